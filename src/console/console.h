@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+/// The text console the program talks through: standard output at a cursor
+/// that can be moved and read back, error output, screen clearing and keys.
+/// Positions are 1-based (column x, row y).
+///
+/// Three faces: a real terminal, a plain stream (pipe, file or dumb
+/// terminal), and an emulated 80x25 screen for tests. Every face shows the
+/// text it is given in its terminal-safe form, so bytes from file names or
+/// comments never reach a terminal as control sequences.
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  /// Writes text to standard output at the cursor.
+  virtual void print(std::string_view text) = 0;
+  /// Writes text to the error output.
+  virtual void print_error(std::string_view text) = 0;
+  /// Moves the cursor; a position outside the screen (0 included) is ignored.
+  virtual void gotoxy(int x, int y) = 0;
+  virtual int wherex() = 0;
+  virtual int wherey() = 0;
+  /// Clears the screen and puts the cursor at (1, 1).
+  virtual void clrscr() = 0;
+  /// Waits for one key and returns its character (0 for keys without one).
+  virtual int getch() = 0;
+  /// bioskey(1): non-zero when a key is waiting, without taking it.
+  /// bioskey(0): waits for and takes the next key; low 8 bits are its
+  /// character, 27 for Esc.
+  virtual int bioskey(int command) = 0;
+  /// True for the plain stream: no cursor, no pager prompts, no spinner.
+  virtual bool plain() const = 0;
+  /// Hands buffered output to the device.
+  virtual void flush() {}
+
+  /// printf-style formatting of %s, %d and %c into print().
+  void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  /// The same into print_error().
+  void eprintf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+ private:
+  std::string format_buffer_;
+};

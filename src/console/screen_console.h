@@ -1,0 +1,62 @@
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "console/safe_text.h"
+
+/// An emulated 80x25 text screen with a scripted queue of keys, for tests.
+/// Printing, newlines, wrapping at column 80, scrolling at the last row,
+/// gotoxy, wherex/wherey and clrscr behave as on the design's console. Error
+/// output lands on the same screen.
+class ScreenConsole : public Console {
+ public:
+  static constexpr int kColumns = 80;
+  static constexpr int kRows = 25;
+
+  ScreenConsole();
+
+  void print(std::string_view text) override;
+  void print_error(std::string_view text) override;
+  void gotoxy(int x, int y) override;
+  int wherex() override { return x_; }
+  int wherey() override { return y_; }
+  void clrscr() override;
+  /// Takes the next scripted key; with none left returns 13 at once and
+  /// counts the miss (a pager never hangs a test).
+  int getch() override;
+  int bioskey(int command) override;
+  bool plain() const override { return false; }
+
+  /// Queues a key, as if typed now.
+  void push_key(int key);
+  std::size_t keys_left() const { return keys_.size(); }
+  int getch_calls() const { return getch_calls_; }
+  int missed_keys() const { return missed_keys_; }
+
+  /// Row y (1-based) with its trailing blanks removed, as UTF-8.
+  std::string line(int y) const;
+  /// All rows joined with "\n", trailing blanks and empty rows at the end
+  /// removed.
+  std::string screen_text() const;
+  /// Every byte handed to print and print_error, in order, as safe text.
+  const std::string& transcript() const { return transcript_; }
+
+ private:
+  void put_glyph(char32_t glyph);
+  void newline();
+  void scroll();
+  void draw(std::string_view safe_text);
+
+  std::vector<std::vector<char32_t>> cells_;
+  int x_ = 1;
+  int y_ = 1;
+  std::deque<int> keys_;
+  int getch_calls_ = 0;
+  int missed_keys_ = 0;
+  std::string transcript_;
+  SafeText filter_;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+
+struct RunState;
+
+/// Transfers the rest of a sub-block chain whose first size byte is in
+/// blockid: copied to the destination in the create command, read and
+/// discarded otherwise. Turns the spinner; sets _eof at the end of the source.
+void next_blk(RunState& rs);
+
+/// Skips a whole sub-block chain of the source, writing nothing.
+void bypass_comments(RunState& rs);
+
+/// Reads (and in the create command writes) the rest of an image descriptor:
+/// position and size, packed byte, local colour table, LZW minimum code size.
+void image_desc(RunState& rs);
+
+/// Reads one byte of the source into bytebuf[0]; false when none came.
+bool read_source_byte(RunState& rs);
+
+/// Reads count bytes of the source into buffer, filling what the source did
+/// not supply with zero bytes; returns the bytes that came.
+long read_source_full(RunState& rs, void* buffer, std::size_t count);
+
+/// Writes count bytes to the destination (dhandle); a short or failed write
+/// reports the full disk with dest_file and ends the program with status 1.
+void write_dest(RunState& rs, const void* buffer, std::size_t count);
+
+/// Writes one byte to the destination, as write_dest.
+void write_dest_byte(RunState& rs, unsigned value);
+
+/// Closes the destination; a failed close is reported as write_dest does.
+void close_dest(RunState& rs);
+
+/// Reports a failed write of dest_file (" \nError writing ...") and ends the
+/// program with status 1.
+[[noreturn]] void disk_full(RunState& rs);

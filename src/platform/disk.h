@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/name_split.h"
+
+/// A handle of an open file; -1 when an open failed.
+using Handle = std::int16_t;
+
+/// The directory-search record. ff_name is the found name; the other fields
+/// describe the found file; the search keeps its own state between calls.
+struct FindRecord {
+  NameText ff_name;
+  std::uint8_t ff_attrib = 0;
+  std::uint16_t ff_ftime = 0;
+  std::uint16_t ff_fdate = 0;
+  std::int32_t ff_fsize = 0;
+
+  /// Search state: the sorted matches and the next one to yield.
+  std::string ff_reserved_dir;
+  std::vector<std::string> ff_reserved_matches;
+  std::size_t ff_reserved_next = 0;
+};
+
+/// The program's door to the file system: byte-stream files, the directory
+/// search and the identity of files. Names are handed in as the program holds
+/// them ("\" or "/" as separators, no display blanks).
+class Disk {
+ public:
+  virtual ~Disk() = default;
+
+  /// Opens an existing file for reading; -1 on failure (last_error() tells).
+  virtual Handle open_read(std::string_view name) = 0;
+  /// Creates or truncates a file for writing, permissions rw for all less the
+  /// umask; -1 on failure.
+  virtual Handle create(std::string_view name) = 0;
+  /// Reads up to count bytes; returns the bytes delivered, 0 at the end of the
+  /// file, -1 on a failed read.
+  virtual long read(Handle handle, void* buffer, std::size_t count) = 0;
+  /// Writes count bytes; returns the bytes written, less than count (or -1)
+  /// when the write failed.
+  virtual long write(Handle handle, const void* buffer, std::size_t count) = 0;
+  /// Closes a handle; -1 when the close, or a write still pending in it,
+  /// failed.
+  virtual int close(Handle handle) = 0;
+  /// Length in bytes of an open file; -1 on failure.
+  virtual long length(Handle handle) = 0;
+  /// The system's text for the last failure, as strerror gives it.
+  virtual std::string last_error() const = 0;
+
+  /// True when both names exist and are the same file (device and inode).
+  virtual bool same_file(std::string_view a, std::string_view b) = 0;
+  /// The name itself when it exists; otherwise the one file of its directory
+  /// whose name equals it without regard to case, when there is exactly one;
+  /// otherwise the name unchanged.
+  virtual std::string resolve_case(std::string_view name) = 0;
+
+  /// Starts a search for ordinary files matching pattern (wildcards in the
+  /// final component, matched without regard to case); 0 when a file was
+  /// found and placed in record, non-zero otherwise.
+  virtual int findfirst(std::string_view pattern, FindRecord& record) = 0;
+  /// The next match of the search that record carries; 0 when found.
+  virtual int findnext(FindRecord& record) = 0;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <termios.h>
+
+/// What must be undone when a signal (SIGINT, SIGTERM, SIGHUP, SIGPIPE) ends
+/// the program: the terminal settings to restore and the file being created,
+/// which would otherwise be left incomplete. The handler restores, removes,
+/// and then ends the program by the signal's own default action.
+
+/// Installs the handlers; harmless to call more than once.
+void install_signal_cleanup();
+
+/// The terminal settings to put back on fd when the program is ended; nullptr
+/// forgets them.
+void cleanup_set_terminal(int fd, const termios* settings);
+
+/// The file being created; nullptr when none is. The path is copied.
+void cleanup_set_partial_file(const char* path);

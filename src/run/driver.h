@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+
+class Console;
+class Disk;
+struct RunState;
+
+/// How the driver obtains its working buffers; std::malloc by default, a
+/// failing one in tests of the shortage message.
+using Allocate = void* (*)(std::size_t);
+
+/// The whole program: banner, command line, buffers, help or the selected
+/// command's frame. argv[0] is the program's name. Returns the exit status.
+int run_program(int argc, const char* const* argv, Console& con, Disk& disk,
+                Allocate allocate = std::malloc);
+
+/// Reads the switches and the three names of the command line into rs.
+/// Returns false when a name is longer than a slot holds (after printing a
+/// message that names it).
+bool check_args(RunState& rs, int argc, const char* const* argv);
+
+/// Prints the help text.
+void help_screen(RunState& rs);

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+/// A zero-terminated text of at most N - 1 characters that refuses what does
+/// not fit instead of running over its end.
+///
+/// A text can be padded with blanks for display; name() then still gives the
+/// text as it was before the padding, so a name that itself ends in blanks is
+/// handed to the file system unchanged.
+template <std::size_t N>
+class FixedText {
+  static_assert(N >= 2, "a text field holds at least one character");
+
+ public:
+  static constexpr std::size_t kCapacity = N - 1;
+
+  FixedText() = default;
+
+  /// Replaces the text; returns false and leaves it unchanged when too long.
+  bool assign(std::string_view text) {
+    if (text.size() > kCapacity) return false;
+    std::memcpy(data_, text.data(), text.size());
+    size_ = text.size();
+    data_[size_] = '\0';
+    unpadded_ = size_;
+    return true;
+  }
+
+  /// Appends to the text; returns false and leaves it unchanged when too long.
+  bool append(std::string_view text) {
+    if (text.size() > kCapacity - size_) return false;
+    std::memcpy(data_ + size_, text.data(), text.size());
+    size_ += text.size();
+    data_[size_] = '\0';
+    unpadded_ = size_;
+    return true;
+  }
+
+  /// Appends blanks while the text is shorter than width (and fits).
+  void pad_to(std::size_t width) {
+    std::size_t name_size = size_;
+    while (size_ < width && size_ < kCapacity) data_[size_++] = ' ';
+    data_[size_] = '\0';
+    unpadded_ = name_size;
+  }
+
+  void clear() {
+    size_ = 0;
+    unpadded_ = 0;
+    data_[0] = '\0';
+  }
+
+  const char* c_str() const { return data_; }
+  std::string_view view() const { return {data_, size_}; }
+  /// The text without the blanks that pad_to added.
+  std::string_view name() const { return {data_, unpadded_}; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  char data_[N] = {};
+  std::size_t size_ = 0;
+  std::size_t unpadded_ = 0;
+};

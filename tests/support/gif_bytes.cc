@@ -1,0 +1,112 @@
+#include "support/gif_bytes.h"
+
+#include <cstdio>
+
+GifBytes GifBytes::header(std::string_view version, std::uint16_t width,
+                          std::uint16_t height, std::uint8_t packed,
+                          std::string_view signature) {
+  GifBytes gif;
+  gif.raw(signature).raw(version);
+  gif.raw({static_cast<std::uint8_t>(width & 0xFF),
+           static_cast<std::uint8_t>(width >> 8),
+           static_cast<std::uint8_t>(height & 0xFF),
+           static_cast<std::uint8_t>(height >> 8), packed, 0, 0});
+  if (packed & 0x80) {
+    int entries = 1 << ((packed & 7) + 1);
+    for (int i = 0; i < entries * 3; ++i) {
+      gif.bytes_.push_back(static_cast<std::uint8_t>(i));
+    }
+  }
+  return gif;
+}
+
+GifBytes& GifBytes::raw(std::initializer_list<std::uint8_t> bytes) {
+  bytes_.insert(bytes_.end(), bytes);
+  return *this;
+}
+
+GifBytes& GifBytes::raw(const Bytes& bytes) {
+  bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  return *this;
+}
+
+GifBytes& GifBytes::raw(std::string_view bytes) {
+  bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  return *this;
+}
+
+GifBytes& GifBytes::chain(std::string_view data) {
+  while (!data.empty()) {
+    std::size_t n = data.size() < 255 ? data.size() : 255;
+    bytes_.push_back(static_cast<std::uint8_t>(n));
+    raw(data.substr(0, n));
+    data.remove_prefix(n);
+  }
+  bytes_.push_back(0);
+  return *this;
+}
+
+GifBytes& GifBytes::chain_sizes(std::initializer_list<int> sizes, char fill) {
+  return chain_sizes(std::vector<int>(sizes), fill);
+}
+
+GifBytes& GifBytes::chain_sizes(const std::vector<int>& sizes, char fill) {
+  for (int size : sizes) {
+    bytes_.push_back(static_cast<std::uint8_t>(size));
+    bytes_.insert(bytes_.end(), static_cast<std::size_t>(size),
+                  static_cast<std::uint8_t>(fill));
+  }
+  bytes_.push_back(0);
+  return *this;
+}
+
+GifBytes& GifBytes::comment(std::string_view text) {
+  return extension(0xFE, text);
+}
+
+GifBytes& GifBytes::extension(std::uint8_t label, std::string_view data) {
+  raw({0x21, label});
+  return chain(data);
+}
+
+GifBytes& GifBytes::graphic_control() {
+  return raw({0x21, 0xF9, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00});
+}
+
+GifBytes& GifBytes::image(std::uint8_t packed, std::string_view data,
+                          std::uint16_t width, std::uint16_t height) {
+  raw({0x2C, 0, 0, 0, 0, static_cast<std::uint8_t>(width & 0xFF),
+       static_cast<std::uint8_t>(width >> 8),
+       static_cast<std::uint8_t>(height & 0xFF),
+       static_cast<std::uint8_t>(height >> 8), packed});
+  if (packed & 0x80) {
+    int entries = 1 << ((packed & 7) + 1);
+    bytes_.insert(bytes_.end(), static_cast<std::size_t>(entries * 3), 0x11);
+  }
+  bytes_.push_back(0x02);
+  return chain(data);
+}
+
+GifBytes& GifBytes::trailer() {
+  bytes_.push_back(0x3B);
+  return *this;
+}
+
+GifBytes::Bytes to_bytes(std::string_view s) {
+  return GifBytes::Bytes(s.begin(), s.end());
+}
+
+std::string hex(const GifBytes::Bytes& bytes) {
+  std::string out;
+  char piece[4];
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    std::snprintf(piece, sizeof piece, "%02X", bytes[i]);
+    if (i) out += ' ';
+    out += piece;
+  }
+  return out;
+}
+
+std::string hex(std::string_view bytes) {
+  return hex(to_bytes(bytes));
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// Builds GIF files byte by byte for tests.
+class GifBytes {
+ public:
+  using Bytes = std::vector<std::uint8_t>;
+
+  /// Header with signature and version, logical screen size and packed byte;
+  /// a global colour table of the packed size follows when bit 7 is set.
+  static GifBytes header(std::string_view version = "89a",
+                         std::uint16_t width = 1, std::uint16_t height = 1,
+                         std::uint8_t packed = 0,
+                         std::string_view signature = "GIF");
+
+  /// Raw bytes, as given.
+  GifBytes& raw(std::initializer_list<std::uint8_t> bytes);
+  GifBytes& raw(const Bytes& bytes);
+  GifBytes& raw(std::string_view bytes);
+  /// A sub-block chain carrying data cut into sub-blocks of at most 255
+  /// bytes, with its terminator.
+  GifBytes& chain(std::string_view data);
+  /// A chain with the given sub-block sizes, each filled with fill.
+  GifBytes& chain_sizes(std::initializer_list<int> sizes, char fill = 'x');
+  GifBytes& chain_sizes(const std::vector<int>& sizes, char fill = 'x');
+  /// 0x21 0xFE and a chain holding text.
+  GifBytes& comment(std::string_view text);
+  /// 0x21, label and a chain holding data.
+  GifBytes& extension(std::uint8_t label, std::string_view data);
+  /// A graphic control extension (4-byte first block).
+  GifBytes& graphic_control();
+  /// An image: 0x2C, descriptor with the packed byte, the local colour table
+  /// when flagged, LZW minimum code size 2 and a chain of data.
+  GifBytes& image(std::uint8_t packed = 0,
+                  std::string_view data = std::string_view("\x4c\x01", 2),
+                  std::uint16_t width = 1, std::uint16_t height = 1);
+  GifBytes& trailer();
+
+  const Bytes& bytes() const { return bytes_; }
+  std::string str() const { return std::string(bytes_.begin(), bytes_.end()); }
+  std::size_t size() const { return bytes_.size(); }
+
+ private:
+  Bytes bytes_;
+};
+
+/// The bytes of s as a vector.
+GifBytes::Bytes to_bytes(std::string_view s);
+/// Hex dump ("47 49 46 ...") for readable failure messages.
+std::string hex(const GifBytes::Bytes& bytes);
+std::string hex(std::string_view bytes);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+/// A fresh directory under the system's temporary directory, removed with
+/// everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  /// The directory's path, ending in "/".
+  const std::string& path() const { return path_; }
+  /// path() + relative.
+  std::string at(std::string_view relative) const;
+  /// Writes a file (creating parent directories); returns its path.
+  std::string write(std::string_view relative, std::string_view bytes) const;
+  /// The whole file, or "<missing>" when it cannot be read.
+  std::string read(std::string_view relative) const;
+  bool exists(std::string_view relative) const;
+  void mkdir(std::string_view relative) const;
+
+ private:
+  std::string path_;
+};
+
+/// Reads a whole file by path; "<missing>" when it cannot be read.
+std::string read_file(const std::string& path);

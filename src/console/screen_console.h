@@ -59,4 +59,5 @@ class ScreenConsole : public Console {
   int missed_keys_ = 0;
   std::string transcript_;
   SafeText filter_;
+  SafeText error_filter_;
 };

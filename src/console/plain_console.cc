@@ -1,0 +1,64 @@
+#include "console/plain_console.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+PlainConsole::PlainConsole(int out_fd, int err_fd)
+    : out_fd_(out_fd), err_fd_(err_fd) {
+  buffer_.reserve(kBufferSize);
+}
+
+PlainConsole::~PlainConsole() {
+  out_filter_.finish(buffer_);
+  flush();
+  std::string rest;
+  err_filter_.finish(rest);
+  write_all(err_fd_, rest, err_broken_);
+}
+
+void PlainConsole::print(std::string_view text) {
+  std::size_t start = buffer_.size();
+  out_filter_.feed(text, buffer_);
+  track(std::string_view(buffer_).substr(start));
+  if (buffer_.size() >= kBufferSize) flush();
+}
+
+void PlainConsole::print_error(std::string_view text) {
+  flush();
+  std::string safe;
+  err_filter_.feed(text, safe);
+  write_all(err_fd_, safe, err_broken_);
+}
+
+void PlainConsole::flush() {
+  write_all(out_fd_, buffer_, out_broken_);
+  buffer_.clear();
+}
+
+void PlainConsole::track(std::string_view safe_text) {
+  for (char c : safe_text) {
+    auto b = static_cast<unsigned char>(c);
+    if (c == '\n' || c == '\r') {
+      x_ = 1;
+      if (c == '\n' && y_ < kRows) ++y_;
+    } else if (c == '\t') {
+      x_ = std::min(((x_ - 1) / 8 + 1) * 8 + 1, kColumns);
+    } else if (b < 0x80 || b >= 0xC0) {
+      x_ = x_ == kColumns ? 1 : x_ + 1;
+    }
+  }
+}
+
+void PlainConsole::write_all(int fd, std::string_view bytes, bool& broken) {
+  while (!bytes.empty() && !broken) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      broken = true;
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}

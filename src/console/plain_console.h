@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/safe_text.h"
+
+/// The console as one plain stream, for a pipe, a file or a dumb terminal:
+/// the safe form of the text and nothing else, no escape sequences, no
+/// cursor moves, no screen clearing and never a key waiting.
+class PlainConsole : public Console {
+ public:
+  /// Writes standard output to out_fd and error output to err_fd; neither is
+  /// closed.
+  PlainConsole(int out_fd, int err_fd);
+  ~PlainConsole() override;
+  PlainConsole(const PlainConsole&) = delete;
+  PlainConsole& operator=(const PlainConsole&) = delete;
+
+  void print(std::string_view text) override;
+  void print_error(std::string_view text) override;
+  void gotoxy(int, int) override {}
+  /// Where the stream would stand on an 80x25 screen; only ever stored.
+  int wherex() override { return x_; }
+  int wherey() override { return y_; }
+  void clrscr() override {}
+  /// No key is ever typed here: Enter at once, so nothing waits.
+  int getch() override { return 13; }
+  int bioskey(int command) override { return command == 1 ? 0 : 13; }
+  bool plain() const override { return true; }
+  void flush() override;
+
+ private:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr int kColumns = 80;
+  static constexpr int kRows = 25;
+
+  void track(std::string_view safe_text);
+  /// Writes all of bytes to fd; on an error the rest is dropped and the fd
+  /// is not written again.
+  static void write_all(int fd, std::string_view bytes, bool& broken);
+
+  int out_fd_;
+  int err_fd_;
+  bool out_broken_ = false;
+  bool err_broken_ = false;
+  std::string buffer_;
+  SafeText out_filter_;
+  SafeText err_filter_;
+  int x_ = 1;
+  int y_ = 1;
+};

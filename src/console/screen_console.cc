@@ -49,12 +49,14 @@ void ScreenConsole::print_error(std::string_view text) {
 }
 
 void ScreenConsole::gotoxy(int x, int y) {
+  settle();
   if (x < 1 || x > kColumns || y < 1 || y > kRows) return;
   x_ = x;
   y_ = y;
 }
 
 void ScreenConsole::clrscr() {
+  settle();
   for (auto& row : cells_) row.assign(kColumns, U' ');
   x_ = 1;
   y_ = 1;
@@ -147,4 +149,10 @@ void ScreenConsole::draw(std::string_view safe_text) {
       put_glyph(glyph);
     }
   }
+}
+
+void ScreenConsole::settle() {
+  std::string rest;
+  filter_.finish(rest);
+  draw(rest);
 }

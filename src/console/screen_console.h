@@ -50,6 +50,9 @@ class ScreenConsole : public Console {
   void newline();
   void scroll();
   void draw(std::string_view safe_text);
+  /// Shows a held-back partial UTF-8 sequence where the cursor stands,
+  /// before the cursor moves away.
+  void settle();
 
   std::vector<std::vector<char32_t>> cells_;
   int x_ = 1;

@@ -1,0 +1,131 @@
+#include "console/plain_console.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
+namespace {
+
+/// A pipe whose read end is drained after the console is done with it.
+class PipeFixture : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pipe(out_), 0);
+    ASSERT_EQ(pipe(err_), 0);
+    fcntl(out_[0], F_SETFL, O_NONBLOCK);
+    fcntl(err_[0], F_SETFL, O_NONBLOCK);
+  }
+  void TearDown() override {
+    for (int fd : {out_[0], out_[1], err_[0], err_[1]}) close(fd);
+  }
+  static std::string drain(int fd) {
+    std::string got;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(fd, chunk, sizeof chunk)) > 0)
+      got.append(chunk, static_cast<std::size_t>(n));
+    return got;
+  }
+  std::string out() { return drain(out_[0]); }
+  std::string err() { return drain(err_[0]); }
+
+  int out_[2];
+  int err_[2];
+};
+
+TEST_F(PipeFixture, WritesSafeTextWithoutAnyEscapeSequence) {
+  {
+    PlainConsole con(out_[1], err_[1]);
+    EXPECT_TRUE(con.plain());
+    con.clrscr();
+    con.print("\n\nPICNOTE V1.0\n");
+    con.gotoxy(14, 24);
+    con.printf("Creating %s ", "\x1b]0;title\x07name\x9b.gif");
+    con.gotoxy(1, 1);
+    con.print("\r\t|\n");
+  }
+  const std::string got = out();
+  EXPECT_EQ(got,
+            "\n\nPICNOTE V1.0\nCreating ^[]0;title^Gname\\x9b.gif \r\t|\n");
+  EXPECT_EQ(got.find('\x1b'), std::string::npos);
+  EXPECT_EQ(err(), "");
+}
+
+TEST_F(PipeFixture, BuffersUntilFlushAndFlushesBeforeErrors) {
+  PlainConsole con(out_[1], err_[1]);
+  con.print("Creating A.GIF ");
+  EXPECT_EQ(out(), "");
+  con.eprintf("\n\nError opening source file: %s\n", "No such file");
+  EXPECT_EQ(out(), "Creating A.GIF ");
+  EXPECT_EQ(err(), "\n\nError opening source file: No such file\n");
+  con.print("Done.\n");
+  con.flush();
+  EXPECT_EQ(out(), "Done.\n");
+}
+
+TEST_F(PipeFixture, LargeOutputArrivesWholeAndInOrder) {
+  // More than the pipe holds at once: the reader runs beside the writer.
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\n";
+  fcntl(out_[0], F_SETFL, 0);
+  std::string got;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(out_[0]);
+    {
+      PlainConsole con(out_[1], err_[1]);
+      for (std::size_t at = 0; at < text.size(); at += 1000)
+        con.print(std::string_view(text).substr(at, 1000));
+    }
+    _exit(0);
+  }
+  close(out_[1]);
+  out_[1] = open("/dev/null", O_WRONLY);
+  got = drain(out_[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(got.size(), text.size());
+  EXPECT_TRUE(got == text);
+}
+
+TEST_F(PipeFixture, NoKeyEverWaits) {
+  PlainConsole con(out_[1], err_[1]);
+  EXPECT_EQ(con.bioskey(1), 0);
+  EXPECT_EQ(con.getch(), 13);
+  EXPECT_EQ(con.bioskey(0), 13);
+}
+
+TEST_F(PipeFixture, TracksPositionOfTheStream) {
+  PlainConsole con(out_[1], err_[1]);
+  EXPECT_EQ(con.wherex(), 1);
+  EXPECT_EQ(con.wherey(), 1);
+  con.print("\n\nab");
+  EXPECT_EQ(con.wherex(), 3);
+  EXPECT_EQ(con.wherey(), 3);
+  con.print("\xc3\xa9\r");
+  EXPECT_EQ(con.wherex(), 1);
+  for (int i = 0; i < 40; ++i) con.print("\n");
+  EXPECT_EQ(con.wherey(), 25);
+}
+
+TEST_F(PipeFixture, WriteErrorDropsOutputQuietly) {
+  close(out_[0]);
+  out_[0] = open("/dev/null", O_RDONLY);
+  signal(SIGPIPE, SIG_IGN);
+  {
+    PlainConsole con(out_[1], err_[1]);
+    con.print("lost");
+    con.flush();
+    con.print("also lost");
+    con.eprintf("still shown\n");
+  }
+  signal(SIGPIPE, SIG_DFL);
+  EXPECT_EQ(err(), "still shown\n");
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+#include "comments/info_report.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "gif/scan.h"
+#include "run/run_state.h"
+
+namespace {
+
+/// The decimal digits of value.
+template <std::size_t N>
+void set_decimal(FixedText<N>& field, std::uint16_t value) {
+  char digits[8];
+  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  field.assign(
+      std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+/// The end of an entry's second line: interlace and comment state.
+void print_tail(RunState& rs) {
+  if (rs.interlaced == 0) rs.con.print("non");
+  rs.con.print("interlaced ");
+  if (rs.comment_flag == 1) rs.con.print("with Comments");
+  rs.con.print("\n");
+}
+
+void print_full_entry(RunState& rs) {
+  rs.goto_remembered();
+  // Both sizes are unsigned 16-bit, so an int shows 65535 as it is.
+  rs.con.printf("%s\n        %s - %d X %d, %d colors ", rs.source_file.c_str(),
+                rs.gifver.c_str(), static_cast<int>(rs.fwidth),
+                static_cast<int>(rs.fheight), static_cast<int>(rs.g_colrsize));
+  print_tail(rs);
+  rs.store_cursor();
+}
+
+/// The filtered listing: an entry only when the size text holds the search
+/// string.
+void print_filtered_entry(RunState& rs) {
+  set_decimal(rs.swidth, rs.fwidth);
+  set_decimal(rs.sheight, rs.fheight);
+  rs.resolution.assign(rs.swidth.view());
+  rs.resolution.append("X");
+  rs.resolution.append(rs.sheight.view());
+  if (rs.resolution.view().find(rs.dest_file.view()) ==
+      std::string_view::npos) {
+    return;
+  }
+  rs.goto_remembered();
+  rs.con.printf(" \nFound in : %s\n        %s, %d colors ",
+                rs.source_file.c_str(), rs.gifver.c_str(),
+                static_cast<int>(rs.g_colrsize));
+  print_tail(rs);
+  rs.store_cursor();
+  ++rs.foundcount;
+}
+
+}  // namespace
+
+void display_info(RunState& rs) {
+  if (!scan_file(rs)) return;
+  if (rs.dest_file.empty()) {
+    print_full_entry(rs);
+  } else {
+    print_filtered_entry(rs);
+  }
+}

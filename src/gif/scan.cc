@@ -1,0 +1,231 @@
+#include "gif/scan.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include "comments/comment_display.h"
+#include "comments/search.h"
+#include "gif/block_transfer.h"
+#include "gif/gif_layout.h"
+#include "run/run_state.h"
+
+namespace {
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
+
+/// A three-character header field; a zero byte ends it early.
+std::string_view header_text(const std::uint8_t* bytes) {
+  const char* text = reinterpret_cast<const char*>(bytes);
+  std::size_t length = 0;
+  while (length < 3 && text[length] != '\0') ++length;
+  return {text, length};
+}
+
+void close_source(RunState& rs) {
+  rs.disk.close(rs.shandle);
+  rs.shandle = -1;
+}
+
+/// Reads the header into the run state; false (after the message) when the
+/// file is shorter than a header or its signature is not "GIF".
+bool read_header(RunState& rs, std::uint8_t& packed) {
+  long got = read_source_full(rs, rs.bytebuf, kHeaderSize);
+  const std::uint8_t* header = rs.bytebuf;
+  rs.ftype.assign(header_text(header + kSignatureOffset));
+  rs.gifver.assign(header_text(header + kVersionOffset));
+  rs.fwidth = read_le16(header + kWidthOffset);
+  rs.fheight = read_le16(header + kHeightOffset);
+  packed = header[kPackedOffset];
+  rs.g_colrflag = packed & kColourTableFlag;
+  if (got == static_cast<long>(kHeaderSize) &&
+      equal_ignoring_case(rs.ftype.view(), "GIF")) {
+    return true;
+  }
+  rs.con.printf(" \n%s is not recognized as GIF format.\n",
+                rs.source_file.c_str());
+  return false;
+}
+
+/// The text file's name: each part from the destination name as typed, or
+/// from the source where that part is missing. False when it does not fit.
+bool derive_text_name(RunState& rs) {
+  const bool own_name =
+      !rs.dfile.empty() && rs.dfile.view().find('*') == std::string_view::npos;
+  rs.dest_file.clear();
+  return rs.dest_file.append(rs.ddrive.empty() ? rs.sdrive.view()
+                                               : rs.ddrive.view()) &&
+         rs.dest_file.append(rs.ddir.empty() ? rs.sdir.view()
+                                             : rs.ddir.view()) &&
+         rs.dest_file.append(own_name ? rs.dfile.view() : rs.sfile.view()) &&
+         rs.dest_file.append(rs.dext.empty() ? std::string_view(".TXT")
+                                             : rs.dext.view());
+}
+
+/// The text file would be the source itself: by name without regard to case,
+/// or as the same file under another name.
+bool text_file_is_source(RunState& rs) {
+  return equal_ignoring_case(rs.dest_file.name(), rs.source_file.name()) ||
+         rs.disk.same_file(rs.dest_file.name(), rs.source_file.name());
+}
+
+/// The extract command's announcement and overwrite guard; false when
+/// nothing may be written for this file.
+bool announce_text_file(RunState& rs, bool name_fits) {
+  if (!name_fits) {
+    rs.con.eprintf("\n\nError opening destination text file: %s\n",
+                   std::strerror(ENAMETOOLONG));
+    rs.err_flag = 1;
+    return false;
+  }
+  rs.goto_remembered();
+  rs.dest_file.pad_to(static_cast<std::size_t>(rs.namelen));
+  rs.con.printf(" \nCreating %s ", rs.dest_file.c_str());
+  rs.store_cursor();
+  if (!text_file_is_source(rs)) return true;
+  rs.con.printf(" \nWARNING - Cannot overwrite %s", rs.dest_file.c_str());
+  rs.store_cursor();
+  return false;
+}
+
+/// Reads one byte where the walk expects it; at the end of the source sets
+/// _eof and delivers nothing.
+bool read_walk_byte(RunState& rs, std::uint16_t& into) {
+  if (!read_source_byte(rs)) {
+    rs._eof = 1;
+    return false;
+  }
+  into = rs.bytebuf[0];
+  return true;
+}
+
+/// Reads a chain's first size byte and skips the chain.
+void skip_chain(RunState& rs) {
+  if (read_walk_byte(rs, rs.blockid)) next_blk(rs);
+}
+
+void handle_comment(RunState& rs) {
+  switch (rs.commfunc) {
+    case kFind:
+      search_comments(rs);
+      break;
+    case kInfo:
+      rs.comment_flag = 1;
+      break;
+    default:
+      get_comments(rs);
+  }
+}
+
+void handle_extension(RunState& rs) {
+  if (!read_walk_byte(rs, rs.ext_lbl)) return;
+  switch (rs.ext_lbl) {
+    case kCommentLabel:
+      handle_comment(rs);
+      return;
+    case kPlainTextLabel:
+    case kGraphicControlLabel:
+    case kApplicationLabel:
+      break;
+    default:
+      // An unknown extension still carries a chain: skip it as one.
+      rs.con.print("Illegal GIF Extension Block.\n");
+  }
+  skip_chain(rs);
+}
+
+void handle_block(RunState& rs) {
+  switch (rs.blockid) {
+    case kExtensionIntroducer:
+      handle_extension(rs);
+      break;
+    case kImageSeparator:
+      image_desc(rs);
+      skip_chain(rs);
+      break;
+    default:
+      next_blk(rs);
+  }
+}
+
+bool walk_goes_on(const RunState& rs) {
+  return rs.blockid != kTrailer && rs.blockid != 0 && rs._eof == 0 &&
+         rs.comment_flag == 0;
+}
+
+/// The block loop, from the first introducer to the trailer, a zero byte,
+/// the end of the source or (info) the first comment extension.
+void walk_blocks(RunState& rs) {
+  if (!read_walk_byte(rs, rs.blockid)) {
+    rs.con.print("Invalid GIF format.\n");
+    return;
+  }
+  while (walk_goes_on(rs)) {
+    handle_block(rs);
+    if (rs._eof != 0 || !read_walk_byte(rs, rs.blockid)) {
+      rs.con.print("Invalid GIF format.\n");
+    }
+  }
+}
+
+/// Reads past the global colour table, after taking its size.
+void read_colour_table(RunState& rs, std::uint8_t packed) {
+  rs.g_colrsize = colour_entries(packed);
+  rs.g_tblsize = 3 * static_cast<std::int32_t>(rs.g_colrsize);
+  if (rs.g_colrflag == kColourTableFlag) {
+    rs.disk.read(rs.shandle, rs.bytebuf,
+                 static_cast<std::size_t>(rs.g_tblsize));
+  }
+}
+
+bool commented_to_screen_or_file(const RunState& rs) {
+  return rs.commfunc == kExtract || rs.commfunc == kDisplay;
+}
+
+/// Everything between the open and the close of the source.
+bool scan_open_source(RunState& rs) {
+  std::uint8_t packed = 0;
+  if (!read_header(rs, packed)) return false;
+  const bool name_fits =
+      !commented_to_screen_or_file(rs) || derive_text_name(rs);
+  if (rs.commfunc != kInfo && equal_ignoring_case(rs.gifver.view(), "87a")) {
+    return false;
+  }
+  if (rs.commfunc == kExtract && !announce_text_file(rs, name_fits)) {
+    return false;
+  }
+  read_colour_table(rs, packed);
+  walk_blocks(rs);
+  rs.comment[0] = '\0';
+  rs.fcomment[0] = 0;
+  if (commented_to_screen_or_file(rs)) rs.dest_file.clear();
+  return true;
+}
+
+}  // namespace
+
+bool scan_file(RunState& rs) {
+  rs.comment_flag = 0;
+  rs.interlaced = 0;
+  rs._eof = 0;
+  rs.found_in_file = 0;
+  rs.shandle = rs.disk.open_read(rs.source_file.name());
+  if (rs.shandle < 0) {
+    rs.report_failed_open("\n\nError opening source GIF file");
+    return false;
+  }
+  const bool walked = scan_open_source(rs);
+  close_source(rs);
+  return walked;
+}
+
+void extract_comments(RunState& rs) {
+  scan_file(rs);
+}

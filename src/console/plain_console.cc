@@ -1,9 +1,8 @@
 #include "console/plain_console.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+
+#include "console/fd_output.h"
 
 PlainConsole::PlainConsole(int out_fd, int err_fd)
     : out_fd_(out_fd), err_fd_(err_fd) {
@@ -52,13 +51,5 @@ void PlainConsole::track(std::string_view safe_text) {
 }
 
 void PlainConsole::write_all(int fd, std::string_view bytes, bool& broken) {
-  while (!bytes.empty() && !broken) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      broken = true;
-      return;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (!broken && !::write_all(fd, bytes)) broken = true;
 }

@@ -1,0 +1,289 @@
+#include "console/terminal_console.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "console/fd_output.h"
+#include "platform/signal_cleanup.h"
+
+namespace {
+
+long now_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
+}
+
+constexpr int kNoKey = -1;
+
+}  // namespace
+
+TerminalConsole::TerminalConsole(int out_fd, int err_fd)
+    : TerminalConsole(out_fd, err_fd, input_terminal(), true) {}
+
+TerminalConsole::TerminalConsole(int out_fd, int err_fd, int in_fd)
+    : TerminalConsole(out_fd, err_fd, in_fd, false) {}
+
+TerminalConsole::TerminalConsole(int out_fd, int err_fd, int in_fd,
+                                 bool opened_here)
+    : out_fd_(out_fd),
+      err_fd_(err_fd),
+      in_fd_(in_fd),
+      own_in_fd_(opened_here && in_fd >= 0 && in_fd != STDIN_FILENO) {
+  buffer_.reserve(kBufferSize);
+  update_size();
+  start_keys();
+  last_flush_ms_ = now_ms();
+}
+
+TerminalConsole::~TerminalConsole() {
+  settle();
+  flush_output();
+  std::string rest;
+  err_filter_.finish(rest);
+  write_all(err_fd_, rest);
+  restore_input();
+}
+
+int TerminalConsole::input_terminal() {
+  if (isatty(STDIN_FILENO)) return STDIN_FILENO;
+  return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
+void TerminalConsole::start_keys() {
+  if (in_fd_ < 0 || tcgetattr(in_fd_, &saved_) != 0) {
+    restore_input();
+    return;
+  }
+  termios keys = saved_;
+  // Keys one at a time and unseen; ISIG stays so Ctrl-C still interrupts.
+  keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  // Enter reads as 13, as a PC keyboard gives it.
+  keys.c_iflag &= static_cast<tcflag_t>(~ICRNL);
+  keys.c_cc[VMIN] = 1;
+  keys.c_cc[VTIME] = 0;
+  cleanup_set_terminal(in_fd_, &saved_);
+  raw_mode_ = tcsetattr(in_fd_, TCSANOW, &keys) == 0;
+}
+
+void TerminalConsole::restore_input() {
+  if (raw_mode_) {
+    // A report still on its way would otherwise show up at the shell prompt.
+    tcsetattr(in_fd_, unanswered_queries_ > 0 ? TCSAFLUSH : TCSADRAIN, &saved_);
+    raw_mode_ = false;
+  }
+  if (in_fd_ >= 0) cleanup_set_terminal(in_fd_, nullptr);
+  if (own_in_fd_) close(in_fd_);
+  in_fd_ = -1;
+  own_in_fd_ = false;
+}
+
+void TerminalConsole::update_size() {
+  winsize size{};
+  if (ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
+      size.ws_row > 0) {
+    columns_ = size.ws_col;
+    rows_ = size.ws_row;
+  } else {
+    columns_ = 80;
+    rows_ = 25;
+  }
+}
+
+void TerminalConsole::print(std::string_view text) {
+  std::size_t start = buffer_.size();
+  out_filter_.feed(text, buffer_);
+  track(std::string_view(buffer_).substr(start));
+  if (buffer_.size() >= kBufferSize ||
+      now_ms() - last_flush_ms_ >= kFlushIntervalMs)
+    flush_output();
+}
+
+void TerminalConsole::print_error(std::string_view text) {
+  flush_output();
+  std::string safe;
+  err_filter_.feed(text, safe);
+  write_all(err_fd_, safe);
+  if (isatty(err_fd_)) track(safe);
+}
+
+void TerminalConsole::gotoxy(int x, int y) {
+  update_size();
+  if (x < 1 || x > columns_ || y < 1 || y > rows_) return;
+  settle();
+  char sequence[32];
+  std::snprintf(sequence, sizeof sequence, "\x1b[%d;%dH", y, x);
+  emit(sequence);
+  x_ = x;
+  y_ = y;
+  wrap_pending_ = false;
+  position_known_ = true;
+}
+
+int TerminalConsole::wherex() {
+  learn_position();
+  return x_;
+}
+
+int TerminalConsole::wherey() {
+  learn_position();
+  return y_;
+}
+
+void TerminalConsole::clrscr() {
+  settle();
+  update_size();
+  emit("\x1b[H\x1b[2J");
+  x_ = 1;
+  y_ = 1;
+  wrap_pending_ = false;
+  position_known_ = true;
+}
+
+int TerminalConsole::getch() {
+  int key = next_key();
+  return key == kNoKey ? 13 : key & 0xFF;
+}
+
+int TerminalConsole::bioskey(int command) {
+  if (command != 1) {
+    int key = next_key();
+    return key == kNoKey ? 13 : key;
+  }
+  settle();
+  flush_output();
+  if (keys_.empty() && !parser_.pending()) read_input(0);
+  if (!keys_.empty()) return keys_.front() != 0 ? keys_.front() : 0x0300;
+  // A sequence has begun: some key is there, whichever it turns out to be.
+  return parser_.pending() ? KeyParser::kOther : 0;
+}
+
+void TerminalConsole::flush() {
+  flush_output();
+}
+
+void TerminalConsole::settle() {
+  std::size_t start = buffer_.size();
+  out_filter_.finish(buffer_);
+  track(std::string_view(buffer_).substr(start));
+}
+
+void TerminalConsole::emit(std::string_view bytes) {
+  buffer_ += bytes;
+  if (buffer_.size() >= kBufferSize) flush_output();
+}
+
+void TerminalConsole::flush_output() {
+  write_all(out_fd_, buffer_);
+  buffer_.clear();
+  last_flush_ms_ = now_ms();
+}
+
+void TerminalConsole::track(std::string_view safe_text) {
+  if (!safe_text.empty()) position_known_ = false;
+  for (char c : safe_text) {
+    auto b = static_cast<unsigned char>(c);
+    if (c == '\n' || c == '\r') {
+      // The terminal's output processing turns LF into CR LF.
+      if (c == '\n') y_ = std::min(y_ + 1, rows_);
+      x_ = 1;
+      wrap_pending_ = false;
+    } else if (c == '\t') {
+      x_ = std::min(((x_ - 1) / 8 + 1) * 8 + 1, columns_);
+      wrap_pending_ = false;
+    } else if (b < 0x80 || b >= 0xC0) {
+      if (wrap_pending_) {
+        x_ = 1;
+        y_ = std::min(y_ + 1, rows_);
+        wrap_pending_ = false;
+      }
+      if (x_ >= columns_)
+        wrap_pending_ = true;
+      else
+        ++x_;
+    }
+  }
+}
+
+void TerminalConsole::learn_position() {
+  if (position_known_ || !reports_work_ || in_fd_ < 0) return;
+  settle();
+  flush_output();
+  if (!write_all(out_fd_, "\x1b[6n")) {
+    reports_work_ = false;
+    return;
+  }
+  ++unanswered_queries_;
+  report_arrived_ = false;
+  long deadline = now_ms() + kReportWaitMs;
+  while (!report_arrived_) {
+    long left = deadline - now_ms();
+    if (left <= 0 || (!read_input(static_cast<int>(left)) && in_fd_ < 0)) break;
+  }
+  if (!report_arrived_)
+    reports_work_ = false;  // Tracking from here on; no more waits.
+}
+
+bool TerminalConsole::read_input(int timeout_ms) {
+  if (in_fd_ < 0) return false;
+  pollfd p{in_fd_, POLLIN, 0};
+  int ready = poll(&p, 1, timeout_ms);
+  if (ready <= 0) return false;
+  unsigned char bytes[256];
+  ssize_t n = read(in_fd_, bytes, sizeof bytes);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  if (n <= 0) {
+    restore_input();  // The terminal is gone: no key will ever come.
+    return false;
+  }
+  std::vector<TerminalInput> inputs;
+  for (ssize_t i = 0; i < n; ++i) parser_.feed(bytes[i], inputs);
+  take_inputs(inputs);
+  return true;
+}
+
+void TerminalConsole::take_inputs(std::vector<TerminalInput>& inputs) {
+  for (const TerminalInput& in : inputs) {
+    if (in.kind == TerminalInput::Kind::kKey) {
+      keys_.push_back(in.key);
+    } else if (unanswered_queries_ > 0) {
+      --unanswered_queries_;
+      x_ = std::clamp(in.column, 1, columns_);
+      y_ = std::clamp(in.row, 1, rows_);
+      wrap_pending_ = false;
+      position_known_ = true;
+      report_arrived_ = true;
+    } else {
+      // Nobody asked: a key that happens to look like a report (Shift-F3).
+      keys_.push_back(KeyParser::kF1 + 0x200);
+    }
+  }
+}
+
+int TerminalConsole::next_key() {
+  settle();
+  flush_output();
+  while (keys_.empty()) {
+    if (parser_.pending()) {
+      if (!read_input(kSequenceWaitMs)) {
+        std::vector<TerminalInput> inputs;
+        parser_.timeout(inputs);
+        take_inputs(inputs);
+      }
+    } else if (in_fd_ < 0) {
+      return kNoKey;
+    } else {
+      read_input(-1);
+    }
+  }
+  int key = keys_.front();
+  keys_.pop_front();
+  return key;
+}

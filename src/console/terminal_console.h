@@ -1,0 +1,96 @@
+#pragma once
+
+#include <termios.h>
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "console/key_parser.h"
+#include "console/safe_text.h"
+
+/// The console on a real terminal: ANSI cursor sequences on standard
+/// output, the cursor read back with the terminal's position report, and
+/// keys read one at a time from the terminal, which stays in non-canonical,
+/// no-echo mode for the life of the object.
+class TerminalConsole : public Console {
+ public:
+  /// Takes keys from standard input when it is a terminal, else from
+  /// /dev/tty, else no key ever comes.
+  TerminalConsole(int out_fd, int err_fd);
+  /// Takes keys from the terminal in_fd, which stays open afterwards.
+  TerminalConsole(int out_fd, int err_fd, int in_fd);
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  void print(std::string_view text) override;
+  void print_error(std::string_view text) override;
+  void gotoxy(int x, int y) override;
+  int wherex() override;
+  int wherey() override;
+  void clrscr() override;
+  int getch() override;
+  int bioskey(int command) override;
+  bool plain() const override { return false; }
+  void flush() override;
+
+ private:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+  /// How long a key sequence may take to arrive whole.
+  static constexpr int kSequenceWaitMs = 50;
+  /// How long the terminal may take to answer a position query.
+  static constexpr int kReportWaitMs = 300;
+  /// Output waits at most this long in the buffer while printing goes on.
+  static constexpr long kFlushIntervalMs = 30;
+
+  TerminalConsole(int out_fd, int err_fd, int in_fd, bool opened_here);
+  /// Standard input when it is a terminal, else a new fd on /dev/tty, else
+  /// -1.
+  static int input_terminal();
+  /// Switches in_fd_ to key-at-a-time mode.
+  void start_keys();
+  void restore_input();
+  void update_size();
+  /// Ends a held partial UTF-8 sequence where the cursor stands.
+  void settle();
+  void emit(std::string_view bytes);
+  void flush_output();
+  /// Follows the cursor through printed text, as the terminal moves it.
+  void track(std::string_view safe_text);
+  /// Makes x_ and y_ exact by asking the terminal, when it answers.
+  void learn_position();
+  /// Waits up to timeout_ms (-1: no limit) for input and parses what came;
+  /// false on timeout, or when the input is gone.
+  bool read_input(int timeout_ms);
+  void take_inputs(std::vector<TerminalInput>& inputs);
+  /// Waits for and takes the next key; -1 when none will ever come.
+  int next_key();
+
+  int out_fd_;
+  int err_fd_;
+  int in_fd_ = -1;
+  bool own_in_fd_ = false;
+  bool raw_mode_ = false;
+  termios saved_{};
+
+  std::string buffer_;
+  long last_flush_ms_ = 0;
+  SafeText out_filter_;
+  SafeText err_filter_;
+
+  int columns_ = 80;
+  int rows_ = 25;
+  int x_ = 1;
+  int y_ = 1;
+  bool wrap_pending_ = false;
+  bool position_known_ = false;
+  bool reports_work_ = true;
+  int unanswered_queries_ = 0;
+  bool report_arrived_ = false;
+
+  KeyParser parser_;
+  std::deque<int> keys_;
+};

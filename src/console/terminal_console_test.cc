@@ -1,0 +1,168 @@
+#include "console/terminal_console.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+/// A pseudo-terminal of 80x25: the console works on its slave side, the
+/// test plays the terminal on the master side, reading what the console
+/// writes and typing keys and cursor reports.
+class PtyFixture : public testing::Test {
+ protected:
+  void SetUp() override {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
+      GTEST_SKIP() << "no pseudo-terminal available";
+    ASSERT_EQ(pipe(err_), 0);
+    fcntl(err_[0], F_SETFL, O_NONBLOCK);
+  }
+  void TearDown() override {
+    con_.reset();
+    for (int fd : {master_, slave_, err_[0], err_[1]})
+      if (fd >= 0) close(fd);
+  }
+
+  TerminalConsole& console() {
+    if (!con_)
+      con_ = std::make_unique<TerminalConsole>(slave_, err_[1], slave_);
+    return *con_;
+  }
+  void type(std::string_view bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  /// What the console has written to the screen so far.
+  std::string screen_bytes() {
+    std::string got;
+    char chunk[4096];
+    pollfd p{master_, POLLIN, 0};
+    while (poll(&p, 1, 20) > 0) {
+      ssize_t n = read(master_, chunk, sizeof chunk);
+      if (n <= 0) break;
+      got.append(chunk, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+  std::string error_bytes() {
+    char chunk[4096];
+    ssize_t n = read(err_[0], chunk, sizeof chunk);
+    return n > 0 ? std::string(chunk, static_cast<std::size_t>(n)) : "";
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  int err_[2] = {-1, -1};
+  std::unique_ptr<TerminalConsole> con_;
+};
+
+TEST_F(PtyFixture, WritesCursorSequencesAndSafeText) {
+  TerminalConsole& con = console();
+  con.clrscr();
+  con.gotoxy(14, 24);
+  con.gotoxy(0, 0);
+  con.gotoxy(81, 1);
+  con.gotoxy(1, 26);
+  con.print("name\x1b]2;x\x07\xc2\x9b\n");
+  con.gotoxy(80, 25);
+  con.flush();
+  // The terminal's output processing turns LF into CR LF.
+  EXPECT_EQ(screen_bytes(),
+            "\x1b[H\x1b[2J\x1b[24;14Hname^[]2;x^G\\xc2\\x9b\r\n\x1b[25;80H");
+}
+
+TEST_F(PtyFixture, OneReportAnswersWherexAndWherey) {
+  TerminalConsole& con = console();
+  con.print("Creating A.GIF ");
+  type("\x1b[7;33R");
+  EXPECT_EQ(con.wherex(), 33);
+  EXPECT_EQ(con.wherey(), 7);
+  EXPECT_EQ(screen_bytes(), "Creating A.GIF \x1b[6n");
+  con.gotoxy(5, 9);
+  EXPECT_EQ(con.wherex(), 5);
+  EXPECT_EQ(con.wherey(), 9);
+  con.flush();
+  EXPECT_EQ(screen_bytes(), "\x1b[9;5H") << "no query after a move";
+}
+
+TEST_F(PtyFixture, KeysArrivingWithTheReportAreKeptInOrder) {
+  TerminalConsole& con = console();
+  con.print("x");
+  type("a\x1b[A\x1b");
+  type("\x1b[2;3Rb");
+  EXPECT_EQ(con.wherey(), 2);
+  EXPECT_NE(con.bioskey(1), 0);
+  EXPECT_EQ(con.bioskey(0), 'a');
+  EXPECT_EQ(con.bioskey(0), KeyParser::kUp);
+  EXPECT_EQ(con.bioskey(0), 27);
+  EXPECT_EQ(con.getch(), 'b');
+  EXPECT_EQ(con.bioskey(1), 0);
+}
+
+TEST_F(PtyFixture, LoneEscIsEscAndArrowIsOneKey) {
+  TerminalConsole& con = console();
+  EXPECT_EQ(con.bioskey(1), 0);
+  type("\x1b[D");
+  EXPECT_NE(con.bioskey(1), 0);
+  EXPECT_EQ(con.getch(), 0);
+  EXPECT_EQ(con.bioskey(1), 0);
+  type("\x1b");
+  EXPECT_NE(con.bioskey(1), 0);
+  EXPECT_EQ(con.bioskey(0), 27);
+  type("\r");
+  EXPECT_EQ(con.getch(), 13);
+}
+
+TEST_F(PtyFixture, UnansweredQueryFallsBackToTracking) {
+  TerminalConsole& con = console();
+  con.gotoxy(1, 3);
+  con.print("ab\tc\n\n" + std::string(85, 'w'));
+  EXPECT_EQ(con.wherex(), 6);
+  EXPECT_EQ(con.wherey(), 6);
+  con.print("\r\xc3\xa9z");
+  EXPECT_EQ(con.wherex(), 3);
+  std::string written = screen_bytes();
+  EXPECT_EQ(written.find("\x1b[6n"), written.rfind("\x1b[6n"))
+      << "asks once, then stops waiting for answers";
+  // A late answer is not taken for a key.
+  type("\x1b[6;6R");
+  EXPECT_EQ(con.bioskey(1), 0);
+}
+
+TEST_F(PtyFixture, KeyModeForTheRunAndRestoredAfter) {
+  termios before{};
+  ASSERT_EQ(tcgetattr(slave_, &before), 0);
+  ASSERT_TRUE(before.c_lflag & ICANON);
+  {
+    TerminalConsole con(slave_, err_[1], slave_);
+    termios during{};
+    ASSERT_EQ(tcgetattr(slave_, &during), 0);
+    EXPECT_FALSE(during.c_lflag & ICANON);
+    EXPECT_FALSE(during.c_lflag & ECHO);
+    EXPECT_TRUE(during.c_lflag & ISIG);
+    EXPECT_TRUE(during.c_oflag & OPOST);
+  }
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave_, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+}
+
+TEST_F(PtyFixture, ErrorsGoToErrorOutputAfterPendingOutput) {
+  TerminalConsole& con = console();
+  con.print("Creating A.GIF ");
+  con.eprintf("\n\nError opening %s: %s\n", "\x1b[2J.gif", "Permission denied");
+  EXPECT_EQ(screen_bytes(), "Creating A.GIF ");
+  EXPECT_EQ(error_bytes(), "\n\nError opening ^[[2J.gif: Permission denied\n");
+}
+
+}  // namespace

@@ -221,14 +221,16 @@ void TerminalConsole::learn_position() {
     return;
   }
   ++unanswered_queries_;
-  report_arrived_ = false;
+  awaiting_report_ = true;
   long deadline = now_ms() + kReportWaitMs;
-  while (!report_arrived_) {
+  while (awaiting_report_) {
     long left = deadline - now_ms();
     if (left <= 0 || (!read_input(static_cast<int>(left)) && in_fd_ < 0)) break;
   }
-  if (!report_arrived_)
+  if (awaiting_report_) {
+    awaiting_report_ = false;
     reports_work_ = false;  // Tracking from here on; no more waits.
+  }
 }
 
 bool TerminalConsole::read_input(int timeout_ms) {
@@ -254,17 +256,22 @@ void TerminalConsole::take_inputs(std::vector<TerminalInput>& inputs) {
     if (in.kind == TerminalInput::Kind::kKey) {
       keys_.push_back(in.key);
     } else if (unanswered_queries_ > 0) {
+      // A late answer to a query given up on tells nothing about now.
       --unanswered_queries_;
-      x_ = std::clamp(in.column, 1, columns_);
-      y_ = std::clamp(in.row, 1, rows_);
-      wrap_pending_ = false;
-      position_known_ = true;
-      report_arrived_ = true;
+      if (awaiting_report_) take_position(in.row, in.column);
     } else {
       // Nobody asked: a key that happens to look like a report (Shift-F3).
       keys_.push_back(KeyParser::kF1 + 0x200);
     }
   }
+}
+
+void TerminalConsole::take_position(int row, int column) {
+  x_ = std::clamp(column, 1, columns_);
+  y_ = std::clamp(row, 1, rows_);
+  wrap_pending_ = false;
+  position_known_ = true;
+  awaiting_report_ = false;
 }
 
 int TerminalConsole::next_key() {

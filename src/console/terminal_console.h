@@ -66,6 +66,8 @@ class TerminalConsole : public Console {
   /// false on timeout, or when the input is gone.
   bool read_input(int timeout_ms);
   void take_inputs(std::vector<TerminalInput>& inputs);
+  /// The cursor position the terminal reported.
+  void take_position(int row, int column);
   /// Waits for and takes the next key; -1 when none will ever come.
   int next_key();
 
@@ -89,7 +91,7 @@ class TerminalConsole : public Console {
   bool position_known_ = false;
   bool reports_work_ = true;
   int unanswered_queries_ = 0;
-  bool report_arrived_ = false;
+  bool awaiting_report_ = false;
 
   KeyParser parser_;
   std::deque<int> keys_;

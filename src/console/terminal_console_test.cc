@@ -136,6 +136,7 @@ TEST_F(PtyFixture, UnansweredQueryFallsBackToTracking) {
   // A late answer is not taken for a key.
   type("\x1b[6;6R");
   EXPECT_EQ(con.bioskey(1), 0);
+  EXPECT_EQ(con.wherex(), 3) << "nor for the position now";
 }
 
 TEST_F(PtyFixture, KeyModeForTheRunAndRestoredAfter) {

@@ -23,6 +23,13 @@ long now_ms() {
 
 constexpr int kNoKey = -1;
 
+/// A job in the background that touched the terminal would be stopped, and
+/// the terminal's answers would go to the shell.
+bool in_background(int fd) {
+  pid_t owner = tcgetpgrp(fd);
+  return owner > 0 && owner != getpgrp();
+}
+
 }  // namespace
 
 TerminalConsole::TerminalConsole(int out_fd, int err_fd)
@@ -58,7 +65,7 @@ int TerminalConsole::input_terminal() {
 }
 
 void TerminalConsole::start_keys() {
-  if (in_fd_ < 0 || tcgetattr(in_fd_, &saved_) != 0) {
+  if (in_fd_ < 0 || in_background(in_fd_) || tcgetattr(in_fd_, &saved_) != 0) {
     restore_input();
     return;
   }

@@ -1,0 +1,88 @@
+#include "platform/name_split.h"
+
+#include <algorithm>
+
+namespace {
+
+bool is_separator(char c) {
+  return c == '/' || c == '\\';
+}
+
+/// The path without its leading blanks.
+std::string_view skip_blanks(std::string_view path) {
+  std::size_t first = path.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string_view{}
+                                         : path.substr(first);
+}
+
+/// Length of the drive part ("C:") at the front of a path, 0 when none.
+std::size_t drive_length(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' ? 2 : 0;
+}
+
+/// Offset just past the last separator, 0 when there is none.
+std::size_t final_component_start(std::string_view path) {
+  auto last = std::find_if(path.rbegin(), path.rend(), is_separator);
+  return static_cast<std::size_t>(path.rend() - last);
+}
+
+bool has_wildcards(std::string_view text) {
+  return text.find_first_of("*?") != std::string_view::npos;
+}
+
+/// Puts text into field; a text that does not fit leaves the field empty and
+/// clears ok.
+template <std::size_t N>
+void fill(FixedText<N>& field, std::string_view text, bool& ok) {
+  if (!field.assign(text)) {
+    field.clear();
+    ok = false;
+  }
+}
+
+}  // namespace
+
+int fnsplit(std::string_view path, DriveText& drive, PathText& dir,
+            NameText& name, NameText& ext) {
+  path = skip_blanks(path);
+  std::string_view drive_part = path.substr(0, drive_length(path));
+  std::string_view rest = path.substr(drive_part.size());
+  std::size_t split = final_component_start(rest);
+  std::string_view dir_part = rest.substr(0, split);
+  std::string_view last = rest.substr(split);
+  if (last == "." || last == "..") {
+    dir_part = rest;
+    last = {};
+  }
+  std::size_t dot = last.rfind('.');
+  std::string_view name_part = last.substr(0, dot);
+  std::string_view ext_part =
+      dot == std::string_view::npos ? std::string_view{} : last.substr(dot);
+
+  bool ok = true;
+  fill(drive, drive_part, ok);
+  fill(dir, dir_part, ok);
+  fill(name, name_part, ok);
+  fill(ext, ext_part, ok);
+  if (!ok) return -1;
+
+  int flags = 0;
+  if (has_wildcards(last)) flags |= kWildcards;
+  if (!ext_part.empty()) flags |= kExtension;
+  if (!name_part.empty()) flags |= kFilename;
+  if (!dir_part.empty()) flags |= kDirectory;
+  if (!drive_part.empty()) flags |= kDrive;
+  return flags;
+}
+
+std::size_t final_component_length(std::string_view path) {
+  path = skip_blanks(path);
+  path.remove_prefix(drive_length(path));
+  return path.size() - final_component_start(path);
+}
+
+std::string fs_path(std::string_view name) {
+  std::string path(name);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}

@@ -1,0 +1,381 @@
+#include "platform/real_disk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <limits>
+
+#include "platform/dir_search.h"
+#include "platform/name_split.h"
+#include "platform/signal_cleanup.h"
+
+namespace {
+
+/// Handles start above the numbers of the standard streams.
+constexpr Handle kFirstHandle = 5;
+
+/// DOS attribute bits of a found file.
+constexpr std::uint8_t kReadOnly = 0x01;
+constexpr std::uint8_t kArchive = 0x20;
+
+/// read(2) that retries when a signal interrupts it.
+ssize_t read_retry(int fd, char* out, std::size_t count) {
+  ssize_t got;
+  do {
+    got = ::read(fd, out, count);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+/// Writes all count bytes unless write(2) fails; returns the bytes written.
+/// errno tells why when fewer than count were written.
+std::size_t write_all(int fd, const char* data, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t put = ::write(fd, data + done, count - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      if (put == 0) errno = ENOSPC;
+      break;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return done;
+}
+
+/// Index just past the last separator of a path as the file system sees it.
+std::size_t final_start(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](char x, char y) { return lower(x) == lower(y); });
+}
+
+/// The one entry of directory whose name equals wanted without regard to
+/// case; empty when there is none or more than one.
+std::string only_case_blind_match(const std::string& directory,
+                                  std::string_view wanted) {
+  DIR* dir = opendir(directory.c_str());
+  if (!dir) return {};
+  std::string found;
+  int count = 0;
+  while (const dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (equal_ignoring_case(name, wanted) && ++count == 1) found = name;
+  }
+  closedir(dir);
+  return count == 1 ? found : std::string{};
+}
+
+/// Fills the descriptive fields of record from a stat of the file.
+void describe(const struct stat& st, FindRecord& record) {
+  constexpr auto kMaxSize = std::numeric_limits<std::int32_t>::max();
+  record.ff_fsize = static_cast<std::int32_t>(
+      std::min<off_t>(st.st_size, static_cast<off_t>(kMaxSize)));
+  record.ff_attrib = kArchive | ((st.st_mode & S_IWUSR) ? 0 : kReadOnly);
+  std::tm t{};
+  record.ff_ftime = record.ff_fdate = 0;
+  if (!localtime_r(&st.st_mtime, &t) || t.tm_year < 80) return;
+  record.ff_ftime = static_cast<std::uint16_t>(t.tm_hour << 11 | t.tm_min << 5 |
+                                               t.tm_sec / 2);
+  record.ff_fdate = static_cast<std::uint16_t>(
+      (std::min(t.tm_year - 80, 127)) << 9 | (t.tm_mon + 1) << 5 | t.tm_mday);
+}
+
+}  // namespace
+
+RealDisk::RealDisk() = default;
+
+RealDisk::~RealDisk() {
+  for (std::size_t i = 0; i < kSlots; ++i)
+    if (slots_[i].fd >= 0) close(static_cast<Handle>(kFirstHandle + i));
+}
+
+void RealDisk::fail(int code, const char* text) {
+  last_errno_ = code;
+  last_text_ = text ? text : "";
+}
+
+std::string RealDisk::last_error() const {
+  if (last_errno_ == 0 && !last_text_.empty()) return last_text_;
+  return std::strerror(last_errno_);
+}
+
+RealDisk::Slot* RealDisk::slot_of(Handle handle) {
+  int index = handle - kFirstHandle;
+  if (index < 0 || index >= static_cast<int>(kSlots) || slots_[index].fd < 0) {
+    fail(EBADF);
+    return nullptr;
+  }
+  return &slots_[index];
+}
+
+Handle RealDisk::take_slot(int fd, bool writing) {
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    Slot& slot = slots_[i];
+    if (slot.fd >= 0) continue;
+    slot.fd = fd;
+    slot.writing = writing;
+    slot.begin = slot.end = 0;
+    slot.pending_error = 0;
+    std::unique_ptr<char[]>& buffer =
+        writing ? slot.write_buffer : slot.read_buffer;
+    if (!buffer)
+      buffer.reset(new char[writing ? kWriteBufferSize : kReadBufferSize]);
+    return static_cast<Handle>(kFirstHandle + i);
+  }
+  ::close(fd);
+  fail(EMFILE);
+  return -1;
+}
+
+Handle RealDisk::open_read(std::string_view name) {
+  std::string path = fs_path(name);
+  // Non-blocking, so that a FIFO or a device cannot hold up the open; only
+  // regular files are kept.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    fail(errno);
+    return -1;
+  }
+  struct stat st {};
+  bool stat_failed = fstat(fd, &st) != 0;
+  if (stat_failed || !S_ISREG(st.st_mode)) {
+    refuse_open(fd, stat_failed ? errno : 0, st.st_mode);
+    return -1;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return take_slot(fd, false);
+}
+
+void RealDisk::refuse_open(int fd, int stat_error, mode_t mode) {
+  ::close(fd);
+  if (stat_error != 0)
+    fail(stat_error);
+  else if (S_ISDIR(mode))
+    fail(EISDIR);
+  else
+    fail(0, "Not a regular file");
+}
+
+Handle RealDisk::create(std::string_view name) {
+  std::string path = fs_path(name);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    fail(errno);
+    return -1;
+  }
+  Handle handle = take_slot(fd, true);
+  if (handle == -1) return -1;
+  slots_[handle - kFirstHandle].path = std::move(path);
+  register_partial_file();
+  return handle;
+}
+
+void RealDisk::register_partial_file() {
+  for (const Slot& slot : slots_) {
+    if (slot.fd >= 0 && slot.writing) {
+      cleanup_set_partial_file(slot.path.c_str());
+      return;
+    }
+  }
+  cleanup_set_partial_file(nullptr);
+}
+
+long RealDisk::read(Handle handle, void* buffer, std::size_t count) {
+  Slot* slot = slot_of(handle);
+  if (!slot) return -1;
+  if (slot->writing) {
+    fail(EBADF);
+    return -1;
+  }
+  return read_into(*slot, static_cast<char*>(buffer), count);
+}
+
+long RealDisk::read_into(Slot& slot, char* out, std::size_t count) {
+  std::size_t delivered = 0;
+  while (delivered < count) {
+    if (slot.begin < slot.end) {
+      std::size_t take = std::min(count - delivered, slot.end - slot.begin);
+      std::memcpy(out + delivered, slot.read_buffer.get() + slot.begin, take);
+      slot.begin += take;
+      delivered += take;
+      continue;
+    }
+    if (slot.pending_error) break;
+    std::size_t wanted = count - delivered;
+    bool direct = wanted >= kReadBufferSize;
+    ssize_t got =
+        direct ? read_retry(slot.fd, out + delivered, wanted)
+               : read_retry(slot.fd, slot.read_buffer.get(), kReadBufferSize);
+    if (got < 0) {
+      slot.pending_error = errno;
+      break;
+    }
+    if (got == 0) break;
+    if (direct) {
+      delivered += static_cast<std::size_t>(got);
+    } else {
+      slot.begin = 0;
+      slot.end = static_cast<std::size_t>(got);
+    }
+  }
+  // Bytes already delivered are handed over; the failure comes next time.
+  if (delivered == 0 && slot.pending_error) {
+    fail(slot.pending_error);
+    slot.pending_error = 0;
+    return -1;
+  }
+  return static_cast<long>(delivered);
+}
+
+bool RealDisk::flush(Slot& slot) {
+  if (slot.pending_error) return false;
+  std::size_t pending = slot.end;
+  std::size_t put = write_all(slot.fd, slot.write_buffer.get(), pending);
+  slot.end = 0;
+  if (put == pending) return true;
+  slot.pending_error = errno;
+  slot.begin = put;  // what reached the file, for the caller's count
+  return false;
+}
+
+long RealDisk::write(Handle handle, const void* buffer, std::size_t count) {
+  Slot* slot = slot_of(handle);
+  if (!slot) return -1;
+  if (!slot->writing) {
+    fail(EBADF);
+    return -1;
+  }
+  const char* data = static_cast<const char*>(buffer);
+  if (slot->pending_error) {
+    fail(slot->pending_error);
+    return 0;
+  }
+  if (count < kWriteBufferSize) return write_small(*slot, data, count);
+  if (!flush(*slot)) {
+    fail(slot->pending_error);
+    return 0;
+  }
+  std::size_t put = write_all(slot->fd, data, count);
+  if (put < count) {
+    slot->pending_error = errno;
+    fail(errno);
+  }
+  return static_cast<long>(put);
+}
+
+long RealDisk::write_small(Slot& slot, const char* data, std::size_t count) {
+  std::size_t room = kWriteBufferSize - slot.end;
+  std::size_t first = std::min(room, count);
+  std::memcpy(slot.write_buffer.get() + slot.end, data, first);
+  slot.end += first;
+  if (first == count) return static_cast<long>(count);
+  std::size_t earlier = kWriteBufferSize - first;
+  if (!flush(slot)) {
+    fail(slot.pending_error);
+    // Only the bytes of this call that reached the file count as written.
+    return static_cast<long>(slot.begin > earlier ? slot.begin - earlier : 0);
+  }
+  std::memcpy(slot.write_buffer.get(), data + first, count - first);
+  slot.end = count - first;
+  return static_cast<long>(count);
+}
+
+int RealDisk::close(Handle handle) {
+  Slot* slot = slot_of(handle);
+  if (!slot) return -1;
+  int result = 0;
+  if (slot->writing && !flush(*slot)) {
+    fail(slot->pending_error);
+    result = -1;
+  }
+  if (::close(slot->fd) != 0 && result == 0) {
+    fail(errno);
+    result = -1;
+  }
+  bool was_writing = slot->writing;
+  slot->fd = -1;
+  slot->writing = false;
+  slot->path.clear();
+  slot->begin = slot->end = 0;
+  slot->pending_error = 0;
+  if (was_writing) register_partial_file();
+  return result;
+}
+
+long RealDisk::length(Handle handle) {
+  Slot* slot = slot_of(handle);
+  if (!slot) return -1;
+  if (slot->writing && !flush(*slot)) {
+    fail(slot->pending_error);
+    return -1;
+  }
+  struct stat st;
+  if (fstat(slot->fd, &st) != 0) {
+    fail(errno);
+    return -1;
+  }
+  return static_cast<long>(st.st_size);
+}
+
+bool RealDisk::same_file(std::string_view a, std::string_view b) {
+  struct stat sa, sb;
+  if (stat(fs_path(a).c_str(), &sa) != 0) return false;
+  if (stat(fs_path(b).c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::string RealDisk::resolve_case(std::string_view name) {
+  std::string path = fs_path(name);
+  struct stat st;
+  if (path.empty() || lstat(path.c_str(), &st) == 0) return std::string(name);
+  std::size_t start = final_start(path);
+  std::string directory = start == 0 ? "." : path.substr(0, start);
+  std::string found = only_case_blind_match(directory, path.substr(start));
+  if (found.empty()) return std::string(name);
+  return std::string(name.substr(0, start)) + found;
+}
+
+int RealDisk::findfirst(std::string_view pattern, FindRecord& record) {
+  std::string path = fs_path(pattern);
+  std::size_t start = final_start(path);
+  record.ff_reserved_dir = path.substr(0, start);
+  std::string directory = start == 0 ? "." : record.ff_reserved_dir;
+  record.ff_reserved_matches =
+      matching_files(directory, std::string_view(path).substr(start));
+  record.ff_reserved_next = 0;
+  return findnext(record);
+}
+
+int RealDisk::findnext(FindRecord& record) {
+  while (record.ff_reserved_next < record.ff_reserved_matches.size()) {
+    const std::string& name =
+        record.ff_reserved_matches[record.ff_reserved_next++];
+    if (!record.ff_name.assign(name)) continue;
+    struct stat st {};
+    if (stat((record.ff_reserved_dir + name).c_str(), &st) == 0)
+      describe(st, record);
+    else
+      record.ff_fsize = 0;
+    return 0;
+  }
+  record.ff_name.clear();
+  return 1;
+}

@@ -1,0 +1,251 @@
+#include "run/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/screen_console.h"
+#include "platform/real_disk.h"
+#include "run/run_state.h"
+#include "support/gif_bytes.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const char kBanner[] = "\n\nPICNOTE V1.0\n";
+
+const char kHelp[] =
+    "Usage: PICNOTE [/option] sourcefile {[destfile] [searchstring]} "
+    "[textfile]\n\n"
+    "Options: /c       - (default) creates GIF89a destfile from sourcefile,\n"
+    "                    replacing the comments with textfile if specified.\n\n"
+    "         /d       - displays comments from sourcefile on screen\n\n"
+    "         /e       - extracts comments only from sourcefile into\n"
+    "                    destfile, which is in generic ascii text format\n\n"
+    "         /f       - find GIF89a files containing searchstring\n\n"
+    "         /i       - displays information for sourcefile. If "
+    "searchstring\n"
+    "                    is specified, displays filenames with that "
+    "resolution\n\n"
+    "         /h or /? - displays this help screen\n\n";
+
+int run(std::vector<std::string> args, ScreenConsole& screen, Disk& disk,
+        Allocate allocate = std::malloc) {
+  args.insert(args.begin(), "picnote");
+  std::vector<const char*> argv;
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  return run_program(static_cast<int>(argv.size()), argv.data(), screen, disk,
+                     allocate);
+}
+
+struct ArgsCase {
+  std::vector<std::string> args;
+  int commfunc;
+  int help;
+  std::string source, dest, text;
+};
+
+class CheckArgsTest : public testing::TestWithParam<ArgsCase> {};
+
+TEST_P(CheckArgsTest, FillsCommandAndSlots) {
+  const ArgsCase& c = GetParam();
+  ScreenConsole screen;
+  RealDisk disk;
+  RunState rs(screen, disk);
+  std::vector<std::string> args = c.args;
+  args.insert(args.begin(), "picnote");
+  std::vector<const char*> argv;
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  EXPECT_TRUE(check_args(rs, static_cast<int>(argv.size()), argv.data()));
+  EXPECT_EQ(rs.commfunc, c.commfunc);
+  EXPECT_EQ(rs.help, c.help);
+  EXPECT_EQ(rs.source_file.view(), c.source);
+  EXPECT_EQ(rs.dest_file.view(), c.dest);
+  EXPECT_EQ(rs.text_file.view(), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, CheckArgsTest,
+    testing::Values(ArgsCase{{"a.gif"}, 0, 0, "a.gif", "", ""},
+                    ArgsCase{{"/E", "a.gif"}, 1, 0, "a.gif", "", ""},
+                    ArgsCase{{"/e", "x", "/d"}, 2, 0, "x.GIF", "", ""},
+                    ArgsCase{{"-f", "pics/*", "hello World"},
+                             3,
+                             0,
+                             "pics/*.GIF",
+                             "HELLO WORLD",
+                             ""},
+                    ArgsCase{{"p", "480x", "/I"}, 4, 0, "p.GIF", "480X", ""},
+                    ArgsCase{{"/c", "Pic", "New.Gif", "note.txt"},
+                             0,
+                             0,
+                             "Pic.GIF",
+                             "New.Gif",
+                             "note.txt"},
+                    ArgsCase{{"/x"}, 0, 0, "/x.GIF", "", ""},
+                    ArgsCase{{"/cx", "/c"}, 0, 0, "/cx.GIF", "", ""},
+                    ArgsCase{{"pic."}, 0, 0, "pic.", "", ""},
+                    ArgsCase{{"my.dir/pic"}, 0, 0, "my.dir/pic.GIF", "", ""},
+                    ArgsCase{{"my.dir\\*"}, 0, 0, "my.dir\\*.GIF", "", ""},
+                    ArgsCase{{"a", "b", "c"}, 0, 0, "a.GIF", "b", "c"},
+                    ArgsCase{{"/?", "a"}, 0, 1, "a.GIF", "", ""},
+                    ArgsCase{{"a", "/h", "/i"}, 4, 1, "a.GIF", "", ""},
+                    ArgsCase{{"--help"}, 0, 1, "", "", ""},
+                    ArgsCase{{"-?", "-e"}, 1, 1, "", "", ""}));
+
+TEST(CheckArgs, SplitsEachNameIntoItsParts) {
+  ScreenConsole screen;
+  RealDisk disk;
+  RunState rs(screen, disk);
+  const char* argv[] = {"picnote", "C:pics/Sun", "out/*.*", "notes\\*.TXT"};
+  ASSERT_TRUE(check_args(rs, 4, argv));
+  EXPECT_EQ(rs.sdrive.view(), "C:");
+  EXPECT_EQ(rs.sdir.view(), "pics/");
+  EXPECT_EQ(rs.sfile.view(), "Sun");
+  EXPECT_EQ(rs.sext.view(), "");  // kept as split, before ".GIF" was added
+  EXPECT_EQ(rs.source_file.view(), "C:pics/Sun.GIF");
+  EXPECT_EQ(rs.ddir.view(), "out/");
+  EXPECT_EQ(rs.dfile.view(), "*");
+  EXPECT_EQ(rs.dext.view(), ".*");
+  EXPECT_EQ(rs.tdir.view(), "notes\\");
+  EXPECT_EQ(rs.tfile.view(), "*");
+  EXPECT_EQ(rs.text.view(), ".TXT");
+}
+
+TEST(CheckArgs, DropsAFourthNameWithAHintAboutQuoting) {
+  ScreenConsole screen;
+  RealDisk disk;
+  RunState rs(screen, disk);
+  const char* argv[] = {"picnote", "a.gif", "b.gif", "c.gif", "d.gif"};
+  EXPECT_TRUE(check_args(rs, 5, argv));
+  EXPECT_EQ(rs.text_file.view(), "c.gif");
+  EXPECT_NE(screen.transcript().find("\"d.gif\""), std::string::npos);
+  EXPECT_NE(screen.transcript().find("quote wildcard patterns"),
+            std::string::npos);
+}
+
+TEST(Driver, EmptyCommandLineShowsBannerAndHelpOnly) {
+  ScreenConsole screen;
+  RealDisk disk;
+  EXPECT_EQ(run({}, screen, disk), 0);
+  EXPECT_EQ(screen.transcript(), std::string(kBanner) + kHelp);
+}
+
+TEST(Driver, HelpSwitchAnywhereShowsOnlyTheHelp) {
+  TempDir dir;
+  dir.write("a.gif", GifBytes::header().trailer().str());
+  ScreenConsole screen;
+  RealDisk disk;
+  EXPECT_EQ(run({"/i", dir.at("a.gif"), "/?"}, screen, disk), 0);
+  EXPECT_EQ(screen.transcript(), std::string(kBanner) + kHelp);
+}
+
+TEST(Driver, HelpColumnsLineUp) {
+  ScreenConsole screen;
+  RealDisk disk;
+  run({"/h"}, screen, disk);
+  // Banner on row 3, usage on row 4; every switch in column 10, every dash
+  // in column 19, continuation text in column 21.
+  EXPECT_EQ(screen.line(6).substr(9, 2), "/c");
+  EXPECT_EQ(screen.line(6)[18], '-');
+  EXPECT_EQ(screen.line(7).find_first_not_of(' '), 20u);
+  EXPECT_EQ(screen.line(19).substr(9, 10), "/h or /? -");
+}
+
+TEST(Driver, VersionPrintsTheNameAndVersion) {
+  ScreenConsole screen;
+  RealDisk disk;
+  EXPECT_EQ(run({"--version"}, screen, disk), 0);
+  EXPECT_EQ(screen.transcript(), "PICNOTE V1.0\n");
+}
+
+void* no_memory(std::size_t) {
+  return nullptr;
+}
+
+int allocations_left = 0;
+void* memory_for_two(std::size_t size) {
+  return allocations_left-- > 0 ? std::malloc(size) : nullptr;
+}
+
+TEST(Driver, BufferShortageEndsWithStatusOne) {
+  for (int granted : {0, 1, 2}) {
+    ScreenConsole screen;
+    RealDisk disk;
+    allocations_left = granted;
+    EXPECT_EQ(run({"/h"}, screen, disk, granted ? memory_for_two : no_memory),
+              1);
+    EXPECT_EQ(
+        screen.transcript(),
+        std::string(kBanner) + "Not enough memory to allocate buffer space.\n");
+  }
+}
+
+TEST(Driver, OverlongNameIsRefusedBeforeAnythingIsOpened) {
+  ScreenConsole screen;
+  RealDisk disk;
+  std::string long_name(300, 'n');
+  EXPECT_EQ(run({"/i", long_name}, screen, disk), 2);
+  EXPECT_EQ(screen.transcript(),
+            std::string(kBanner) + "Name too long: " + long_name + "\n");
+  ScreenConsole screen2;
+  std::string long_path = std::string(4094, 'd') + "/x";
+  EXPECT_EQ(run({"/c", "a.gif", long_path}, screen2, disk), 2);
+  EXPECT_NE(screen2.transcript().find("Name too long: " + long_path),
+            std::string::npos);
+}
+
+struct FrameCase {
+  std::vector<std::string> args;  // "@" stands for the empty directory
+  std::string output;             // "@" likewise
+};
+
+class EmptyRunFrameTest : public testing::TestWithParam<FrameCase> {};
+
+std::string with_dir(std::string text, const std::string& dir) {
+  for (std::size_t at; (at = text.find('@')) != std::string::npos;) {
+    text.replace(at, 1, dir);
+  }
+  return text;
+}
+
+TEST_P(EmptyRunFrameTest, PrintsOpeningAndClosingMessages) {
+  TempDir dir;
+  ScreenConsole screen;
+  RealDisk disk;
+  std::vector<std::string> args;
+  for (const std::string& arg : GetParam().args) {
+    args.push_back(with_dir(arg, dir.path()));
+  }
+  EXPECT_EQ(run(args, screen, disk), 0);
+  EXPECT_EQ(screen.transcript(),
+            kBanner + with_dir(GetParam().output, dir.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, EmptyRunFrameTest,
+    testing::Values(FrameCase{{"@*"}, "No files found.\n \nDone.\n"},
+                    FrameCase{{"/e", "@*"}, "No files found.\n \nDone.\n"},
+                    FrameCase{{"/d", "@*"}, "No files found.\nDone.\n"},
+                    FrameCase{{"/f", "@*"}, "No files found.\n"},
+                    FrameCase{{"/i", "@*", "480"},
+                              "Searching @*.GIF for 480 No files found.\n"
+                              " \n\nFound in 0 of 0 files.\n"},
+                    FrameCase{{"/f", "@*.gif", "x"},
+                              "Searching @*.gif for X No files found.\n"
+                              " \n\nFound in 0 of 0 files.\n"}));
+
+TEST(Driver, FindFrameOverwritesFromTheRememberedCursor) {
+  // The closing message is placed right after the heading, so its blank
+  // covers the first letter of "No files found." on the screen.
+  TempDir dir;
+  ScreenConsole screen;
+  RealDisk disk;
+  run({"/i", dir.at("*"), "480"}, screen, disk);
+  EXPECT_EQ(screen.line(4),
+            "Searching " + dir.path() + "*.GIF for 480  o files found.");
+  EXPECT_EQ(screen.line(6), "Found in 0 of 0 files.");
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// The real binary in a real terminal: tmux 80x25.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/gif_bytes.h"
+#include "support/temp_dir.h"
+#include "support/tmux_session.h"
+
+namespace {
+
+const char kHelp[] =
+    "Usage: PICNOTE [/option] sourcefile {[destfile] [searchstring]} "
+    "[textfile]\n\n"
+    "Options: /c       - (default) creates GIF89a destfile from sourcefile,\n"
+    "                    replacing the comments with textfile if specified.\n\n"
+    "         /d       - displays comments from sourcefile on screen\n\n"
+    "         /e       - extracts comments only from sourcefile into\n"
+    "                    destfile, which is in generic ascii text format\n\n"
+    "         /f       - find GIF89a files containing searchstring\n\n"
+    "         /i       - displays information for sourcefile. If "
+    "searchstring\n"
+    "                    is specified, displays filenames with that "
+    "resolution\n\n"
+    "         /h or /? - displays this help screen\n\n";
+
+std::string run_command(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  std::array<char, 4096> chunk;
+  std::size_t got;
+  while ((got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) {
+    out.append(chunk.data(), got);
+  }
+  pclose(pipe);
+  return out;
+}
+
+/// The local modes of a terminal as stty words, e.g. " icanon echo ".
+std::string terminal_modes(const std::string& tty) {
+  std::string modes = " ";
+  for (char c : run_command("stty -a -F " + tty + " 2>/dev/null")) {
+    modes += (c == '\n' || c == ';') ? ' ' : c;
+  }
+  return modes + " ";
+}
+
+class SpineInTmux : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_EQ(symlink(PICNOTE_BINARY, dir_.at("picnote").c_str()), 0);
+    session_ = std::make_unique<TmuxSession>(dir_.path());
+  }
+
+  TempDir dir_;
+  std::unique_ptr<TmuxSession> session_;
+};
+
+TEST_F(SpineInTmux, ShowsBannerAndHelpScreen) {
+  session_->type("clear; ./picnote");
+  session_->keys("Enter");
+  ASSERT_TRUE(session_->wait_for("/h or /? - displays this help screen"));
+  ASSERT_TRUE(session_->wait_for("\n$"));
+
+  // clear leaves the cursor at the top, so the banner's two newlines come
+  // first.
+  std::string expected = "\n\nPICNOTE V1.0\n";
+  std::string help = kHelp;
+  for (std::size_t at; (at = help.find(" \n")) != std::string::npos;) {
+    help.erase(at, 1);  // the pane shows no trailing blanks
+  }
+  expected += help + "$";
+  EXPECT_EQ(session_->screen_text(), expected);
+}
+
+TEST_F(SpineInTmux, CtrlCRestoresTheTerminal) {
+  dir_.write(
+      "note.gif",
+      GifBytes::header().comment("waiting here").image().trailer().str());
+  const std::string tty = session_->pane_tty();
+  ASSERT_NE(terminal_modes(tty).find(" icanon "), std::string::npos);
+
+  session_->type("./picnote /d note.gif");
+  session_->keys("Enter");
+  ASSERT_TRUE(session_->wait_for("Press a key>"));
+  std::string during = terminal_modes(tty);
+  EXPECT_NE(during.find(" -icanon "), std::string::npos) << during;
+  EXPECT_NE(during.find(" -echo "), std::string::npos) << during;
+
+  session_->keys("C-c");
+  session_->type("echo after-$?");
+  session_->keys("Enter");
+  ASSERT_TRUE(session_->wait_for("after-130"));
+  std::string after = terminal_modes(tty);
+  EXPECT_NE(after.find(" icanon "), std::string::npos) << after;
+  EXPECT_NE(after.find(" echo "), std::string::npos) << after;
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+/// A detached tmux session of 80x25 running a shell, on a socket of its own,
+/// for end-to-end runs of the real binary in a real terminal. Killed when
+/// the object goes.
+class TmuxSession {
+ public:
+  /// True when tmux can be run here.
+  static bool available();
+
+  /// Starts `sh` (no rc files) in a new session; dir is its working directory.
+  explicit TmuxSession(const std::string& dir);
+  ~TmuxSession();
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  /// Types text literally (no key names), without Enter.
+  void type(const std::string& text);
+  /// Sends tmux key names, such as "Enter", "Escape", "C-c", "Up".
+  void keys(const std::string& key_names);
+  /// The 25 rows of the pane as shown, trailing blanks removed.
+  std::vector<std::string> screen();
+  /// The pane's rows joined with "\n" (trailing empty rows removed).
+  std::string screen_text();
+  /// The cursor position as tmux sees it, 1-based {column, row}.
+  std::pair<int, int> cursor();
+  /// The pane's terminal device, such as /dev/pts/3.
+  std::string pane_tty();
+  /// Waits until the screen holds text (up to timeout_ms); true if it did.
+  bool wait_for(const std::string& text, int timeout_ms = 5000);
+
+ private:
+  std::string tmux(const std::string& args);
+  std::string socket_;
+};
+
+/// Quotes text for sh.
+std::string shell_quote(const std::string& text);

@@ -11,7 +11,7 @@
 namespace {
 
 /// A pipe whose read end is drained after the console is done with it.
-class PipeFixture : public testing::Test {
+class PlainConsoleTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(pipe(out_), 0);
@@ -37,7 +37,7 @@ class PipeFixture : public testing::Test {
   int err_[2];
 };
 
-TEST_F(PipeFixture, WritesSafeTextWithoutAnyEscapeSequence) {
+TEST_F(PlainConsoleTest, WritesSafeTextWithoutAnyEscapeSequence) {
   {
     PlainConsole con(out_[1], err_[1]);
     EXPECT_TRUE(con.plain());
@@ -55,7 +55,7 @@ TEST_F(PipeFixture, WritesSafeTextWithoutAnyEscapeSequence) {
   EXPECT_EQ(err(), "");
 }
 
-TEST_F(PipeFixture, BuffersUntilFlushAndFlushesBeforeErrors) {
+TEST_F(PlainConsoleTest, BuffersUntilFlushAndFlushesBeforeErrors) {
   PlainConsole con(out_[1], err_[1]);
   con.print("Creating A.GIF ");
   EXPECT_EQ(out(), "");
@@ -67,7 +67,7 @@ TEST_F(PipeFixture, BuffersUntilFlushAndFlushesBeforeErrors) {
   EXPECT_EQ(out(), "Done.\n");
 }
 
-TEST_F(PipeFixture, LargeOutputArrivesWholeAndInOrder) {
+TEST_F(PlainConsoleTest, LargeOutputArrivesWholeAndInOrder) {
   // More than the pipe holds at once: the reader runs beside the writer.
   std::string text;
   for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\n";
@@ -93,14 +93,14 @@ TEST_F(PipeFixture, LargeOutputArrivesWholeAndInOrder) {
   EXPECT_TRUE(got == text);
 }
 
-TEST_F(PipeFixture, NoKeyEverWaits) {
+TEST_F(PlainConsoleTest, NoKeyEverWaits) {
   PlainConsole con(out_[1], err_[1]);
   EXPECT_EQ(con.bioskey(1), 0);
   EXPECT_EQ(con.getch(), 13);
   EXPECT_EQ(con.bioskey(0), 13);
 }
 
-TEST_F(PipeFixture, TracksPositionOfTheStream) {
+TEST_F(PlainConsoleTest, TracksPositionOfTheStream) {
   PlainConsole con(out_[1], err_[1]);
   EXPECT_EQ(con.wherex(), 1);
   EXPECT_EQ(con.wherey(), 1);
@@ -113,7 +113,7 @@ TEST_F(PipeFixture, TracksPositionOfTheStream) {
   EXPECT_EQ(con.wherey(), 25);
 }
 
-TEST_F(PipeFixture, WriteErrorDropsOutputQuietly) {
+TEST_F(PlainConsoleTest, WriteErrorDropsOutputQuietly) {
   close(out_[0]);
   out_[0] = open("/dev/null", O_RDONLY);
   signal(SIGPIPE, SIG_IGN);

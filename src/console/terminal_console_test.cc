@@ -15,7 +15,7 @@ namespace {
 /// A pseudo-terminal of 80x25: the console works on its slave side, the
 /// test plays the terminal on the master side, reading what the console
 /// writes and typing keys and cursor reports.
-class PtyFixture : public testing::Test {
+class TerminalConsoleTest : public testing::Test {
  protected:
   void SetUp() override {
     winsize size{};
@@ -65,7 +65,7 @@ class PtyFixture : public testing::Test {
   std::unique_ptr<TerminalConsole> con_;
 };
 
-TEST_F(PtyFixture, WritesCursorSequencesAndSafeText) {
+TEST_F(TerminalConsoleTest, WritesCursorSequencesAndSafeText) {
   TerminalConsole& con = console();
   con.clrscr();
   con.gotoxy(14, 24);
@@ -80,7 +80,7 @@ TEST_F(PtyFixture, WritesCursorSequencesAndSafeText) {
             "\x1b[H\x1b[2J\x1b[24;14Hname^[]2;x^G\\xc2\\x9b\r\n\x1b[25;80H");
 }
 
-TEST_F(PtyFixture, OneReportAnswersWherexAndWherey) {
+TEST_F(TerminalConsoleTest, OneReportAnswersWherexAndWherey) {
   TerminalConsole& con = console();
   con.print("Creating A.GIF ");
   type("\x1b[7;33R");
@@ -94,7 +94,7 @@ TEST_F(PtyFixture, OneReportAnswersWherexAndWherey) {
   EXPECT_EQ(screen_bytes(), "\x1b[9;5H") << "no query after a move";
 }
 
-TEST_F(PtyFixture, KeysArrivingWithTheReportAreKeptInOrder) {
+TEST_F(TerminalConsoleTest, KeysArrivingWithTheReportAreKeptInOrder) {
   TerminalConsole& con = console();
   con.print("x");
   type("a\x1b[A\x1b");
@@ -108,7 +108,7 @@ TEST_F(PtyFixture, KeysArrivingWithTheReportAreKeptInOrder) {
   EXPECT_EQ(con.bioskey(1), 0);
 }
 
-TEST_F(PtyFixture, LoneEscIsEscAndArrowIsOneKey) {
+TEST_F(TerminalConsoleTest, LoneEscIsEscAndArrowIsOneKey) {
   TerminalConsole& con = console();
   EXPECT_EQ(con.bioskey(1), 0);
   type("\x1b[D");
@@ -122,7 +122,7 @@ TEST_F(PtyFixture, LoneEscIsEscAndArrowIsOneKey) {
   EXPECT_EQ(con.getch(), 13);
 }
 
-TEST_F(PtyFixture, UnansweredQueryFallsBackToTracking) {
+TEST_F(TerminalConsoleTest, UnansweredQueryFallsBackToTracking) {
   TerminalConsole& con = console();
   con.gotoxy(1, 3);
   con.print("ab\tc\n\n" + std::string(85, 'w'));
@@ -139,7 +139,7 @@ TEST_F(PtyFixture, UnansweredQueryFallsBackToTracking) {
   EXPECT_EQ(con.wherex(), 3) << "nor for the position now";
 }
 
-TEST_F(PtyFixture, KeyModeForTheRunAndRestoredAfter) {
+TEST_F(TerminalConsoleTest, KeyModeForTheRunAndRestoredAfter) {
   termios before{};
   ASSERT_EQ(tcgetattr(slave_, &before), 0);
   ASSERT_TRUE(before.c_lflag & ICANON);
@@ -158,7 +158,7 @@ TEST_F(PtyFixture, KeyModeForTheRunAndRestoredAfter) {
   EXPECT_EQ(after.c_iflag, before.c_iflag);
 }
 
-TEST_F(PtyFixture, ErrorsGoToErrorOutputAfterPendingOutput) {
+TEST_F(TerminalConsoleTest, ErrorsGoToErrorOutputAfterPendingOutput) {
   TerminalConsole& con = console();
   con.print("Creating A.GIF ");
   con.eprintf("\n\nError opening %s: %s\n", "\x1b[2J.gif", "Permission denied");

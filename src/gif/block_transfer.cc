@@ -72,13 +72,13 @@ void next_blk(RunState& rs) {
     } else {
       fill += got;
       numbytes += static_cast<std::int32_t>(got);
-      if (creating(rs) && numbytes > rs.buf_max) {
-        write_dest(rs, rs.bytebuf, static_cast<std::size_t>(numbytes));
+      if (numbytes > rs.buf_max) {
+        if (creating(rs)) {
+          write_dest(rs, rs.bytebuf, static_cast<std::size_t>(numbytes));
+        }
+        fill = rs.bytebuf;
+        numbytes = 0;
       }
-    }
-    if (numbytes > rs.buf_max) {
-      fill = rs.bytebuf;
-      numbytes = 0;
     }
     if (rs.disk.read(rs.shandle, fill, 1) != 1) {
       rs._eof = 1;

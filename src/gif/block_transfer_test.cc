@@ -1,0 +1,328 @@
+#include "gif/block_transfer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console/plain_console.h"
+#include "console/screen_console.h"
+#include "platform/real_disk.h"
+#include "run/run_state.h"
+#include "support/gif_bytes.h"
+#include "support/in_process_run.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Bytes = GifBytes::Bytes;
+
+std::string str(const Bytes& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
+
+/// The real disk, with a record of every write's size and, on request, one
+/// read call (counted from 1) that fails without consuming anything.
+class RecordingDisk : public Disk {
+ public:
+  Handle open_read(std::string_view name) override {
+    return real_.open_read(name);
+  }
+  Handle create(std::string_view name) override { return real_.create(name); }
+  long read(Handle handle, void* buffer, std::size_t count) override {
+    if (++reads_ == fail_read_) return -1;
+    return real_.read(handle, buffer, count);
+  }
+  long write(Handle handle, const void* buffer, std::size_t count) override {
+    writes.push_back(count);
+    return real_.write(handle, buffer, count);
+  }
+  int close(Handle handle) override { return real_.close(handle); }
+  long length(Handle handle) override { return real_.length(handle); }
+  std::string last_error() const override { return real_.last_error(); }
+  bool same_file(std::string_view a, std::string_view b) override {
+    return real_.same_file(a, b);
+  }
+  std::string resolve_case(std::string_view name) override {
+    return real_.resolve_case(name);
+  }
+  int findfirst(std::string_view pattern, FindRecord& record) override {
+    return real_.findfirst(pattern, record);
+  }
+  int findnext(FindRecord& record) override { return real_.findnext(record); }
+
+  void fail_read_call(long call) { fail_read_ = call; }
+
+  std::vector<std::size_t> writes;
+
+ private:
+  RealDisk real_;
+  long reads_ = 0;
+  long fail_read_ = 0;
+};
+
+/// A run state with its buffers as the driver allocates them, a source made
+/// from given bytes and, for the create command, a destination.
+class TransferTest : public testing::Test {
+ protected:
+  TransferTest() {
+    rs.bytebuf = static_cast<std::uint8_t*>(std::malloc(kByteBufferSize));
+    rs.comment = static_cast<char*>(std::malloc(kCommentBufferSize));
+    rs.scomment = static_cast<char*>(std::malloc(kCommentBufferSize));
+  }
+  ~TransferTest() override {
+    if (rs.shandle != -1) disk.close(rs.shandle);
+    if (rs.dhandle != -1) disk.close(rs.dhandle);
+  }
+
+  /// Opens bytes as the source; with create, also the destination.
+  void open(const Bytes& source, bool create = true) {
+    rs.shandle = disk.open_read(dir.write("src", str(source)));
+    ASSERT_NE(rs.shandle, -1);
+    if (create) {
+      rs.dhandle = disk.create(dir.at("dst"));
+      ASSERT_NE(rs.dhandle, -1);
+    }
+  }
+  /// Starts a chain transfer as the walk does: the first size byte is taken
+  /// from the chain, the rest stays in the source.
+  void open_chain(const Bytes& chain, const Bytes& after = {},
+                  bool create = true) {
+    rs.blockid = chain.front();
+    Bytes rest(chain.begin() + 1, chain.end());
+    rest.insert(rest.end(), after.begin(), after.end());
+    open(rest, create);
+  }
+  /// The destination's bytes, once closed.
+  Bytes written() {
+    disk.close(rs.dhandle);
+    rs.dhandle = -1;
+    return to_bytes(dir.read("dst"));
+  }
+  /// The next byte of the source, or -1 at its end.
+  int next_source_byte() {
+    std::uint8_t byte;
+    return disk.read(rs.shandle, &byte, 1) == 1 ? byte : -1;
+  }
+
+  TempDir dir;
+  ScreenConsole screen;
+  RecordingDisk disk;
+  RunState rs{screen, disk};
+};
+
+Bytes chain_of(const std::vector<int>& sizes) {
+  return GifBytes().chain_sizes(sizes).bytes();
+}
+
+/// 194 full sub-blocks fill the buffer to 49664 bytes; the next data read
+/// brings it to 49664 + last.
+std::vector<int> sizes_reaching(int last) {
+  std::vector<int> sizes(194, 255);
+  sizes.push_back(last);
+  sizes.push_back(10);
+  return sizes;
+}
+
+TEST_F(TransferTest, FlushesAbove49740NotAt) {
+  struct {
+    int last;
+    std::vector<std::size_t> writes;
+  } cases[] = {
+      {76, {49751, 1}},   // 49740 after the data: kept until the next one
+      {77, {49741, 12}},  // 49741: written at once, the buffer starts over
+  };
+  for (const auto& c : cases) {
+    disk.writes.clear();
+    Bytes chain = chain_of(sizes_reaching(c.last));
+    open_chain(chain);
+    next_blk(rs);
+    EXPECT_EQ(disk.writes, c.writes) << c.last;
+    EXPECT_EQ(rs._eof, 0);
+    EXPECT_EQ(written(), Bytes(chain.begin() + 1, chain.end())) << c.last;
+    disk.close(rs.shandle);
+  }
+}
+
+TEST_F(TransferTest, FailedReadAfterAFullBufferStillWritesIt) {
+  // 195 sub-blocks read, then 49741 bytes held; the next data read fails.
+  Bytes chain = chain_of(sizes_reaching(76));
+  open_chain(chain);
+  disk.fail_read_call(2 * 196 - 1);
+  next_blk(rs);
+  EXPECT_EQ(rs._eof, 1);
+  // What was held, and the size-byte read that follows the failed one.
+  EXPECT_EQ(disk.writes, std::vector<std::size_t>{49742});
+  EXPECT_EQ(written(), Bytes(chain.begin() + 1, chain.begin() + 1 + 49742));
+}
+
+TEST_F(TransferTest, ShortChains) {
+  struct {
+    const char* name;
+    Bytes chain;
+    std::vector<std::size_t> writes;
+    int eof;
+  } cases[] = {
+      {"terminator only", {0x00}, {}, 0},
+      {"one sub-block of 10", chain_of({10}), {11}, 0},
+      {"source ends inside", {10, 'a', 'b', 'c', 'd'}, {4}, 1},
+      {"source ends before a size byte", {2, 'a', 'b'}, {2}, 1},
+  };
+  for (const auto& c : cases) {
+    disk.writes.clear();
+    // A marker behind a complete chain shows where the transfer stopped.
+    open_chain(c.chain, c.eof ? Bytes{} : Bytes{0x3B});
+    next_blk(rs);
+    EXPECT_EQ(disk.writes, c.writes) << c.name;
+    EXPECT_EQ(rs._eof, c.eof) << c.name;
+    EXPECT_EQ(written(), Bytes(c.chain.begin() + 1, c.chain.end())) << c.name;
+    if (c.eof == 0) {
+      EXPECT_EQ(next_source_byte(), 0x3B) << c.name;
+    }
+    disk.close(rs.shandle);
+  }
+}
+
+TEST_F(TransferTest, OtherCommandsReadLongChainsAndWriteNothing) {
+  rs.commfunc = kFind;
+  open_chain(chain_of(std::vector<int>(400, 255)), {0x3B}, false);
+  next_blk(rs);
+  EXPECT_TRUE(disk.writes.empty());
+  EXPECT_EQ(rs._eof, 0);
+  EXPECT_EQ(next_source_byte(), 0x3B);
+}
+
+TEST_F(TransferTest, SpinnerTurnsOncePer30SubBlocksInPlace) {
+  rs.xpos = 10;
+  rs.ypos = 5;
+  struct {
+    int sub_blocks;
+    const char* drawn_so_far;
+    const char* shown;
+  } steps[] = {
+      {29, "", ""},           {30, "-", "-"},         {120, "-\\|/-", "-"},
+      {59, "-\\|/-\\", "\\"}, {30, "-\\|/-\\|", "|"},
+  };
+  for (const auto& step : steps) {
+    open_chain(chain_of(std::vector<int>(step.sub_blocks, 1)));
+    next_blk(rs);
+    EXPECT_EQ(screen.transcript(), step.drawn_so_far) << step.sub_blocks;
+    const std::string row = *step.shown ? std::string(9, ' ') + step.shown : "";
+    EXPECT_EQ(screen.line(5), row) << step.sub_blocks;
+    EXPECT_EQ(rs.xpos, 10);
+    EXPECT_EQ(rs.ypos, 5);
+    disk.close(rs.shandle);
+    disk.close(rs.dhandle);
+    rs.dhandle = -1;
+  }
+}
+
+TEST(SpinnerAcrossFiles, GoesOnWhereTheLastFileStopped) {
+  TempDir dir;
+  ScreenConsole screen;
+  RealDisk disk;
+  const Bytes gif = GifBytes::header()
+                        .raw({0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 8})
+                        .chain_sizes(std::vector<int>(60, 1))
+                        .trailer()
+                        .bytes();
+  dir.write("a.gif", str(gif));
+  dir.write("b.gif", str(gif));
+  dir.mkdir("out");
+  EXPECT_EQ(
+      run_picnote({"/c", dir.at("*.gif"), dir.at("out/*.*")}, screen, disk), 0);
+  EXPECT_EQ(screen.transcript(),
+            "\n\nPICNOTE V1.0\n \nCreating " + dir.at("out/a.gif") + " -\\" +
+                " \nCreating " + dir.at("out/b.gif") + " |/ \nDone.\n");
+}
+
+TEST(SpinnerAcrossFiles, NeverWrittenOnThePlainFace) {
+  TempDir dir;
+  const Bytes gif = GifBytes::header()
+                        .raw({0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 8})
+                        .chain_sizes(std::vector<int>(90, 1))
+                        .trailer()
+                        .bytes();
+  dir.write("a.gif", str(gif));
+  const std::string log = dir.at("log");
+  int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_NE(fd, -1);
+  {
+    PlainConsole plain(fd, fd);
+    RealDisk disk;
+    EXPECT_EQ(
+        run_picnote({"/c", dir.at("a.gif"), dir.at("b.gif")}, plain, disk), 0);
+  }
+  ::close(fd);
+  EXPECT_EQ(read_file(log),
+            "\n\nPICNOTE V1.0\n \nCreating " + dir.at("b.gif") + "  \nDone.\n");
+}
+
+TEST_F(TransferTest, BypassSkipsAChainAndWritesNothing) {
+  struct {
+    const char* name;
+    Bytes source;
+    int next;
+  } cases[] = {
+      {"whole chain", {3, 'a', 'b', 'c', 2, 'd', 'e', 0, 0x3B}, 0x3B},
+      {"empty chain", {0, 0x3B}, 0x3B},
+      {"source ends inside", {200, 'a', 'b'}, -1},
+  };
+  for (const auto& c : cases) {
+    disk.writes.clear();
+    rs._eof = 0;
+    open(c.source);
+    bypass_comments(rs);
+    EXPECT_EQ(next_source_byte(), c.next) << c.name;
+    EXPECT_EQ(rs._eof, 0) << c.name;
+    EXPECT_TRUE(disk.writes.empty()) << c.name;
+    disk.close(rs.shandle);
+    disk.close(rs.dhandle);
+    rs.dhandle = -1;
+  }
+}
+
+TEST_F(TransferTest, ImageDescriptorPackedByte) {
+  struct {
+    std::uint8_t packed;
+    std::uint16_t colrflag, interlaced, colrsize;
+    std::int32_t tblsize;
+    bool table_follows;
+  } cases[] = {
+      {0xC0, 0x80, 1, 2, 6, true},  {0x40, 0, 1, 2, 6, false},
+      {0x80, 0x80, 0, 2, 6, true},  {0x87, 0x80, 0, 256, 768, true},
+      {0x05, 0, 0, 64, 192, false},
+  };
+  for (const auto& c : cases) {
+    Bytes source = {1, 0, 2, 0, 3, 0, 4, 0, c.packed};
+    if (c.table_follows) {
+      source.insert(source.end(), static_cast<std::size_t>(c.tblsize), 0x3B);
+    }
+    source.push_back(0x08);  // LZW minimum code size
+    source.push_back(0xAA);  // the first byte after the descriptor
+    open(source);
+    image_desc(rs);
+    EXPECT_EQ(rs.l_colrflag, c.colrflag) << int(c.packed);
+    EXPECT_EQ(rs.interlaced, c.interlaced) << int(c.packed);
+    EXPECT_EQ(rs.l_colrsize, c.colrsize) << int(c.packed);
+    EXPECT_EQ(rs.l_tblsize, c.tblsize) << int(c.packed);
+    EXPECT_EQ(next_source_byte(), 0xAA) << int(c.packed);
+    source.pop_back();
+    EXPECT_EQ(hex(written()), hex(source)) << int(c.packed);
+    disk.close(rs.shandle);
+  }
+}
+
+TEST_F(TransferTest, ShortDescriptorIsWrittenWhole) {
+  open({1, 0, 2, 0, 3, 0, 4, 0, 0x81, 7, 7, 7, 7, 7});
+  image_desc(rs);
+  Bytes expected = {1, 0, 2, 0, 3, 0, 4, 0, 0x81, 7, 7, 7, 7, 7};
+  expected.resize(9 + 12 + 1, 0);  // the rest of the table and the LZW byte
+  EXPECT_EQ(hex(written()), hex(expected));
+  EXPECT_EQ(disk.writes, (std::vector<std::size_t>{8, 1, 12, 1}));
+}
+
+}  // namespace

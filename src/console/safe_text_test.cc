@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <clocale>
+#include <cwchar>
+#include <random>
 #include <string>
 
 namespace {
@@ -92,6 +96,63 @@ TEST(SafeText, FinishEscapesHeldBytesOnce) {
   filter.finish(out);
   filter.feed("z", out);
   EXPECT_EQ(out, "\\xf0\\x9f\\x98z");
+}
+
+}  // namespace
+
+namespace {
+
+/// Decodes with the C library's UTF-8 decoder, as a check independent of
+/// SafeText's own; false when the text is not valid UTF-8.
+bool decode_with_libc(const std::string& text, std::u32string& out) {
+  std::mbstate_t state{};
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    wchar_t wc = 0;
+    std::size_t n = std::mbrtowc(&wc, p, left, &state);
+    if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2))
+      return false;
+    if (n == 0) n = 1;
+    out += static_cast<char32_t>(wc);
+    p += n;
+    left -= n;
+  }
+  return true;
+}
+
+TEST(SafeText, RandomBytesComeOutPrintableInAnySplit) {
+  if (!std::setlocale(LC_CTYPE, "C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale";
+  std::mt19937 random(20240601);
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes(random() % 24, '\0');
+    for (char& c : bytes) {
+      // Favour bytes that start or continue UTF-8 sequences.
+      unsigned r = random() % 4 == 0 ? random() % 0x40 + 0x80 : random();
+      c = static_cast<char>(r % 5 == 0 ? 0xC2 + r % 0x33 : r);
+    }
+    std::string whole = safe(bytes);
+
+    SafeText filter;
+    std::string split;
+    for (std::size_t at = 0; at < bytes.size();) {
+      std::size_t n = std::min<std::size_t>(random() % 4, bytes.size() - at);
+      filter.feed(std::string_view(bytes).substr(at, n), split);
+      at += n;
+    }
+    filter.finish(split);
+    ASSERT_EQ(split, whole) << testing::PrintToString(bytes);
+
+    std::u32string shown;
+    ASSERT_TRUE(decode_with_libc(whole, shown))
+        << testing::PrintToString(bytes);
+    for (char32_t cp : shown) {
+      bool control = (cp < 0x20 && cp != '\t' && cp != '\r' && cp != '\n') ||
+                     (cp >= 0x7F && cp <= 0x9F);
+      ASSERT_FALSE(control) << testing::PrintToString(bytes);
+    }
+  }
+  std::setlocale(LC_CTYPE, "C");
 }
 
 }  // namespace

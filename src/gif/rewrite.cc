@@ -1,0 +1,237 @@
+#include "gif/rewrite.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "comments/insertion.h"
+#include "gif/block_transfer.h"
+#include "gif/gif_layout.h"
+#include "run/run_state.h"
+
+namespace {
+
+constexpr char kVersion89a[] = "89a";
+
+bool same_letters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+/// A name that cannot be held is refused whole: a cut name can mean another
+/// file.
+void refuse_long_name(RunState& rs, const std::string& name) {
+  rs.con.eprintf("Name too long: %s\n", name.c_str());
+  rs.err_flag = 1;
+}
+
+/// Step 1: under a "*" name part every source gets its own destination name;
+/// a fixed name stays as the command line gave it until a rewrite empties it.
+bool derive_dest_name(RunState& rs) {
+  if (rs.dfile.view() != "*") return true;
+  std::string name(rs.ddrive.view());
+  name += rs.ddir.view();
+  name += rs.sfile.view();
+  name += rs.dext.view() == ".*" ? rs.sext.view() : rs.dext.view();
+  if (rs.dest_file.assign(name)) return true;
+  refuse_long_name(rs, name);
+  return false;
+}
+
+/// Step 4: the text file is looked for beside the source unless its name says
+/// otherwise, and "*" pairs each source with the text file of its own name.
+bool derive_text_name(RunState& rs) {
+  if (rs.text_file.empty()) return true;
+  std::string name(rs.tdrive.empty() ? rs.sdrive.view() : rs.tdrive.view());
+  name += rs.tdir.empty() ? rs.sdir.view() : rs.tdir.view();
+  name += rs.tfile.view() == "*" ? rs.sfile.view() : rs.tfile.view();
+  name += rs.text.empty() ? std::string_view(".TXT") : rs.text.view();
+  if (name.size() > PathText::kCapacity) {
+    refuse_long_name(rs, name);
+    return false;
+  }
+  // Text-file names are often typed in another case than the file has.
+  rs.text_file.assign(rs.disk.resolve_case(name));
+  return true;
+}
+
+void print_status_line(RunState& rs) {
+  rs.goto_remembered();
+  if (!rs.dest_file.empty()) {
+    rs.con.printf(" \nCreating %s ", rs.dest_file.c_str());
+    rs.dest_file.pad_to(static_cast<std::size_t>(rs.namelen));
+  }
+  rs.store_cursor();
+}
+
+/// The source and the text file of the run are never overwritten, whatever
+/// name the destination gives them.
+bool would_overwrite_input(RunState& rs) {
+  if (rs.dest_file.empty()) return false;
+  const std::string_view dest = rs.dest_file.name();
+  if (same_letters(rs.dest_file.view(), rs.source_file.view()) ||
+      rs.disk.same_file(dest, rs.source_file.name())) {
+    return true;
+  }
+  if (rs.text_file.empty()) return false;
+  return same_letters(dest, rs.text_file.name()) ||
+         rs.disk.same_file(dest, rs.text_file.name());
+}
+
+/// Copies up to three bytes as a zero-terminated text, as the header's
+/// signature and version fields are kept.
+void take_field(FixedText<4>& field, const std::uint8_t* bytes) {
+  std::size_t n = 0;
+  while (n < 3 && bytes[n] != 0) ++n;
+  field.assign(std::string_view(reinterpret_cast<const char*>(bytes), n));
+}
+
+/// Step 6: false when the source is no GIF.
+bool read_header(RunState& rs) {
+  read_source_full(rs, rs.bytebuf, kHeaderSize);
+  take_field(rs.ftype, rs.bytebuf + kSignatureOffset);
+  take_field(rs.gifver, rs.bytebuf + kVersionOffset);
+  rs.fwidth = read_le16(rs.bytebuf + kWidthOffset);
+  rs.fheight = read_le16(rs.bytebuf + kHeightOffset);
+  std::memcpy(rs.bytebuf + kVersionOffset, kVersion89a, 3);
+  rs.g_colrflag = read_le16(rs.bytebuf + kPackedOffset) & kColourTableFlag;
+  return same_letters(rs.ftype.view(), "GIF");
+}
+
+/// Step 8.
+void copy_header_and_global_table(RunState& rs) {
+  write_dest(rs, rs.bytebuf, kHeaderSize);
+  rs.g_colrsize = colour_entries(rs.bytebuf[kPackedOffset]);
+  rs.g_tblsize = 3 * static_cast<std::int32_t>(rs.g_colrsize);
+  if (rs.g_colrflag == kColourTableFlag) {
+    const auto size = static_cast<std::size_t>(rs.g_tblsize);
+    read_source_full(rs, rs.bytebuf, size);
+    write_dest(rs, rs.bytebuf, size);
+  }
+}
+
+/// A single-byte read of the walk; at the end of the source it sets _eof and
+/// leaves target as it was.
+bool read_walk_byte(RunState& rs, std::uint16_t& target) {
+  if (!read_source_byte(rs)) {
+    rs._eof = 1;
+    return false;
+  }
+  target = rs.bytebuf[0];
+  return true;
+}
+
+/// Copies the chain that starts with the next byte of the source.
+void copy_chain(RunState& rs) {
+  if (!read_walk_byte(rs, rs.blockid)) return;
+  write_dest_byte(rs, rs.blockid);
+  next_blk(rs);
+}
+
+void copy_image(RunState& rs) {
+  write_dest_byte(rs, kImageSeparator);
+  image_desc(rs);
+  copy_chain(rs);
+}
+
+/// An extension; comment_seen is the per-file comment mark.
+void copy_extension(RunState& rs, bool& comment_seen) {
+  if (!read_walk_byte(rs, rs.ext_lbl)) return;
+  if (rs.ext_lbl == kCommentLabel) {
+    comment_seen = true;
+    if (!rs.text_file.empty()) put_comments(rs);
+    bypass_comments(rs);
+    return;
+  }
+  if (rs.ext_lbl != kPlainTextLabel && rs.ext_lbl != kGraphicControlLabel &&
+      rs.ext_lbl != kApplicationLabel) {
+    // Still copied whole: dropping the introducer and label would leave the
+    // chain where a block belongs and break the copy.
+    rs.con.print("Illegal GIF Extension Block.\n");
+  }
+  write_dest_byte(rs, kExtensionIntroducer);
+  write_dest_byte(rs, rs.ext_lbl);
+  copy_chain(rs);
+}
+
+/// Step 9: the blocks, from the first introducer to the trailer, a zero
+/// byte or the end of the source.
+void walk_blocks(RunState& rs) {
+  bool comment_seen = false;
+  rs._eof = 0;
+  read_walk_byte(rs, rs.blockid);
+  while (rs._eof == 0) {
+    if (rs.blockid == kTrailer) {
+      if (!rs.text_file.empty() && !comment_seen) new_comments(rs);
+      write_dest_byte(rs, kTrailer);
+      return;
+    }
+    if (rs.blockid == 0) return;
+    if (rs.blockid == kImageSeparator) {
+      copy_image(rs);
+    } else if (rs.blockid == kExtensionIntroducer) {
+      copy_extension(rs, comment_seen);
+    } else {
+      write_dest_byte(rs, rs.blockid);
+      next_blk(rs);
+    }
+    if (rs._eof == 0) read_walk_byte(rs, rs.blockid);
+  }
+  rs.con.print(" \nEnd of file. Invalid GIF format.\n");
+}
+
+void close_source(RunState& rs) {
+  rs.disk.close(rs.shandle);
+  rs.shandle = -1;
+}
+
+/// Step 11. The destination is closed (and checked) while dest_file still
+/// names it for the disk-full message.
+void clean_up(RunState& rs) {
+  close_dest(rs);
+  close_source(rs);
+  if (rs.comment) rs.comment[0] = '\0';
+  if (rs.scomment) rs.scomment[0] = '\0';
+  rs.fcomment[0] = 0;
+  rs.dest_file.clear();
+}
+
+}  // namespace
+
+void write_newgif(RunState& rs) {
+  if (!derive_dest_name(rs)) return;
+  print_status_line(rs);
+  if (!derive_text_name(rs)) return;
+  if (would_overwrite_input(rs)) {
+    rs.con.printf(" \nWARNING - Cannot overwrite %s", rs.dest_file.c_str());
+    rs.store_cursor();
+    return;
+  }
+  rs.shandle = rs.disk.open_read(rs.source_file.name());
+  if (rs.shandle == -1) {
+    rs.report_failed_open("\n\nError opening source GIF file");
+    return;
+  }
+  if (!read_header(rs)) {
+    rs.con.printf(" \n%s is not recognized as GIF format.\n",
+                  rs.source_file.c_str());
+    close_source(rs);
+    return;
+  }
+  rs.dhandle = rs.disk.create(rs.dest_file.name());
+  if (rs.dhandle == -1) {
+    rs.report_failed_open("\n\nError opening destination GIF file");
+    close_source(rs);
+    return;
+  }
+  copy_header_and_global_table(rs);
+  walk_blocks(rs);
+  clean_up(rs);
+}

@@ -1,0 +1,235 @@
+// The create command on real GIF files, judged by other programs: giflib's
+// giftext, gifsicle and ImageMagick must accept each copy, decode it to the
+// source's pixels and see the text file's comment in it.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/screen_console.h"
+#include "platform/real_disk.h"
+#include "support/in_process_run.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct Output {
+  int status = -1;
+  std::string text;
+};
+
+std::string quoted(const std::string& path) {
+  std::string out = "'";
+  for (char c : path) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+/// Runs a shell command; its standard output and exit status.
+Output capture(const std::string& command) {
+  Output result;
+  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return result;
+  char chunk[65536];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
+    result.text.append(chunk, got);
+  }
+  int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+bool have(const char* tool) {
+  return capture(std::string("command -v ") + tool).status == 0;
+}
+
+/// ImageMagick itself, not a stand-in of the same name.
+bool have_imagemagick() {
+  return capture("convert -version").text.find("ImageMagick") !=
+         std::string::npos;
+}
+
+std::string missing_tools() {
+  std::string missing;
+  for (const char* tool : {"giftext", "gifsicle", "identify"}) {
+    if (!have(tool)) missing += std::string(" ") + tool;
+  }
+  if (!have_imagemagick()) missing += " convert (ImageMagick)";
+  return missing;
+}
+
+/// The GIF's blocks walked independently of the program: the texts of its
+/// comment extensions, or nothing when the walk does not reach a trailer.
+std::optional<std::vector<std::string>> comments_of(const std::string& gif) {
+  std::size_t at = 13;
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(gif[i]); };
+  auto skip_chain = [&](std::string* data) {
+    while (at < gif.size() && byte(at) != 0) {
+      std::size_t size = byte(at);
+      if (data) data->append(gif, at + 1, size);
+      at += size + 1;
+    }
+    ++at;
+    return at <= gif.size();
+  };
+  if (gif.size() < 13) return std::nullopt;
+  if (byte(10) & 0x80) at += 3u << ((byte(10) & 7) + 1);
+  std::vector<std::string> comments;
+  while (at < gif.size()) {
+    unsigned char introducer = byte(at++);
+    if (introducer == 0x3B) return comments;
+    if (introducer == 0x2C) {
+      if (at + 9 > gif.size()) return std::nullopt;
+      unsigned char packed = byte(at + 8);
+      at += 9;
+      if (packed & 0x80) at += 3u << ((packed & 7) + 1);
+      ++at;  // LZW minimum code size
+      if (!skip_chain(nullptr)) return std::nullopt;
+    } else if (introducer == 0x21 && at < gif.size()) {
+      unsigned char label = byte(at++);
+      std::string text;
+      if (!skip_chain(label == 0xFE ? &text : nullptr)) return std::nullopt;
+      if (label == 0xFE) comments.push_back(text);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+/// Lines of gifsicle --info that show a comment.
+int gifsicle_comment_lines(const std::string& path) {
+  std::istringstream lines(capture("gifsicle --info " + quoted(path)).text);
+  int count = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t start = line.find_first_not_of(' ');
+    if (start == std::string::npos) continue;
+    std::string_view rest(line.c_str() + start);
+    if (rest.starts_with("comment") || rest.starts_with("end comment")) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+const std::string kText = "Checked by other decoders.\r\nLine two\x1A";
+const std::string kComment = kText.substr(0, kText.size() - 1);
+
+/// Copies source with /c (with the text file when given) and checks the copy
+/// against the source with every tool.
+void check_copy(const std::string& source, bool with_text) {
+  SCOPED_TRACE(source + (with_text ? " with a text file" : " without text"));
+  TempDir dir;
+  ScreenConsole screen;
+  RealDisk disk;
+  const std::string copy = dir.at("copy.gif");
+  std::vector<std::string> args{"/c", source, copy};
+  if (with_text) args.push_back(dir.write("note.txt", kText));
+  ASSERT_EQ(run_picnote(args, screen, disk), 0) << screen.transcript();
+  ASSERT_TRUE(dir.exists("copy.gif"));
+
+  for (const char* decoder : {"giftext", "gifsicle --info", "identify"}) {
+    if (capture(std::string(decoder) + " " + quoted(source)).status != 0) {
+      continue;  // the tool rejects the source itself
+    }
+    EXPECT_EQ(capture(std::string(decoder) + " " + quoted(copy)).status, 0)
+        << decoder << " rejects the copy";
+  }
+  const Output source_pixels = capture("convert " + quoted(source) + " rgb:-");
+  const Output copy_pixels = capture("convert " + quoted(copy) + " rgb:-");
+  ASSERT_EQ(source_pixels.status, 0);
+  ASSERT_EQ(copy_pixels.status, 0);
+  EXPECT_FALSE(copy_pixels.text.empty());
+  EXPECT_TRUE(copy_pixels.text == source_pixels.text) << "pixels differ";
+
+  const std::string copy_bytes = read_file(copy);
+  EXPECT_EQ(copy_bytes.substr(3, 3), "89a");
+  const auto source_comments = comments_of(read_file(source));
+  const auto copy_comments = comments_of(copy_bytes);
+  if (!source_comments) {
+    // No trailer: nothing is added, and the copy ends where the source did.
+    EXPECT_FALSE(copy_comments);
+    return;
+  }
+  ASSERT_TRUE(copy_comments) << "the copy cannot be walked to its trailer";
+  std::size_t expected = 0;
+  if (with_text)
+    expected = source_comments->empty() ? 1 : source_comments->size();
+  EXPECT_EQ(copy_comments->size(), expected);
+  for (const std::string& text : *copy_comments) EXPECT_EQ(text, kComment);
+  EXPECT_EQ(gifsicle_comment_lines(copy), static_cast<int>(expected));
+}
+
+class CreateInterop : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string missing = missing_tools();
+    if (!missing.empty()) GTEST_SKIP() << "not installed:" << missing;
+  }
+};
+
+TEST_F(CreateInterop, CorpusFiles) {
+  const std::filesystem::path corpus = PICNOTE_CORPUS_DIR;
+  if (!std::filesystem::is_directory(corpus)) {
+    GTEST_SKIP() << "no corpus at " << corpus;
+  }
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    if (entry.path().extension() == ".gif") files.push_back(entry.path());
+  }
+  ASSERT_FALSE(files.empty());
+  for (const std::string& file : files) {
+    check_copy(file, true);
+    check_copy(file, false);
+  }
+}
+
+TEST_F(CreateInterop, FilesMadeByImageMagick) {
+  TempDir dir;
+  struct {
+    const char* name;
+    const char* arguments;  // convert's, before the output name
+    std::vector<std::string> comments;
+  } made[] = {
+      {"still.gif",
+       "-size 40x30 xc:red -set comment 'first note'",
+       {"first note"}},
+      {"plain.gif", "-size 33x17 gradient:blue-yellow -colors 200", {}},
+      {"interlaced.gif",
+       "-seed 7 -size 64x48 plasma:fractal -colors 64 -interlace GIF "
+       "-set comment 'laced'",
+       {"laced"}},
+      {"animated.gif",
+       "-delay 10 -size 20x20 xc:red xc:blue xc:green -set comment 'frame' "
+       "-loop 0",
+       {"frame", "frame", "frame"}},
+  };
+  for (const auto& m : made) {
+    const std::string path = dir.at(m.name);
+    ASSERT_EQ(
+        capture(std::string("convert ") + m.arguments + " " + quoted(path))
+            .status,
+        0)
+        << m.name;
+    // The known comments, seen by the independent walk, vouch for it.
+    auto comments = comments_of(read_file(path));
+    ASSERT_TRUE(comments) << m.name;
+    EXPECT_EQ(*comments, m.comments) << m.name;
+    check_copy(path, true);
+    check_copy(path, false);
+  }
+}
+
+}  // namespace

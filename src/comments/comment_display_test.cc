@@ -1,0 +1,366 @@
+#include "comments/comment_display.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "gif/scan.h"
+#include "platform/name_split.h"
+#include "platform/real_disk.h"
+#include "support/gif_bytes.h"
+#include "support/scan_run.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const char kEndText[] = "<End of Comments for a.gif - Press a key>";
+const char kMoreText[] = "<Comments for: a.gif - Press a key for more...>";
+const std::string kEndPrompt = std::string(13, ' ') + kEndText;
+const std::string kMorePrompt = std::string(13, ' ') + kMoreText;
+
+/// L01, L02, ...
+std::string label(int i) {
+  return (i < 10 ? "L0" : "L") + std::to_string(i);
+}
+
+/// Lines L01, L02, ... each ended by eol.
+std::string numbered_lines(int count, const std::string& eol) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += label(i) + eol;
+  return text;
+}
+
+/// What a row shows from column 14 on, where the prompts stand.
+std::string from_column_14(const std::string& row) {
+  return row.size() > 13 ? row.substr(13) : "";
+}
+
+std::string gif_with_comment(const std::string& text) {
+  return GifBytes::header().comment(text).image().trailer().str();
+}
+
+// ---- The pager on the emulated screen.
+
+struct PagerCase {
+  const char* name;
+  std::string text;
+  std::size_t keys;  // prompts shown: pauses and the end prompt
+};
+
+class PagerTest : public testing::TestWithParam<PagerCase> {};
+
+TEST_P(PagerTest, PausesBeforeEvery23rdCarriageReturn) {
+  const PagerCase& c = GetParam();
+  TempDir dir;
+  std::string gif = dir.write("a.gif", gif_with_comment(c.text));
+  PromptRecordingScreen screen;
+  RealDisk disk;
+  EXPECT_EQ(run_picnote({"/d", gif}, screen, disk), 0);
+  ASSERT_EQ(screen.at_keys.size(), c.keys);
+  for (std::size_t i = 0; i + 1 < c.keys; ++i) {
+    EXPECT_EQ(from_column_14(screen.at_keys[i][23]), kMoreText)
+        << "pause " << i;
+  }
+  EXPECT_EQ(from_column_14(screen.at_keys.back()[23]), kEndText);
+  EXPECT_EQ(screen.missed_keys(), static_cast<int>(c.keys));
+  // The end prompt is erased and leaves the cursor on row 25, where the
+  // closing message goes.
+  EXPECT_EQ(screen.line(24), "Done.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PagerTest,
+    testing::Values(PagerCase{"Cr22", numbered_lines(22, "\r\n"), 1},
+                    PagerCase{"Cr23", numbered_lines(23, "\r\n"), 2},
+                    PagerCase{"Cr45", numbered_lines(45, "\r\n"), 2},
+                    PagerCase{"Cr46", numbered_lines(46, "\r\n"), 3},
+                    PagerCase{"LineFeedsOnly", numbered_lines(60, "\n"), 1},
+                    PagerCase{"Empty", "", 1}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Pager, ShowsAPageUpToThe23rdCarriageReturnThenTheRest) {
+  TempDir dir;
+  std::string gif =
+      dir.write("a.gif", gif_with_comment(numbered_lines(23, "\r\n")));
+  PromptRecordingScreen screen;
+  RealDisk disk;
+  run_picnote({"/d", gif}, screen, disk);
+  ASSERT_EQ(screen.at_keys.size(), 2u);
+  std::vector<std::string> pause(25, "");
+  for (int row = 1; row <= 23; ++row) pause[row - 1] = label(row);
+  pause[23] = kMorePrompt;
+  EXPECT_EQ(screen.at_keys[0], pause)
+      << "the 23rd carriage return waits behind the prompt";
+  // After the key the prompt is erased from row 24 and the carriage return
+  // and line feed follow on row 25, which scrolls the screen by one row.
+  std::vector<std::string> end(25, "");
+  for (int row = 1; row <= 22; ++row) end[row - 1] = label(row + 1);
+  end[23] = kEndPrompt;
+  EXPECT_EQ(screen.at_keys[1], end);
+}
+
+TEST(Pager, EmptyCommentShowsTheEndPromptOnAClearedScreen) {
+  TempDir dir;
+  std::string gif = dir.write("a.gif", gif_with_comment(""));
+  PromptRecordingScreen screen;
+  RealDisk disk;
+  run_picnote({"/d", gif}, screen, disk);
+  ASSERT_EQ(screen.at_keys.size(), 1u);
+  std::vector<std::string> expected(25, "");
+  expected[23] = kEndPrompt;
+  EXPECT_EQ(screen.at_keys[0], expected);
+}
+
+TEST(Pager, ShowsControlBytesOfTheTextInTheirSafeForm) {
+  TempDir dir;
+  std::string gif = dir.write("a.gif", gif_with_comment("red\x1b[2Jalert"));
+  PromptRecordingScreen screen;
+  RealDisk disk;
+  run_picnote({"/d", gif}, screen, disk);
+  ASSERT_EQ(screen.at_keys.size(), 1u);
+  EXPECT_EQ(screen.at_keys[0][0], "red^[[2Jalert");
+}
+
+TEST(Pager, TruncationNoticeStandsAtColumnOneOfRow25) {
+  TempDir dir;
+  std::string lines;
+  for (int i = 0; i < 373; ++i) lines += "0123456789\n";
+  std::string gif = dir.write("a.gif", gif_with_comment(lines));
+  ScreenConsole screen;
+  RealDisk disk;
+  BufferedRunState rs(screen, disk);
+  rs.commfunc = kDisplay;
+  rs.source_file.assign(gif);
+  fnsplit(gif, rs.sdrive, rs.sdir, rs.sfile, rs.sext);
+  extract_comments(rs);
+  EXPECT_EQ(screen.getch_calls(), 1);
+  // 3825 bytes of 11-byte lines leave "01234567" on row 25; the erased end
+  // prompt leaves the cursor at its start, where the notice goes.
+  EXPECT_EQ(screen.line(24), "0123456789");
+  EXPECT_EQ(screen.line(25), "Comments truncated at 4000 characters.");
+  EXPECT_EQ(rs.xpos, 1);
+  EXPECT_EQ(rs.ypos, 25);
+}
+
+TEST(Pager, EscAtAPromptIsTakenByThePagerAndTheRunGoesOn) {
+  TempDir dir;
+  dir.write("a.gif", gif_with_comment("first"));
+  dir.write("b.gif", gif_with_comment("second"));
+  PromptRecordingScreen screen;
+  screen.push_key(27);
+  RealDisk disk;
+  EXPECT_EQ(run_picnote({"/d", dir.at("*.gif")}, screen, disk), 0);
+  ASSERT_EQ(screen.at_keys.size(), 2u);
+  EXPECT_EQ(screen.at_keys[1][0], "second");
+  EXPECT_EQ(screen.keys_left(), 0u);
+  EXPECT_EQ(screen.transcript().find("Interrupted"), std::string::npos);
+}
+
+TEST(Pager, PlainOutputGetsTheTextStraightThrough) {
+  TempDir dir;
+  std::string text = numbered_lines(30, "\r\n") + "esc \x1b[1m";
+  std::string gif = dir.write("a.gif", gif_with_comment(text));
+  PlainScreen screen;
+  RealDisk disk;
+  EXPECT_EQ(run_picnote({"/d", gif}, screen, disk), 0);
+  EXPECT_EQ(screen.getch_calls(), 0);
+  EXPECT_EQ(
+      screen.transcript(),
+      "\n\nPICNOTE V1.0\n" + numbered_lines(30, "\r\n") + "esc ^[[1mDone.\n");
+}
+
+// ---- The extract command's text file.
+
+/// The display name: the name with blanks up to the directory's length + 12.
+std::string padded(const std::string& dir, const std::string& name) {
+  std::string full = dir + name;
+  if (full.size() < dir.size() + 12) full.resize(dir.size() + 12, ' ');
+  return full;
+}
+
+struct ExtractCase {
+  const char* name;
+  std::string gif;
+  std::string text_file;  // "<missing>" when none is written
+};
+
+class ExtractTest : public testing::TestWithParam<ExtractCase> {};
+
+TEST_P(ExtractTest, WritesTheLastCommentAndCtrlZ) {
+  const ExtractCase& c = GetParam();
+  TempDir dir;
+  std::string gif = dir.write("a.gif", c.gif);
+  ScreenConsole screen;
+  RealDisk disk;
+  EXPECT_EQ(run_picnote({"/e", gif}, screen, disk), 0);
+  EXPECT_EQ(hex(dir.read("a.TXT")), hex(c.text_file));
+  EXPECT_EQ(dir.read("a.gif"), c.gif) << "the source is left alone";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Comments, ExtractTest,
+    testing::Values(
+        ExtractCase{"Text", gif_with_comment("Hello\r\nWorld\t\xff"),
+                    "Hello\r\nWorld\t\xff\x1a"},
+        ExtractCase{"Empty", gif_with_comment(""), "\x1a"},
+        ExtractCase{"EndingInCtrlZ", gif_with_comment("abc\x1a"),
+                    "abc\x1a\x1a"},
+        ExtractCase{"TwoComments",
+                    GifBytes::header()
+                        .comment("one")
+                        .image()
+                        .comment("two")
+                        .trailer()
+                        .str(),
+                    "two\x1a"},
+        ExtractCase{"ZeroByteInside",
+                    GifBytes::header()
+                        .raw({0x21, 0xFE})
+                        .raw({4, 'a', 'b', 0, 'c', 2, 'd', 'e', 0})
+                        .trailer()
+                        .str(),
+                    "abde\x1a"},
+        ExtractCase{"NoComment", GifBytes::header().image().trailer().str(),
+                    "<missing>"},
+        ExtractCase{"Gif87a",
+                    GifBytes::header("87a").comment("old").trailer().str(),
+                    "<missing>"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Extract, CutTextIsWrittenAndNoted) {
+  TempDir dir;
+  std::vector<int> sizes(16, 255);
+  std::string gif = dir.write("a.gif", GifBytes::header()
+                                           .raw({0x21, 0xFE})
+                                           .chain_sizes(sizes, 'z')
+                                           .trailer()
+                                           .str());
+  ScreenConsole screen;
+  RealDisk disk;
+  EXPECT_EQ(run_picnote({"/e", gif}, screen, disk), 0);
+  EXPECT_EQ(dir.read("a.TXT"), std::string(3825, 'z') + "\x1a");
+  EXPECT_EQ(
+      count_of(screen.transcript(), "Comments truncated at 4000 characters."),
+      1);
+}
+
+TEST(Extract, AnnouncesEveryGif89aFileButNoGif87aFile) {
+  TempDir dir;
+  dir.write("a.gif", GifBytes::header().image().trailer().str());
+  dir.write("b.gif", GifBytes::header("87A").comment("x").trailer().str());
+  dir.write("c.gif", gif_with_comment("c"));
+  ScreenConsole screen;
+  RealDisk disk;
+  run_picnote({"/e", dir.at("*.gif")}, screen, disk);
+  EXPECT_EQ(screen.transcript(),
+            "\n\nPICNOTE V1.0\n \nCreating " + padded(dir.path(), "a.TXT") +
+                "  \nCreating " + padded(dir.path(), "c.TXT") + "  \nDone.\n");
+  EXPECT_FALSE(dir.exists("a.TXT"));
+  EXPECT_FALSE(dir.exists("b.TXT"));
+  EXPECT_EQ(dir.read("c.TXT"), "c\x1a");
+}
+
+struct NamingCase {
+  const char* name;
+  std::vector<std::string> dest;  // "@" stands for the temporary directory
+  std::string written;            // relative to it
+};
+
+class ExtractNamingTest : public testing::TestWithParam<NamingCase> {};
+
+TEST_P(ExtractNamingTest, TakesEachMissingPartFromTheSource) {
+  const NamingCase& c = GetParam();
+  TempDir dir;
+  dir.mkdir("x");
+  std::string gif = dir.write("pics/a.gif", gif_with_comment("note"));
+  std::vector<std::string> args{"/e", gif};
+  for (std::string d : c.dest) {
+    if (d[0] == '@') d = dir.path() + d.substr(1);
+    args.push_back(d);
+  }
+  ScreenConsole screen;
+  RealDisk disk;
+  EXPECT_EQ(run_picnote(args, screen, disk), 0);
+  EXPECT_EQ(dir.read(c.written), "note\x1a");
+  EXPECT_NE(screen.transcript().find(" \nCreating " + dir.path() + c.written),
+            std::string::npos)
+      << screen.transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ExtractNamingTest,
+    testing::Values(NamingCase{"None", {}, "pics/a.TXT"},
+                    NamingCase{"NameOnly", {"OUT"}, "pics/OUT.TXT"},
+                    NamingCase{"Directory", {"@x/"}, "x/a.TXT"},
+                    NamingCase{"StarWithExtension", {"*.DOC"}, "pics/a.DOC"},
+                    NamingCase{"DirectoryStarDotStar", {"@x/*.*"}, "x/a.*"}),
+    [](const auto& info) { return info.param.name; });
+
+class ExtractGuardTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(ExtractGuardTest, NeverWritesOverTheSource) {
+  TempDir dir;
+  const std::string original = gif_with_comment("keep me");
+  std::string gif = dir.write("a.gif", original);
+  ASSERT_EQ(symlink(gif.c_str(), dir.at("link.gif").c_str()), 0);
+  std::string dest = GetParam();
+  if (dest[0] == '@') dest = dir.path() + dest.substr(1);
+  std::string shown = dest[0] == '*' ? dir.path() + "a.gif" : dest;
+  ScreenConsole screen;
+  RealDisk disk;
+  EXPECT_EQ(run_picnote({"/e", gif, dest}, screen, disk), 0);
+  EXPECT_EQ(dir.read("a.gif"), original);
+  const std::string name = padded(dir.path(), shown.substr(dir.path().size()));
+  EXPECT_EQ(screen.transcript(), "\n\nPICNOTE V1.0\n \nCreating " + name +
+                                     "  \nWARNING - Cannot overwrite " + name +
+                                     " \nDone.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, ExtractGuardTest,
+                         testing::Values("@a.gif", "@A.GIF", "*.gif",
+                                         "@link.gif"));
+
+TEST(Extract, TextFileThatCannotBeCreatedIsReported) {
+  TempDir dir;
+  std::string gif = dir.write("a.gif", gif_with_comment("lost"));
+  ScreenConsole screen;
+  RealDisk disk;
+  EXPECT_EQ(run_picnote({"/e", gif, dir.at("nodir/")}, screen, disk), 2);
+  EXPECT_EQ(screen.transcript(),
+            "\n\nPICNOTE V1.0\n \nCreating " +
+                padded(dir.path(), "nodir/a.TXT") +
+                " \n\nError opening destination text file: No such file or "
+                "directory\n");
+}
+
+TEST(Extract, FullDiskEndsTheRunWithStatusOne) {
+  TempDir dir;
+  std::string gif = dir.write("a.gif", gif_with_comment("no room"));
+  ASSERT_EQ(symlink("/dev/full", dir.at("a.TXT").c_str()), 0);
+  ScreenConsole screen;
+  RealDisk disk;
+  EXPECT_EQ(run_picnote({"/e", gif}, screen, disk), 1);
+  EXPECT_EQ(screen.transcript(),
+            "\n\nPICNOTE V1.0\n \nCreating " + padded(dir.path(), "a.TXT") +
+                "  \nError writing " + padded(dir.path(), "a.TXT") +
+                "\nDisk is probably full.\n");
+}
+
+TEST(Extract, TextFileReadBackByCreateGivesTheSameComment) {
+  TempDir dir;
+  std::string text = "First line\r\nSecond line with bytes \x01\x7f\xe9";
+  text += std::string(400, '#');  // spans two sub-blocks
+  const std::string original = gif_with_comment(text);
+  std::string gif = dir.write("a.gif", original);
+  ScreenConsole screen;
+  RealDisk disk;
+  ASSERT_EQ(run_picnote({"/e", gif}, screen, disk), 0);
+  ASSERT_EQ(run_picnote({"/c", gif, dir.at("copy.gif"), dir.at("a.TXT")},
+                        screen, disk),
+            0);
+  EXPECT_EQ(hex(dir.read("copy.gif")), hex(original));
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+#include "comments/search.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/real_disk.h"
+#include "support/gif_bytes.h"
+#include "support/scan_run.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::string gif_with_comments(std::initializer_list<std::string> texts,
+                              std::string_view version = "89a") {
+  GifBytes gif = GifBytes::header(version);
+  for (const std::string& text : texts) gif.comment(text).image();
+  return gif.trailer().str();
+}
+
+struct FindCase {
+  const char* name;
+  std::string gif;
+  std::string search;
+  int found_lines;
+};
+
+class FindTest : public testing::TestWithParam<FindCase> {};
+
+TEST_P(FindTest, FoldsTheTextAndCountsTheFileOnce) {
+  const FindCase& c = GetParam();
+  TempDir dir;
+  std::string gif = dir.write("a.gif", c.gif);
+  ScreenConsole screen;
+  RealDisk disk;
+  EXPECT_EQ(run_picnote({"/f", gif, c.search}, screen, disk), 0);
+  const std::string& out = screen.transcript();
+  EXPECT_EQ(count_of(out, " \nFound in : " + gif), c.found_lines) << out;
+  const int counted = c.found_lines > 0 ? 1 : 0;
+  EXPECT_NE(
+      out.find(" \n\nFound in " + std::to_string(counted) + " of 1 files.\n"),
+      std::string::npos)
+      << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Comments, FindTest,
+    testing::Values(
+        FindCase{"CrLfBetweenWords", gif_with_comments({"Hello\r\nWorld"}),
+                 "hello world", 1},
+        FindCase{"RunOfBreaksAndBlanks",
+                 gif_with_comments({"one \r\n\n  \r two"}), "ONE TWO", 1},
+        FindCase{"TabIsNotFolded", gif_with_comments({"Hello\tWorld"}),
+                 "HELLO WORLD", 0},
+        FindCase{"TabMatchesATab", gif_with_comments({"Hello\tWorld"}),
+                 "hello\tworld", 1},
+        FindCase{"LeadingAndTrailingBlanksDropped",
+                 gif_with_comments({"  \r\n edge words \r\n  "}), "EDGE WORDS",
+                 1},
+        FindCase{"NoLeadingBlankLeft", gif_with_comments({"  \r\n edge words"}),
+                 " EDGE", 0},
+        FindCase{"OnlyBlanksHoldNothing", gif_with_comments({" \r\n \n "}), " ",
+                 0},
+        FindCase{"SmallLetters", gif_with_comments({"a Mixed case"}),
+                 "MIXED CASE", 1},
+        FindCase{"HighBytesMatchThemselves", gif_with_comments({"caf\xe9"}),
+                 "caf\xe9", 1},
+        FindCase{"HighBytesAreNotFolded", gif_with_comments({"caf\xe9"}),
+                 "CAF\xc9", 0},
+        FindCase{"TwoMatchingComments",
+                 gif_with_comments({"a needle", "another needle"}), "NEEDLE",
+                 2},
+        FindCase{"OnlyTheSecondMatches", gif_with_comments({"hay", "a needle"}),
+                 "NEEDLE", 1},
+        FindCase{"Gif87aNeverSearched", gif_with_comments({"a needle"}, "87a"),
+                 "NEEDLE", 0}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Find, MatchOnlyInDroppedSubBlocksIsNotFound) {
+  TempDir dir;
+  GifBytes gif = GifBytes::header().raw({0x21, 0xFE});
+  for (int i = 0; i < 16; ++i) {
+    gif.raw({255}).raw(std::string(255, 'h'));
+  }
+  gif.raw({6}).raw("NEEDLE").raw({0}).trailer();
+  std::string path = dir.write("a.gif", gif.str());
+  ScreenConsole screen;
+  RealDisk disk;
+  run_picnote({"/f", path, "needle"}, screen, disk);
+  const std::string& out = screen.transcript();
+  EXPECT_EQ(count_of(out, "Found in : "), 0);
+  EXPECT_EQ(count_of(out, "Comments truncated at 4000 characters."), 1);
+  EXPECT_NE(out.find("Found in 0 of 1 files."), std::string::npos);
+}
+
+TEST(Find, EmptySearchStringFindsEveryComment) {
+  TempDir dir;
+  dir.write("a.gif", gif_with_comments({"x", " "}));
+  dir.write("b.gif", gif_with_comments({}));
+  dir.write("c.gif", gif_with_comments({""}));
+  ScreenConsole screen;
+  RealDisk disk;
+  run_picnote({"/f", dir.at("*.gif")}, screen, disk);
+  const std::string& out = screen.transcript();
+  EXPECT_EQ(count_of(out, " \nFound in : " + dir.at("a.gif")), 2);
+  EXPECT_EQ(count_of(out, " \nFound in : " + dir.at("c.gif")), 1);
+  EXPECT_EQ(count_of(out, "Found in : "), 3);
+  EXPECT_EQ(out.find("Searching"), std::string::npos);
+  EXPECT_EQ(out.find("files."), std::string::npos);
+}
+
+TEST(Find, ListsEachFoundFileOnItsOwnLine) {
+  TempDir dir;
+  dir.write("a.gif", gif_with_comments({"red fox"}));
+  dir.write("b.gif", gif_with_comments({"blue whale"}));
+  dir.write("c.gif", gif_with_comments({"a RED ball", "red again"}));
+  ScreenConsole screen;
+  RealDisk disk;
+  run_picnote({"/f", dir.at("*.gif"), "red"}, screen, disk);
+  // Rows as the screen shows them, without their trailing blanks.
+  EXPECT_EQ(screen.screen_text(),
+            "\n\nPICNOTE V1.0\nSearching " + dir.at("*.gif") +
+                " for RED\nFound in : " + dir.at("a.gif") + "\nFound in : " +
+                dir.at("c.gif") + "\nFound in : " + dir.at("c.gif") +
+                "\n\nFound in 2 of 3 files.");
+  EXPECT_NE(screen.transcript().find("Found in : " + dir.at("a.gif") +
+                                     std::string(7, ' ') + "  \n"),
+            std::string::npos)
+      << "names are padded to the directory's length + 12";
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+#include "gif/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/real_disk.h"
+#include "support/gif_bytes.h"
+#include "support/scan_run.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const char kInvalid[] = "Invalid GIF format.\n";
+const char kIllegal[] = "Illegal GIF Extension Block.\n";
+
+/// A sound file whose comment "needle" follows an interlaced image.
+std::string sound_gif() {
+  return GifBytes::header().image(0x40).comment("needle").trailer().str();
+}
+
+std::string cut(const GifBytes& gif, std::size_t drop) {
+  std::string bytes = gif.str();
+  return bytes.substr(0, bytes.size() - drop);
+}
+
+struct TruncatedCase {
+  const char* name;
+  std::string bytes;
+  int messages_info;  // the info command stops at the first comment
+};
+
+const std::vector<TruncatedCase>& truncated_files() {
+  static const std::vector<TruncatedCase> cases = {
+      {"InsideImageData",
+       cut(GifBytes::header().image(0, std::string(40, 'p')).trailer(), 10), 1},
+      {"InsideImageDescriptor", cut(GifBytes::header().image(), 9), 1},
+      {"InsideComment",
+       cut(GifBytes::header().image().comment(std::string(300, 'c')), 20), 0},
+      {"AfterTheCommentLabel", GifBytes::header().raw({0x21, 0xFE}).str(), 1},
+      {"AfterAnExtensionLabel", GifBytes::header().raw({0x21, 0xF9}).str(), 1},
+      {"AfterABlockWithoutTrailer", GifBytes::header().image().str(), 1},
+      {"BeforeTheFirstBlock", GifBytes::header().str(), 1},
+  };
+  return cases;
+}
+
+struct CommandCase {
+  const char* name;
+  std::vector<std::string> args;  // after the source pattern
+};
+
+class TruncatedTest
+    : public testing::TestWithParam<std::tuple<TruncatedCase, CommandCase>> {};
+
+TEST_P(TruncatedTest, ReportsOnceAndScansTheNextFileInFull) {
+  const auto& [file, command] = GetParam();
+  TempDir dir;
+  dir.write("a.gif", file.bytes);
+  dir.write("b.gif", sound_gif());
+  std::vector<std::string> args{command.name, dir.at("*.gif")};
+  args.insert(args.end(), command.args.begin(), command.args.end());
+  ScreenConsole screen;
+  RealDisk disk;
+  run_picnote(args, screen, disk);
+  const std::string& out = screen.transcript();
+  const bool info = std::string(command.name) == "/i";
+  EXPECT_EQ(count_of(out, kInvalid), info ? file.messages_info : 1) << out;
+  const std::string b = dir.at("b.gif");
+  if (std::string(command.name) == "/e") {
+    EXPECT_EQ(dir.read("b.TXT"), "needle\x1a");
+  } else if (std::string(command.name) == "/d") {
+    EXPECT_NE(out.find("needle"), std::string::npos);
+  } else if (std::string(command.name) == "/f") {
+    EXPECT_NE(out.find("Found in : " + b), std::string::npos);
+  } else {
+    EXPECT_NE(out.find(b + std::string(7, ' ') +
+                       "\n        89a - 1 X 1, 2 colors interlaced with "
+                       "Comments\n"),
+              std::string::npos)
+        << out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TruncatedTest,
+    testing::Combine(testing::ValuesIn(truncated_files()),
+                     testing::Values(CommandCase{"/e", {}},
+                                     CommandCase{"/d", {}},
+                                     CommandCase{"/f", {"needle"}},
+                                     CommandCase{"/i", {}})),
+    [](const auto& info) {
+      std::string command = std::get<1>(info.param).name;
+      return std::string(std::get<0>(info.param).name) + "_" +
+             command.substr(1);
+    });
+
+struct WalkCase {
+  const char* name;
+  std::string bytes;
+  bool found;
+  int illegal;
+  int invalid;
+};
+
+class WalkTest : public testing::TestWithParam<WalkCase> {};
+
+TEST_P(WalkTest, ReachesTheCommentBehindEveryKindOfBlock) {
+  const WalkCase& c = GetParam();
+  TempDir dir;
+  std::string gif = dir.write("a.gif", c.bytes);
+  ScreenConsole screen;
+  RealDisk disk;
+  run_picnote({"/f", gif, "needle"}, screen, disk);
+  const std::string& out = screen.transcript();
+  EXPECT_EQ(out.find("Found in : ") != std::string::npos, c.found) << out;
+  EXPECT_EQ(count_of(out, kIllegal), c.illegal);
+  EXPECT_EQ(count_of(out, kInvalid), c.invalid);
+}
+
+GifBytes::Bytes chain_of_first_size(std::uint8_t size) {
+  GifBytes::Bytes bytes{size};
+  bytes.insert(bytes.end(), size, 'd');
+  bytes.push_back(0);
+  return bytes;
+}
+
+std::string unknown_extension(std::uint8_t first_size) {
+  return GifBytes::header()
+      .raw({0x21, 0x02})
+      .raw(chain_of_first_size(first_size))
+      .comment("needle")
+      .trailer()
+      .str();
+}
+
+std::string image_data_of_first_size(std::uint8_t first_size) {
+  std::string data(first_size, 'i');
+  GifBytes gif = GifBytes::header().raw({0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2});
+  if (first_size != 0) gif.raw({first_size}).raw(data);
+  return gif.raw({0}).comment("needle").trailer().str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WalkTest,
+    testing::Values(
+        WalkCase{"UnknownLabelChainOf0x21", unknown_extension(0x21), true, 1,
+                 0},
+        WalkCase{"UnknownLabelChainOf0x2C", unknown_extension(0x2C), true, 1,
+                 0},
+        WalkCase{"UnknownLabelChainOf0x3B", unknown_extension(0x3B), true, 1,
+                 0},
+        WalkCase{"UnknownLabelEmptyChain",
+                 GifBytes::header()
+                     .raw({0x21, 0x02, 0})
+                     .comment("needle")
+                     .trailer()
+                     .str(),
+                 true, 1, 0},
+        WalkCase{"ImageDataOf0x21", image_data_of_first_size(0x21), true, 0, 0},
+        WalkCase{"ImageDataOf0x2C", image_data_of_first_size(0x2C), true, 0, 0},
+        WalkCase{"ImageDataOf0x3B", image_data_of_first_size(0x3B), true, 0, 0},
+        WalkCase{"EmptyImageData", image_data_of_first_size(0), true, 0, 0},
+        WalkCase{"OtherExtensions",
+                 GifBytes::header("89a", 1, 1, 0x81)
+                     .graphic_control()
+                     .extension(0x01, std::string(12, 't') + "text")
+                     .extension(0xFF, "NETSCAPE2.0\x03\x01\x00\x00")
+                     .image(0x82)
+                     .comment("needle")
+                     .trailer()
+                     .str(),
+                 true, 0, 0},
+        WalkCase{"BareChainWhereABlockBelongs",
+                 GifBytes::header()
+                     .raw({3, 'a', 'b', 'c', 0})
+                     .comment("needle")
+                     .trailer()
+                     .str(),
+                 true, 0, 0},
+        WalkCase{"ZeroWhereAnIntroducerBelongs",
+                 GifBytes::header().raw({0}).comment("needle").trailer().str(),
+                 false, 0, 0},
+        WalkCase{"TrailerFirst",
+                 GifBytes::header().trailer().comment("needle").str(), false, 0,
+                 0},
+        WalkCase{"Gif87aWithCapitalA",
+                 GifBytes::header("87A").comment("needle").trailer().str(),
+                 false, 0, 0},
+        WalkCase{"SignatureInSmallLetters",
+                 GifBytes::header("89a", 1, 1, 0, "gIf")
+                     .comment("needle")
+                     .trailer()
+                     .str(),
+                 true, 0, 0}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Scan, Gif87aGivesNoOutputOutsideTheInfoCommand) {
+  for (const char* command : {"/e", "/d", "/f"}) {
+    TempDir dir;
+    std::string gif = dir.write(
+        "a.gif", GifBytes::header("87a").comment("x").image().trailer().str());
+    ScreenConsole screen;
+    RealDisk disk;
+    std::string closing = std::string(command) == "/e"   ? " \nDone.\n"
+                          : std::string(command) == "/d" ? "Done.\n"
+                                                         : "";
+    run_picnote({command, gif}, screen, disk);
+    EXPECT_EQ(screen.transcript(), "\n\nPICNOTE V1.0\n" + closing) << command;
+    EXPECT_EQ(screen.getch_calls(), 0) << command;
+    EXPECT_FALSE(dir.exists("a.TXT"));
+  }
+}
+
+TEST(Scan, NotAGifIsReportedWithItsDisplayName) {
+  TempDir dir;
+  std::string path = dir.write("a.gif", "GIF");
+  ScreenConsole screen;
+  RealDisk disk;
+  EXPECT_EQ(run_picnote({"/f", path, "x"}, screen, disk), 0);
+  EXPECT_NE(screen.transcript().find(" \n" + path + std::string(7, ' ') +
+                                     " is not recognized as GIF format.\n"),
+            std::string::npos);
+}
+
+TEST(Scan, MissingFileIsReportedAndMarked) {
+  TempDir dir;
+  ScreenConsole screen;
+  RealDisk disk;
+  BufferedRunState rs(screen, disk);
+  rs.commfunc = kFind;
+  rs.source_file.assign(dir.at("gone.gif"));
+  extract_comments(rs);
+  EXPECT_EQ(screen.transcript(),
+            "\n\nError opening source GIF file: No such file or directory\n");
+  EXPECT_EQ(rs.err_flag, 1);
+}
+
+}  // namespace

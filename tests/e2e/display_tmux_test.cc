@@ -1,0 +1,63 @@
+// The display command's pager in a real terminal: the built binary runs in a
+// tmux pane of 80x25, keys are typed with send-keys and the screen is read
+// back with capture-pane.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/gif_bytes.h"
+#include "support/temp_dir.h"
+#include "support/tmux_session.h"
+
+namespace {
+
+std::string label(int i) {
+  return (i < 10 ? "L0" : "L") + std::to_string(i);
+}
+
+TEST(DisplayInTmux, PagesTheCommentAndTakesTheKeysAtItsPrompts) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  std::string text;
+  for (int i = 1; i <= 30; ++i) text += label(i) + "\r\n";
+  dir.write("a.gif", GifBytes::header().comment(text).image().trailer().str());
+  TmuxSession pane(dir.path());
+  pane.type(shell_quote(PICNOTE_BINARY) + " /d a.gif; echo EXIT=$?");
+  pane.keys("Enter");
+  const std::string indent(13, ' ');
+  const std::string more_prompt =
+      "<Comments for: a.gif - Press a key for more...>";
+
+  ASSERT_TRUE(pane.wait_for(more_prompt));
+  std::vector<std::string> pause = pane.screen();
+  std::vector<std::string> expected(25, "");
+  for (int row = 1; row <= 23; ++row) expected[row - 1] = label(row);
+  expected[23] = indent + more_prompt;
+  EXPECT_EQ(pause, expected);
+
+  pane.type("x");
+  const std::string end_prompt = "<End of Comments for a.gif - Press a key>";
+  ASSERT_TRUE(pane.wait_for(end_prompt));
+  std::vector<std::string> end = pane.screen();
+  // The key erased the prompt and left the cursor on row 25; the 23rd line
+  // break and the seven lines after it scrolled the screen by eight rows, so
+  // the erased row now stands at row 16. The end prompt is written over the
+  // last line, from column 14.
+  expected.assign(25, "");
+  for (int row = 1; row <= 15; ++row) expected[row - 1] = label(row + 8);
+  for (int row = 18; row <= 23; ++row) expected[row - 1] = label(row + 6);
+  expected[23] = label(30) + std::string(10, ' ') + end_prompt;
+  EXPECT_EQ(end, expected);
+
+  // Esc at the prompt is the pager's key: the run ends normally.
+  pane.keys("Escape");
+  ASSERT_TRUE(pane.wait_for("EXIT="));
+  std::vector<std::string> done = pane.screen();
+  EXPECT_EQ(done[21], label(30));
+  EXPECT_EQ(done[22], "Done.");
+  EXPECT_EQ(done[23], "EXIT=0");
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Benchmarks of the scan commands (info and find) on one large GIF and on
+# many small ones, side by side with cat, gifsicle --info and exiftool. A
+# script to run by hand, not a test:
+#
+#   bench/scan.sh [path/to/picnote]
+#
+# bench/run.sh calls it after its create benchmarks. The test files are the
+# ones run.sh makes in $BENCH_DIR (default /tmp/picnote-bench), made here in
+# the same way when missing. The binary defaults to build-bench/picnote,
+# built in release mode when missing. RUNS sets the timed runs per command
+# (7; exiftool, being slow, gets at most 3).
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(dirname "$here")
+work=${BENCH_DIR:-/tmp/picnote-bench}
+runs=${RUNS:-7}
+picnote=${1:-$repo/build-bench/picnote}
+
+die() { echo "bench: $*" >&2; exit 1; }
+command -v gifsicle >/dev/null 2>&1 || die "needs gifsicle (apt-get install gifsicle)"
+command -v convert >/dev/null 2>&1 || die "needs convert (apt-get install imagemagick)"
+
+if [ ! -x "$picnote" ]; then
+  cmake -S "$repo" -B "$repo/build-bench" -DCMAKE_BUILD_TYPE=Release \
+    -DPICNOTE_TESTS=OFF >/dev/null
+  cmake --build "$repo/build-bench" -j"$(nproc)" --target picnote >/dev/null
+fi
+[ -x "$picnote" ] || die "no picnote binary at $picnote"
+mkdir -p "$work"
+
+# The same files as bench/run.sh makes: a large single-image GIF of random
+# noise, and 5000 small GIFs of four kinds (two of them with comments).
+big=$work/big.gif
+min_big=$((40 * 1000 * 1000))
+if [ ! -f "$big" ] || [ "$(stat -c %s "$big")" -lt "$min_big" ]; then
+  echo "making $big (random noise, 256 colours; takes a minute) ..."
+  side=6000
+  while :; do
+    convert -size ${side}x${side} xc: +noise Random -colors 256 "$big"
+    [ "$(stat -c %s "$big")" -ge "$min_big" ] && break
+    side=$((side + 1000))
+  done
+fi
+small=$work/small
+small_count=5000
+if [ "$(find "$small" -name '*.gif' 2>/dev/null | wc -l)" -ne "$small_count" ]; then
+  echo "making $small_count small GIFs in $small ..."
+  rm -rf "$small" && mkdir -p "$small"
+  kinds=$work/kinds && mkdir -p "$kinds"
+  convert -size 64x48 plasma:fractal -colors 64 -set comment 'a note' "$kinds/0.gif"
+  convert -size 32x32 gradient:red-blue -colors 32 "$kinds/1.gif"
+  convert -delay 10 -size 24x24 xc:red xc:green xc:blue -set comment 'frames' \
+    -loop 0 "$kinds/2.gif"
+  convert -size 120x80 xc: +noise Random -colors 128 "$kinds/3.gif"
+  for ((i = 0; i < small_count; i++)); do
+    cp "$kinds/$((i % 4)).gif" "$small/$(printf 'pic%05d.gif' "$i")"
+  done
+fi
+
+# median_ms COMMAND...: the median wall time of $runs runs, after one warm-up
+# run (which also brings the files into the page cache), in milliseconds.
+median_ms() {
+  local times=() start end r
+  "$@" >/dev/null 2>&1 || true
+  for ((r = 0; r < runs; r++)); do
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>&1 || true
+    end=$(date +%s%N)
+    times+=($(((end - start) / 1000)))
+  done
+  printf '%s\n' "${times[@]}" | sort -n |
+    awk '{ a[NR] = $1 } END { printf "%.1f\n", a[int((NR + 1) / 2)] / 1000 }'
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+row() { printf '  %-46s %10s ms  %6sx cat\n' "$1" "$2" "$(ratio "$2" "$3")"; }
+
+# Each command runs through sh -c with its output to /dev/null, so every one
+# pays for one shell and for expanding its own glob.
+pic_info_big=(sh -c '"$0" /i "$1"' "$picnote" "$big")
+pic_find_big=(sh -c '"$0" /f "$1" NEEDLE' "$picnote" "$big")
+cat_big=(sh -c 'cat "$0"' "$big")
+gifsicle_big=(sh -c 'gifsicle --info "$0"' "$big")
+
+pic_info_small=(sh -c '"$0" /i "$1/*.gif"' "$picnote" "$small")
+pic_find_small=(sh -c '"$0" /f "$1/*.gif" NOTE' "$picnote" "$small")
+cat_small=(sh -c 'cat "$0"/*.gif' "$small")
+gifsicle_small=(sh -c 'gifsicle --info "$0"/*.gif' "$small")
+exiftool_small=(sh -c 'exiftool -q -Comment "$0"/*.gif' "$small")
+
+echo
+echo "== scan, one large file: big.gif, $(stat -c %s "$big") bytes ($runs runs, median wall time)"
+t_cat=$(median_ms "${cat_big[@]}")
+t_info=$(median_ms "${pic_info_big[@]}")
+t_find=$(median_ms "${pic_find_big[@]}")
+t_gifsicle=$(median_ms "${gifsicle_big[@]}")
+row "cat big.gif >/dev/null" "$t_cat" "$t_cat"
+row "picnote /i big.gif" "$t_info" "$t_cat"
+row "picnote /f big.gif NEEDLE" "$t_find" "$t_cat"
+row "gifsicle --info big.gif" "$t_gifsicle" "$t_cat"
+echo "  goal: picnote within 1.5x of cat"
+
+echo
+echo "== scan, $small_count small files of $(du -sb "$small" | cut -f1) bytes in all"
+t_cat=$(median_ms "${cat_small[@]}")
+t_info=$(median_ms "${pic_info_small[@]}")
+t_find=$(median_ms "${pic_find_small[@]}")
+t_gifsicle=$(median_ms "${gifsicle_small[@]}")
+row "cat small/*.gif >/dev/null" "$t_cat" "$t_cat"
+row "picnote /i 'small/*.gif'" "$t_info" "$t_cat"
+row "picnote /f 'small/*.gif' NOTE" "$t_find" "$t_cat"
+row "gifsicle --info small/*.gif" "$t_gifsicle" "$t_cat"
+if command -v exiftool >/dev/null 2>&1; then
+  t_exif=$(runs=$((runs < 3 ? runs : 3)) median_ms "${exiftool_small[@]}")
+  row "exiftool -Comment small/*.gif" "$t_exif" "$t_cat"
+else
+  echo "  exiftool -Comment: not installed (apt-get install libimage-exiftool-perl)"
+fi
+echo "  goal: picnote within 1.5x of cat"
+
+# What the listing says, as a check that the runs did the work.
+echo
+printf '  /f found: %s\n' "$("$picnote" /f "$small/*.gif" NOTE | tail -1)"
+printf '  /i lines: %s\n' "$("$picnote" /i "$small/*.gif" | grep -c colors)"

@@ -1,0 +1,127 @@
+#include "platform/dir_search.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/real_disk.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct MatchCase {
+  const char* pattern;
+  const char* name;
+  bool matches;
+};
+
+const MatchCase kMatchCases[] = {
+    {"*.gif", "a.gif", true},
+    {"*.gif", "A.GIF", true},
+    {"*.GIF", "pic.gif", true},
+    {"*.gif", "a.gif.bak", false},
+    {"*.gif", "gif", false},
+    {"a?c", "abc", true},
+    {"a?c", "ac", false},
+    {"a?c", "abcd", false},
+    {"*", "anything.at.all", true},
+    {"*.*", "noext", true},
+    {"*.*", "a.b", true},
+    {"a*.*", "abc", true},
+    {"a*.*", "bc", false},
+    {"pic.*", "pic", true},
+    {"pic.*", "pic.gif", true},
+    {"pic.*", "picture", false},
+    {"*x.*", "a.x", false},
+    {"*a*b*", "xaybz", true},
+    {"*a*b*", "xbya", false},
+    {"a**b", "ab", true},
+    {"", "", true},
+    {"", "a", false},
+    {"pic.gif", "PIC.GIF", true},
+    {"pic.gif", "pic.gi", false},
+    {"[ab]", "a", false},
+    {"[ab]", "[AB]", true},
+};
+
+TEST(WildcardMatch, Table) {
+  for (const MatchCase& c : kMatchCases)
+    EXPECT_EQ(wildcard_match(c.pattern, c.name), c.matches)
+        << c.pattern << " vs " << c.name;
+}
+
+/// Everything a search yields, in order.
+std::vector<std::string> find_all(Disk& disk, const std::string& pattern) {
+  std::vector<std::string> names;
+  FindRecord record;
+  for (int done = disk.findfirst(pattern, record); done == 0;
+       done = disk.findnext(record))
+    names.emplace_back(record.ff_name.view());
+  return names;
+}
+
+class DirSearch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.write("a.gif", "abc");
+    dir_.write("B.GIF", "");
+    dir_.write("c.txt", "");
+    dir_.write("noext", "");
+    dir_.write(".hidden.gif", "");
+    dir_.write("sub.gif/inner.gif", "");
+    dir_.write("both/pic.gif", "");
+    dir_.write("both/PIC.GIF", "");
+    ASSERT_EQ(symlink("a.gif", dir_.at("link.gif").c_str()), 0);
+    ASSERT_EQ(symlink("sub.gif", dir_.at("dirlink.gif").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", dir_.at("broken.gif").c_str()), 0);
+    ASSERT_EQ(mkfifo(dir_.at("fifo.gif").c_str(), 0600), 0);
+  }
+
+  TempDir dir_;
+  RealDisk disk_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(DirSearch, YieldsSortedRegularFilesOnly) {
+  const std::pair<std::string, Names> cases[] = {
+      {"*.gif", {"B.GIF", "a.gif", "link.gif"}},
+      {"*.*", {"B.GIF", "a.gif", "c.txt", "link.gif", "noext"}},
+      {"*", {"B.GIF", "a.gif", "c.txt", "link.gif", "noext"}},
+      {"?.GIF", {"B.GIF", "a.gif"}},
+      {"A.GIF", {"a.gif"}},
+      {"both/pic.gif", {"PIC.GIF", "pic.gif"}},
+      {"sub.gif/*.gif", {"inner.gif"}},
+      {"sub.gif\\*.gif", {"inner.gif"}},
+      {"dirlink.gif/*", {"inner.gif"}},
+      {"*.jpg", {}},
+      {"fifo.gif", {}},
+      {"missing/*.gif", {}},
+      {"", {}},
+  };
+  for (const auto& [pattern, names] : cases)
+    EXPECT_EQ(find_all(disk_, dir_.at(pattern)), names) << pattern;
+}
+
+TEST_F(DirSearch, PatternWithoutDirectorySearchesWorkingDirectory) {
+  char* old = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+  Names found = find_all(disk_, "?.gif");
+  ASSERT_EQ(chdir(old), 0);
+  free(old);
+  EXPECT_EQ(found, (Names{"B.GIF", "a.gif"}));
+}
+
+TEST_F(DirSearch, DescribesFoundFile) {
+  FindRecord record;
+  ASSERT_EQ(disk_.findfirst(dir_.at("a.gif"), record), 0);
+  EXPECT_EQ(record.ff_fsize, 3);
+  EXPECT_NE(record.ff_fdate, 0);
+  EXPECT_NE(disk_.findnext(record), 0);
+  EXPECT_NE(disk_.findnext(record), 0) << "stays ended";
+}
+
+}  // namespace

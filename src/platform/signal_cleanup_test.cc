@@ -1,0 +1,73 @@
+#include "platform/signal_cleanup.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+
+#include "platform/real_disk.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+/// Runs child in a forked process and returns its wait status.
+int run_child(const std::function<void()>& child) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    child();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+bool died_by_sigint(int status) {
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGINT;
+}
+
+TEST(SignalCleanup, InterruptRemovesRegisteredFile) {
+  TempDir dir;
+  std::string partial = dir.write("partial.gif", "GIF8");
+  int status = run_child([&] {
+    install_signal_cleanup();
+    cleanup_set_partial_file(partial.c_str());
+    raise(SIGINT);
+  });
+  EXPECT_TRUE(died_by_sigint(status)) << "status " << status;
+  EXPECT_FALSE(dir.exists("partial.gif"));
+}
+
+TEST(SignalCleanup, CreatedFileIsRemovedOnlyWhileOpen) {
+  TempDir dir;
+  int status = run_child([&] {
+    install_signal_cleanup();
+    RealDisk disk;
+    Handle done = disk.create(dir.at("done.gif"));
+    disk.write(done, "complete", 8);
+    disk.close(done);
+    Handle open = disk.create(dir.at("open.gif"));
+    disk.write(open, "half", 4);
+    raise(SIGINT);
+  });
+  EXPECT_TRUE(died_by_sigint(status)) << "status " << status;
+  EXPECT_FALSE(dir.exists("open.gif"));
+  EXPECT_EQ(dir.read("done.gif"), "complete");
+}
+
+TEST(SignalCleanup, ClearedRegistrationLeavesFile) {
+  TempDir dir;
+  std::string kept = dir.write("kept.gif", "GIF8");
+  int status = run_child([&] {
+    install_signal_cleanup();
+    cleanup_set_partial_file(kept.c_str());
+    cleanup_set_partial_file(nullptr);
+    raise(SIGTERM);
+  });
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_TRUE(dir.exists("kept.gif"));
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/real_disk.h"
+
+/// The real disk with faults on request: writes to created files that run out
+/// of space (ENOSPC), and a hook called on every open_read, e.g. to push a key
+/// while a given file is open.
+class FaultyDisk : public Disk {
+ public:
+  /// Created files take this many bytes in all; the write that crosses the
+  /// limit is short and every later one writes nothing.
+  void fail_writes_after(std::size_t bytes) { byte_limit_ = bytes; }
+  /// The nth write to a created file (counted from 1) writes nothing.
+  void fail_nth_write(long n) { failing_write_ = n; }
+  /// Called with the name before each open_read.
+  std::function<void(std::string_view name)> on_open_read;
+
+  /// Writes handed to created files so far, failed ones included.
+  long writes() const { return writes_; }
+  RealDisk& real() { return real_; }
+
+  Handle open_read(std::string_view name) override;
+  Handle create(std::string_view name) override;
+  long read(Handle handle, void* buffer, std::size_t count) override;
+  long write(Handle handle, const void* buffer, std::size_t count) override;
+  int close(Handle handle) override;
+  long length(Handle handle) override;
+  std::string last_error() const override;
+  bool same_file(std::string_view a, std::string_view b) override;
+  std::string resolve_case(std::string_view name) override;
+  int findfirst(std::string_view pattern, FindRecord& record) override;
+  int findnext(FindRecord& record) override;
+
+ private:
+  static constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1);
+
+  RealDisk real_;
+  std::set<Handle> created_;
+  std::size_t byte_limit_ = kNoLimit;
+  std::size_t bytes_written_ = 0;
+  long failing_write_ = 0;
+  long writes_ = 0;
+  bool injected_ = false;  ///< The last failure was one of ours.
+};

@@ -22,7 +22,7 @@ class FixedText {
   /// Replaces the text; returns false and leaves it unchanged when too long.
   bool assign(std::string_view text) {
     if (text.size() > kCapacity) return false;
-    std::memcpy(data_, text.data(), text.size());
+    copy_in(0, text);
     size_ = text.size();
     data_[size_] = '\0';
     unpadded_ = size_;
@@ -32,7 +32,7 @@ class FixedText {
   /// Appends to the text; returns false and leaves it unchanged when too long.
   bool append(std::string_view text) {
     if (text.size() > kCapacity - size_) return false;
-    std::memcpy(data_ + size_, text.data(), text.size());
+    copy_in(size_, text);
     size_ += text.size();
     data_[size_] = '\0';
     unpadded_ = size_;
@@ -61,6 +61,11 @@ class FixedText {
   bool empty() const { return size_ == 0; }
 
  private:
+  /// An empty view may carry no pointer at all, which memcpy must not see.
+  void copy_in(std::size_t at, std::string_view text) {
+    if (!text.empty()) std::memcpy(data_ + at, text.data(), text.size());
+  }
+
   char data_[N] = {};
   std::size_t size_ = 0;
   std::size_t unpadded_ = 0;

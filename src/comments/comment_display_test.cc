@@ -9,6 +9,7 @@
 #include "gif/scan.h"
 #include "platform/name_split.h"
 #include "platform/real_disk.h"
+#include "support/faulty_disk.h"
 #include "support/gif_bytes.h"
 #include "support/scan_run.h"
 #include "support/temp_dir.h"
@@ -346,6 +347,23 @@ TEST(Extract, FullDiskEndsTheRunWithStatusOne) {
             "\n\nPICNOTE V1.0\n \nCreating " + padded(dir.path(), "a.TXT") +
                 "  \nError writing " + padded(dir.path(), "a.TXT") +
                 "\nDisk is probably full.\n");
+}
+
+TEST(Extract, EveryShortWriteEndsTheRunWithStatusOne) {
+  for (long failing : {1, 2}) {  // the text, then its 0x1A
+    TempDir dir;
+    std::string gif = dir.write("a.gif", gif_with_comment("no room"));
+    ScreenConsole screen;
+    FaultyDisk disk;
+    disk.fail_nth_write(failing);
+    EXPECT_EQ(run_picnote({"/e", gif}, screen, disk), 1) << failing;
+    EXPECT_NE(screen.transcript().find(" \nError writing " +
+                                       padded(dir.path(), "a.TXT") +
+                                       "\nDisk is probably full.\n"),
+              std::string::npos)
+        << failing;
+    EXPECT_EQ(screen.transcript().find("Done."), std::string::npos);
+  }
 }
 
 TEST(Extract, TextFileReadBackByCreateGivesTheSameComment) {

@@ -65,27 +65,38 @@ void next_blk(RunState& rs) {
   int loop_cnt = 0;
   rs._eof = 0;
   while (rs.bytecount != 0 && rs._eof == 0) {
-    long got =
-        rs.disk.read(rs.shandle, fill, static_cast<std::size_t>(rs.bytecount));
+    // The sub-block and the size byte behind it come in one read; the
+    // bytes, the flushes and the end of the source are as with two.
+    const auto wanted = static_cast<std::size_t>(rs.bytecount);
+    const long got = rs.disk.read(rs.shandle, fill, wanted + 1);
     if (got < 0) {
       rs._eof = 1;
+      // The size byte is still read after a failed data read.
+      if (rs.disk.read(rs.shandle, fill, 1) == 1) {
+        ++fill;
+        ++numbytes;
+      }
     } else {
-      fill += got;
-      numbytes += static_cast<std::int32_t>(got);
+      const bool has_size = static_cast<std::size_t>(got) == wanted + 1;
+      const auto data = static_cast<std::int32_t>(has_size ? wanted : got);
+      fill += data;
+      numbytes += data;
       if (numbytes > rs.buf_max) {
         if (creating(rs)) {
           write_dest(rs, rs.bytebuf, static_cast<std::size_t>(numbytes));
         }
+        // The size byte starts the buffer anew.
+        if (has_size) rs.bytebuf[0] = *fill;
         fill = rs.bytebuf;
         numbytes = 0;
       }
-    }
-    if (rs.disk.read(rs.shandle, fill, 1) != 1) {
-      rs._eof = 1;
-    } else {
-      rs.bytecount = *fill;
-      ++fill;
-      ++numbytes;
+      if (has_size) {
+        rs.bytecount = *fill;
+        ++fill;
+        ++numbytes;
+      } else {
+        rs._eof = 1;
+      }
     }
     if (++loop_cnt == kSubBlocksPerSpin) {
       loop_cnt = 0;

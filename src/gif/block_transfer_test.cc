@@ -24,8 +24,9 @@ std::string str(const Bytes& bytes) {
   return {bytes.begin(), bytes.end()};
 }
 
-/// The real disk, with a record of every write's size and, on request, one
-/// read call (counted from 1) that fails without consuming anything.
+/// The real disk, with a record of every write's size and, on request, a
+/// failure of the first read that starts at a given offset of the source,
+/// consuming nothing.
 class RecordingDisk : public Disk {
  public:
   Handle open_read(std::string_view name) override {
@@ -33,8 +34,13 @@ class RecordingDisk : public Disk {
   }
   Handle create(std::string_view name) override { return real_.create(name); }
   long read(Handle handle, void* buffer, std::size_t count) override {
-    if (++reads_ == fail_read_) return -1;
-    return real_.read(handle, buffer, count);
+    if (offset_ == fail_at_ && !failed_) {
+      failed_ = true;
+      return -1;
+    }
+    long got = real_.read(handle, buffer, count);
+    if (got > 0) offset_ += got;
+    return got;
   }
   long write(Handle handle, const void* buffer, std::size_t count) override {
     writes.push_back(count);
@@ -54,14 +60,16 @@ class RecordingDisk : public Disk {
   }
   int findnext(FindRecord& record) override { return real_.findnext(record); }
 
-  void fail_read_call(long call) { fail_read_ = call; }
+  /// Only for a run state's one source, read from its start.
+  void fail_read_at(long offset) { fail_at_ = offset; }
 
   std::vector<std::size_t> writes;
 
  private:
   RealDisk real_;
-  long reads_ = 0;
-  long fail_read_ = 0;
+  long offset_ = 0;
+  long fail_at_ = -1;
+  bool failed_ = false;
 };
 
 /// A run state with its buffers as the driver allocates them, a source made
@@ -151,7 +159,7 @@ TEST_F(TransferTest, FailedReadAfterAFullBufferStillWritesIt) {
   // 195 sub-blocks read, then 49741 bytes held; the next data read fails.
   Bytes chain = chain_of(sizes_reaching(76));
   open_chain(chain);
-  disk.fail_read_call(2 * 196 - 1);
+  disk.fail_read_at(49741);
   next_blk(rs);
   EXPECT_EQ(rs._eof, 1);
   // What was held, and the size-byte read that follows the failed one.

@@ -1,7 +1,9 @@
 #include "platform/signal_cleanup.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -68,6 +70,35 @@ TEST(SignalCleanup, ClearedRegistrationLeavesFile) {
   });
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
   EXPECT_TRUE(dir.exists("kept.gif"));
+}
+
+TEST(SignalCleanup, InterruptRestoresTerminalSettings) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string slave_name = ptsname(master);
+  int status = run_child([&] {
+    int slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
+    termios cooked;
+    if (slave < 0 || tcgetattr(slave, &cooked) != 0) _exit(3);
+    install_signal_cleanup();
+    cleanup_set_terminal(slave, &cooked);
+    termios raw = cooked;
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    raise(SIGINT);
+  });
+  EXPECT_TRUE(died_by_sigint(status)) << "status " << status;
+  // The settings belong to the terminal, which lives on while master is open.
+  int slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios after;
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_TRUE(after.c_lflag & ICANON);
+  EXPECT_TRUE(after.c_lflag & ECHO);
+  close(slave);
+  close(master);
 }
 
 }  // namespace

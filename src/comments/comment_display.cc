@@ -52,6 +52,14 @@ void page_comment(RunState& rs) {
   rs.store_cursor();
 }
 
+/// On a pipe or file the text goes straight through; a line end of its own
+/// keeps the comments of one run apart.
+void show_plain(RunState& rs) {
+  std::string_view text = gathered_text(rs);
+  rs.con.print(text);
+  if (text.empty() || text.back() != '\n') rs.con.print("\n");
+}
+
 /// A write to the text file that falls short ends the run as a full disk.
 void write_text(RunState& rs, const void* bytes, std::size_t count) {
   long written = rs.disk.write(rs.thandle, bytes, count);
@@ -77,7 +85,7 @@ void get_comments(RunState& rs) {
   gather_comments(rs);
   if (rs.commfunc == kDisplay) {
     if (rs.con.plain()) {
-      rs.con.print(gathered_text(rs));
+      show_plain(rs);
     } else {
       page_comment(rs);
     }

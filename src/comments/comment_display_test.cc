@@ -169,7 +169,19 @@ TEST(Pager, PlainOutputGetsTheTextStraightThrough) {
   EXPECT_EQ(screen.getch_calls(), 0);
   EXPECT_EQ(
       screen.transcript(),
-      "\n\nPICNOTE V1.0\n" + numbered_lines(30, "\r\n") + "esc ^[[1mDone.\n");
+      "\n\nPICNOTE V1.0\n" + numbered_lines(30, "\r\n") + "esc ^[[1m\nDone.\n");
+}
+
+TEST(Pager, PlainOutputKeepsCommentsOnLinesOfTheirOwn) {
+  TempDir dir;
+  dir.write("a.gif", gif_with_comment("first\r\n"));
+  dir.write("b.gif", gif_with_comment("second"));
+  dir.write("c.gif", gif_with_comment(""));
+  PlainScreen screen;
+  RealDisk disk;
+  EXPECT_EQ(run_picnote({"/d", dir.at("*.gif")}, screen, disk), 0);
+  EXPECT_EQ(screen.transcript(),
+            "\n\nPICNOTE V1.0\nfirst\r\nsecond\n\nDone.\n");
 }
 
 // ---- The extract command's text file.

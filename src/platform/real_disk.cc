@@ -97,6 +97,11 @@ void describe(const struct stat& st, FindRecord& record) {
       (std::min(t.tm_year - 80, 127)) << 9 | (t.tm_mon + 1) << 5 | t.tm_mday);
 }
 
+void clear_nonblocking(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
 }  // namespace
 
 RealDisk::RealDisk() = default;
@@ -125,6 +130,13 @@ RealDisk::Slot* RealDisk::slot_of(Handle handle) {
   return &slots_[index];
 }
 
+bool RealDisk::has_free_slot() {
+  for (const Slot& slot : slots_)
+    if (slot.fd < 0) return true;
+  fail(EMFILE);
+  return false;
+}
+
 Handle RealDisk::take_slot(int fd, bool writing) {
   for (std::size_t i = 0; i < kSlots; ++i) {
     Slot& slot = slots_[i];
@@ -145,6 +157,7 @@ Handle RealDisk::take_slot(int fd, bool writing) {
 }
 
 Handle RealDisk::open_read(std::string_view name) {
+  if (!has_free_slot()) return -1;
   std::string path = fs_path(name);
   // Non-blocking, so that a FIFO or a device cannot hold up the open; only
   // regular files are kept.
@@ -159,8 +172,7 @@ Handle RealDisk::open_read(std::string_view name) {
     refuse_open(fd, stat_failed ? errno : 0, st.st_mode);
     return -1;
   }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  clear_nonblocking(fd);
   return take_slot(fd, false);
 }
 
@@ -175,12 +187,16 @@ void RealDisk::refuse_open(int fd, int stat_error, mode_t mode) {
 }
 
 Handle RealDisk::create(std::string_view name) {
+  if (!has_free_slot()) return -1;
   std::string path = fs_path(name);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Non-blocking, so that a FIFO without a reader fails instead of waiting.
+  int fd = ::open(path.c_str(),
+                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) {
     fail(errno);
     return -1;
   }
+  clear_nonblocking(fd);
   Handle handle = take_slot(fd, true);
   if (handle == -1) return -1;
   slots_[handle - kFirstHandle].path = std::move(path);

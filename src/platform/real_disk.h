@@ -53,6 +53,9 @@ class RealDisk : public Disk {
   };
 
   Slot* slot_of(Handle handle);
+  /// False (and EMFILE) when every slot is taken, checked before a file is
+  /// opened or truncated.
+  bool has_free_slot();
   Handle take_slot(int fd, bool writing);
   /// Closes an opened descriptor that is no regular file (or could not be
   /// examined) and says why.

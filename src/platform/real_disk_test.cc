@@ -122,6 +122,14 @@ TEST(RealDisk, OpenReadRefusesWhatIsNotARegularFile) {
   }
 }
 
+TEST(RealDisk, CreateOnFifoWithoutReaderFails) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0600), 0);
+  RealDisk disk;
+  EXPECT_EQ(disk.create(dir.at("fifo")), -1);
+  EXPECT_EQ(disk.last_error(), "No such device or address");
+}
+
 TEST(RealDisk, HandleTableAndBadHandles) {
   TempDir dir;
   dir.write("f", "12");
@@ -133,6 +141,8 @@ TEST(RealDisk, HandleTableAndBadHandles) {
   }
   EXPECT_EQ(disk.open_read(dir.at("f")), -1);
   EXPECT_EQ(disk.last_error(), "Too many open files");
+  EXPECT_EQ(disk.create(dir.at("f")), -1);
+  EXPECT_EQ(dir.read("f"), "12") << "not truncated when no slot is free";
   ASSERT_EQ(disk.close(handles[3]), 0);
   char c;
   EXPECT_EQ(disk.read(handles[3], &c, 1), -1) << "closed handle";

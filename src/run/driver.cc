@@ -13,6 +13,8 @@
 namespace {
 
 constexpr const char kVersion[] = "PICNOTE V1.0";
+/// Appended to a source name typed without an extension.
+constexpr std::string_view kDefaultExtension = ".GIF";
 
 struct Switch {
   const char* text;
@@ -81,11 +83,16 @@ bool refuse_long_name(RunState& rs, std::string_view name) {
 }
 
 bool fill_source(RunState& rs, std::string_view name) {
-  if (!name_fits(name, 4)) return refuse_long_name(rs, name);
+  if (!name_fits(name, 0)) return refuse_long_name(rs, name);
   rs.source_file.assign(name);
   rs.sflags = static_cast<std::int16_t>(
       fnsplit(rs.source_file.view(), rs.sdrive, rs.sdir, rs.sfile, rs.sext));
-  if (!(rs.sflags & kExtension)) rs.source_file.append(".GIF");
+  if (rs.sflags & kExtension) return true;
+  if (!name_fits(name, kDefaultExtension.size())) {
+    rs.source_file.clear();
+    return refuse_long_name(rs, name);
+  }
+  rs.source_file.append(kDefaultExtension);
   return true;
 }
 

@@ -182,6 +182,28 @@ TEST(Driver, BufferShortageEndsWithStatusOne) {
   }
 }
 
+TEST(CheckArgs, TakesNamesUpToTheFileSystemLimits) {
+  ScreenConsole screen;
+  RealDisk disk;
+  RunState rs(screen, disk);
+  std::string with_ext = std::string(251, 'n') + ".gif";     // 255 bytes
+  std::string without = std::string(251, 'n');               // + ".GIF" = 255
+  std::string path = std::string(4085, 'd') + "/a.gif.gif";  // 4095
+  const char* argv[] = {"picnote", with_ext.c_str(), path.c_str()};
+  EXPECT_TRUE(check_args(rs, 3, argv));
+  EXPECT_EQ(rs.source_file.view(), with_ext);
+  EXPECT_EQ(rs.dest_file.view(), path);
+  RunState rs2(screen, disk);
+  const char* argv2[] = {"picnote", without.c_str()};
+  EXPECT_TRUE(check_args(rs2, 2, argv2));
+  EXPECT_EQ(rs2.source_file.view(), without + ".GIF");
+  RunState rs3(screen, disk);
+  std::string one_more = without + "n";
+  const char* argv3[] = {"picnote", one_more.c_str()};
+  EXPECT_FALSE(check_args(rs3, 2, argv3));
+  EXPECT_TRUE(rs3.source_file.empty());
+}
+
 TEST(Driver, OverlongNameIsRefusedBeforeAnythingIsOpened) {
   ScreenConsole screen;
   RealDisk disk;

@@ -115,6 +115,23 @@ TEST_F(DirSearch, PatternWithoutDirectorySearchesWorkingDirectory) {
   EXPECT_EQ(found, (Names{"B.GIF", "a.gif"}));
 }
 
+TEST_F(DirSearch, DrivePartWithoutDirectoryStaysOutOfFoundNames) {
+  dir_.write("C:pic.gif", "xyz");
+  char* old = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+  FindRecord record;
+  int found = disk_.findfirst("C:*.gif", record);
+  FindRecord other_case;
+  int found_other_case = disk_.findfirst("c:*.gif", other_case);
+  ASSERT_EQ(chdir(old), 0);
+  free(old);
+  ASSERT_EQ(found, 0);
+  EXPECT_NE(found_other_case, 0) << "the drive part is part of the name";
+  EXPECT_EQ(record.ff_name.view(), "pic.gif");
+  EXPECT_EQ(record.ff_fsize, 3) << "described from C:pic.gif itself";
+  EXPECT_NE(disk_.findnext(record), 0);
+}
+
 TEST_F(DirSearch, DescribesFoundFile) {
   FindRecord record;
   ASSERT_EQ(disk_.findfirst(dir_.at("a.gif"), record), 0);

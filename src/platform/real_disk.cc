@@ -372,10 +372,20 @@ std::string RealDisk::resolve_case(std::string_view name) {
 int RealDisk::findfirst(std::string_view pattern, FindRecord& record) {
   std::string path = fs_path(pattern);
   std::size_t start = final_start(path);
-  record.ff_reserved_dir = path.substr(0, start);
-  std::string directory = start == 0 ? "." : record.ff_reserved_dir;
+  // The file loop joins drive, directory and found name; a drive part with
+  // no directory ("C:x*.gif") therefore stays out of the found names.
+  std::size_t drive = start == 0 && path.size() >= 2 && path[1] == ':' ? 2 : 0;
+  record.ff_reserved_dir = path.substr(0, start + drive);
+  std::string directory = start == 0 ? "." : path.substr(0, start);
   record.ff_reserved_matches =
       matching_files(directory, std::string_view(path).substr(start));
+  if (drive) {
+    std::vector<std::string>& names = record.ff_reserved_matches;
+    std::erase_if(names, [&](const std::string& name) {
+      return name.compare(0, drive, path, 0, drive) != 0;
+    });
+    for (std::string& name : names) name.erase(0, drive);
+  }
   record.ff_reserved_next = 0;
   return findnext(record);
 }

@@ -1,0 +1,27 @@
+// The create command with a text file. The input is split: two bytes (least
+// significant first) give the length of the text file's bytes that follow;
+// the rest is the source.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  if (size < 2) return -1;  // not worth keeping in the corpus
+  const std::size_t text_size =
+      std::min<std::size_t>(data[0] | (data[1] << 8), size - 2);
+  const fuzz::Workspace& ws = fuzz::Workspace::get();
+  ws.write("NOTE.TXT", data + 2, text_size);
+  ws.write("SRC.GIF", data + 2 + text_size, size - 2 - text_size);
+  ws.remove("OUT.GIF");
+  fuzz::EndlessKeysScreen screen;
+  // The text file named in small letters: the lookup ignores case.
+  fuzz::run(screen, {"/c", ws.at("SRC.GIF"), ws.at("OUT.GIF"), ws.at("note")});
+  fuzz::expect_same_when_applied_again("OUT.GIF", "AGAIN.GIF",
+                                       {ws.at("NOTE.TXT")});
+  ws.expect_only({"SRC.GIF", "NOTE.TXT", "OUT.GIF", "AGAIN.GIF"});
+  return 0;
+}

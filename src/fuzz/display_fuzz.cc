@@ -1,0 +1,19 @@
+// The display command on arbitrary bytes as the source, once with the pager
+// on the emulated screen and once on the plain face.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  const fuzz::Workspace& ws = fuzz::Workspace::get();
+  ws.write("SRC.GIF", data, size);
+  fuzz::EndlessKeysScreen screen;
+  fuzz::run(screen, {"/d", ws.at("SRC.GIF")});
+  fuzz::EndlessKeysPlainScreen plain;
+  fuzz::run(plain, {"/d", ws.at("SRC.GIF")});
+  ws.expect_only({"SRC.GIF"});
+  return 0;
+}

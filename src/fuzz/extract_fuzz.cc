@@ -1,0 +1,27 @@
+// The extract command on arbitrary bytes as the source.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_harness.h"
+#include "run/run_state.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  const fuzz::Workspace& ws = fuzz::Workspace::get();
+  ws.write("SRC.GIF", data, size);
+  ws.remove("OUT.TXT");
+  fuzz::EndlessKeysScreen screen;
+  fuzz::run(screen, {"/e", ws.at("SRC.GIF"), ws.at("OUT.TXT")});
+  std::string text;
+  if (ws.read("OUT.TXT", text)) {
+    // The gathered text stays below the limit, and 0x1A always closes it.
+    if (text.empty() || text.back() != '\x1a')
+      fuzz::fail("text file without 0x1A");
+    if (text.size() > static_cast<std::size_t>(kCommentLimit)) {
+      fuzz::fail("text file over the comment limit");
+    }
+  }
+  ws.expect_only({"SRC.GIF", "OUT.TXT"});
+  return 0;
+}

@@ -1,0 +1,186 @@
+#pragma once
+
+// Shared pieces of the libFuzzer targets: one scratch directory per process,
+// the whole program run in-process on an emulated screen and the real disk,
+// and checks that abort (so libFuzzer keeps the input) when a run leaves
+// something behind that it should not.
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/screen_console.h"
+#include "platform/real_disk.h"
+#include "run/driver.h"
+
+namespace fuzz {
+
+/// Reports a broken expectation and aborts, which libFuzzer records as a
+/// crash together with the input.
+[[noreturn]] inline void fail(const std::string& what) {
+  std::fprintf(stderr, "fuzz check failed: %s\n", what.c_str());
+  std::abort();
+}
+
+/// An emulated screen whose keys never run out: the pager gets Enter, Esc
+/// and a letter in turn, and no key is ever waiting between files.
+class EndlessKeysScreen : public ScreenConsole {
+ public:
+  int getch() override {
+    static constexpr int kKeys[] = {13, 27, 'x'};
+    return kKeys[next_++ % 3];
+  }
+  int bioskey(int command) override { return command == 1 ? 0 : 13; }
+
+ private:
+  unsigned next_ = 0;
+};
+
+/// The same screen telling the program it is a pipe.
+class EndlessKeysPlainScreen : public EndlessKeysScreen {
+ public:
+  bool plain() const override { return true; }
+};
+
+/// The process's scratch directory, made on first use and removed at exit.
+/// Every name the targets hand the program lies in it.
+class Workspace {
+ public:
+  static Workspace& get() {
+    static Workspace* workspace = new Workspace();
+    return *workspace;
+  }
+
+  /// The absolute path of a file in the directory.
+  std::string at(std::string_view name) const {
+    return dir_ + "/" + std::string(name);
+  }
+
+  void write(std::string_view name, const std::uint8_t* data,
+             std::size_t size) const {
+    std::FILE* file = std::fopen(at(name).c_str(), "wb");
+    if (!file) fail("cannot write " + at(name));
+    if (size != 0 && std::fwrite(data, 1, size, file) != size) {
+      fail("short write to " + at(name));
+    }
+    std::fclose(file);
+  }
+
+  /// The whole file; false when it does not exist.
+  bool read(std::string_view name, std::string& bytes) const {
+    std::FILE* file = std::fopen(at(name).c_str(), "rb");
+    if (!file) return false;
+    bytes.clear();
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file));) {
+      bytes.append(chunk, got);
+    }
+    std::fclose(file);
+    return true;
+  }
+
+  void remove(std::string_view name) const { ::unlink(at(name).c_str()); }
+
+  /// Aborts when the directory holds a name outside allowed: the run wrote
+  /// somewhere it was not asked to.
+  void expect_only(std::initializer_list<std::string_view> allowed) const {
+    DIR* dir = ::opendir(dir_.c_str());
+    if (!dir) fail("scratch directory vanished");
+    const std::set<std::string_view> names(allowed);
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      if (!names.count(name)) {
+        ::closedir(dir);
+        fail("unexpected file " + std::string(name));
+      }
+    }
+    ::closedir(dir);
+  }
+
+ private:
+  Workspace() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(base && *base ? base : "/tmp") + "/picnote-fuzz-XXXXXX";
+    if (!::mkdtemp(pattern.data())) fail("mkdtemp failed");
+    dir_ = pattern;
+    std::atexit([] { Workspace::get().remove_all(); });
+  }
+
+  void remove_all() const {
+    if (DIR* dir = ::opendir(dir_.c_str())) {
+      while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") remove(name);
+      }
+      ::closedir(dir);
+    }
+    ::rmdir(dir_.c_str());
+  }
+
+  std::string dir_;
+};
+
+/// Aborts when the process holds a descriptor on a file of the workspace:
+/// the run left a file open. (Descriptors elsewhere, such as the pipes of
+/// the sanitizers' symbolizer, come and go on their own.)
+inline void expect_no_file_open() {
+  const std::string dir = Workspace::get().at("");
+  DIR* fds = ::opendir("/proc/self/fd");
+  if (!fds) return;
+  while (const dirent* entry = ::readdir(fds)) {
+    const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+    char target[4096];
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+    if (length > 0 && std::string_view(target, static_cast<std::size_t>(length))
+                              .substr(0, dir.size()) == dir) {
+      ::closedir(fds);
+      fail("a file was left open: " + std::string(target, length));
+    }
+  }
+  ::closedir(fds);
+}
+
+/// Runs the program on con with the real disk; aborts when the exit status
+/// is not the expected one or a descriptor stays open.
+inline void run(Console& con, const std::vector<std::string>& args,
+                int expected_status = 0) {
+  std::vector<const char*> argv{"picnote"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  RealDisk disk;
+  const int status =
+      run_program(static_cast<int>(argv.size()), argv.data(), con, disk);
+  if (status != expected_status) {
+    fail("exit status " + std::to_string(status) + " for " + args.front());
+  }
+  expect_no_file_open();
+}
+
+/// The create command's copy once more through the same command: applying
+/// it twice must give the bytes of applying it once.
+inline void expect_same_when_applied_again(
+    const std::string& copy_name, const std::string& again_name,
+    const std::vector<std::string>& extra_args) {
+  const Workspace& ws = Workspace::get();
+  std::string first;
+  if (!ws.read(copy_name, first)) return;
+  ws.remove(again_name);
+  EndlessKeysScreen screen;
+  std::vector<std::string> args{"/c", ws.at(copy_name), ws.at(again_name)};
+  args.insert(args.end(), extra_args.begin(), extra_args.end());
+  run(screen, args);
+  std::string second;
+  if (!ws.read(again_name, second)) fail("the copy of the copy is missing");
+  if (second != first) fail("the copy of the copy differs from the copy");
+}
+
+}  // namespace fuzz

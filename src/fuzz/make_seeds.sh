@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Writes the seed corpora of the fuzz targets into OUT:
+#   OUT/gif   small GIFs written byte by byte here, plus the real corpus
+#             (CORPUS, default ../shared/corpus beside the repository)
+#   OUT/text  the same GIFs behind a text file, in create_text_fuzz's layout:
+#             two length bytes (least significant first), the text, the GIF
+# Usage: make_seeds.sh OUT [CORPUS]
+set -euo pipefail
+
+out=$1
+here=$(cd "$(dirname "$0")" && pwd)
+corpus=${2:-$here/../../../shared/corpus}
+rm -rf "$out"
+mkdir -p "$out/gif" "$out/text"
+
+# seed NAME BYTES...: one file from printf escapes.
+seed() {
+  local name=$1
+  shift
+  printf '%b' "$@" >"$out/gif/$name"
+}
+# repeat COUNT ESCAPE: the escape COUNT times, for printf.
+repeat() {
+  local i s=''
+  for ((i = 0; i < $1; i++)); do s+=$2; done
+  printf '%s' "$s"
+}
+
+header87='GIF87a\x01\x00\x01\x00\x00\x00\x00'
+header89='GIF89a\x01\x00\x01\x00\x00\x00\x00'
+# A two-entry global colour table behind its flag.
+header89_table='GIF89a\x02\x00\x02\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff'
+image='\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x4c\x01\x00'
+comment='\x21\xfe\x02hi\x00'
+gce='\x21\xf9\x04\x01\x00\x00\x00\x00'
+netscape='\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00'
+plaintext='\x21\x01\x0c\x00\x00\x00\x00\x01\x00\x01\x00\x01\x01\x00\x00\x02ab\x00'
+
+seed comment87.gif "$header87$comment$image;"
+seed comment89.gif "$header89$comment$image;"
+seed no_comment.gif "$header89_table$gce$image;"
+seed two_comments.gif "$header89$comment$image$comment;"
+seed all_extensions.gif "$header89_table$netscape$gce$plaintext$comment$image;"
+seed unknown_label.gif "$header89\x21\x02\x21abcdefghijklmnopqrstuvwxyzABCDEFG\x00$image;"
+seed trailer_first.gif "$header89;"
+seed no_trailer.gif "$header89$comment$image"
+seed zero_introducer.gif "$header89$image\x00$comment;"
+seed size_3b_in_image.gif \
+  "$header89\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x3b$(repeat 59 A)\x00;"
+seed interlaced_local_table.gif \
+  "$header89\x2c\x00\x00\x00\x00\x01\x00\x01\x00\xc0\x00\x00\x00\x01\x01\x01\x02\x02\x4c\x01\x00$comment;"
+seed line_breaks.gif "$header89\x21\xfe\x0fone\r\ntwo  three\x02\x00x\x00$image;"
+seed comment_over_limit.gif \
+  "$header89\x21\xfe$(repeat 16 "\xff$(repeat 255 w)")\x00$image;"
+seed long_image_chain.gif \
+  "$header89\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02$(repeat 200 "\xff$(repeat 255 '\x5a')")\x00;"
+seed short_header.gif 'GIF89a\x01\x00'
+seed header_only.gif "$header89"
+seed small_letters.gif "gif89a\x01\x00\x01\x00\x00\x00\x00$comment;"
+seed cut_in_comment.gif "$header89\x21\xfe\x20only part"
+
+if [[ -d $corpus ]]; then
+  cp "$corpus"/*.gif "$out/gif/"
+else
+  echo "make_seeds.sh: no corpus at $corpus; fixture seeds only" >&2
+fi
+
+# The create command's text-file seeds: a few texts in front of every GIF.
+texts=('' 'note\x1a' "$(repeat 300 t)\x1a" 'a\x00b\x1a\x1a')
+for gif in "$out"/gif/*; do
+  for i in "${!texts[@]}"; do
+    text=$(printf '%b' "${texts[$i]}" | od -An -v -tx1 | tr -d ' \n')
+    length=$((${#text} / 2))
+    {
+      printf "\\x$(printf '%02x' $((length & 255)))\\x$(printf '%02x' $((length >> 8)))"
+      printf '%b' "${texts[$i]}"
+      cat "$gif"
+    } >"$out/text/$i-$(basename "$gif")"
+  done
+done

@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# Benchmarks of picnote on large and on many files, side by side with cp and
+# gifsicle. A script to run by hand, not a test:
+#
+#   bench/run.sh [path/to/picnote]
+#
+# The picnote binary defaults to build-bench/picnote, (re)built here in
+# release mode. Test files are made once and kept in $BENCH_DIR
+# (default /tmp/picnote-bench); RUNS sets the timed runs per command (7).
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(dirname "$here")
+work=${BENCH_DIR:-/tmp/picnote-bench}
+runs=${RUNS:-7}
+picnote=${1:-}
+
+die() { echo "bench: $*" >&2; exit 1; }
+need() { command -v "$1" >/dev/null 2>&1 || die "needs $1 ($2)"; }
+
+need convert "apt-get install imagemagick"
+convert -version 2>/dev/null | grep -q ImageMagick || die "convert is not ImageMagick"
+need gifsicle "apt-get install gifsicle"
+[ -x /usr/bin/time ] || die "needs /usr/bin/time (apt-get install time)"
+
+if [ -z "$picnote" ]; then
+  picnote=$repo/build-bench/picnote
+  [ -f "$repo/build-bench/CMakeCache.txt" ] ||
+    cmake -S "$repo" -B "$repo/build-bench" -DCMAKE_BUILD_TYPE=Release \
+      -DPICNOTE_TESTS=OFF >/dev/null
+  cmake --build "$repo/build-bench" -j"$(nproc)" --target picnote >/dev/null
+fi
+[ -x "$picnote" ] || die "no picnote binary at $picnote"
+mkdir -p "$work"
+
+# ---------------------------------------------------------------- test files
+
+big=$work/big.gif
+min_big=$((40 * 1000 * 1000))
+if [ ! -f "$big" ] || [ "$(stat -c %s "$big")" -lt "$min_big" ]; then
+  echo "making $big (random noise, 256 colours; takes a minute) ..."
+  side=6000
+  while :; do
+    convert -size ${side}x${side} xc: +noise Random -colors 256 "$big"
+    [ "$(stat -c %s "$big")" -ge "$min_big" ] && break
+    side=$((side + 1000))
+  done
+fi
+
+# Small GIFs: a few kinds (with and without comments, one animated), copied
+# under many names. 5000 serve both the create and the scan benchmarks.
+small=$work/small
+small_count=5000
+if [ "$(find "$small" -name '*.gif' 2>/dev/null | wc -l)" -ne "$small_count" ]; then
+  echo "making $small_count small GIFs in $small ..."
+  rm -rf "$small" && mkdir -p "$small"
+  kinds=$work/kinds && mkdir -p "$kinds"
+  convert -size 64x48 plasma:fractal -colors 64 -set comment 'a note' "$kinds/0.gif"
+  convert -size 32x32 gradient:red-blue -colors 32 "$kinds/1.gif"
+  convert -delay 10 -size 24x24 xc:red xc:green xc:blue -set comment 'frames' \
+    -loop 0 "$kinds/2.gif"
+  convert -size 120x80 xc: +noise Random -colors 128 "$kinds/3.gif"
+  for ((i = 0; i < small_count; i++)); do
+    cp "$kinds/$((i % 4)).gif" "$small/$(printf 'pic%05d.gif' "$i")"
+  done
+fi
+printf 'big.gif: %s bytes; %s small GIFs of %s bytes in all\n' \
+  "$(stat -c %s "$big")" "$small_count" "$(du -sb "$small" | cut -f1)"
+
+note=$work/note.txt
+printf 'Benchmark comment\r\n\032' >"$note"
+out=$work/out && mkdir -p "$out"
+small_out=$work/small-out
+
+# ------------------------------------------------------------------- helpers
+
+# median_ms NAME PREPARE COMMAND...: the median wall time of $runs runs,
+# after one warm-up run, in milliseconds, and with hyperfine also the mean
+# CPU time (user + system), which a busy machine disturbs less. The shell
+# text PREPARE runs before each run, untimed: it removes the last run's
+# output, so that every run creates its files afresh instead of paying for
+# the file system's truncation of the old ones.
+median_ms() {
+  local name=$1 prepare=$2
+  shift 2
+  if command -v hyperfine >/dev/null 2>&1; then
+    hyperfine -N --style none --warmup 1 --runs "$runs" --prepare "$(words sh -c "$prepare")" \
+      --export-json "$work/$name.json" "$(words "$@")" >/dev/null
+    python3 -c 'import json,sys; r = json.load(open(sys.argv[1]))["results"][0]; print("%.1f %.1f" % (r["median"] * 1000, (r["user"] + r["system"]) * 1000))' \
+      "$work/$name.json"
+  else
+    local times=() start end
+    for ((r = 0; r <= runs; r++)); do
+      sh -c "$prepare"
+      start=$(date +%s%N)
+      "$@" >/dev/null 2>&1
+      end=$(date +%s%N)
+      ((r > 0)) && times+=($(((end - start) / 1000)))
+    done
+    printf '%s\n' "${times[@]}" | sort -n |
+      awk '{ a[NR] = $1 } END { printf "%.1f -\n", a[int((NR + 1) / 2)] / 1000 }'
+  fi
+}
+
+# peak_kib COMMAND...: the peak resident set of one run, in KiB.
+peak_kib() {
+  /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident/ { gsub(/ /, "", $2); print $2 }'
+}
+
+q() { printf %q "$1"; }
+
+# words ARG...: the arguments as one command line in single quotes, which
+# hyperfine splits back into the same words.
+words() {
+  local arg line=
+  for arg; do line+="'${arg//\'/\'\\\'\'}' "; done
+  printf '%s' "$line"
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# row LABEL "WALL CPU" PEAK
+row() {
+  set -- "$1" $2 "$3"
+  printf '%-44s %9s ms wall %9s ms cpu %8s KiB\n' "$1" "$2" "$3" "$4"
+}
+
+wall() { echo "${1%% *}"; }
+cpu() { echo "${1#* }"; }
+
+# ------------------------------------------------- create: one large file
+
+echo
+echo "== create, one large file ($runs runs: median wall time, mean CPU time, peak RSS)"
+create_big=("$picnote" /c "$big" "$out/out.gif")
+create_big_text=("$picnote" /c "$big" "$out/outt.gif" "$note")
+copy_big=(cp "$big" "$out/out2.gif")
+gifsicle_big=(gifsicle --no-comments "$big" -o "$out/out3.gif")
+
+t_create=$(median_ms create "rm -f $(q "$out/out.gif")" "${create_big[@]}")
+t_create_text=$(median_ms create_text "rm -f $(q "$out/outt.gif")" "${create_big_text[@]}")
+t_cp=$(median_ms cp "rm -f $(q "$out/out2.gif")" "${copy_big[@]}")
+t_gifsicle=$(median_ms gifsicle "rm -f $(q "$out/out3.gif")" "${gifsicle_big[@]}")
+
+m_create=$(peak_kib "$picnote" /c "$big" "$out/out.gif")
+m_create_text=$(peak_kib "$picnote" /c "$big" "$out/outt.gif" "$note")
+m_cp=$(peak_kib "${copy_big[@]}")
+m_gifsicle=$(peak_kib "${gifsicle_big[@]}")
+
+row "picnote /c big.gif out.gif" "$t_create" "$m_create"
+row "picnote /c big.gif out.gif note.txt" "$t_create_text" "$m_create_text"
+row "cp big.gif out2.gif" "$t_cp" "$m_cp"
+row "gifsicle --no-comments big.gif -o out3.gif" "$t_gifsicle" "$m_gifsicle"
+echo "ratio picnote/cp:       $(ratio "$(wall "$t_create")" "$(wall "$t_cp")")   (goal: at most 1.5)"
+[ "$(cpu "$t_cp")" = - ] ||
+  echo "ratio picnote/cp, CPU:  $(ratio "$(cpu "$t_create")" "$(cpu "$t_cp")")"
+echo "ratio picnote/gifsicle: $(ratio "$(wall "$t_create")" "$(wall "$t_gifsicle")")"
+echo "peak RSS of picnote:    $m_create KiB   (goal: under 4096)"
+cmp -s <(tail -c +7 "$big") <(tail -c +7 "$out/out.gif") &&
+  echo "copy check: out.gif equals big.gif past its version field" ||
+  echo "copy check: out.gif DIFFERS from big.gif past its version field"
+
+# ------------------------------------------------- create: many small files
+
+echo
+echo "== create, $small_count small files"
+mkdir -p "$small_out"
+create_small=("$picnote" /c "$small/*.gif" "$small_out/*.*" "$note")
+copy_small=(sh -c 'cp "$0"/*.gif "$1"/' "$small" "$small_out")
+t_small=$(median_ms create_small "rm -rf $(q "$small_out"); mkdir $(q "$small_out")" "${create_small[@]}")
+t_small_cp=$(median_ms cp_small "rm -rf $(q "$small_out"); mkdir $(q "$small_out")" "${copy_small[@]}")
+m_small=$(peak_kib "${create_small[@]}")
+row "picnote /c 'small/*.gif' 'out/*.*' note.txt" "$t_small" "$m_small"
+row "cp small/*.gif out/" "$t_small_cp" "-"
+echo "ratio picnote/cp:       $(ratio "$(wall "$t_small")" "$(wall "$t_small_cp")")"
+
+# ------------------------------------------------- scan commands
+# The extract, display, find and info benchmarks over "$small" (the
+# $small_count small GIFs made above) belong here.
+
+BENCH_DIR=$work RUNS=$runs "$here/scan.sh" "$picnote"

@@ -1,8 +1,19 @@
 #include "console/key_parser.h"
 
-#include <cstdlib>
+#include <charconv>
+#include <string_view>
+#include <system_error>
 
 namespace {
+
+/// The decimal number text begins with; 0 when there is none or it does not
+/// fit an int (atoi would wrap it onto some real key).
+int leading_number(std::string_view text) {
+  int value = 0;
+  const auto result =
+      std::from_chars(text.data(), text.data() + text.size(), value);
+  return result.ec == std::errc() ? value : 0;
+}
 
 TerminalInput key(int code) {
   return {TerminalInput::Kind::kKey, code, 0, 0};
@@ -68,8 +79,8 @@ bool parse_report(const std::string& p, int& row, int& column) {
   for (std::size_t i = 0; i < p.size(); ++i)
     if (i != semi && (p[i] < '0' || p[i] > '9')) return false;
   if (semi > 5 || p.size() - semi - 1 > 5) return false;
-  row = std::atoi(p.c_str());
-  column = std::atoi(p.c_str() + semi + 1);
+  row = leading_number(p);
+  column = leading_number(std::string_view(p).substr(semi + 1));
   return true;
 }
 
@@ -201,7 +212,7 @@ TerminalInput KeyParser::finish_csi(unsigned char final_byte) const {
   TerminalInput report{TerminalInput::Kind::kCursorReport, 0, 0, 0};
   if (final_byte == 'R' && parse_report(parameters_, report.row, report.column))
     return report;
-  if (final_byte == '~') return key(tilde_key(std::atoi(parameters_.c_str())));
+  if (final_byte == '~') return key(tilde_key(leading_number(parameters_)));
   bool plain_or_modified =
       parameters_.empty() || parameters_.rfind("1;", 0) == 0;
   return key(plain_or_modified ? letter_key(final_byte) : kOther);

@@ -4,6 +4,8 @@
 #             (CORPUS, default ../shared/corpus beside the repository)
 #   OUT/text  the same GIFs behind a text file, in create_text_fuzz's layout:
 #             two length bytes (least significant first), the text, the GIF
+#   OUT/keys  terminal input for key_parser_fuzz: a timeout byte, then keys,
+#             escape sequences, cursor reports and UTF-8
 # Usage: make_seeds.sh OUT [CORPUS]
 set -euo pipefail
 
@@ -11,7 +13,7 @@ out=$1
 here=$(cd "$(dirname "$0")" && pwd)
 corpus=${2:-$here/../../../shared/corpus}
 rm -rf "$out"
-mkdir -p "$out/gif" "$out/text"
+mkdir -p "$out/gif" "$out/text" "$out/keys"
 
 # seed NAME BYTES...: one file from printf escapes.
 seed() {
@@ -78,3 +80,7 @@ for gif in "$out"/gif/*; do
     } >"$out/text/$i-$(basename "$gif")"
   done
 done
+
+printf '\x00aZ\r\x1b\x1b[A\x1bOB\x1b[1;5C\x1b[[A\x1b[15~' >"$out/keys/keys"
+printf '\x00\x1b[12;40R\x1b[99999;1R\x1b[200~\x1b[1\x03' >"$out/keys/reports"
+printf '\x02\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xc3z\xff\x1b' >"$out/keys/utf8"

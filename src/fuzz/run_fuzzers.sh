@@ -24,7 +24,10 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # fuzz_one TARGET: one bounded run; the corpus it grows stays in the build.
 fuzz_one() {
   local target=$1 seeds=$work/seeds/gif
-  [[ $target == create_text_fuzz ]] && seeds=$work/seeds/text
+  case $target in
+    create_text_fuzz) seeds=$work/seeds/text ;;
+    key_parser_fuzz) seeds=$work/seeds/keys ;;
+  esac
   mkdir -p "$work/corpus/$target"
   if "$build/$target" -seed=1 -max_total_time="$seconds" -timeout=10 \
     -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \

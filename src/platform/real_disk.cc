@@ -199,14 +199,18 @@ Handle RealDisk::create(std::string_view name) {
   clear_nonblocking(fd);
   Handle handle = take_slot(fd, true);
   if (handle == -1) return -1;
-  slots_[handle - kFirstHandle].path = std::move(path);
+  // Only a regular file is the run's to remove when it is ended midway; a
+  // device named as the destination (/dev/null) must never be unlinked.
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+    slots_[handle - kFirstHandle].path = std::move(path);
   register_partial_file();
   return handle;
 }
 
 void RealDisk::register_partial_file() {
   for (const Slot& slot : slots_) {
-    if (slot.fd >= 0 && slot.writing) {
+    if (slot.fd >= 0 && slot.writing && !slot.path.empty()) {
       cleanup_set_partial_file(slot.path.c_str());
       return;
     }

@@ -44,7 +44,7 @@ class RealDisk : public Disk {
   struct Slot {
     int fd = -1;
     bool writing = false;
-    std::string path;  ///< Created file's path, for the signal cleanup.
+    std::string path;  ///< Created regular file's path, for the cleanup.
     std::unique_ptr<char[]> read_buffer;
     std::unique_ptr<char[]> write_buffer;
     std::size_t begin = 0;  ///< Next unread byte, or first unwritten one.

@@ -18,9 +18,15 @@ volatile std::sig_atomic_t have_terminal = 0;
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-/// Only async-signal-safe calls: tcsetattr, unlink, signal, raise.
+/// Only async-signal-safe calls: tcsetattr, write, unlink, signal, raise.
 void on_signal(int sig) {
-  if (have_terminal) tcsetattr(terminal_fd, TCSANOW, &terminal_settings);
+  if (have_terminal) {
+    tcsetattr(terminal_fd, TCSANOW, &terminal_settings);
+    // The signal may have cut an escape sequence short; CAN makes the
+    // terminal drop it, or it would swallow the shell's prompt as its end.
+    ssize_t ignored = write(STDOUT_FILENO, "\x18", 1);
+    static_cast<void>(ignored);
+  }
   if (have_partial) unlink(partial_path);
   signal(sig, SIG_DFL);
   raise(sig);

@@ -1,0 +1,152 @@
+#include "hostile/binary_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+/// Long enough for any run of these tests on a loaded machine; only a hang
+/// gets near it.
+constexpr auto kHangLimit = std::chrono::seconds(20);
+
+using Clock = std::chrono::steady_clock;
+
+/// Child side: wire up the streams and start the program. Only calls that
+/// are safe after fork.
+[[noreturn]] void exec_child(const std::string& dir, int out_fd, int err_fd,
+                             bool ignore_sigpipe, char* const* argv) {
+  int in_fd = open("/dev/null", O_RDONLY);
+  if (in_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
+      dup2(err_fd, 2) < 0 || (!dir.empty() && chdir(dir.c_str()) != 0)) {
+    _exit(126);
+  }
+  // The program is to start with the dispositions a shell gives it.
+  signal(SIGPIPE, ignore_sigpipe ? SIG_IGN : SIG_DFL);
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execvp(argv[0], argv);
+  _exit(127);
+}
+
+/// Reads what is there; false at the end of the stream.
+bool drain(int fd, std::string& into) {
+  char chunk[65536];
+  ssize_t got = read(fd, chunk, sizeof chunk);
+  if (got < 0 && errno == EINTR) return true;
+  if (got <= 0) return false;
+  into.append(chunk, static_cast<std::size_t>(got));
+  return true;
+}
+
+void close_once(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+/// Collects both streams (read ends in ends[0] and ends[1]) until they end,
+/// closing standard output early when asked; false when the hang limit passed
+/// first. Closed ends are set to -1.
+bool collect(int (&ends)[2], std::size_t close_out_after, BinaryRun& run,
+             Clock::time_point deadline) {
+  pollfd fds[2] = {{ends[0], POLLIN, 0}, {ends[1], POLLIN, 0}};
+  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+    if (Clock::now() >= deadline) return false;
+    int ready = poll(fds, 2, 100);
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      std::string& into = i == 0 ? run.out : run.err;
+      if (!drain(fds[i].fd, into)) close_once(ends[i]);
+      fds[i].fd = ends[i];
+    }
+    if (ends[0] >= 0 && run.out.size() >= close_out_after) {
+      run.out.resize(close_out_after);
+      close_once(ends[0]);
+      fds[0].fd = -1;
+    }
+  }
+  return true;
+}
+
+/// Waits for the child until the deadline; false when it is still running.
+bool reap(pid_t pid, BinaryRun& run, Clock::time_point deadline) {
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) {
+    run.signal = WTERMSIG(status);
+    run.core_dumped = WCOREDUMP(status);
+  }
+  return true;
+}
+
+}  // namespace
+
+BinaryRun run_binary(const std::vector<std::string>& args,
+                     const RunOptions& options) {
+  std::vector<std::string> words = options.wrapper;
+  words.push_back(PICNOTE_BINARY);
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  BinaryRun run;
+  int out_pipe[2], err_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0) return run;
+  if (pipe2(err_pipe, O_CLOEXEC) != 0) return run;
+  pid_t pid = fork();
+  if (pid == 0) {
+    exec_child(options.dir, out_pipe[1], err_pipe[1], options.ignore_sigpipe,
+               argv.data());
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  int ends[2] = {out_pipe[0], err_pipe[0]};
+  const Clock::time_point deadline = Clock::now() + kHangLimit;
+  bool ended = pid > 0 && collect(ends, options.close_out_after, run, deadline);
+  if (pid > 0 && !(ended && reap(pid, run, deadline))) {
+    run.hung = true;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  close_once(ends[0]);
+  close_once(ends[1]);
+  return run;
+}
+
+std::string describe(const BinaryRun& run) {
+  std::string text = run.hung ? "hung; " : "";
+  text += run.signal ? "signal " + std::to_string(run.signal)
+                     : "exit " + std::to_string(run.exit_status);
+  auto visible = [](const std::string& bytes) {
+    std::string shown;
+    for (unsigned char c : bytes) {
+      if ((c < 0x20 && c != '\n') || c >= 0x7F) {
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "\\x%02X", c);
+        shown += hex;
+      } else {
+        shown += static_cast<char>(c);
+      }
+    }
+    return shown;
+  };
+  return text + "\n--- stdout:\n" + visible(run.out) + "\n--- stderr:\n" +
+         visible(run.err);
+}

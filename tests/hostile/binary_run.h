@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+/// How a run of the real binary ended and what it wrote.
+struct BinaryRun {
+  std::string out;           ///< Standard output, byte for byte.
+  std::string err;           ///< Standard error, byte for byte.
+  int exit_status = -1;      ///< The exit status, or -1 when a signal ended it.
+  int signal = 0;            ///< The signal that ended it, or 0.
+  bool core_dumped = false;  ///< The system wrote a crash dump.
+  bool hung = false;         ///< Still running after the hang limit; killed.
+};
+
+/// Ways to run the binary.
+struct RunOptions {
+  /// Working directory of the run.
+  std::string dir;
+  /// A command that runs the binary (such as setpriv with its options); the
+  /// binary's path and its arguments follow it.
+  std::vector<std::string> wrapper;
+  /// Closes standard output after this many bytes, as `head -c` does.
+  std::size_t close_out_after = static_cast<std::size_t>(-1);
+  /// Starts the binary with SIGPIPE ignored instead of at its default.
+  bool ignore_sigpipe = false;
+};
+
+/// Runs the built picnote with args; standard output and error are pipes,
+/// standard input is /dev/null. A run that outlives the hang limit is
+/// killed and marked hung.
+BinaryRun run_binary(const std::vector<std::string>& args,
+                     const RunOptions& options);
+
+/// Readable summary for failure messages: status or signal, then both streams
+/// with control bytes shown as \xHH.
+std::string describe(const BinaryRun& run);

@@ -1,0 +1,111 @@
+// Ctrl-C in the middle of a long create, in a real terminal (tmux 80x25):
+// the terminal comes back in its own modes, and the destination that was
+// being written is removed unless it is a device the run only wrote into.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "support/gif_bytes.h"
+#include "support/temp_dir.h"
+#include "support/tmux_session.h"
+
+namespace {
+
+/// The local modes of a terminal as stty words, e.g. " icanon echo ".
+std::string terminal_modes(const std::string& tty) {
+  std::string modes = " ";
+  FILE* pipe = popen(("stty -a -F " + tty + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return modes;
+  for (int c; (c = std::fgetc(pipe)) != EOF;) {
+    modes += (c == '\n' || c == ';') ? ' ' : static_cast<char>(c);
+  }
+  pclose(pipe);
+  return modes + " ";
+}
+
+/// A GIF whose image data is 50 million sub-blocks of one byte (100 MB):
+/// the spinner turns at every 30th, and drawing it keeps the copy going for
+/// seconds in a terminal, long after the first step is on the screen.
+void write_slow_gif(const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  out << GifBytes::header("89a", 100, 100).str();
+  out.write("\x2c\0\0\0\0\x64\0\x64\0\0\x08", 11);
+  std::string chunk;
+  for (int i = 0; i < 1 << 20; ++i) chunk += "\x01\x55";
+  for (int i = 0; i < 50; ++i) out << chunk;
+  out.write("\0\x3b", 2);
+}
+
+class InterruptInTmux : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    write_slow_gif(dir_.at("slow.gif"));
+    session_ = std::make_unique<TmuxSession>(dir_.path());
+  }
+
+  /// Starts the create of slow.gif into dest and presses Ctrl-C once the
+  /// spinner turns, that is while the destination is open and being written.
+  /// Returns the screen after the shell has printed the exit status.
+  std::string interrupt_create(const std::string& dest) {
+    const std::string tty = session_->pane_tty();
+    EXPECT_NE(terminal_modes(tty).find(" icanon "), std::string::npos);
+    session_->type(shell_quote(PICNOTE_BINARY) + " /c slow.gif " + dest);
+    session_->keys("Enter");
+    const std::regex spinning("Creating " + dest + " +[-\\\\|/]");
+    bool spun = false;
+    for (int tries = 0; tries < 200 && !spun; ++tries) {
+      spun = std::regex_search(session_->screen_text(), spinning);
+      if (!spun) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_TRUE(spun) << session_->screen_text();
+    std::string during = terminal_modes(tty);
+    EXPECT_NE(during.find(" -icanon "), std::string::npos) << during;
+    session_->keys("C-c");
+    // The shell's next prompt, then its word on how the program ended.
+    EXPECT_TRUE(session_->wait_for("\n$", 20000)) << session_->screen_text();
+    session_->type("echo after-$?");
+    session_->keys("Enter");
+    EXPECT_TRUE(session_->wait_for("\nafter-")) << session_->screen_text();
+    std::string after = terminal_modes(tty);
+    EXPECT_NE(after.find(" icanon "), std::string::npos) << after;
+    EXPECT_NE(after.find(" echo "), std::string::npos) << after;
+    return session_->screen_text();
+  }
+
+  TempDir dir_;
+  std::unique_ptr<TmuxSession> session_;
+};
+
+TEST_F(InterruptInTmux, CtrlCRestoresTheTerminalAndRemovesThePartialCopy) {
+  std::string screen = interrupt_create("copy.gif");
+  EXPECT_NE(screen.find("after-130"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Done."), std::string::npos) << screen;
+  EXPECT_FALSE(dir_.exists("copy.gif"));
+  EXPECT_TRUE(dir_.exists("slow.gif"));
+}
+
+TEST_F(InterruptInTmux, CtrlCLeavesADeviceDestinationInPlace) {
+  // A device node of its own, so that a fault removes that and not
+  // /dev/null.
+  const std::string node = dir_.at("null.dev");
+  if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "cannot make a device node here (needs root)";
+  }
+  std::string screen = interrupt_create("null.dev");
+  EXPECT_NE(screen.find("after-130"), std::string::npos) << screen;
+  struct stat st {};
+  ASSERT_EQ(stat(node.c_str(), &st), 0) << "the device node was removed";
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+}  // namespace

@@ -6,6 +6,9 @@
 #             two length bytes (least significant first), the text, the GIF
 #   OUT/keys  terminal input for key_parser_fuzz: a timeout byte, then keys,
 #             escape sequences, cursor reports and UTF-8
+#   OUT/safe  bytes for safe_text_fuzz: a piece size, then text with escape
+#             sequences, C1 controls and broken UTF-8
+#   OUT/names command lines for names_fuzz, arguments cut by zero bytes
 # Usage: make_seeds.sh OUT [CORPUS]
 set -euo pipefail
 
@@ -13,7 +16,7 @@ out=$1
 here=$(cd "$(dirname "$0")" && pwd)
 corpus=${2:-$here/../../../shared/corpus}
 rm -rf "$out"
-mkdir -p "$out/gif" "$out/text" "$out/keys"
+mkdir -p "$out/gif" "$out/text" "$out/keys" "$out/safe" "$out/names"
 
 # seed NAME BYTES...: one file from printf escapes.
 seed() {
@@ -84,3 +87,9 @@ done
 printf '\x00aZ\r\x1b\x1b[A\x1bOB\x1b[1;5C\x1b[[A\x1b[15~' >"$out/keys/keys"
 printf '\x00\x1b[12;40R\x1b[99999;1R\x1b[200~\x1b[1\x03' >"$out/keys/reports"
 printf '\x02\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xc3z\xff\x1b' >"$out/keys/utf8"
+
+printf '\x03Made with GIMP\r\n\x1b[31mred\x1b]0;title\x07\x9b\xc2\x9b\xc3\xa9\xe2\x82\xac\xf0\x9f\x98' >"$out/safe/controls"
+printf '\x01\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xe0\x80\x7f\t' >"$out/safe/invalid"
+printf '/c\0  C:dir\\sub/*.gif\0out/*.*\0note' >"$out/names/create"
+printf -- '-i\0pics/.\0480\0extra\0/F' >"$out/names/info"
+printf '/e\0..\0*.DOC\0--version\0--help' >"$out/names/extract"

@@ -27,6 +27,8 @@ fuzz_one() {
   case $target in
     create_text_fuzz) seeds=$work/seeds/text ;;
     key_parser_fuzz) seeds=$work/seeds/keys ;;
+    safe_text_fuzz) seeds=$work/seeds/safe ;;
+    names_fuzz) seeds=$work/seeds/names ;;
   esac
   mkdir -p "$work/corpus/$target"
   if "$build/$target" -seed=1 -max_total_time="$seconds" -timeout=10 \

@@ -124,6 +124,17 @@ std::vector<std::string> as_nobody() {
   return {};
 }
 
+/// True when every directory above path lets others pass through.
+bool others_can_reach(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    struct stat st {};
+    std::string dir = path.substr(0, slash);
+    if (stat(dir.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH)) return false;
+  }
+  return true;
+}
+
 TEST_F(HostileInput, FileWithoutReadRightIsReportedAndTheRunGoesOn) {
   std::vector<std::string> wrapper = as_nobody();
   if (wrapper.empty()) {
@@ -131,6 +142,9 @@ TEST_F(HostileInput, FileWithoutReadRightIsReportedAndTheRunGoesOn) {
                     "setpriv or runuser, and a binary nobody can reach)";
   }
   ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);
+  if (!others_can_reach(dir_.path())) {
+    GTEST_SKIP() << "nobody cannot reach " << dir_.path();
+  }
   dir_.write("open.gif", kGif);
   dir_.write("secret.gif", kGif);
   ASSERT_EQ(chmod(dir_.at("secret.gif").c_str(), 0), 0);
@@ -146,9 +160,8 @@ TEST_F(HostileInput, FileWithoutReadRightIsReportedAndTheRunGoesOn) {
   // The destination is created only once the source is open: nothing of
   // secret.gif is written, open.gif is copied, and "Done." is not claimed.
   BinaryRun create = picnote({"/c", "*.gif", "*.new"}, options);
-  EXPECT_EQ(create.out, kBanner + " \nCreating open.new " +
-                            " \nCreating "
-                            "secret.new ")
+  EXPECT_EQ(create.out,
+            kBanner + " \nCreating open.new " + " \nCreating secret.new ")
       << describe(create);
   EXPECT_EQ(create.err,
             "\n\nError opening source GIF file: Permission denied\n");
@@ -159,11 +172,10 @@ TEST_F(HostileInput, FileWithoutReadRightIsReportedAndTheRunGoesOn) {
 
 // ------------------------------------------------------------- short files
 
-/// What each command prints for a file of n bytes cut from the front of a
-/// GIF, and whether the create command writes a destination.
+/// A scan command and all it prints for a file shorter than a GIF header.
 struct ShortFileCommand {
   std::vector<std::string> args;
-  std::string out_for_non_gif;  ///< shorter than 13 bytes, scan commands
+  std::string out_for_non_gif;
 };
 
 TEST_F(HostileInput, FilesShorterThanTheHeaderAreNotTakenForGifs) {
@@ -375,7 +387,6 @@ TEST_F(HostileInput, FullDiskEndsTheRunWithStatusOne) {
 TEST_F(HostileInput, FifosAndDevicesAreNeverOpenedAsSources) {
   dir_.write("ok.gif", kGif);
   ASSERT_EQ(mkfifo(dir_.at("fifo.gif").c_str(), 0644), 0);
-  ASSERT_EQ(mkfifo(dir_.at("fifo.txt").c_str(), 0644), 0);
   ASSERT_EQ(symlink("/dev/zero", dir_.at("zero.gif").c_str()), 0);
   ASSERT_EQ(symlink("/dev/tty", dir_.at("tty.gif").c_str()), 0);
 

@@ -71,7 +71,8 @@ class InterruptInTmux : public testing::Test {
     std::string during = terminal_modes(tty);
     EXPECT_NE(during.find(" -icanon "), std::string::npos) << during;
     session_->keys("C-c");
-    // The shell's next prompt, then its word on how the program ended.
+    // The shell's next prompt must show: an escape sequence cut short by the
+    // signal would leave the terminal taking the prompt for its end.
     EXPECT_TRUE(session_->wait_for("\n$", 20000)) << session_->screen_text();
     session_->type("echo after-$?");
     session_->keys("Enter");

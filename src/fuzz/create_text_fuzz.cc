@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "fuzz/fuzz_harness.h"
 
@@ -13,13 +14,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (size < 2) return -1;  // not worth keeping in the corpus
   const std::size_t text_size =
       std::min<std::size_t>(data[0] | (data[1] << 8), size - 2);
+  const std::uint8_t* gif = data + 2 + text_size;
+  const std::size_t gif_size = size - 2 - text_size;
   const fuzz::Workspace& ws = fuzz::Workspace::get();
   ws.write("NOTE.TXT", data + 2, text_size);
-  ws.write("SRC.GIF", data + 2 + text_size, size - 2 - text_size);
+  ws.write("SRC.GIF", gif, gif_size);
   ws.remove("OUT.GIF");
   fuzz::EndlessKeysScreen screen;
   // The text file named in small letters: the lookup ignores case.
   fuzz::run(screen, {"/c", ws.at("SRC.GIF"), ws.at("OUT.GIF"), ws.at("note")});
+  fuzz::expect_at_most_once(screen, "End of file. Invalid GIF format.");
+  std::string copy;
+  if (ws.read("OUT.GIF", copy) != fuzz::has_gif_signature(gif, gif_size)) {
+    fuzz::fail("a copy was made of no GIF, or none of a GIF");
+  }
   fuzz::expect_same_when_applied_again("OUT.GIF", "AGAIN.GIF",
                                        {ws.at("NOTE.TXT")});
   ws.expect_only({"SRC.GIF", "NOTE.TXT", "OUT.GIF", "AGAIN.GIF"});

@@ -1,5 +1,7 @@
 // The display command on arbitrary bytes as the source, once with the pager
-// on the emulated screen and once on the plain face.
+// on the emulated screen and once on the plain face. (The messages are
+// checked by the other scan targets: here a comment shown may spell out any
+// message itself.)
 
 #include <cstddef>
 #include <cstdint>

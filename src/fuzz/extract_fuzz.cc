@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "fuzz/fuzz_harness.h"
 #include "run/run_state.h"
@@ -13,11 +14,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   ws.remove("OUT.TXT");
   fuzz::EndlessKeysScreen screen;
   fuzz::run(screen, {"/e", ws.at("SRC.GIF"), ws.at("OUT.TXT")});
+  const bool gif = fuzz::scan_takes_for_gif(data, size);
+  fuzz::expect_printed(screen, "is not recognized as GIF format.", gif ? 0 : 1);
+  fuzz::expect_at_most_once(screen, "Invalid GIF format.");
   std::string text;
   if (ws.read("OUT.TXT", text)) {
+    if (!gif || fuzz::is_gif87a(data, size)) {
+      fuzz::fail("a text file from no GIF, or from a GIF87a file");
+    }
     // The gathered text stays below the limit, and 0x1A always closes it.
-    if (text.empty() || text.back() != '\x1a')
+    if (text.empty() || text.back() != '\x1a') {
       fuzz::fail("text file without 0x1A");
+    }
     if (text.size() > static_cast<std::size_t>(kCommentLimit)) {
       fuzz::fail("text file over the comment limit");
     }

@@ -130,6 +130,55 @@ class Workspace {
   std::string dir_;
 };
 
+/// Whether data begins with the signature "GIF" in any case.
+inline bool has_gif_signature(const std::uint8_t* data, std::size_t size) {
+  auto upper = [](std::uint8_t c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
+  return size >= 3 && upper(data[0]) == 'G' && upper(data[1]) == 'I' &&
+         upper(data[2]) == 'F';
+}
+
+/// Whether the scan commands take data for a GIF: a whole header with the
+/// signature.
+inline bool scan_takes_for_gif(const std::uint8_t* data, std::size_t size) {
+  return size >= 13 && has_gif_signature(data, size);
+}
+
+/// Whether the version field reads "87a" in any case (passed over by every
+/// scan command but info).
+inline bool is_gif87a(const std::uint8_t* data, std::size_t size) {
+  return size >= 6 && data[3] == '8' && data[4] == '7' &&
+         (data[5] == 'a' || data[5] == 'A');
+}
+
+/// How often piece stands in text.
+inline int occurrences(std::string_view text, std::string_view piece) {
+  int count = 0;
+  for (std::size_t at = text.find(piece); at != std::string_view::npos;
+       at = text.find(piece, at + piece.size())) {
+    ++count;
+  }
+  return count;
+}
+
+/// Aborts unless message was printed exactly times times.
+inline void expect_printed(const ScreenConsole& screen,
+                           std::string_view message, int times) {
+  const int count = occurrences(screen.transcript(), message);
+  if (count != times) {
+    fail("\"" + std::string(message) + "\" printed " + std::to_string(count) +
+         " times, not " + std::to_string(times));
+  }
+}
+
+/// Aborts when message was printed more than once: a broken file is
+/// reported once.
+inline void expect_at_most_once(const ScreenConsole& screen,
+                                std::string_view message) {
+  if (occurrences(screen.transcript(), message) > 1) {
+    fail("\"" + std::string(message) + "\" printed more than once");
+  }
+}
+
 /// Aborts when the process holds a descriptor on a file of the workspace:
 /// the run left a file open. (Descriptors elsewhere, such as the pipes of
 /// the sanitizers' symbolizer, come and go on their own.)

@@ -464,8 +464,10 @@ TEST_F(FullDiskTest, ChainLongerThanTheBuffer) {
                                {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 8},
                                GifBytes().chain_sizes(sizes).bytes(),
                                kTrailer})));
-  // Six spinner steps come before the flush at sub-block 195.
-  expect_stop_at_first_file("-\\|/-\\");
+  // The flush at sub-block 195 still fits the disk's 64 KiB write buffer;
+  // the one at sub-block 390 sends it to the device, which refuses it, after
+  // twelve spinner steps.
+  expect_stop_at_first_file("-\\|/-\\|/-\\|/");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +46,42 @@ std::size_t write_all(int fd, const char* data, std::size_t count) {
       break;
     }
     done += static_cast<std::size_t>(put);
+  }
+  return done;
+}
+
+/// Writes the two pieces in order with as few gathering writes as it takes;
+/// returns the bytes written, errno telling why when fewer than all.
+std::size_t writev_all(int fd, const char* first, std::size_t first_size,
+                       const char* second, std::size_t second_size) {
+  iovec pieces[2] = {{const_cast<char*>(first), first_size},
+                     {const_cast<char*>(second), second_size}};
+  iovec* next = pieces;
+  int left = 2;
+  std::size_t done = 0;
+  while (left > 0) {
+    if (next->iov_len == 0) {
+      ++next;
+      --left;
+      continue;
+    }
+    ssize_t put = ::writev(fd, next, left);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      if (put == 0) errno = ENOSPC;
+      break;
+    }
+    done += static_cast<std::size_t>(put);
+    for (auto n = static_cast<std::size_t>(put); n > 0;) {
+      std::size_t step = std::min(n, next->iov_len);
+      next->iov_base = static_cast<char*>(next->iov_base) + step;
+      next->iov_len -= step;
+      n -= step;
+      if (next->iov_len == 0 && left > 1) {
+        ++next;
+        --left;
+      }
+    }
   }
   return done;
 }
@@ -288,17 +325,30 @@ long RealDisk::write(Handle handle, const void* buffer, std::size_t count) {
     fail(slot->pending_error);
     return 0;
   }
-  if (count < kWriteBufferSize) return write_small(*slot, data, count);
-  if (!flush(*slot)) {
-    fail(slot->pending_error);
-    return 0;
-  }
-  std::size_t put = write_all(slot->fd, data, count);
-  if (put < count) {
-    slot->pending_error = errno;
+  if (count < kLargeWrite) return write_small(*slot, data, count);
+  return write_large(*slot, data, count);
+}
+
+long RealDisk::write_large(Slot& slot, const char* data, std::size_t count) {
+  // What the buffer holds and the head of the piece go out in one gathering
+  // write that ends on a multiple of the buffer size: no copy of the piece,
+  // and the file grows in whole buffers, which the page cache takes fastest.
+  std::size_t pending = slot.end;
+  std::size_t total = pending + count;
+  std::size_t direct = total - total % kWriteBufferSize;
+  if (direct == 0) return write_small(slot, data, count);
+  std::size_t head = direct - pending;
+  std::size_t put =
+      writev_all(slot.fd, slot.write_buffer.get(), pending, data, head);
+  slot.end = 0;
+  if (put < direct) {
+    slot.pending_error = errno;
     fail(errno);
+    return static_cast<long>(put > pending ? put - pending : 0);
   }
-  return static_cast<long>(put);
+  std::memcpy(slot.write_buffer.get(), data + head, count - head);
+  slot.end = count - head;
+  return static_cast<long>(count);
 }
 
 long RealDisk::write_small(Slot& slot, const char* data, std::size_t count) {

@@ -18,8 +18,10 @@ class RealDisk : public Disk {
   static constexpr std::size_t kSlots = 8;
   /// Size of each read slot's buffer, allocated once and reused.
   static constexpr std::size_t kReadBufferSize = 64 * 1024;
-  /// Size of each write slot's buffer; larger writes go straight through.
-  static constexpr std::size_t kWriteBufferSize = 16 * 1024;
+  /// Size of each write slot's buffer; the file is written in multiples of it.
+  static constexpr std::size_t kWriteBufferSize = 64 * 1024;
+  /// Writes of at least this size are not copied into the buffer.
+  static constexpr std::size_t kLargeWrite = 8 * 1024;
 
   RealDisk();
   ~RealDisk() override;
@@ -63,6 +65,7 @@ class RealDisk : public Disk {
   bool flush(Slot& slot);
   long read_into(Slot& slot, char* out, std::size_t count);
   long write_small(Slot& slot, const char* data, std::size_t count);
+  long write_large(Slot& slot, const char* data, std::size_t count);
   void register_partial_file();
   /// Remembers errno (or, when code is 0, text) as the last failure.
   void fail(int code, const char* text = nullptr);

@@ -50,7 +50,7 @@ TEST(RealDisk, BufferedReadGivesExactBytes) {
 TEST(RealDisk, WriteCloseRoundTripAndTruncation) {
   TempDir dir;
   dir.write("out", std::string(100000, 'x'));
-  std::string bytes = pattern_bytes(2 * RealDisk::kWriteBufferSize + 77777);
+  std::string bytes = pattern_bytes(5 * RealDisk::kWriteBufferSize + 77777);
   RealDisk disk;
   mode_t old_mask = umask(022);
   Handle h = disk.create(dir.at("out"));
@@ -59,7 +59,7 @@ TEST(RealDisk, WriteCloseRoundTripAndTruncation) {
   std::size_t done = 0;
   for (std::size_t i = 0; done < bytes.size(); ++i) {
     std::size_t n =
-        std::min(kPieces[i % std::size(kPieces)] % 20000, bytes.size() - done);
+        std::min(kPieces[i % std::size(kPieces)], bytes.size() - done);
     ASSERT_EQ(disk.write(h, bytes.data() + done, n), static_cast<long>(n));
     done += n;
   }

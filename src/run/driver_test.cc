@@ -9,26 +9,10 @@
 #include "platform/real_disk.h"
 #include "run/run_state.h"
 #include "support/gif_bytes.h"
+#include "support/help_text.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-const char kBanner[] = "\n\nPICNOTE V1.0\n";
-
-const char kHelp[] =
-    "Usage: PICNOTE [/option] sourcefile {[destfile] [searchstring]} "
-    "[textfile]\n\n"
-    "Options: /c       - (default) creates GIF89a destfile from sourcefile,\n"
-    "                    replacing the comments with textfile if specified.\n\n"
-    "         /d       - displays comments from sourcefile on screen\n\n"
-    "         /e       - extracts comments only from sourcefile into\n"
-    "                    destfile, which is in generic ascii text format\n\n"
-    "         /f       - find GIF89a files containing searchstring\n\n"
-    "         /i       - displays information for sourcefile. If "
-    "searchstring\n"
-    "                    is specified, displays filenames with that "
-    "resolution\n\n"
-    "         /h or /? - displays this help screen\n\n";
 
 int run(std::vector<std::string> args, ScreenConsole& screen, Disk& disk,
         Allocate allocate = std::malloc) {

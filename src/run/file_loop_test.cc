@@ -7,9 +7,9 @@
 
 #include "console/screen_console.h"
 #include "platform/real_disk.h"
-#include "run/driver.h"
 #include "support/faulty_disk.h"
 #include "support/gif_bytes.h"
+#include "support/in_process_run.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -24,13 +24,6 @@ void type_at_open(FaultyDisk& disk, ScreenConsole& screen, int nth,
       for (int key : keys) screen.push_key(key);
     }
   };
-}
-
-int run(std::vector<std::string> args, ScreenConsole& screen, Disk& disk) {
-  args.insert(args.begin(), "picnote");
-  std::vector<const char*> argv;
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
-  return run_program(static_cast<int>(argv.size()), argv.data(), screen, disk);
 }
 
 void write_five_gifs(const TempDir& dir) {
@@ -59,7 +52,7 @@ TEST_P(EscapeTest, TakesOneKeyAfterEachFile) {
   ScreenConsole screen;
   FaultyDisk disk;
   type_at_open(disk, screen, 3, c.keys);
-  EXPECT_EQ(run({"/i", dir.at("*"), "1X1"}, screen, disk), 0);
+  EXPECT_EQ(run_picnote({"/i", dir.at("*"), "1X1"}, screen, disk), 0);
   const std::string& out = screen.transcript();
   EXPECT_EQ(out.find("Interrupted by user.") != std::string::npos,
             c.interrupted)
@@ -90,7 +83,7 @@ TEST(FileLoop, InterruptionIsPlacedAtTheRememberedCursor) {
   ScreenConsole screen;
   FaultyDisk disk;
   type_at_open(disk, screen, 3, {kEsc});
-  run({"/c", dir.at("*"), dir.at("out/*.*")}, screen, disk);
+  run_picnote({"/c", dir.at("*"), dir.at("out/*.*")}, screen, disk);
   // Each failed destination open leaves the cursor where the status line
   // stored it; the interruption starts from there.
   const std::string& out = screen.transcript();
@@ -108,7 +101,7 @@ TEST(FileLoop, DisplayNamesLineUpToTheDirectoryPlusTwelve) {
   }
   ScreenConsole screen;
   RealDisk disk;
-  run({"/i", dir.at("*")}, screen, disk);
+  run_picnote({"/i", dir.at("*")}, screen, disk);
   const std::string& out = screen.transcript();
   const std::string& d = dir.path();
   EXPECT_NE(out.find("\n" + d + "a.gif" + std::string(7, ' ') + "\n"),
@@ -126,12 +119,12 @@ TEST(FileLoop, VisitsOnlyOrdinaryFilesWithMatchingNames) {
   ScreenConsole screen;
   RealDisk disk;
   // "pic" becomes "pic.GIF" and matches Pic.gif without regard to case.
-  run({"/i", dir.at("pic"), "1"}, screen, disk);
+  run_picnote({"/i", dir.at("pic"), "1"}, screen, disk);
   EXPECT_NE(screen.transcript().find("Found in 1 of 1 files."),
             std::string::npos)
       << screen.transcript();
   ScreenConsole all;
-  run({"/i", dir.at("*.*"), "1"}, all, disk);
+  run_picnote({"/i", dir.at("*.*"), "1"}, all, disk);
   EXPECT_NE(all.transcript().find("Found in 1 of 1 files."), std::string::npos)
       << all.transcript();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/gif_bytes.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 #include "support/tmux_session.h"
 

@@ -8,43 +8,17 @@
 #include <vector>
 
 #include "support/gif_bytes.h"
+#include "support/help_text.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 #include "support/tmux_session.h"
 
 namespace {
 
-const char kHelp[] =
-    "Usage: PICNOTE [/option] sourcefile {[destfile] [searchstring]} "
-    "[textfile]\n\n"
-    "Options: /c       - (default) creates GIF89a destfile from sourcefile,\n"
-    "                    replacing the comments with textfile if specified.\n\n"
-    "         /d       - displays comments from sourcefile on screen\n\n"
-    "         /e       - extracts comments only from sourcefile into\n"
-    "                    destfile, which is in generic ascii text format\n\n"
-    "         /f       - find GIF89a files containing searchstring\n\n"
-    "         /i       - displays information for sourcefile. If "
-    "searchstring\n"
-    "                    is specified, displays filenames with that "
-    "resolution\n\n"
-    "         /h or /? - displays this help screen\n\n";
-
-std::string run_command(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  std::array<char, 4096> chunk;
-  std::size_t got;
-  while ((got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) {
-    out.append(chunk.data(), got);
-  }
-  pclose(pipe);
-  return out;
-}
-
 /// The local modes of a terminal as stty words, e.g. " icanon echo ".
 std::string terminal_modes(const std::string& tty) {
   std::string modes = " ";
-  for (char c : run_command("stty -a -F " + tty + " 2>/dev/null")) {
+  for (char c : command_output("stty -a -F " + tty + " 2>/dev/null")) {
     modes += (c == '\n' || c == ';') ? ' ' : c;
   }
   return modes + " ";

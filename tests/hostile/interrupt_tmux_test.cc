@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "support/gif_bytes.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 #include "support/tmux_session.h"
 

@@ -15,6 +15,7 @@
 #include "console/screen_console.h"
 #include "platform/real_disk.h"
 #include "support/in_process_run.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -23,18 +24,6 @@ struct Output {
   int status = -1;
   std::string text;
 };
-
-std::string quoted(const std::string& path) {
-  std::string out = "'";
-  for (char c : path) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
 
 /// Runs a shell command; its standard output and exit status.
 Output capture(const std::string& command) {
@@ -51,10 +40,6 @@ Output capture(const std::string& command) {
   return result;
 }
 
-bool have(const char* tool) {
-  return capture(std::string("command -v ") + tool).status == 0;
-}
-
 /// ImageMagick itself, not a stand-in of the same name.
 bool have_imagemagick() {
   return capture("convert -version").text.find("ImageMagick") !=
@@ -64,7 +49,7 @@ bool have_imagemagick() {
 std::string missing_tools() {
   std::string missing;
   for (const char* tool : {"giftext", "gifsicle", "identify"}) {
-    if (!have(tool)) missing += std::string(" ") + tool;
+    if (!have_tool(tool)) missing += std::string(" ") + tool;
   }
   if (!have_imagemagick()) missing += " convert (ImageMagick)";
   return missing;
@@ -111,7 +96,8 @@ std::optional<std::vector<std::string>> comments_of(const std::string& gif) {
 
 /// Lines of gifsicle --info that show a comment.
 int gifsicle_comment_lines(const std::string& path) {
-  std::istringstream lines(capture("gifsicle --info " + quoted(path)).text);
+  std::istringstream lines(
+      capture("gifsicle --info " + shell_quote(path)).text);
   int count = 0;
   for (std::string line; std::getline(lines, line);) {
     std::size_t start = line.find_first_not_of(' ');
@@ -141,14 +127,15 @@ void check_copy(const std::string& source, bool with_text) {
   ASSERT_TRUE(dir.exists("copy.gif"));
 
   for (const char* decoder : {"giftext", "gifsicle --info", "identify"}) {
-    if (capture(std::string(decoder) + " " + quoted(source)).status != 0) {
+    if (capture(std::string(decoder) + " " + shell_quote(source)).status != 0) {
       continue;  // the tool rejects the source itself
     }
-    EXPECT_EQ(capture(std::string(decoder) + " " + quoted(copy)).status, 0)
+    EXPECT_EQ(capture(std::string(decoder) + " " + shell_quote(copy)).status, 0)
         << decoder << " rejects the copy";
   }
-  const Output source_pixels = capture("convert " + quoted(source) + " rgb:-");
-  const Output copy_pixels = capture("convert " + quoted(copy) + " rgb:-");
+  const Output source_pixels =
+      capture("convert " + shell_quote(source) + " rgb:-");
+  const Output copy_pixels = capture("convert " + shell_quote(copy) + " rgb:-");
   ASSERT_EQ(source_pixels.status, 0);
   ASSERT_EQ(copy_pixels.status, 0);
   EXPECT_FALSE(copy_pixels.text.empty());
@@ -219,7 +206,7 @@ TEST_F(CreateInterop, FilesMadeByImageMagick) {
   for (const auto& m : made) {
     const std::string path = dir.at(m.name);
     ASSERT_EQ(
-        capture(std::string("convert ") + m.arguments + " " + quoted(path))
+        capture(std::string("convert ") + m.arguments + " " + shell_quote(path))
             .status,
         0)
         << m.name;

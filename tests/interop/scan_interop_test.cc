@@ -16,31 +16,10 @@
 
 #include "platform/real_disk.h"
 #include "support/scan_run.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-bool have_tool(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string quoted(const std::string& path) {
-  return "'" + path + "'";
-}
-
-/// Standard output of a shell command.
-std::string output_of(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  std::array<char, 4096> buffer;
-  std::size_t got;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-    out.append(buffer.data(), got);
-  }
-  pclose(pipe);
-  return out;
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -94,8 +73,8 @@ GifsicleInfo ask_gifsicle(const std::string& path) {
   bool previous_interlaced = false;
   bool interlaced = false;
   bool seen_image_comment = false;
-  for (const std::string& line : lines_of(
-           output_of("gifsicle --info " + quoted(path) + " 2>/dev/null"))) {
+  for (const std::string& line : lines_of(command_output(
+           "gifsicle --info " + shell_quote(path) + " 2>/dev/null"))) {
     std::smatch m;
     if (std::regex_search(line, m, screen)) {
       info.width = static_cast<unsigned>(std::stoul(m[1]));
@@ -130,8 +109,8 @@ std::vector<std::string> giftext_last_comment_rows(const std::string& path) {
   std::vector<std::string> rows;
   bool in_comment = false;
   static const std::regex row(R"(^[0-9a-f]{5}:.{52}(.{16}) $)");
-  for (const std::string& line :
-       lines_of(output_of("giftext " + quoted(path) + " 2>/dev/null"))) {
+  for (const std::string& line : lines_of(
+           command_output("giftext " + shell_quote(path) + " 2>/dev/null"))) {
     if (line.rfind("GIF89 comment", 0) == 0) {
       rows.clear();
       in_comment = true;
@@ -273,8 +252,8 @@ TEST(ScanInterop, FilesMadeByImageMagick) {
   for (const MadeGif& m : made) {
     const std::string path = dir.at(std::string(m.name) + ".gif");
     const std::string command = "convert " + m.convert_args + " -set comment " +
-                                quoted(m.comment) + " " + quoted(path) +
-                                " 2>/dev/null";
+                                shell_quote(m.comment) + " " +
+                                shell_quote(path) + " 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     SCOPED_TRACE(m.name);
     ASSERT_FALSE(ask_gifsicle(path).comments.empty());

@@ -9,34 +9,7 @@
 #include <sstream>
 #include <thread>
 
-namespace {
-
-std::string run_command(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  std::array<char, 4096> chunk;
-  std::size_t got;
-  while ((got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) {
-    out.append(chunk.data(), got);
-  }
-  pclose(pipe);
-  return out;
-}
-
-}  // namespace
-
-std::string shell_quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
+#include "support/shell.h"
 
 bool TmuxSession::available() {
   return std::system("tmux -V >/dev/null 2>&1") == 0;
@@ -58,7 +31,7 @@ TmuxSession::~TmuxSession() {
 }
 
 std::string TmuxSession::tmux(const std::string& args) {
-  return run_command("tmux -L " + socket_ + " " + args + " 2>/dev/null");
+  return command_output("tmux -L " + socket_ + " " + args + " 2>/dev/null");
 }
 
 void TmuxSession::type(const std::string& text) {

@@ -36,6 +36,3 @@ class TmuxSession {
   std::string tmux(const std::string& args);
   std::string socket_;
 };
-
-/// Quotes text for sh.
-std::string shell_quote(const std::string& text);

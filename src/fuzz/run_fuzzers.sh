@@ -15,9 +15,13 @@ mkdir -p "$work/artifacts"
 bash "$here/make_seeds.sh" "$work/seeds" ${3:+"$3"}
 
 # Every run writes its files afresh: memory-backed scratch space is faster.
-if [[ -z ${TMPDIR:-} && -d /dev/shm && -w /dev/shm ]]; then
-  export TMPDIR=/dev/shm
-fi
+# The targets' scratch directories go into one of the run's own, removed at
+# the end even when a target aborted and left its directory behind.
+scratch_base=${TMPDIR:-/tmp}
+[[ -d /dev/shm && -w /dev/shm ]] && scratch_base=/dev/shm
+TMPDIR=$(mktemp -d "$scratch_base/picnote-fuzz-run.XXXXXX")
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 

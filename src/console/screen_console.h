@@ -10,7 +10,7 @@
 
 /// An emulated 80x25 text screen with a scripted queue of keys, for tests.
 /// Printing, newlines, wrapping at column 80, scrolling at the last row,
-/// gotoxy, wherex/wherey and clrscr behave as on the design's console. Error
+/// gotoxy, wherex/wherey and clrscr behave as on a DOS text console. Error
 /// output lands on the same screen.
 class ScreenConsole : public Console {
  public:

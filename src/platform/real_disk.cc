@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -238,9 +239,13 @@ Handle RealDisk::create(std::string_view name) {
   if (handle == -1) return -1;
   // Only a regular file is the run's to remove when it is ended midway; a
   // device named as the destination (/dev/null) must never be unlinked.
+  // Through a symbolic link the file being written is the link's target.
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-    slots_[handle - kFirstHandle].path = std::move(path);
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    char* target = realpath(path.c_str(), nullptr);
+    slots_[handle - kFirstHandle].path = target ? target : path;
+    std::free(target);
+  }
   register_partial_file();
   return handle;
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -57,6 +58,23 @@ TEST(SignalCleanup, CreatedFileIsRemovedOnlyWhileOpen) {
   EXPECT_TRUE(died_by_sigint(status)) << "status " << status;
   EXPECT_FALSE(dir.exists("open.gif"));
   EXPECT_EQ(dir.read("done.gif"), "complete");
+}
+
+TEST(SignalCleanup, CopyWrittenThroughALinkIsRemovedAtItsTarget) {
+  TempDir dir;
+  dir.write("target.gif", "old contents");
+  ASSERT_EQ(symlink("target.gif", dir.at("link.gif").c_str()), 0);
+  int status = run_child([&] {
+    install_signal_cleanup();
+    RealDisk disk;
+    Handle open = disk.create(dir.at("link.gif"));
+    disk.write(open, "half", 4);
+    raise(SIGINT);
+  });
+  EXPECT_TRUE(died_by_sigint(status)) << "status " << status;
+  EXPECT_FALSE(dir.exists("target.gif")) << "the truncated copy is left";
+  struct stat st {};
+  EXPECT_EQ(lstat(dir.at("link.gif").c_str(), &st), 0) << "the link stays";
 }
 
 TEST(SignalCleanup, ClearedRegistrationLeavesFile) {

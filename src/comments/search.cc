@@ -4,16 +4,13 @@
 #include <string_view>
 
 #include "comments/gather.h"
+#include "run/ascii_case.h"
 #include "run/run_state.h"
 
 namespace {
 
 bool separates_words(char c) {
   return c == '\n' || c == '\r' || c == ' ';
-}
-
-char capital(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 /// Folds text into out: line feeds, carriage returns and blanks cut it into
@@ -29,7 +26,7 @@ std::size_t fold_comment(const char* text, char* out) {
     }
     if (blank_due) out[length++] = ' ';
     blank_due = false;
-    out[length++] = capital(*text);
+    out[length++] = ascii_upper(*text);
   }
   out[length] = '\0';
   return length;

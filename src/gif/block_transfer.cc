@@ -42,6 +42,20 @@ long read_source_full(RunState& rs, void* buffer, std::size_t count) {
   return got;
 }
 
+bool read_walk_byte(RunState& rs, std::uint16_t& target) {
+  if (!read_source_byte(rs)) {
+    rs._eof = 1;
+    return false;
+  }
+  target = rs.bytebuf[0];
+  return true;
+}
+
+void close_source(RunState& rs) {
+  rs.disk.close(rs.shandle);
+  rs.shandle = -1;
+}
+
 void write_dest(RunState& rs, const void* buffer, std::size_t count) {
   long written = rs.disk.write(rs.dhandle, buffer, count);
   if (written < 0 || static_cast<std::size_t>(written) != count) disk_full(rs);

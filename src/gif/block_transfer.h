@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 struct RunState;
 
@@ -22,6 +23,14 @@ bool read_source_byte(RunState& rs);
 /// Reads count bytes of the source into buffer, filling what the source did
 /// not supply with zero bytes; returns the bytes that came.
 long read_source_full(RunState& rs, void* buffer, std::size_t count);
+
+/// A single-byte read where the walk expects an introducer, a label or a
+/// first size byte; at the end of the source sets _eof and leaves target as
+/// it was.
+bool read_walk_byte(RunState& rs, std::uint16_t& target);
+
+/// Closes the source.
+void close_source(RunState& rs);
 
 /// Writes count bytes to the destination (dhandle); a short or failed write
 /// reports the full disk with dest_file and ends the program with status 1.

@@ -6,24 +6,14 @@
 
 #include "comments/insertion.h"
 #include "gif/block_transfer.h"
+#include "gif/gif_header.h"
 #include "gif/gif_layout.h"
+#include "run/ascii_case.h"
 #include "run/run_state.h"
 
 namespace {
 
 constexpr char kVersion89a[] = "89a";
-
-bool same_letters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 /// A name that cannot be held is refused whole: a cut name can mean another
 /// file.
@@ -76,56 +66,32 @@ void print_status_line(RunState& rs) {
 bool would_overwrite_input(RunState& rs) {
   if (rs.dest_file.empty()) return false;
   const std::string_view dest = rs.dest_file.name();
-  if (same_letters(rs.dest_file.view(), rs.source_file.view()) ||
+  if (equal_ignoring_case(rs.dest_file.view(), rs.source_file.view()) ||
       rs.disk.same_file(dest, rs.source_file.name())) {
     return true;
   }
   if (rs.text_file.empty()) return false;
-  return same_letters(dest, rs.text_file.name()) ||
+  return equal_ignoring_case(dest, rs.text_file.name()) ||
          rs.disk.same_file(dest, rs.text_file.name());
-}
-
-/// Copies up to three bytes as a zero-terminated text, as the header's
-/// signature and version fields are kept.
-void take_field(FixedText<4>& field, const std::uint8_t* bytes) {
-  std::size_t n = 0;
-  while (n < 3 && bytes[n] != 0) ++n;
-  field.assign(std::string_view(reinterpret_cast<const char*>(bytes), n));
 }
 
 /// Step 6: false when the source is no GIF.
 bool read_header(RunState& rs) {
   read_source_full(rs, rs.bytebuf, kHeaderSize);
-  take_field(rs.ftype, rs.bytebuf + kSignatureOffset);
-  take_field(rs.gifver, rs.bytebuf + kVersionOffset);
-  rs.fwidth = read_le16(rs.bytebuf + kWidthOffset);
-  rs.fheight = read_le16(rs.bytebuf + kHeightOffset);
+  take_header(rs);
   std::memcpy(rs.bytebuf + kVersionOffset, kVersion89a, 3);
-  rs.g_colrflag = read_le16(rs.bytebuf + kPackedOffset) & kColourTableFlag;
-  return same_letters(rs.ftype.view(), "GIF");
+  return has_gif_signature(rs);
 }
 
 /// Step 8.
 void copy_header_and_global_table(RunState& rs) {
   write_dest(rs, rs.bytebuf, kHeaderSize);
-  rs.g_colrsize = colour_entries(rs.bytebuf[kPackedOffset]);
-  rs.g_tblsize = 3 * static_cast<std::int32_t>(rs.g_colrsize);
+  take_global_table_size(rs, rs.bytebuf[kPackedOffset]);
   if (rs.g_colrflag == kColourTableFlag) {
     const auto size = static_cast<std::size_t>(rs.g_tblsize);
     read_source_full(rs, rs.bytebuf, size);
     write_dest(rs, rs.bytebuf, size);
   }
-}
-
-/// A single-byte read of the walk; at the end of the source it sets _eof and
-/// leaves target as it was.
-bool read_walk_byte(RunState& rs, std::uint16_t& target) {
-  if (!read_source_byte(rs)) {
-    rs._eof = 1;
-    return false;
-  }
-  target = rs.bytebuf[0];
-  return true;
 }
 
 /// Copies the chain that starts with the next byte of the source.
@@ -185,11 +151,6 @@ void walk_blocks(RunState& rs) {
     if (rs._eof == 0) read_walk_byte(rs, rs.blockid);
   }
   rs.con.print(" \nEnd of file. Invalid GIF format.\n");
-}
-
-void close_source(RunState& rs) {
-  rs.disk.close(rs.shandle);
-  rs.shandle = -1;
 }
 
 /// Step 11. The destination is closed (and checked) while dest_file still

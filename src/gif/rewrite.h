@@ -2,5 +2,6 @@
 
 struct RunState;
 
-/// The create command's work on one source file: a GIF89a copy with its comments replaced, dropped or added.
+/// The create command's work on one source file: a GIF89a copy with its
+/// comments replaced, dropped or added.
 void write_newgif(RunState& rs);

@@ -7,46 +7,20 @@
 #include "comments/comment_display.h"
 #include "comments/search.h"
 #include "gif/block_transfer.h"
+#include "gif/gif_header.h"
 #include "gif/gif_layout.h"
+#include "run/ascii_case.h"
 #include "run/run_state.h"
 
 namespace {
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
-}
-
-/// A three-character header field; a zero byte ends it early.
-std::string_view header_text(const std::uint8_t* bytes) {
-  const char* text = reinterpret_cast<const char*>(bytes);
-  std::size_t length = 0;
-  while (length < 3 && text[length] != '\0') ++length;
-  return {text, length};
-}
-
-void close_source(RunState& rs) {
-  rs.disk.close(rs.shandle);
-  rs.shandle = -1;
-}
 
 /// Reads the header into the run state; false (after the message) when the
 /// file is shorter than a header or its signature is not "GIF".
 bool read_header(RunState& rs, std::uint8_t& packed) {
   long got = read_source_full(rs, rs.bytebuf, kHeaderSize);
-  const std::uint8_t* header = rs.bytebuf;
-  rs.ftype.assign(header_text(header + kSignatureOffset));
-  rs.gifver.assign(header_text(header + kVersionOffset));
-  rs.fwidth = read_le16(header + kWidthOffset);
-  rs.fheight = read_le16(header + kHeightOffset);
-  packed = header[kPackedOffset];
-  rs.g_colrflag = packed & kColourTableFlag;
-  if (got == static_cast<long>(kHeaderSize) &&
-      equal_ignoring_case(rs.ftype.view(), "GIF")) {
+  take_header(rs);
+  packed = rs.bytebuf[kPackedOffset];
+  if (got == static_cast<long>(kHeaderSize) && has_gif_signature(rs)) {
     return true;
   }
   rs.con.printf(" \n%s is not recognized as GIF format.\n",
@@ -93,17 +67,6 @@ bool announce_text_file(RunState& rs, bool name_fits) {
   rs.con.printf(" \nWARNING - Cannot overwrite %s", rs.dest_file.c_str());
   rs.store_cursor();
   return false;
-}
-
-/// Reads one byte where the walk expects it; at the end of the source sets
-/// _eof and delivers nothing.
-bool read_walk_byte(RunState& rs, std::uint16_t& into) {
-  if (!read_source_byte(rs)) {
-    rs._eof = 1;
-    return false;
-  }
-  into = rs.bytebuf[0];
-  return true;
 }
 
 /// Reads a chain's first size byte and skips the chain.
@@ -177,8 +140,7 @@ void walk_blocks(RunState& rs) {
 
 /// Reads past the global colour table, after taking its size.
 void read_colour_table(RunState& rs, std::uint8_t packed) {
-  rs.g_colrsize = colour_entries(packed);
-  rs.g_tblsize = 3 * static_cast<std::int32_t>(rs.g_colrsize);
+  take_global_table_size(rs, packed);
   if (rs.g_colrflag == kColourTableFlag) {
     rs.disk.read(rs.shandle, rs.bytebuf,
                  static_cast<std::size_t>(rs.g_tblsize));

@@ -6,11 +6,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "run/ascii_case.h"
 
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
-}
+namespace {
 
 /// Shell-style match without the ".*" rule; backtracks to the last "*".
 bool shell_match(std::string_view pattern, std::string_view name) {
@@ -21,7 +19,8 @@ bool shell_match(std::string_view pattern, std::string_view name) {
       star = p++;
       star_n = n;
     } else if (p < pattern.size() &&
-               (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+               (pattern[p] == '?' ||
+                ascii_upper(pattern[p]) == ascii_upper(name[n]))) {
       ++p;
       ++n;
     } else if (star != std::string_view::npos) {

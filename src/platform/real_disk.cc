@@ -16,6 +16,7 @@
 #include "platform/dir_search.h"
 #include "platform/name_split.h"
 #include "platform/signal_cleanup.h"
+#include "run/ascii_case.h"
 
 namespace {
 
@@ -91,16 +92,6 @@ std::size_t writev_all(int fd, const char* first, std::size_t first_size,
 std::size_t final_start(const std::string& path) {
   std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? 0 : slash + 1;
-}
-
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return lower(x) == lower(y); });
 }
 
 /// The one entry of directory whose name equals wanted without regard to

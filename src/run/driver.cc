@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "platform/disk.h"
 #include "platform/name_split.h"
+#include "run/ascii_case.h"
 #include "run/file_loop.h"
 #include "run/program_exit.h"
 #include "run/run_state.h"
@@ -29,18 +30,6 @@ constexpr Switch kSwitches[] = {
     {"/i", "-i", kInfo},
 };
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 /// Applies the switch that arg is, if it is one.
 bool apply_switch(RunState& rs, std::string_view arg) {
   if (arg == "--help") {
@@ -48,8 +37,8 @@ bool apply_switch(RunState& rs, std::string_view arg) {
     return true;
   }
   for (const Switch& sw : kSwitches) {
-    if (!equals_ignoring_case(arg, sw.text) &&
-        !equals_ignoring_case(arg, sw.dash_text)) {
+    if (!equal_ignoring_case(arg, sw.text) &&
+        !equal_ignoring_case(arg, sw.dash_text)) {
       continue;
     }
     if (sw.command < 0) {
@@ -64,9 +53,7 @@ bool apply_switch(RunState& rs, std::string_view arg) {
 
 void to_capitals(PathText& text) {
   std::string upper(text.view());
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : upper) c = ascii_upper(c);
   text.assign(upper);
 }
 

@@ -1,0 +1,37 @@
+#include "gif/gif_header.h"
+
+#include <string_view>
+
+#include "gif/gif_layout.h"
+#include "run/ascii_case.h"
+#include "run/run_state.h"
+
+namespace {
+
+/// A three-character header field; a zero byte ends it early.
+std::string_view header_text(const std::uint8_t* bytes) {
+  const char* text = reinterpret_cast<const char*>(bytes);
+  std::size_t length = 0;
+  while (length < 3 && text[length] != '\0') ++length;
+  return {text, length};
+}
+
+}  // namespace
+
+void take_header(RunState& rs) {
+  const std::uint8_t* header = rs.bytebuf;
+  rs.ftype.assign(header_text(header + kSignatureOffset));
+  rs.gifver.assign(header_text(header + kVersionOffset));
+  rs.fwidth = read_le16(header + kWidthOffset);
+  rs.fheight = read_le16(header + kHeightOffset);
+  rs.g_colrflag = header[kPackedOffset] & kColourTableFlag;
+}
+
+bool has_gif_signature(const RunState& rs) {
+  return equal_ignoring_case(rs.ftype.view(), "GIF");
+}
+
+void take_global_table_size(RunState& rs, std::uint8_t packed) {
+  rs.g_colrsize = colour_entries(packed);
+  rs.g_tblsize = 3 * static_cast<std::int32_t>(rs.g_colrsize);
+}

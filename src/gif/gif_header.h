@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+struct RunState;
+
+/// Takes the header fields from the 13 header bytes at the start of bytebuf:
+/// signature and version (at most three characters each, a zero byte ending
+/// them early), logical screen size and the global colour table flag.
+void take_header(RunState& rs);
+
+/// True when the signature taken is "GIF" without regard to case.
+bool has_gif_signature(const RunState& rs);
+
+/// Sets g_colrsize and g_tblsize from a packed byte's size bits, whether or
+/// not a table is present.
+void take_global_table_size(RunState& rs, std::uint8_t packed);

@@ -10,32 +10,9 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-repo=$(dirname "$here")
-work=${BENCH_DIR:-/tmp/picnote-bench}
-runs=${RUNS:-7}
 picnote=${1:-}
-
-die() { echo "bench: $*" >&2; exit 1; }
-need() { command -v "$1" >/dev/null 2>&1 || die "needs $1 ($2)"; }
-
-need convert "apt-get install imagemagick"
-convert -version 2>/dev/null | grep -q ImageMagick || die "convert is not ImageMagick"
-need gifsicle "apt-get install gifsicle"
+. "$here/common.sh"
 [ -x /usr/bin/time ] || die "needs /usr/bin/time (apt-get install time)"
-
-if [ -z "$picnote" ]; then
-  picnote=$repo/build-bench/picnote
-  [ -f "$repo/build-bench/CMakeCache.txt" ] ||
-    cmake -S "$repo" -B "$repo/build-bench" -DCMAKE_BUILD_TYPE=Release \
-      -DPICNOTE_TESTS=OFF >/dev/null
-  cmake --build "$repo/build-bench" -j"$(nproc)" --target picnote >/dev/null
-fi
-[ -x "$picnote" ] || die "no picnote binary at $picnote"
-mkdir -p "$work"
-
-# ---------------------------------------------------------------- test files
-
-. "$here/files.sh"
 
 printf 'big.gif: %s bytes; %s small GIFs of %s bytes in all\n' \
   "$(stat -c %s "$big")" "$small_count" "$(du -sb "$small" | cut -f1)"

@@ -13,24 +13,8 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-repo=$(dirname "$here")
-work=${BENCH_DIR:-/tmp/picnote-bench}
-runs=${RUNS:-7}
-picnote=${1:-$repo/build-bench/picnote}
-
-die() { echo "bench: $*" >&2; exit 1; }
-command -v gifsicle >/dev/null 2>&1 || die "needs gifsicle (apt-get install gifsicle)"
-command -v convert >/dev/null 2>&1 || die "needs convert (apt-get install imagemagick)"
-
-if [ ! -x "$picnote" ]; then
-  cmake -S "$repo" -B "$repo/build-bench" -DCMAKE_BUILD_TYPE=Release \
-    -DPICNOTE_TESTS=OFF >/dev/null
-  cmake --build "$repo/build-bench" -j"$(nproc)" --target picnote >/dev/null
-fi
-[ -x "$picnote" ] || die "no picnote binary at $picnote"
-mkdir -p "$work"
-
-. "$here/files.sh"
+picnote=${1:-}
+. "$here/common.sh"
 
 # median_ms COMMAND...: the median wall time of $runs runs, after one warm-up
 # run (which also brings the files into the page cache), in milliseconds.

@@ -185,12 +185,18 @@ Handle RealDisk::take_slot(int fd, bool writing) {
   return -1;
 }
 
+const char* RealDisk::system_name(std::string_view name) {
+  name_buffer_.assign(name);
+  std::replace(name_buffer_.begin(), name_buffer_.end(), '\\', '/');
+  return name_buffer_.c_str();
+}
+
 Handle RealDisk::open_read(std::string_view name) {
   if (!has_free_slot()) return -1;
-  std::string path = fs_path(name);
   // Non-blocking, so that a FIFO or a device cannot hold up the open; only
   // regular files are kept.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  int fd =
+      ::open(system_name(name), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     fail(errno);
     return -1;
@@ -201,7 +207,7 @@ Handle RealDisk::open_read(std::string_view name) {
     refuse_open(fd, stat_failed ? errno : 0, st.st_mode);
     return -1;
   }
-  clear_nonblocking(fd);
+  // O_NONBLOCK has no effect on a regular file, so it may stay set.
   return take_slot(fd, false);
 }
 
@@ -446,7 +452,8 @@ int RealDisk::findnext(FindRecord& record) {
         record.ff_reserved_matches[record.ff_reserved_next++];
     if (!record.ff_name.assign(name)) continue;
     struct stat st {};
-    if (stat((record.ff_reserved_dir + name).c_str(), &st) == 0)
+    name_buffer_.assign(record.ff_reserved_dir).append(name);
+    if (stat(name_buffer_.c_str(), &st) == 0)
       describe(st, record);
     else
       record.ff_fsize = 0;

@@ -43,6 +43,9 @@ class RealDisk : public Disk {
   int findnext(FindRecord& record) override;
 
  private:
+  /// The name with "/" for "\\", in name_buffer_.
+  const char* system_name(std::string_view name);
+
   struct Slot {
     int fd = -1;
     bool writing = false;
@@ -73,4 +76,7 @@ class RealDisk : public Disk {
   std::array<Slot, kSlots> slots_;
   int last_errno_ = 0;
   std::string last_text_;
+  /// Holds names on their way to the file system; kept for the run, so that
+  /// visiting a file allocates nothing.
+  std::string name_buffer_;
 };

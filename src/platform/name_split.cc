@@ -34,10 +34,7 @@ bool has_wildcards(std::string_view text) {
 /// clears ok.
 template <std::size_t N>
 void fill(FixedText<N>& field, std::string_view text, bool& ok) {
-  // An absent part may be a view without data, which memcpy must not see.
-  if (text.empty()) {
-    field.clear();
-  } else if (!field.assign(text)) {
+  if (!field.assign(text)) {
     field.clear();
     ok = false;
   }

@@ -10,18 +10,10 @@
 #include "run/run_state.h"
 #include "support/gif_bytes.h"
 #include "support/help_text.h"
+#include "support/in_process_run.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-int run(std::vector<std::string> args, ScreenConsole& screen, Disk& disk,
-        Allocate allocate = std::malloc) {
-  args.insert(args.begin(), "picnote");
-  std::vector<const char*> argv;
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
-  return run_program(static_cast<int>(argv.size()), argv.data(), screen, disk,
-                     allocate);
-}
 
 struct ArgsCase {
   std::vector<std::string> args;
@@ -112,7 +104,7 @@ TEST(CheckArgs, DropsAFourthNameWithAHintAboutQuoting) {
 TEST(Driver, EmptyCommandLineShowsBannerAndHelpOnly) {
   ScreenConsole screen;
   RealDisk disk;
-  EXPECT_EQ(run({}, screen, disk), 0);
+  EXPECT_EQ(run_picnote({}, screen, disk), 0);
   EXPECT_EQ(screen.transcript(), std::string(kBanner) + kHelp);
 }
 
@@ -121,14 +113,14 @@ TEST(Driver, HelpSwitchAnywhereShowsOnlyTheHelp) {
   dir.write("a.gif", GifBytes::header().trailer().str());
   ScreenConsole screen;
   RealDisk disk;
-  EXPECT_EQ(run({"/i", dir.at("a.gif"), "/?"}, screen, disk), 0);
+  EXPECT_EQ(run_picnote({"/i", dir.at("a.gif"), "/?"}, screen, disk), 0);
   EXPECT_EQ(screen.transcript(), std::string(kBanner) + kHelp);
 }
 
 TEST(Driver, HelpColumnsLineUp) {
   ScreenConsole screen;
   RealDisk disk;
-  run({"/h"}, screen, disk);
+  run_picnote({"/h"}, screen, disk);
   // Banner on row 3, usage on row 4; every switch in column 10, every dash
   // in column 19, continuation text in column 21.
   EXPECT_EQ(screen.line(6).substr(9, 2), "/c");
@@ -140,7 +132,7 @@ TEST(Driver, HelpColumnsLineUp) {
 TEST(Driver, VersionPrintsTheNameAndVersion) {
   ScreenConsole screen;
   RealDisk disk;
-  EXPECT_EQ(run({"--version"}, screen, disk), 0);
+  EXPECT_EQ(run_picnote({"--version"}, screen, disk), 0);
   EXPECT_EQ(screen.transcript(), "PICNOTE V1.0\n");
 }
 
@@ -158,8 +150,9 @@ TEST(Driver, BufferShortageEndsWithStatusOne) {
     ScreenConsole screen;
     RealDisk disk;
     allocations_left = granted;
-    EXPECT_EQ(run({"/h"}, screen, disk, granted ? memory_for_two : no_memory),
-              1);
+    EXPECT_EQ(
+        run_picnote({"/h"}, screen, disk, granted ? memory_for_two : no_memory),
+        1);
     EXPECT_EQ(
         screen.transcript(),
         std::string(kBanner) + "Not enough memory to allocate buffer space.\n");
@@ -192,12 +185,12 @@ TEST(Driver, OverlongNameIsRefusedBeforeAnythingIsOpened) {
   ScreenConsole screen;
   RealDisk disk;
   std::string long_name(300, 'n');
-  EXPECT_EQ(run({"/i", long_name}, screen, disk), 2);
+  EXPECT_EQ(run_picnote({"/i", long_name}, screen, disk), 2);
   EXPECT_EQ(screen.transcript(),
             std::string(kBanner) + "Name too long: " + long_name + "\n");
   ScreenConsole screen2;
   std::string long_path = std::string(4094, 'd') + "/x";
-  EXPECT_EQ(run({"/c", "a.gif", long_path}, screen2, disk), 2);
+  EXPECT_EQ(run_picnote({"/c", "a.gif", long_path}, screen2, disk), 2);
   EXPECT_NE(screen2.transcript().find("Name too long: " + long_path),
             std::string::npos);
 }
@@ -224,7 +217,7 @@ TEST_P(EmptyRunFrameTest, PrintsOpeningAndClosingMessages) {
   for (const std::string& arg : GetParam().args) {
     args.push_back(with_dir(arg, dir.path()));
   }
-  EXPECT_EQ(run(args, screen, disk), 0);
+  EXPECT_EQ(run_picnote(args, screen, disk), 0);
   EXPECT_EQ(screen.transcript(),
             kBanner + with_dir(GetParam().output, dir.path()));
 }
@@ -248,7 +241,7 @@ TEST(Driver, FindFrameOverwritesFromTheRememberedCursor) {
   TempDir dir;
   ScreenConsole screen;
   RealDisk disk;
-  run({"/i", dir.at("*"), "480"}, screen, disk);
+  run_picnote({"/i", dir.at("*"), "480"}, screen, disk);
   EXPECT_EQ(screen.line(4),
             "Searching " + dir.path() + "*.GIF for 480  o files found.");
   EXPECT_EQ(screen.line(6), "Found in 0 of 0 files.");

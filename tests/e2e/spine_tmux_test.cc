@@ -2,27 +2,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "support/gif_bytes.h"
 #include "support/help_text.h"
-#include "support/shell.h"
 #include "support/temp_dir.h"
 #include "support/tmux_session.h"
 
 namespace {
-
-/// The local modes of a terminal as stty words, e.g. " icanon echo ".
-std::string terminal_modes(const std::string& tty) {
-  std::string modes = " ";
-  for (char c : command_output("stty -a -F " + tty + " 2>/dev/null")) {
-    modes += (c == '\n' || c == ';') ? ' ' : c;
-  }
-  return modes + " ";
-}
 
 class SpineInTmux : public testing::Test {
  protected:
@@ -57,13 +45,12 @@ TEST_F(SpineInTmux, CtrlCRestoresTheTerminal) {
   dir_.write(
       "note.gif",
       GifBytes::header().comment("waiting here").image().trailer().str());
-  const std::string tty = session_->pane_tty();
-  ASSERT_NE(terminal_modes(tty).find(" icanon "), std::string::npos);
+  ASSERT_NE(session_->terminal_modes().find(" icanon "), std::string::npos);
 
   session_->type("./picnote /d note.gif");
   session_->keys("Enter");
   ASSERT_TRUE(session_->wait_for("Press a key>"));
-  std::string during = terminal_modes(tty);
+  std::string during = session_->terminal_modes();
   EXPECT_NE(during.find(" -icanon "), std::string::npos) << during;
   EXPECT_NE(during.find(" -echo "), std::string::npos) << during;
 
@@ -71,7 +58,7 @@ TEST_F(SpineInTmux, CtrlCRestoresTheTerminal) {
   session_->type("echo after-$?");
   session_->keys("Enter");
   ASSERT_TRUE(session_->wait_for("after-130"));
-  std::string after = terminal_modes(tty);
+  std::string after = session_->terminal_modes();
   EXPECT_NE(after.find(" icanon "), std::string::npos) << after;
   EXPECT_NE(after.find(" echo "), std::string::npos) << after;
 }

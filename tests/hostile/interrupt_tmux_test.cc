@@ -21,18 +21,6 @@
 
 namespace {
 
-/// The local modes of a terminal as stty words, e.g. " icanon echo ".
-std::string terminal_modes(const std::string& tty) {
-  std::string modes = " ";
-  FILE* pipe = popen(("stty -a -F " + tty + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return modes;
-  for (int c; (c = std::fgetc(pipe)) != EOF;) {
-    modes += (c == '\n' || c == ';') ? ' ' : static_cast<char>(c);
-  }
-  pclose(pipe);
-  return modes + " ";
-}
-
 /// A GIF whose image data is 50 million sub-blocks of one byte (100 MB):
 /// the spinner turns at every 30th, and drawing it keeps the copy going for
 /// seconds in a terminal, long after the first step is on the screen.
@@ -58,8 +46,7 @@ class InterruptInTmux : public testing::Test {
   /// spinner turns, that is while the destination is open and being written.
   /// Returns the screen after the shell has printed the exit status.
   std::string interrupt_create(const std::string& dest) {
-    const std::string tty = session_->pane_tty();
-    EXPECT_NE(terminal_modes(tty).find(" icanon "), std::string::npos);
+    EXPECT_NE(session_->terminal_modes().find(" icanon "), std::string::npos);
     session_->type(shell_quote(PICNOTE_BINARY) + " /c slow.gif " + dest);
     session_->keys("Enter");
     const std::regex spinning("Creating " + dest + " +[-\\\\|/]");
@@ -69,7 +56,7 @@ class InterruptInTmux : public testing::Test {
       if (!spun) std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     EXPECT_TRUE(spun) << session_->screen_text();
-    std::string during = terminal_modes(tty);
+    std::string during = session_->terminal_modes();
     EXPECT_NE(during.find(" -icanon "), std::string::npos) << during;
     session_->keys("C-c");
     // The shell's next prompt must show: an escape sequence cut short by the
@@ -78,7 +65,7 @@ class InterruptInTmux : public testing::Test {
     session_->type("echo after-$?");
     session_->keys("Enter");
     EXPECT_TRUE(session_->wait_for("\nafter-")) << session_->screen_text();
-    std::string after = terminal_modes(tty);
+    std::string after = session_->terminal_modes();
     EXPECT_NE(after.find(" icanon "), std::string::npos) << after;
     EXPECT_NE(after.find(" echo "), std::string::npos) << after;
     return session_->screen_text();

@@ -79,6 +79,14 @@ std::string TmuxSession::pane_tty() {
   return tty;
 }
 
+std::string TmuxSession::terminal_modes() {
+  std::string modes = " ";
+  for (char c : command_output("stty -a -F " + pane_tty() + " 2>/dev/null")) {
+    modes += (c == '\n' || c == ';') ? ' ' : c;
+  }
+  return modes + " ";
+}
+
 bool TmuxSession::wait_for(const std::string& text, int timeout_ms) {
   for (int waited = 0; waited < timeout_ms; waited += 50) {
     if (screen_text().find(text) != std::string::npos) return true;

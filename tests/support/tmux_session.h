@@ -29,6 +29,9 @@ class TmuxSession {
   std::pair<int, int> cursor();
   /// The pane's terminal device, such as /dev/pts/3.
   std::string pane_tty();
+  /// The pane terminal's modes as stty words between blanks, such as
+  /// " icanon echo ", to look for " -icanon " and the like.
+  std::string terminal_modes();
   /// Waits until the screen holds text (up to timeout_ms); true if it did.
   bool wait_for(const std::string& text, int timeout_ms = 5000);
 

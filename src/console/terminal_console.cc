@@ -104,6 +104,16 @@ void TerminalConsole::update_size() {
   }
 }
 
+int TerminalConsole::rows() {
+  update_size();
+  return rows_;
+}
+
+int TerminalConsole::columns() {
+  update_size();
+  return columns_;
+}
+
 void TerminalConsole::print(std::string_view text) {
   std::size_t start = buffer_.size();
   out_filter_.feed(text, buffer_);

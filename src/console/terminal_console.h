@@ -35,6 +35,9 @@ class TerminalConsole : public Console {
   int getch() override;
   int bioskey(int command) override;
   bool plain() const override { return false; }
+  /// The terminal's size as it reports it now; 80x25 when it does not say.
+  int rows() override;
+  int columns() override;
   void flush() override;
 
  private:

@@ -153,8 +153,8 @@ TEST_P(PagerLineEndTest, EveryKindOfLineEndShowsTheSameScreens) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, PagerLineEndTest,
-    testing::Values(LineEndCase{"CrLf", {"\r\n"}},
-                    LineEndCase{"Lf", {"\n"}}, LineEndCase{"Cr", {"\r"}},
+    testing::Values(LineEndCase{"CrLf", {"\r\n"}}, LineEndCase{"Lf", {"\n"}},
+                    LineEndCase{"Cr", {"\r"}},
                     LineEndCase{"Mixed", {"\r\n", "\n", "\r"}},
                     LineEndCase{"MixedOtherOrder", {"\r", "\r\n", "\n"}}),
     [](const auto& info) { return info.param.name; });

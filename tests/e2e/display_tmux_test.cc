@@ -71,8 +71,7 @@ TEST_P(DisplayInTmux, PagesTheCommentAndTakesTheKeysAtItsPrompts) {
   EXPECT_EQ(done[23], "EXIT=0");
 }
 
-INSTANTIATE_TEST_SUITE_P(LineEnds, DisplayInTmux,
-                         testing::Values("\r\n", "\n"),
+INSTANTIATE_TEST_SUITE_P(LineEnds, DisplayInTmux, testing::Values("\r\n", "\n"),
                          [](const auto& info) {
                            return info.index == 0 ? "CrLf" : "Lf";
                          });

@@ -13,8 +13,7 @@ class TmuxSession {
 
   /// Starts `sh` (no rc files) in a new session of columns x rows; dir is its
   /// working directory.
-  explicit TmuxSession(const std::string& dir, int columns = 80,
-                       int rows = 25);
+  explicit TmuxSession(const std::string& dir, int columns = 80, int rows = 25);
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;

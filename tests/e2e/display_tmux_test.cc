@@ -108,8 +108,16 @@ TEST(DisplayInSmallTmux, EveryPageStaysOnTheScreenUnderItsPrompt) {
   expected[13] = label(25) + prompt.substr(3);
   EXPECT_EQ(pane.screen(), expected);
 
+  // The third page, L27 to L39, under the last two lines of the second: the
+  // blanks over the prompt stopped at the row's end and did not wipe L26.
   pane.type("x");
   ASSERT_TRUE(pane.wait_for("L39"));
+  ASSERT_TRUE(pane.wait_for("more...>"));
+  expected.assign(15, "");
+  for (int row = 1; row <= 15; ++row) expected[row - 1] = label(row + 24);
+  expected[13] = label(38) + prompt.substr(3);
+  EXPECT_EQ(pane.screen(), expected);
+
   pane.type("x");
   const std::string end_prompt = "<End of Comments for a.gif - Press a key>";
   ASSERT_TRUE(pane.wait_for(end_prompt));

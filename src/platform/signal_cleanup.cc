@@ -50,6 +50,9 @@ struct sigaction stop_action;
 void on_stop(int) {
   int saved_errno = errno;
   if (have_terminal && terminal_is_ours()) {
+    // The terminal drops what was typed before Ctrl-Z; what came since, such
+    // as its answer to a position query, is not the shell's to read either.
+    tcflush(terminal_fd, TCIFLUSH);
     tcsetattr(terminal_fd, TCSANOW, &terminal_settings);
     ssize_t ignored = write(STDOUT_FILENO, "\x18", 1);
     static_cast<void>(ignored);

@@ -128,6 +128,10 @@ TEST(SignalCleanup, StopGivesBackTheTerminalAndContinueSetsTheKeyModeAgain) {
   ASSERT_GE(slave, 0);
   termios cooked;
   ASSERT_EQ(tcgetattr(slave, &cooked), 0);
+  // The terminal's answer to a query, waiting unread when the stop comes.
+  const char report[] = "\x1b[5;1R\n";
+  ASSERT_EQ(write(master, report, sizeof report - 1),
+            static_cast<ssize_t>(sizeof report - 1));
   pid_t pid = fork();
   if (pid == 0) {
     install_signal_cleanup();
@@ -145,6 +149,10 @@ TEST(SignalCleanup, StopGivesBackTheTerminalAndContinueSetsTheKeyModeAgain) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
   ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
+  // Nothing is left for the shell to read as a line of its own.
+  fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
+  char left[16];
+  EXPECT_EQ(read(slave, left, sizeof left), -1);
   termios stopped;
   ASSERT_EQ(tcgetattr(slave, &stopped), 0);
   EXPECT_TRUE(stopped.c_lflag & ICANON);

@@ -14,7 +14,8 @@
 /// The console on a real terminal: ANSI cursor sequences on standard
 /// output, the cursor read back with the terminal's position report, and
 /// keys read one at a time from the terminal, which stays in non-canonical,
-/// no-echo mode for the life of the object.
+/// no-echo mode for the life of the object (save while the program is
+/// stopped by Ctrl-Z, when the shell has the terminal's own modes).
 class TerminalConsole : public Console {
  public:
   /// Takes keys from standard input when it is a terminal, else from

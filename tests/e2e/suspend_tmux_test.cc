@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/gif_bytes.h"
@@ -20,7 +22,7 @@ namespace {
 bool modes_become(TmuxSession& pane, const std::string& word) {
   for (int tries = 0; tries < 100; ++tries) {
     if (pane.terminal_modes().find(word) != std::string::npos) return true;
-    pane.wait_for("\x01", 50);  // never on the screen: a pause between polls
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
 }

@@ -1,53 +1,69 @@
 #include "comments/comment_display.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "comments/gather.h"
+#include "comments/pager_lines.h"
 #include "gif/block_transfer.h"
 #include "run/run_state.h"
 
 namespace {
 
-/// Carriage returns shown between two pauses of the pager.
-constexpr int kLinesPerPage = 23;
-/// Where the pager's prompts stand.
+/// The column the pager's prompts start in; they stand on the screen's
+/// second-to-last row, and a page holds two line ends fewer than the screen
+/// has rows (23 on 80x25).
 constexpr int kPromptColumn = 14;
-constexpr int kPromptRow = 24;
-/// Blanks over a prompt, and the newline that leaves the cursor on row 25.
-constexpr const char* kErasingLine =
-    "                                                          \n";
+/// Blanks over a prompt (columns 14 to 71 on 80 columns).
+constexpr std::size_t kErasingBlanks = 58;
 constexpr std::uint8_t kCtrlZ = 0x1A;
 
 std::string_view gathered_text(const RunState& rs) {
   return {rs.comment, std::strlen(rs.comment)};
 }
 
-/// Shows a prompt at its fixed place, takes one key, and blanks the prompt.
+/// Line ends a page holds on the screen as it is now.
+int page_lines(Console& con) {
+  return std::max(1, con.rows() - 2);
+}
+
+/// Shows a prompt on the second-to-last row, takes one key, and blanks the
+/// prompt; the newline after the blanks leaves the cursor on the last row.
 void prompt(RunState& rs, const char* format) {
-  rs.con.gotoxy(kPromptColumn, kPromptRow);
+  const int row = std::max(1, rs.con.rows() - 1);
+  rs.con.gotoxy(kPromptColumn, row);
   rs.con.printf(format, rs.sfile.c_str(), rs.sext.c_str());
   rs.con.flush();
   rs.con.getch();
-  rs.con.gotoxy(kPromptColumn, kPromptRow);
-  rs.con.print(kErasingLine);
+  // Blanks that ran past the row's end would wrap onto the last row and wipe
+  // the line standing there.
+  const int room = std::max(0, rs.con.columns() - (kPromptColumn - 1));
+  std::string erasing(std::min(kErasingBlanks, static_cast<std::size_t>(room)),
+                      ' ');
+  erasing += '\n';
+  rs.con.gotoxy(kPromptColumn, row);
+  rs.con.print(erasing);
 }
 
-/// The pager: a cleared screen, a pause before the 23rd carriage return since
-/// the last one, and the end prompt.
+/// The pager: a cleared screen, a pause before the line end that fills a
+/// page, and the end prompt.
 void page_comment(RunState& rs) {
   rs.con.clrscr();
   std::string_view text = gathered_text(rs);
-  int linecount = 0;
-  std::size_t shown = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r' || ++linecount != kLinesPerPage) continue;
-    linecount = 0;
-    rs.con.print(text.substr(shown, i - shown));
-    shown = i;
+  PagerLines lines;
+  std::string shown;
+  for (;;) {
+    std::size_t taken = lines.take(text, page_lines(rs.con), shown);
+    rs.con.print(shown);
+    shown.clear();
+    if (taken == text.size()) break;
+    text.remove_prefix(taken);
     prompt(rs, "<Comments for: %s%s - Press a key for more...>");
   }
-  rs.con.print(text.substr(shown));
+  lines.finish(shown);
+  rs.con.print(shown);
   prompt(rs, "<End of Comments for %s%s - Press a key>");
   rs.store_cursor();
 }

@@ -33,6 +33,13 @@ std::string numbered_lines(int count, const std::string& eol) {
   return text;
 }
 
+/// count copies of piece, one after the other.
+std::string repeated(const std::string& piece, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
 /// What a row shows from column 14 on, where the prompts stand.
 std::string from_column_14(const std::string& row) {
   return row.size() > 13 ? row.substr(13) : "";
@@ -52,7 +59,7 @@ struct PagerCase {
 
 class PagerTest : public testing::TestWithParam<PagerCase> {};
 
-TEST_P(PagerTest, PausesBeforeEvery23rdCarriageReturn) {
+TEST_P(PagerTest, PausesBeforeEvery23rdLineEnd) {
   const PagerCase& c = GetParam();
   TempDir dir;
   std::string gif = dir.write("a.gif", gif_with_comment(c.text));
@@ -77,7 +84,17 @@ INSTANTIATE_TEST_SUITE_P(
                     PagerCase{"Cr23", numbered_lines(23, "\r\n"), 2},
                     PagerCase{"Cr45", numbered_lines(45, "\r\n"), 2},
                     PagerCase{"Cr46", numbered_lines(46, "\r\n"), 3},
-                    PagerCase{"LineFeedsOnly", numbered_lines(60, "\n"), 1},
+                    PagerCase{"Lf22", numbered_lines(22, "\n"), 1},
+                    PagerCase{"Lf23", numbered_lines(23, "\n"), 2},
+                    PagerCase{"Lf60", numbered_lines(60, "\n"), 3},
+                    PagerCase{"LoneCr22", numbered_lines(22, "\r"), 1},
+                    PagerCase{"LoneCr23", numbered_lines(23, "\r"), 2},
+                    // LF then CR is two line ends, not one.
+                    PagerCase{"LfCr12", numbered_lines(12, "\n\r"), 2},
+                    PagerCase{"LfCr11", numbered_lines(11, "\n\r"), 1},
+                    // Blank lines count as lines.
+                    PagerCase{"EmptyLines22", repeated("\r\n", 22), 1},
+                    PagerCase{"EmptyLines23", repeated("\r\n", 23), 2},
                     PagerCase{"Empty", "", 1}),
     [](const auto& info) { return info.param.name; });
 
@@ -101,6 +118,46 @@ TEST(Pager, ShowsAPageUpToThe23rdCarriageReturnThenTheRest) {
   end[23] = kEndPrompt;
   EXPECT_EQ(screen.at_keys[1], end);
 }
+
+struct LineEndCase {
+  const char* name;
+  std::vector<std::string> ends;  // taken in turn, line after line
+};
+
+class PagerLineEndTest : public testing::TestWithParam<LineEndCase> {};
+
+TEST_P(PagerLineEndTest, EveryKindOfLineEndShowsTheSameScreens) {
+  std::string text;
+  const std::vector<std::string>& ends = GetParam().ends;
+  for (int i = 1; i <= 30; ++i) text += label(i) + ends[(i - 1) % ends.size()];
+  TempDir dir;
+  std::string gif = dir.write("a.gif", gif_with_comment(text));
+  PromptRecordingScreen screen;
+  RealDisk disk;
+  run_picnote({"/d", gif}, screen, disk);
+  ASSERT_EQ(screen.at_keys.size(), 2u);
+  std::vector<std::string> pause(25, "");
+  for (int row = 1; row <= 23; ++row) pause[row - 1] = label(row);
+  pause[23] = kMorePrompt;
+  EXPECT_EQ(screen.at_keys[0], pause);
+  // The erased prompt's newline moves to row 25; the held 23rd line end and
+  // the seven lines after it scroll the screen by eight rows.
+  std::vector<std::string> end(25, "");
+  for (int row = 1; row <= 15; ++row) end[row - 1] = label(row + 8);
+  for (int row = 18; row <= 23; ++row) end[row - 1] = label(row + 6);
+  end[23] = label(30) + std::string(10, ' ') + kEndText;
+  EXPECT_EQ(screen.at_keys[1], end);
+  EXPECT_EQ(screen.line(23), label(30));
+  EXPECT_EQ(screen.line(24), "Done.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, PagerLineEndTest,
+    testing::Values(LineEndCase{"CrLf", {"\r\n"}}, LineEndCase{"Lf", {"\n"}},
+                    LineEndCase{"Cr", {"\r"}},
+                    LineEndCase{"Mixed", {"\r\n", "\n", "\r"}},
+                    LineEndCase{"MixedOtherOrder", {"\r", "\r\n", "\n"}}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(Pager, EmptyCommentShowsTheEndPromptOnAClearedScreen) {
   TempDir dir;
@@ -136,7 +193,8 @@ TEST(Pager, TruncationNoticeStandsAtColumnOneOfRow25) {
   rs.source_file.assign(gif);
   fnsplit(gif, rs.sdrive, rs.sdir, rs.sfile, rs.sext);
   extract_comments(rs);
-  EXPECT_EQ(screen.getch_calls(), 1);
+  // 347 line ends reach the buffer: 15 pages of 23, then the end prompt.
+  EXPECT_EQ(screen.getch_calls(), 16);
   // 3825 bytes of 11-byte lines leave "01234567" on row 25; the erased end
   // prompt leaves the cursor at its start, where the notice goes.
   EXPECT_EQ(screen.line(24), "0123456789");

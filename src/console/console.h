@@ -33,6 +33,10 @@ class Console {
   virtual int bioskey(int command) = 0;
   /// True for the plain stream: no cursor, no pager prompts, no spinner.
   virtual bool plain() const = 0;
+  /// The screen's height and width as they are now, which the pager's pages
+  /// and prompts follow.
+  virtual int rows() = 0;
+  virtual int columns() = 0;
   /// Hands buffered output to the device.
   virtual void flush() {}
 

@@ -29,6 +29,9 @@ class PlainConsole : public Console {
   int getch() override { return 13; }
   int bioskey(int command) override { return command == 1 ? 0 : 13; }
   bool plain() const override { return true; }
+  /// The 80x25 screen the stream is counted on; nothing is paged here.
+  int rows() override { return kRows; }
+  int columns() override { return kColumns; }
   void flush() override;
 
  private:

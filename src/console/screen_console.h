@@ -30,6 +30,8 @@ class ScreenConsole : public Console {
   int getch() override;
   int bioskey(int command) override;
   bool plain() const override { return false; }
+  int rows() override { return kRows; }
+  int columns() override { return kColumns; }
 
   /// Queues a key, as if typed now.
   void push_key(int key);

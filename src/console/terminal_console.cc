@@ -78,9 +78,14 @@ void TerminalConsole::start_keys() {
   keys.c_cc[VTIME] = 0;
   cleanup_set_terminal(in_fd_, &saved_);
   raw_mode_ = tcsetattr(in_fd_, TCSANOW, &keys) == 0;
+  // Set again after Ctrl-Z and fg, which hand the terminal back in the
+  // shell's modes.
+  if (raw_mode_) cleanup_set_key_mode(&keys);
 }
 
 void TerminalConsole::restore_input() {
+  // First, or a SIGCONT on the way would put the key mode back.
+  cleanup_set_key_mode(nullptr);
   if (raw_mode_) {
     // A report still on its way would otherwise show up at the shell prompt.
     tcsetattr(in_fd_, unanswered_queries_ > 0 ? TCSAFLUSH : TCSADRAIN, &saved_);
@@ -102,6 +107,16 @@ void TerminalConsole::update_size() {
     columns_ = 80;
     rows_ = 25;
   }
+}
+
+int TerminalConsole::rows() {
+  update_size();
+  return rows_;
+}
+
+int TerminalConsole::columns() {
+  update_size();
+  return columns_;
 }
 
 void TerminalConsole::print(std::string_view text) {

@@ -14,7 +14,8 @@
 /// The console on a real terminal: ANSI cursor sequences on standard
 /// output, the cursor read back with the terminal's position report, and
 /// keys read one at a time from the terminal, which stays in non-canonical,
-/// no-echo mode for the life of the object.
+/// no-echo mode for the life of the object (save while the program is
+/// stopped by Ctrl-Z, when the shell has the terminal's own modes).
 class TerminalConsole : public Console {
  public:
   /// Takes keys from standard input when it is a terminal, else from
@@ -35,6 +36,9 @@ class TerminalConsole : public Console {
   int getch() override;
   int bioskey(int command) override;
   bool plain() const override { return false; }
+  /// The terminal's size as it reports it now; 80x25 when it does not say.
+  int rows() override;
+  int columns() override;
   void flush() override;
 
  private:

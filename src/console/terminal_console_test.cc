@@ -166,4 +166,20 @@ TEST_F(TerminalConsoleTest, ErrorsGoToErrorOutputAfterPendingOutput) {
   EXPECT_EQ(error_bytes(), "\n\nError opening ^[[2J.gif: Permission denied\n");
 }
 
+TEST_F(TerminalConsoleTest, SizeFollowsTheTerminalAsItIsResized) {
+  EXPECT_EQ(console().rows(), 25);
+  EXPECT_EQ(console().columns(), 80);
+  winsize size{};
+  size.ws_row = 15;
+  size.ws_col = 60;
+  ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+  EXPECT_EQ(console().rows(), 15);
+  EXPECT_EQ(console().columns(), 60);
+  // The last row of the new size is in reach of the cursor, one further not.
+  console().gotoxy(60, 15);
+  console().gotoxy(61, 15);
+  console().flush();
+  EXPECT_EQ(screen_bytes(), "\x1b[15;60H");
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -15,8 +16,17 @@ volatile std::sig_atomic_t have_partial = 0;
 termios terminal_settings;
 int terminal_fd = -1;
 volatile std::sig_atomic_t have_terminal = 0;
+termios key_settings;
+volatile std::sig_atomic_t have_key_mode = 0;
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+/// A job in the background that set the terminal's modes would be stopped
+/// by SIGTTOU, and the modes belong to the job in front.
+bool terminal_is_ours() {
+  pid_t owner = tcgetpgrp(terminal_fd);
+  return owner < 0 || owner == getpgrp();
+}
 
 /// Only async-signal-safe calls: tcsetattr, write, unlink, signal, raise.
 void on_signal(int sig) {
@@ -32,6 +42,50 @@ void on_signal(int sig) {
   raise(sig);
 }
 
+struct sigaction stop_action;
+
+/// Ctrl-Z: the terminal gets its own modes back for the shell, then the
+/// program stops by the default action; it resumes here when continued.
+/// Only async-signal-safe calls.
+void on_stop(int) {
+  int saved_errno = errno;
+  if (have_terminal && terminal_is_ours()) {
+    // The terminal drops what was typed before Ctrl-Z; what came since, such
+    // as its answer to a position query, is not the shell's to read either.
+    tcflush(terminal_fd, TCIFLUSH);
+    tcsetattr(terminal_fd, TCSANOW, &terminal_settings);
+    ssize_t ignored = write(STDOUT_FILENO, "\x18", 1);
+    static_cast<void>(ignored);
+  }
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  raise(SIGTSTP);
+  // The raised signal waits until it is unblocked, and stops the program.
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  sigaction(SIGTSTP, &stop_action, nullptr);
+  errno = saved_errno;
+}
+
+/// Continued (fg): keys one at a time again, so none needs Enter and the
+/// terminal's answers to position queries are read, not echoed.
+void on_continue(int) {
+  int saved_errno = errno;
+  if (have_terminal && have_key_mode && terminal_is_ours()) {
+    tcsetattr(terminal_fd, TCSANOW, &key_settings);
+  }
+  errno = saved_errno;
+}
+
+/// Installs handler for sig unless the caller chose to ignore sig.
+void install_unless_ignored(int sig, const struct sigaction& action) {
+  struct sigaction old {};
+  sigaction(sig, nullptr, &old);
+  if (old.sa_handler == SIG_IGN) return;
+  sigaction(sig, &action, nullptr);
+}
+
 }  // namespace
 
 void install_signal_cleanup() {
@@ -39,14 +93,23 @@ void install_signal_cleanup() {
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
   for (int sig : kSignals) sigaddset(&action.sa_mask, sig);
-  for (int sig : kSignals) {
-    struct sigaction old {};
-    sigaction(sig, nullptr, &old);
-    // A signal the caller chose to ignore (nohup, a background job) stays
-    // ignored.
-    if (old.sa_handler == SIG_IGN) continue;
-    sigaction(sig, &action, nullptr);
-  }
+  // A signal the caller chose to ignore (nohup, a background job, a shell
+  // without job control) stays ignored.
+  for (int sig : kSignals) install_unless_ignored(sig, action);
+
+  stop_action = {};
+  stop_action.sa_handler = on_stop;
+  sigemptyset(&stop_action.sa_mask);
+  for (int sig : kSignals) sigaddset(&stop_action.sa_mask, sig);
+  stop_action.sa_flags = SA_RESTART;
+  install_unless_ignored(SIGTSTP, stop_action);
+
+  struct sigaction continue_action {};
+  continue_action.sa_handler = on_continue;
+  sigemptyset(&continue_action.sa_mask);
+  sigaddset(&continue_action.sa_mask, SIGTSTP);
+  continue_action.sa_flags = SA_RESTART;
+  sigaction(SIGCONT, &continue_action, nullptr);
 }
 
 void cleanup_set_terminal(int fd, const termios* settings) {
@@ -55,6 +118,13 @@ void cleanup_set_terminal(int fd, const termios* settings) {
   terminal_settings = *settings;
   terminal_fd = fd;
   have_terminal = 1;
+}
+
+void cleanup_set_key_mode(const termios* settings) {
+  have_key_mode = 0;
+  if (!settings) return;
+  key_settings = *settings;
+  have_key_mode = 1;
 }
 
 void cleanup_set_partial_file(const char* path) {

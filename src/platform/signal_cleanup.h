@@ -6,6 +6,9 @@
 /// the program: the terminal settings to restore and the file being created,
 /// which would otherwise be left incomplete. The handler restores, removes,
 /// and then ends the program by the signal's own default action.
+///
+/// Ctrl-Z (SIGTSTP) puts the terminal settings back before the program
+/// stops, and SIGCONT sets the key mode again when it goes on.
 
 /// Installs the handlers; harmless to call more than once.
 void install_signal_cleanup();
@@ -13,6 +16,11 @@ void install_signal_cleanup();
 /// The terminal settings to put back on fd when the program is ended; nullptr
 /// forgets them.
 void cleanup_set_terminal(int fd, const termios* settings);
+
+/// The key-at-a-time settings the terminal given to cleanup_set_terminal is
+/// put in again when the program is continued after a stop; nullptr forgets
+/// them.
+void cleanup_set_key_mode(const termios* settings);
 
 /// The file being created; nullptr when none is. The path is copied.
 void cleanup_set_partial_file(const char* path);

@@ -119,4 +119,54 @@ TEST(SignalCleanup, InterruptRestoresTerminalSettings) {
   close(master);
 }
 
+TEST(SignalCleanup, StopGivesBackTheTerminalAndContinueSetsTheKeyModeAgain) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios cooked;
+  ASSERT_EQ(tcgetattr(slave, &cooked), 0);
+  // The terminal's answer to a query, waiting unread when the stop comes.
+  const char report[] = "\x1b[5;1R\n";
+  ASSERT_EQ(write(master, report, sizeof report - 1),
+            static_cast<ssize_t>(sizeof report - 1));
+  pid_t pid = fork();
+  if (pid == 0) {
+    install_signal_cleanup();
+    cleanup_set_terminal(slave, &cooked);
+    termios keys = cooked;
+    keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    tcsetattr(slave, TCSANOW, &keys);
+    cleanup_set_key_mode(&keys);
+    raise(SIGTSTP);
+    // Continued: still in key mode, or the parent sees it fail.
+    termios now;
+    tcgetattr(slave, &now);
+    _exit((now.c_lflag & ICANON) ? 4 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
+  // Nothing is left for the shell to read as a line of its own.
+  fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
+  char left[16];
+  EXPECT_EQ(read(slave, left, sizeof left), -1);
+  termios stopped;
+  ASSERT_EQ(tcgetattr(slave, &stopped), 0);
+  EXPECT_TRUE(stopped.c_lflag & ICANON);
+  EXPECT_TRUE(stopped.c_lflag & ECHO);
+  kill(pid, SIGCONT);
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "status " << status;
+  termios after;
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_FALSE(after.c_lflag & ICANON);
+  EXPECT_FALSE(after.c_lflag & ECHO);
+  close(slave);
+  close(master);
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 // The display command's pager in a real terminal: the built binary runs in a
-// tmux pane of 80x25, keys are typed with send-keys and the screen is read
-// back with capture-pane.
+// tmux pane (80x25, or a smaller one), keys are typed with send-keys and the
+// screen is read back with capture-pane.
 
 #include <gtest/gtest.h>
 
@@ -18,11 +18,21 @@ std::string label(int i) {
   return (i < 10 ? "L0" : "L") + std::to_string(i);
 }
 
-TEST(DisplayInTmux, PagesTheCommentAndTakesTheKeysAtItsPrompts) {
+/// Lines L01 to L<count>, each ended by eol.
+std::string numbered_lines(int count, const std::string& eol) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += label(i) + eol;
+  return text;
+}
+
+/// The line end a comment's lines have: CR LF as DOS tools write them, LF as
+/// Linux tools do.
+class DisplayInTmux : public testing::TestWithParam<const char*> {};
+
+TEST_P(DisplayInTmux, PagesTheCommentAndTakesTheKeysAtItsPrompts) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
-  std::string text;
-  for (int i = 1; i <= 30; ++i) text += label(i) + "\r\n";
+  std::string text = numbered_lines(30, GetParam());
   dir.write("a.gif", GifBytes::header().comment(text).image().trailer().str());
   TmuxSession pane(dir.path());
   pane.type(shell_quote(PICNOTE_BINARY) + " /d a.gif; echo EXIT=$?");
@@ -59,6 +69,69 @@ TEST(DisplayInTmux, PagesTheCommentAndTakesTheKeysAtItsPrompts) {
   EXPECT_EQ(done[21], label(30));
   EXPECT_EQ(done[22], "Done.");
   EXPECT_EQ(done[23], "EXIT=0");
+}
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, DisplayInTmux, testing::Values("\r\n", "\n"),
+                         [](const auto& info) {
+                           return info.index == 0 ? "CrLf" : "Lf";
+                         });
+
+TEST(DisplayInSmallTmux, EveryPageStaysOnTheScreenUnderItsPrompt) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  dir.write("a.gif", GifBytes::header()
+                         .comment(numbered_lines(40, "\n"))
+                         .image()
+                         .trailer()
+                         .str());
+  TmuxSession pane(dir.path(), 60, 15);
+  pane.type(shell_quote(PICNOTE_BINARY) + " /d a.gif; echo EXIT=$?");
+  pane.keys("Enter");
+  const std::string prompt =
+      std::string(13, ' ') + "<Comments for: a.gif - Press a key for more...>";
+
+  // Thirteen line ends to a page: the first page, and the prompt on row 14.
+  ASSERT_TRUE(pane.wait_for("more...>"));
+  std::vector<std::string> expected(15, "");
+  for (int row = 1; row <= 13; ++row) expected[row - 1] = label(row);
+  expected[13] = prompt;
+  EXPECT_EQ(pane.screen(), expected);
+
+  // The second page: the 13th line end and twelve lines after it, L14 to
+  // L26, all on the screen; the prompt stands over L25, short enough to
+  // leave it readable.
+  pane.type("x");
+  ASSERT_TRUE(pane.wait_for("L26"));
+  ASSERT_TRUE(pane.wait_for("more...>"));
+  expected.assign(15, "");
+  for (int row = 3; row <= 15; ++row) expected[row - 1] = label(row + 11);
+  expected[13] = label(25) + prompt.substr(3);
+  EXPECT_EQ(pane.screen(), expected);
+
+  // The third page, L27 to L39, under the last two lines of the second: the
+  // blanks over the prompt stopped at the row's end and did not wipe L26.
+  pane.type("x");
+  ASSERT_TRUE(pane.wait_for("L39"));
+  ASSERT_TRUE(pane.wait_for("more...>"));
+  expected.assign(15, "");
+  for (int row = 1; row <= 15; ++row) expected[row - 1] = label(row + 24);
+  expected[13] = label(38) + prompt.substr(3);
+  EXPECT_EQ(pane.screen(), expected);
+
+  pane.type("x");
+  const std::string end_prompt = "<End of Comments for a.gif - Press a key>";
+  ASSERT_TRUE(pane.wait_for(end_prompt));
+  std::vector<std::string> end = pane.screen();
+  // The last line's own line end has moved it up to row 14, under the prompt.
+  EXPECT_EQ(end[12], label(39));
+  EXPECT_EQ(end[13], label(40) + std::string(10, ' ') + end_prompt);
+  EXPECT_EQ(end[14], "");
+  pane.type("x");
+  ASSERT_TRUE(pane.wait_for("EXIT="));
+  std::vector<std::string> done = pane.screen();
+  EXPECT_EQ(done[11], label(40));
+  EXPECT_EQ(done[12], "Done.");
+  EXPECT_EQ(done[13], "EXIT=0");
 }
 
 }  // namespace

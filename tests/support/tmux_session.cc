@@ -15,11 +15,13 @@ bool TmuxSession::available() {
   return std::system("tmux -V >/dev/null 2>&1") == 0;
 }
 
-TmuxSession::TmuxSession(const std::string& dir) {
+TmuxSession::TmuxSession(const std::string& dir, int columns, int rows)
+    : rows_(rows) {
   static int counter = 0;
   socket_ =
       "picnote-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-  tmux("new-session -d -x 80 -y 25 -c " + shell_quote(dir) +
+  tmux("new-session -d -x " + std::to_string(columns) + " -y " +
+       std::to_string(rows) + " -c " + shell_quote(dir) +
        " 'env -i PATH=/usr/bin:/bin TERM=xterm-256color HOME=/tmp PS1=\"$ \" "
        "sh'");
   tmux("set-option -g status off");
@@ -49,7 +51,7 @@ std::vector<std::string> TmuxSession::screen() {
     while (!row.empty() && row.back() == ' ') row.pop_back();
     rows.push_back(row);
   }
-  rows.resize(25);
+  rows.resize(static_cast<std::size_t>(rows_));
   return rows;
 }
 

@@ -3,16 +3,17 @@
 #include <string>
 #include <vector>
 
-/// A detached tmux session of 80x25 running a shell, on a socket of its own,
-/// for end-to-end runs of the real binary in a real terminal. Killed when
-/// the object goes.
+/// A detached tmux session (80x25 unless told otherwise) running a shell, on
+/// a socket of its own, for end-to-end runs of the real binary in a real
+/// terminal. Killed when the object goes.
 class TmuxSession {
  public:
   /// True when tmux can be run here.
   static bool available();
 
-  /// Starts `sh` (no rc files) in a new session; dir is its working directory.
-  explicit TmuxSession(const std::string& dir);
+  /// Starts `sh` (no rc files) in a new session of columns x rows; dir is its
+  /// working directory.
+  explicit TmuxSession(const std::string& dir, int columns = 80, int rows = 25);
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
@@ -21,7 +22,7 @@ class TmuxSession {
   void type(const std::string& text);
   /// Sends tmux key names, such as "Enter", "Escape", "C-c", "Up".
   void keys(const std::string& key_names);
-  /// The 25 rows of the pane as shown, trailing blanks removed.
+  /// The rows of the pane as shown, trailing blanks removed.
   std::vector<std::string> screen();
   /// The pane's rows joined with "\n" (trailing empty rows removed).
   std::string screen_text();
@@ -38,4 +39,5 @@ class TmuxSession {
  private:
   std::string tmux(const std::string& args);
   std::string socket_;
+  int rows_;
 };

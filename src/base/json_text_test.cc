@@ -19,6 +19,8 @@ struct TextCase {
   std::string json;
 };
 
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
 class JsonTextTest : public testing::TestWithParam<TextCase> {};
 
 TEST_P(JsonTextTest, AppendsTheValue) {
@@ -61,6 +63,8 @@ struct InvalidCase {
   const char* name;
   std::string bytes;
 };
+
+void PrintTo(const InvalidCase& c, std::ostream* os) { *os << c.name; }
 
 class InvalidUtf8Test : public testing::TestWithParam<InvalidCase> {};
 

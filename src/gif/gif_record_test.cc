@@ -283,6 +283,8 @@ std::vector<RecordCase> record_cases() {
   };
 }
 
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
+
 class GifRecordTest : public testing::TestWithParam<RecordCase> {};
 
 TEST_P(GifRecordTest, WalkGivesTheFields) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -133,18 +134,18 @@ GifsicleView gifsicle_view(const std::string& path) {
       command_output("gifsicle --info " + shell_quote(path) + " 2>/dev/null"));
   GifsicleView view;
   std::string line;
+  const std::string screen_prefix = "  logical screen ";
+  const std::string table_prefix = "  global color table [";
   while (std::getline(lines, line)) {
-    unsigned colors = 0;
-    char screen[32] = {};
     if (line.starts_with("* ")) {
-      view.images =
-          std::stol(line.substr(line.rfind(' ', line.size() - 8) + 1));
-    } else if (std::sscanf(line.c_str(), "  logical screen %31s", screen) ==
-               1) {
-      view.screen = screen;
-    } else if (std::sscanf(line.c_str(), "  global color table [%u]",
-                           &colors) == 1) {
-      view.colors = colors;
+      // "* NAME 1 image" or "* NAME 33 images"
+      const std::size_t word = line.rfind(" image");
+      const std::size_t number = line.rfind(' ', word - 1) + 1;
+      view.images = std::stol(line.substr(number, word - number));
+    } else if (line.starts_with(screen_prefix)) {
+      view.screen = line.substr(screen_prefix.size());
+    } else if (line.starts_with(table_prefix)) {
+      view.colors = std::stoul(line.substr(table_prefix.size()));
     } else if (line.starts_with("  + image") &&
                line.find(" interlaced") != std::string::npos) {
       view.interlaced = true;

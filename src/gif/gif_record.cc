@@ -104,12 +104,14 @@ class RecordWalk {
   bool block(std::uint8_t introducer) {
     switch (introducer) {
       case 0:
+        // Padding some writers leave between blocks.
         return true;
       case kExtensionIntroducer:
         return extension();
       case kImageSeparator:
         return image();
       default:
+        // A stray byte is read as a chain's size byte, as the scan reads it.
         return chain_from(introducer, nullptr);
     }
   }

@@ -1,0 +1,129 @@
+#include "base/json_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string json_text(std::string_view bytes) {
+  std::string out;
+  append_json_text(out, bytes);
+  return out;
+}
+
+struct TextCase {
+  const char* name;
+  std::string bytes;
+  std::string json;
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
+class JsonTextTest : public testing::TestWithParam<TextCase> {};
+
+TEST_P(JsonTextTest, AppendsTheValue) {
+  const TextCase& c = GetParam();
+  std::string out = "[";
+  append_json_text(out, c.bytes);
+  EXPECT_EQ(out, "[" + c.json);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Escapes, JsonTextTest,
+    testing::Values(
+        TextCase{"Empty", "", R"("")"},
+        TextCase{"PlainAscii", "Hello, GIF!", R"("Hello, GIF!")"},
+        TextCase{"Quote", "say \"hi\"", R"("say \"hi\"")"},
+        TextCase{"Backslash", "C:\\GIF", R"("C:\\GIF")"},
+        TextCase{"SlashStays", "a/b", R"("a/b")"},
+        TextCase{"Backspace", "\b", R"("\b")"},
+        TextCase{"FormFeed", "\f", R"("\f")"},
+        TextCase{"Newline", "one\ntwo", R"("one\ntwo")"},
+        TextCase{"CarriageReturn", "\r\n", R"("\r\n")"},
+        TextCase{"Tab", "a\tb", R"("a\tb")"},
+        TextCase{"ZeroByte", std::string("a\0b", 3), R"("a\u0000b")"},
+        TextCase{"Bell", "\a", R"("\u0007")"},
+        TextCase{"VerticalTab", "\v", R"("\u000b")"},
+        TextCase{"Escape", "\x1b[2J", R"("\u001b[2J")"},
+        TextCase{"UnitSeparator", "\x1f", R"("\u001f")"},
+        TextCase{"DelStays", "\x7f", "\"\x7f\""},
+        TextCase{"TwoByteSequence", "caf\xc3\xa9", "\"caf\xc3\xa9\""},
+        TextCase{"ThreeByteSequence", "\xe2\x82\xac", "\"\xe2\x82\xac\""},
+        TextCase{"LastBeforeSurrogates", "\xed\x9f\xbf", "\"\xed\x9f\xbf\""},
+        TextCase{"FirstAfterSurrogates", "\xee\x80\x80", "\"\xee\x80\x80\""},
+        TextCase{"FourByteSequence", "\xf0\x9f\x98\x80",
+                 "\"\xf0\x9f\x98\x80\""},
+        TextCase{"HighestCodePoint", "\xf4\x8f\xbf\xbf",
+                 "\"\xf4\x8f\xbf\xbf\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct InvalidCase {
+  const char* name;
+  std::string bytes;
+};
+
+void PrintTo(const InvalidCase& c, std::ostream* os) { *os << c.name; }
+
+class InvalidUtf8Test : public testing::TestWithParam<InvalidCase> {};
+
+TEST_P(InvalidUtf8Test, BecomesBase64) {
+  const InvalidCase& c = GetParam();
+  EXPECT_FALSE(is_valid_utf8(c.bytes));
+  std::string base64;
+  append_base64(base64, c.bytes);
+  EXPECT_EQ(json_text(c.bytes), "\"base64:" + base64 + "\"");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, InvalidUtf8Test,
+    testing::Values(InvalidCase{"Latin1", "caf\xe9"},
+                    InvalidCase{"LoneContinuation", "\x80"},
+                    InvalidCase{"OverlongSlash", "\xc0\xaf"},
+                    InvalidCase{"OverlongC1", "\xc1\xbf"},
+                    InvalidCase{"OverlongThreeBytes", "\xe0\x9f\xbf"},
+                    InvalidCase{"OverlongFourBytes", "\xf0\x8f\xbf\xbf"},
+                    InvalidCase{"FirstSurrogate", "\xed\xa0\x80"},
+                    InvalidCase{"LastSurrogate", "\xed\xbf\xbf"},
+                    InvalidCase{"AboveMaximum", "\xf4\x90\x80\x80"},
+                    InvalidCase{"LeadF5", "\xf5\x80\x80\x80"},
+                    InvalidCase{"LeadFF", "\xff"},
+                    InvalidCase{"CutTwoByte", "ab\xc3"},
+                    InvalidCase{"CutFourByte", "\xf0\x9f\x98"},
+                    InvalidCase{"MissingContinuation", "\xe2\x28\xa1"},
+                    InvalidCase{"ThirdNotContinuation", "\xe2\x82\x28"},
+                    InvalidCase{"FourthNotContinuation", "\xf0\x9f\x98\x28"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Base64Case {
+  std::string bytes;
+  std::string encoded;
+};
+
+TEST(Base64Test, EncodesWithPadding) {
+  // RFC 4648's test vectors, and bytes that use the last two symbols.
+  const std::vector<Base64Case> cases = {
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {"\xfb\xff\xbf", "+/+/"},
+      {std::string("\0\0", 2), "AAA="},
+  };
+  for (const Base64Case& c : cases) {
+    std::string out = "x";
+    append_base64(out, c.bytes);
+    EXPECT_EQ(out, "x" + c.encoded) << "bytes: " << c.bytes;
+  }
+}
+
+TEST(JsonTextTest, BinaryValueIsPrefixedBase64) {
+  EXPECT_EQ(json_text("\xff\xfe"), R"("base64://4=")");
+  EXPECT_EQ(json_text(std::string("GIF\xe9\0", 5)), R"("base64:R0lG6QA=")");
+}
+
+}  // namespace

@@ -53,7 +53,7 @@ TEST(RealDisk, WriteCloseRoundTripAndTruncation) {
   std::string bytes = pattern_bytes(5 * RealDisk::kWriteBufferSize + 77777);
   RealDisk disk;
   mode_t old_mask = umask(022);
-  Handle h = disk.create(dir.at("out"));
+  Handle h = disk.create(dir.at("out"), -1);
   umask(old_mask);
   ASSERT_NE(h, -1);
   std::size_t done = 0;
@@ -75,7 +75,7 @@ class DevFull : public ::testing::Test {
  protected:
   void SetUp() override {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-    h_ = disk_.create("/dev/full");
+    h_ = disk_.create("/dev/full", -1);
     ASSERT_NE(h_, -1);
   }
   RealDisk disk_;
@@ -126,7 +126,7 @@ TEST(RealDisk, CreateOnFifoWithoutReaderFails) {
   TempDir dir;
   ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0600), 0);
   RealDisk disk;
-  EXPECT_EQ(disk.create(dir.at("fifo")), -1);
+  EXPECT_EQ(disk.create(dir.at("fifo"), -1), -1);
   EXPECT_EQ(disk.last_error(), "No such device or address");
 }
 
@@ -141,7 +141,7 @@ TEST(RealDisk, HandleTableAndBadHandles) {
   }
   EXPECT_EQ(disk.open_read(dir.at("f")), -1);
   EXPECT_EQ(disk.last_error(), "Too many open files");
-  EXPECT_EQ(disk.create(dir.at("f")), -1);
+  EXPECT_EQ(disk.create(dir.at("f"), -1), -1);
   EXPECT_EQ(dir.read("f"), "12") << "not truncated when no slot is free";
   ASSERT_EQ(disk.close(handles[3]), 0);
   char c;
@@ -200,18 +200,20 @@ TEST(RealDisk, ResolveCase) {
 
 TEST(FaultyDisk, RunsOutOfSpaceAfterLimit) {
   TempDir dir;
+  dir.write("out", "old");
   FaultyDisk disk;
   disk.fail_writes_after(5);
   int opened = 0;
   disk.on_open_read = [&](std::string_view) { ++opened; };
-  Handle h = disk.create(dir.at("out"));
+  Handle h = disk.create(dir.at("out"), -1);
   ASSERT_NE(h, -1);
   EXPECT_EQ(disk.write(h, "abc", 3), 3);
   EXPECT_EQ(disk.write(h, "defg", 4), 2);
   EXPECT_EQ(disk.last_error(), "No space left on device");
   EXPECT_EQ(disk.write(h, "h", 1), 0);
-  EXPECT_EQ(disk.close(h), 0);
-  EXPECT_EQ(dir.read("out"), "abcde");
+  EXPECT_EQ(disk.close(h), -1) << "fails as a full disk does";
+  EXPECT_EQ(dir.read("out"), "old");
+  EXPECT_EQ(dir.names(), "out");
   disk.open_read(dir.at("out"));
   EXPECT_EQ(opened, 1);
 }

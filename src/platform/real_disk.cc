@@ -222,8 +222,7 @@ int open_temporary(const std::string& final_path, mode_t mode,
   base.resize(std::min(base.size(),
                        kNameMax - 1 - kTempMark.size() - kTempRandom));
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp = directory + "." + base;
-    temp += kTempMark;
+    temp.assign(directory).append(".").append(base).append(kTempMark);
     temp += random_letters();
     int fd = ::open(temp.c_str(),
                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);

@@ -406,6 +406,52 @@ TEST_F(AllOrNothing, AReplacedCopyKeepsItsOwnerAndGroup) {
   EXPECT_NE(dir_.read("copy.gif"), "old");
 }
 
+TEST_F(AllOrNothing, AnotherUsersFilesAreReplacedOnlyWhereTheyAllowIt) {
+  std::vector<std::string> wrapper = as_nobody();
+  if (wrapper.empty()) {
+    GTEST_SKIP() << "cannot run the binary as nobody here (needs root, "
+                    "setpriv or runuser, and a binary nobody can reach)";
+  }
+  // Each case's directory lies beside this one.
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+  if (!others_can_reach(dir_.path())) {
+    GTEST_SKIP() << "nobody cannot reach " << dir_.path();
+  }
+  const std::string copy = GifBytes::header().image().trailer().str();
+  const std::string denied =
+      "\n\nError opening destination GIF file: Permission denied\n";
+  struct Case {
+    const char* what;
+    mode_t directory;
+    mode_t file;
+    bool replaced;
+  } cases[] = {
+      // Renaming over it would need only the directory's leave.
+      {"read-only file, open directory", 0777, 0444, false},
+      {"writable file, open directory", 0777, 0666, true},
+      {"writable file, closed directory", 0555, 0666, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("src.gif", kOldGif);
+    std::string out = dir.write("out/root.gif", "old");
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(dir.at("src.gif").c_str(), 0644), 0);
+    ASSERT_EQ(chmod(out.c_str(), c.file), 0);
+    ASSERT_EQ(chmod(dir.at("out").c_str(), c.directory), 0);
+    RunOptions options;
+    options.dir = dir.path();
+    options.wrapper = wrapper;
+    BinaryRun run = run_binary({"/c", "src.gif", "out/root.gif"}, options);
+    EXPECT_EQ(run.err, c.replaced ? "" : denied) << describe(run);
+    EXPECT_EQ(run.exit_status, c.replaced ? 0 : 2);
+    EXPECT_EQ(dir.read("out/root.gif"), c.replaced ? copy : "old");
+    EXPECT_EQ(mode_of(out), c.file) << "the bits stay";
+    EXPECT_EQ(dir.names("out"), "root.gif");
+  }
+}
+
 TEST_F(AllOrNothing, ALinkAsDestinationKeepsPointingAtTheNewCopy) {
   dir_.write("src.gif", kOldGif);
   dir_.write("data/target.gif", "old");

@@ -197,6 +197,11 @@ TEST_F(AllOrNothing, KillNineLeavesTheOldFileOrTheWholeCopy) {
     std::string temp = temp_of_out(dir_, "out/");
     std::string left = dir_.names("out");
     EXPECT_TRUE(left == "out.gif" || left == temp + " out.gif") << left;
+    if (!temp.empty()) {
+      const std::string part = dir_.read("out/" + temp);
+      EXPECT_TRUE(source.compare(0, part.size(), part) == 0)
+          << "the leftover is not the head of the copy";
+    }
     record += "  kill -9 " + moment_text + ": out.gif " +
               (old ? "old" : result == source ? "whole copy" : "OTHER") +
               (temp.empty() ? ", nothing else"

@@ -196,11 +196,14 @@ Destination locate(const std::string& name) {
 /// process; O_EXCL makes a repeat harmless.
 std::string random_letters() {
   static std::uint64_t counter = 0;
+  // Taken once: a child forked later shares it, and the clock and O_EXCL
+  // keep the two apart.
+  static const auto process = static_cast<std::uint64_t>(getpid());
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   std::uint64_t x = static_cast<std::uint64_t>(now.tv_nsec) ^
                     (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
-                    (static_cast<std::uint64_t>(getpid()) << 20) ^
+                    (process << 20) ^
                     (++counter * 0x9E3779B97F4A7C15ULL);
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
   x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
@@ -233,18 +236,19 @@ int open_temporary(const std::string& final_path, mode_t mode,
 
 /// Gives the new file the owner, group and permission bits of the one it
 /// replaces, as far as the process may; a set-id bit is kept only with the
-/// owner or group it belongs to.
+/// owner or group it belongs to. The file was created with the old bits less
+/// the umask, so most often they need no change.
 void take_over_identity(int fd, const struct stat& old) {
   mode_t mode = old.st_mode & 07777;
   struct stat now {};
-  if (fstat(fd, &now) == 0 &&
-      (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
+  if (fstat(fd, &now) != 0) now.st_mode = 0;
+  if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
     bool both = fchown(fd, old.st_uid, old.st_gid) == 0;
     bool group = both || fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
     if (!both && now.st_uid != old.st_uid) mode &= ~S_ISUID;
     if (!group) mode &= ~S_ISGID;
   }
-  fchmod(fd, mode);
+  if ((now.st_mode & 07777) != mode) fchmod(fd, mode);
 }
 
 void clear_nonblocking(int fd) {
@@ -384,7 +388,7 @@ Handle RealDisk::create_straight(const std::string& path) {
 
 Handle RealDisk::create_replacement(const std::string& final_path,
                                     const struct stat* old, Handle mode_of) {
-  mode_t mode = old ? S_IRUSR | S_IWUSR : mode_of_handle(mode_of);
+  mode_t mode = old ? old->st_mode & 0777 : mode_of_handle(mode_of);
   std::string temp;
   Handle handle = -1;
   {

@@ -106,6 +106,14 @@ echo "ratio picnote/cp:       $(ratio "$(wall "$t_create")" "$(wall "$t_cp")")  
   echo "ratio picnote/cp, CPU:  $(ratio "$(cpu "$t_create")" "$(cpu "$t_cp")")"
 echo "ratio picnote/gifsicle: $(ratio "$(wall "$t_create")" "$(wall "$t_gifsicle")")"
 echo "peak RSS of picnote:    $m_create KiB   (goal: under 4096)"
+# Over an existing destination the copy goes into a hidden file that is
+# renamed onto the name at the end; cp writes into the old file instead.
+# The rename is to add nothing measurable (no fsync).
+t_over=$(median_ms create_over "[ -f $(q "$out/out.gif") ] || cp $(q "$big") $(q "$out/out.gif")" "${create_big[@]}")
+t_cp_over=$(median_ms cp_over "[ -f $(q "$out/out2.gif") ] || cp $(q "$big") $(q "$out/out2.gif")" "${copy_big[@]}")
+row "picnote /c big.gif out.gif (out.gif exists)" "$t_over" "-"
+row "cp big.gif out2.gif (out2.gif exists)" "$t_cp_over" "-"
+echo "ratio over existing:    $(ratio "$(wall "$t_over")" "$(wall "$t_cp_over")")   (goal: at most 1.5)"
 cmp -s <(tail -c +7 "$big") <(tail -c +7 "$out/out.gif") &&
   echo "copy check: out.gif equals big.gif past its version field" ||
   echo "copy check: out.gif DIFFERS from big.gif past its version field"

@@ -106,7 +106,7 @@ void get_comments(RunState& rs) {
       page_comment(rs);
     }
   } else {
-    rs.thandle = rs.disk.create(rs.dest_file.name());
+    rs.thandle = rs.disk.create(rs.dest_file.name(), rs.shandle);
     if (rs.thandle < 0) {
       rs.report_failed_open("\n\nError opening destination text file");
       return;

@@ -32,7 +32,9 @@ class RecordingDisk : public Disk {
   Handle open_read(std::string_view name) override {
     return real_.open_read(name);
   }
-  Handle create(std::string_view name) override { return real_.create(name); }
+  Handle create(std::string_view name, Handle mode_of) override {
+    return real_.create(name, mode_of);
+  }
   long read(Handle handle, void* buffer, std::size_t count) override {
     if (offset_ == fail_at_ && !failed_) {
       failed_ = true;
@@ -91,7 +93,7 @@ class TransferTest : public testing::Test {
     rs.shandle = disk.open_read(dir.write("src", str(source)));
     ASSERT_NE(rs.shandle, -1);
     if (create) {
-      rs.dhandle = disk.create(dir.at("dst"));
+      rs.dhandle = disk.create(dir.at("dst"), -1);
       ASSERT_NE(rs.dhandle, -1);
     }
   }

@@ -186,7 +186,7 @@ void write_newgif(RunState& rs) {
     close_source(rs);
     return;
   }
-  rs.dhandle = rs.disk.create(rs.dest_file.name());
+  rs.dhandle = rs.disk.create(rs.dest_file.name(), rs.shandle);
   if (rs.dhandle == -1) {
     rs.report_failed_open("\n\nError opening destination GIF file");
     close_source(rs);

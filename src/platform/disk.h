@@ -35,9 +35,12 @@ class Disk {
 
   /// Opens an existing file for reading; -1 on failure (last_error() tells).
   virtual Handle open_read(std::string_view name) = 0;
-  /// Creates or truncates a file for writing, permissions rw for all less the
-  /// umask; -1 on failure.
-  virtual Handle create(std::string_view name) = 0;
+  /// Opens a file for writing that takes the place of name at the close, all
+  /// or nothing: until a close without error the old file (if any) stays as
+  /// it was, and a failed file is never left under name. A replaced file
+  /// keeps its permissions; a new one takes those of the open file mode_of
+  /// (rw for all when mode_of is -1), less the umask. -1 on failure.
+  virtual Handle create(std::string_view name, Handle mode_of) = 0;
   /// Reads up to count bytes; returns the bytes delivered, 0 at the end of the
   /// file, -1 on a failed read.
   virtual long read(Handle handle, void* buffer, std::size_t count) = 0;
@@ -45,7 +48,7 @@ class Disk {
   /// when the write failed.
   virtual long write(Handle handle, const void* buffer, std::size_t count) = 0;
   /// Closes a handle; -1 when the close, or a write still pending in it,
-  /// failed.
+  /// failed. Closing a created file puts it in place of its name.
   virtual int close(Handle handle) = 0;
   /// Length in bytes of an open file; -1 on failure.
   virtual long length(Handle handle) = 0;

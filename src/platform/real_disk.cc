@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -126,6 +127,130 @@ void describe(const struct stat& st, FindRecord& record) {
       (std::min(t.tm_year - 80, 127)) << 9 | (t.tm_mon + 1) << 5 | t.tm_mday);
 }
 
+/// Links followed from a destination name before giving up, as the system
+/// does.
+constexpr int kMaxLinks = 40;
+/// Longest file name the file systems take; a temporary name is kept within.
+constexpr std::size_t kNameMax = 255;
+constexpr std::string_view kTempMark = ".picnote-";
+constexpr std::size_t kTempRandom = 6;
+
+/// The directory part of a path, with its final "/"; empty for a bare name.
+std::string directory_of(const std::string& path) {
+  return path.substr(0, final_start(path));
+}
+
+/// True when the directory lies within /proc, whose links (/dev/stdout,
+/// /dev/fd/N) name open files rather than places to put a new one.
+bool within_proc(const std::string& directory) {
+  char* real = realpath(directory.empty() ? "." : directory.c_str(), nullptr);
+  if (!real) return false;
+  std::string_view resolved = real;
+  bool inside = resolved == "/proc" || resolved.starts_with("/proc/");
+  std::free(real);
+  return inside;
+}
+
+/// The text of a symbolic link; empty when it cannot be read.
+std::string link_text(const std::string& path) {
+  std::string text(PATH_MAX, '\0');
+  ssize_t size = readlink(path.c_str(), text.data(), text.size());
+  if (size <= 0 || static_cast<std::size_t>(size) >= text.size()) return {};
+  text.resize(static_cast<std::size_t>(size));
+  return text;
+}
+
+/// Where a created file goes: replaced or made anew at path, or written
+/// straight through the name as given.
+struct Destination {
+  enum Kind { kStraight, kReplace, kNew } kind;
+  std::string path;
+  struct stat old {};
+};
+
+/// Follows the links of the final component, so that a link's target is
+/// replaced and the link stays. Anything but a regular file or a missing one
+/// is written straight through; so is a name the checks cannot see into,
+/// whose open then reports why.
+Destination locate(const std::string& name) {
+  std::string path = name;
+  for (int hop = 0; hop < kMaxLinks; ++hop) {
+    if (final_start(path) == path.size()) break;  // empty, or ends in "/"
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT) break;
+      return {Destination::kNew, path};
+    }
+    if (S_ISREG(st.st_mode)) return {Destination::kReplace, path, st};
+    if (!S_ISLNK(st.st_mode)) break;
+    std::string directory = directory_of(path);
+    if (within_proc(directory)) break;
+    std::string target = link_text(path);
+    if (target.empty()) break;
+    path = target[0] == '/' ? target : directory + target;
+  }
+  return {Destination::kStraight, name};
+}
+
+/// Six letters or digits that differ from call to call and process to
+/// process; O_EXCL makes a repeat harmless.
+std::string random_letters() {
+  static std::uint64_t counter = 0;
+  // Taken once: a child forked later shares it, and the clock and O_EXCL
+  // keep the two apart.
+  static const auto process = static_cast<std::uint64_t>(getpid());
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::uint64_t x = static_cast<std::uint64_t>(now.tv_nsec) ^
+                    (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+                    (process << 20) ^
+                    (++counter * 0x9E3779B97F4A7C15ULL);
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+  x ^= x >> 31;
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string letters;
+  for (std::size_t i = 0; i < kTempRandom; ++i, x /= 62)
+    letters += kLetters[x % 62];
+  return letters;
+}
+
+/// Creates a new hidden file beside final_path, named after it; the name is
+/// left in temp. -1 and errno on failure.
+int open_temporary(const std::string& final_path, mode_t mode,
+                   std::string& temp) {
+  std::string directory = directory_of(final_path);
+  std::string base = final_path.substr(directory.size());
+  base.resize(std::min(base.size(),
+                       kNameMax - 1 - kTempMark.size() - kTempRandom));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp.assign(directory).append(".").append(base).append(kTempMark);
+    temp += random_letters();
+    int fd = ::open(temp.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+/// Gives the new file the owner, group and permission bits of the one it
+/// replaces, as far as the process may; a set-id bit is kept only with the
+/// owner or group it belongs to. The file was created with the old bits less
+/// the umask, so most often they need no change.
+void take_over_identity(int fd, const struct stat& old) {
+  mode_t mode = old.st_mode & 07777;
+  struct stat now {};
+  if (fstat(fd, &now) != 0) now.st_mode = 0;
+  if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
+    bool both = fchown(fd, old.st_uid, old.st_gid) == 0;
+    bool group = both || fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
+    if (!both && now.st_uid != old.st_uid) mode &= ~S_ISUID;
+    if (!group) mode &= ~S_ISGID;
+  }
+  if ((now.st_mode & 07777) != mode) fchmod(fd, mode);
+}
+
 void clear_nonblocking(int fd) {
   int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -136,8 +261,15 @@ void clear_nonblocking(int fd) {
 RealDisk::RealDisk() = default;
 
 RealDisk::~RealDisk() {
-  for (std::size_t i = 0; i < kSlots; ++i)
-    if (slots_[i].fd >= 0) close(static_cast<Handle>(kFirstHandle + i));
+  // A file still open here was never finished (the run ended midway): it is
+  // given up, not put in place.
+  for (Slot& slot : slots_) {
+    if (slot.fd < 0) continue;
+    discard(slot);
+    ::close(slot.fd);
+    slot.fd = -1;
+  }
+  cleanup_set_partial_file(nullptr);
 }
 
 void RealDisk::fail(int code, const char* text) {
@@ -221,9 +353,26 @@ void RealDisk::refuse_open(int fd, int stat_error, mode_t mode) {
     fail(0, "Not a regular file");
 }
 
-Handle RealDisk::create(std::string_view name) {
+Handle RealDisk::create(std::string_view name, Handle mode_of) {
   if (!has_free_slot()) return -1;
-  std::string path = fs_path(name);
+  Destination dest = locate(fs_path(name));
+  switch (dest.kind) {
+    case Destination::kReplace:
+      // Replacing must not get round a file's own refusal to be written.
+      if (faccessat(AT_FDCWD, dest.path.c_str(), W_OK, AT_EACCESS) != 0) {
+        fail(errno);
+        return -1;
+      }
+      return create_replacement(dest.path, &dest.old, mode_of);
+    case Destination::kNew:
+      return create_replacement(dest.path, nullptr, mode_of);
+    case Destination::kStraight:
+      break;
+  }
+  return create_straight(dest.path);
+}
+
+Handle RealDisk::create_straight(const std::string& path) {
   // Non-blocking, so that a FIFO without a reader fails instead of waiting.
   int fd = ::open(path.c_str(),
                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
@@ -232,25 +381,67 @@ Handle RealDisk::create(std::string_view name) {
     return -1;
   }
   clear_nonblocking(fd);
-  Handle handle = take_slot(fd, true);
-  if (handle == -1) return -1;
-  // Only a regular file is the run's to remove when it is ended midway; a
-  // device named as the destination (/dev/null) must never be unlinked.
-  // Through a symbolic link the file being written is the link's target.
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    char* target = realpath(path.c_str(), nullptr);
-    slots_[handle - kFirstHandle].path = target ? target : path;
-    std::free(target);
+  // Nothing is registered for removal: a device or FIFO is not the run's to
+  // unlink, nor is a file some other process handed over as /dev/stdout.
+  return take_slot(fd, true);
+}
+
+Handle RealDisk::create_replacement(const std::string& final_path,
+                                    const struct stat* old, Handle mode_of) {
+  mode_t mode = old ? old->st_mode & 0777 : mode_of_handle(mode_of);
+  std::string temp;
+  Handle handle = -1;
+  {
+    // A signal between the creation and the registration would leave the
+    // temporary file behind.
+    CleanupSignalsHeld held;
+    int fd = open_temporary(final_path, mode, temp);
+    if (fd < 0) {
+      fail(errno);
+      return -1;
+    }
+    handle = take_slot(fd, true);
+    if (handle == -1) {
+      unlink(temp.c_str());
+      return -1;
+    }
+    Slot& slot = slots_[handle - kFirstHandle];
+    slot.temp_path = temp;
+    slot.final_path = final_path;
+    register_partial_file();
+    if (old) take_over_identity(fd, *old);
   }
-  register_partial_file();
   return handle;
+}
+
+mode_t RealDisk::mode_of_handle(Handle handle) {
+  constexpr mode_t kReadWriteForAll = 0666;
+  int index = handle - kFirstHandle;
+  if (index < 0 || index >= static_cast<int>(kSlots) || slots_[index].fd < 0)
+    return kReadWriteForAll;
+  struct stat st {};
+  if (fstat(slots_[index].fd, &st) != 0) return kReadWriteForAll;
+  return st.st_mode & 0777;
+}
+
+void RealDisk::discard(Slot& slot) {
+  if (slot.temp_path.empty()) return;
+  unlink(slot.temp_path.c_str());
+  slot.temp_path.clear();
+  register_partial_file();
+}
+
+void RealDisk::fail_writes(Handle handle, int error) {
+  Slot* slot = slot_of(handle);
+  if (!slot || !slot->writing) return;
+  if (slot->pending_error == 0) slot->pending_error = error;
+  discard(*slot);
 }
 
 void RealDisk::register_partial_file() {
   for (const Slot& slot : slots_) {
-    if (slot.fd >= 0 && slot.writing && !slot.path.empty()) {
-      cleanup_set_partial_file(slot.path.c_str());
+    if (slot.fd >= 0 && slot.writing && !slot.temp_path.empty()) {
+      cleanup_set_partial_file(slot.temp_path.c_str());
       return;
     }
   }
@@ -312,6 +503,7 @@ bool RealDisk::flush(Slot& slot) {
   if (put == pending) return true;
   slot.pending_error = errno;
   slot.begin = put;  // what reached the file, for the caller's count
+  discard(slot);
   return false;
 }
 
@@ -346,6 +538,7 @@ long RealDisk::write_large(Slot& slot, const char* data, std::size_t count) {
   if (put < direct) {
     slot.pending_error = errno;
     fail(errno);
+    discard(slot);
     return static_cast<long>(put > pending ? put - pending : 0);
   }
   std::memcpy(slot.write_buffer.get(), data + head, count - head);
@@ -382,10 +575,18 @@ int RealDisk::close(Handle handle) {
     fail(errno);
     result = -1;
   }
+  if (result == 0 && !slot->temp_path.empty() &&
+      rename(slot->temp_path.c_str(), slot->final_path.c_str()) != 0) {
+    fail(errno);
+    result = -1;
+  }
+  // Renamed, the temporary name is gone; otherwise the old file stays.
+  if (result == 0) slot->temp_path.clear();
+  discard(*slot);
   bool was_writing = slot->writing;
   slot->fd = -1;
   slot->writing = false;
-  slot->path.clear();
+  slot->final_path.clear();
   slot->begin = slot->end = 0;
   slot->pending_error = 0;
   if (was_writing) register_partial_file();

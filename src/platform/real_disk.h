@@ -11,7 +11,11 @@
 #include "platform/disk.h"
 
 /// The Disk on the POSIX file system: buffered file descriptors behind small
-/// handle numbers, and the directory search over regular files.
+/// handle numbers, and the directory search over regular files. A created
+/// regular file is written into a hidden temporary file beside it
+/// (".NAME.picnote-XXXXXX") and renamed onto its name at a clean close; a
+/// device, FIFO or /proc link named as the destination is written straight
+/// through.
 class RealDisk : public Disk {
  public:
   /// Files that may be open at once.
@@ -29,7 +33,7 @@ class RealDisk : public Disk {
   RealDisk& operator=(const RealDisk&) = delete;
 
   Handle open_read(std::string_view name) override;
-  Handle create(std::string_view name) override;
+  Handle create(std::string_view name, Handle mode_of) override;
   long read(Handle handle, void* buffer, std::size_t count) override;
   long write(Handle handle, const void* buffer, std::size_t count) override;
   int close(Handle handle) override;
@@ -42,6 +46,11 @@ class RealDisk : public Disk {
   int findfirst(std::string_view pattern, FindRecord& record) override;
   int findnext(FindRecord& record) override;
 
+  /// Makes the file being written through handle fail as a failed write with
+  /// error does: it is given up at once, and later writes and the close fail.
+  /// Lets test doubles inject faults that behave like real ones.
+  void fail_writes(Handle handle, int error);
+
  private:
   /// The name with "/" for "\\", in name_buffer_.
   const char* system_name(std::string_view name);
@@ -49,7 +58,8 @@ class RealDisk : public Disk {
   struct Slot {
     int fd = -1;
     bool writing = false;
-    std::string path;  ///< Created regular file's path, for the cleanup.
+    std::string temp_path;   ///< The temporary file written, if any.
+    std::string final_path;  ///< The name it is renamed onto at the close.
     std::unique_ptr<char[]> read_buffer;
     std::unique_ptr<char[]> write_buffer;
     std::size_t begin = 0;  ///< Next unread byte, or first unwritten one.
@@ -62,6 +72,16 @@ class RealDisk : public Disk {
   /// opened or truncated.
   bool has_free_slot();
   Handle take_slot(int fd, bool writing);
+  /// Opens name for writing as it stands, as for a device or a FIFO.
+  Handle create_straight(const std::string& path);
+  /// Opens a temporary file that takes the place of final_path at the close;
+  /// old describes the file there now, or is null when there is none.
+  Handle create_replacement(const std::string& final_path,
+                            const struct stat* old, Handle mode_of);
+  /// The permission bits of an open file, or rw for all when there is none.
+  mode_t mode_of_handle(Handle handle);
+  /// Removes the temporary file of a failed write: the old file stays.
+  void discard(Slot& slot);
   /// Closes an opened descriptor that is no regular file (or could not be
   /// examined) and says why.
   void refuse_open(int fd, int stat_error, mode_t mode);
@@ -69,6 +89,7 @@ class RealDisk : public Disk {
   long read_into(Slot& slot, char* out, std::size_t count);
   long write_small(Slot& slot, const char* data, std::size_t count);
   long write_large(Slot& slot, const char* data, std::size_t count);
+  /// Tells the signal cleanup which temporary file to remove.
   void register_partial_file();
   /// Remembers errno (or, when code is 0, text) as the last failure.
   void fail(int code, const char* text = nullptr);

@@ -1,9 +1,12 @@
 #include "platform/real_disk.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -53,7 +56,7 @@ TEST(RealDisk, WriteCloseRoundTripAndTruncation) {
   std::string bytes = pattern_bytes(5 * RealDisk::kWriteBufferSize + 77777);
   RealDisk disk;
   mode_t old_mask = umask(022);
-  Handle h = disk.create(dir.at("out"));
+  Handle h = disk.create(dir.at("out"), -1);
   umask(old_mask);
   ASSERT_NE(h, -1);
   std::size_t done = 0;
@@ -75,7 +78,7 @@ class DevFull : public ::testing::Test {
  protected:
   void SetUp() override {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-    h_ = disk_.create("/dev/full");
+    h_ = disk_.create("/dev/full", -1);
     ASSERT_NE(h_, -1);
   }
   RealDisk disk_;
@@ -126,7 +129,7 @@ TEST(RealDisk, CreateOnFifoWithoutReaderFails) {
   TempDir dir;
   ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0600), 0);
   RealDisk disk;
-  EXPECT_EQ(disk.create(dir.at("fifo")), -1);
+  EXPECT_EQ(disk.create(dir.at("fifo"), -1), -1);
   EXPECT_EQ(disk.last_error(), "No such device or address");
 }
 
@@ -141,7 +144,7 @@ TEST(RealDisk, HandleTableAndBadHandles) {
   }
   EXPECT_EQ(disk.open_read(dir.at("f")), -1);
   EXPECT_EQ(disk.last_error(), "Too many open files");
-  EXPECT_EQ(disk.create(dir.at("f")), -1);
+  EXPECT_EQ(disk.create(dir.at("f"), -1), -1);
   EXPECT_EQ(dir.read("f"), "12") << "not truncated when no slot is free";
   ASSERT_EQ(disk.close(handles[3]), 0);
   char c;
@@ -198,20 +201,262 @@ TEST(RealDisk, ResolveCase) {
     EXPECT_EQ(disk.resolve_case(dir.path() + name), dir.path() + resolved);
 }
 
+/// Writes bytes to a file created through disk and closes it; the close's
+/// result.
+int create_with(RealDisk& disk, const std::string& name,
+                const std::string& bytes, Handle mode_of = -1) {
+  Handle h = disk.create(name, mode_of);
+  if (h == -1) return -2;
+  if (disk.write(h, bytes.data(), bytes.size()) !=
+      static_cast<long>(bytes.size()))
+    return -3;
+  return disk.close(h);
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+}
+
+/// Sets the umask for the scope.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : old_(umask(mask)) {}
+  ~Umask() { umask(old_); }
+  Umask(const Umask&) = delete;
+  Umask& operator=(const Umask&) = delete;
+
+ private:
+  mode_t old_;
+};
+
+TEST(RealDiskReplace, OldFileStaysUntilTheCloseAndTheWriteIsHidden) {
+  TempDir dir;
+  dir.write("out.gif", "old bytes");
+  struct stat before {};
+  ASSERT_EQ(stat(dir.at("out.gif").c_str(), &before), 0);
+  RealDisk disk;
+  Handle h = disk.create(dir.at("out.gif"), -1);
+  ASSERT_NE(h, -1);
+  ASSERT_EQ(disk.write(h, "new", 3), 3);
+  ASSERT_EQ(disk.length(h), 3) << "the bytes reached the temporary file";
+  EXPECT_EQ(dir.read("out.gif"), "old bytes");
+  std::string names = dir.names();
+  EXPECT_TRUE(std::regex_match(
+      names, std::regex(R"(\.out\.gif\.picnote-[A-Za-z0-9]{6} out\.gif)")))
+      << names;
+  ASSERT_EQ(disk.close(h), 0);
+  EXPECT_EQ(dir.read("out.gif"), "new");
+  EXPECT_EQ(dir.names(), "out.gif");
+  struct stat after {};
+  ASSERT_EQ(stat(dir.at("out.gif").c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "a new file took the name";
+}
+
+TEST(RealDiskReplace, AFailedOrUnfinishedWriteLeavesTheOldFile) {
+  struct Case {
+    const char* what;
+    bool had_old;
+    void (*end)(RealDisk&, Handle);
+  } cases[] = {
+      {"failed write, old file", true,
+       [](RealDisk& d, Handle h) {
+         d.fail_writes(h, ENOSPC);
+         EXPECT_EQ(d.write(h, "more", 4), 0);
+         EXPECT_EQ(d.close(h), -1);
+         EXPECT_EQ(d.last_error(), "No space left on device");
+       }},
+      {"failed write, no old file", false,
+       [](RealDisk& d, Handle h) {
+         d.fail_writes(h, EIO);
+         EXPECT_EQ(d.close(h), -1);
+       }},
+      {"never closed", true, [](RealDisk&, Handle) {}},
+      {"never closed, no old file", false, [](RealDisk&, Handle) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    if (c.had_old) dir.write("out.gif", "old bytes");
+    {
+      RealDisk disk;
+      Handle h = disk.create(dir.at("out.gif"), -1);
+      ASSERT_NE(h, -1);
+      ASSERT_EQ(disk.write(h, "partial", 7), 7);
+      c.end(disk, h);
+    }
+    EXPECT_EQ(dir.read("out.gif"), c.had_old ? "old bytes" : "<missing>");
+    EXPECT_EQ(dir.names(), c.had_old ? "out.gif" : "");
+  }
+}
+
+TEST(RealDiskReplace, PermissionsOfNewAndReplacedFiles) {
+  struct Case {
+    const char* what;
+    mode_t source;  ///< 0 for no source handle
+    mode_t mask;
+    mode_t old;  ///< 0 for no old file
+    mode_t expected;
+  } cases[] = {
+      {"private source", 0600, 022, 0, 0600},
+      {"ordinary source", 0644, 022, 0, 0644},
+      {"umask narrows", 0666, 027, 0, 0640},
+      {"executable source as cp", 0755, 022, 0, 0755},
+      {"set-id bits are not copied", 04755, 022, 0, 0755},
+      {"no source", 0, 022, 0, 0644},
+      {"replaced file keeps its bits", 0644, 022, 0640, 0640},
+      {"replaced file ignores the umask", 0600, 077, 0664, 0664},
+      {"replaced private file", 0666, 0, 0600, 0600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::string source = dir.write("src.gif", "GIF");
+    ASSERT_EQ(chmod(source.c_str(), c.source), 0);
+    std::string out = dir.at("out.gif");
+    if (c.old) {
+      dir.write("out.gif", "old");
+      ASSERT_EQ(chmod(out.c_str(), c.old), 0);
+    }
+    RealDisk disk;
+    Handle from = c.source ? disk.open_read(source) : Handle{-1};
+    if (c.source) {
+      ASSERT_NE(from, -1);
+    }
+    {
+      Umask mask(c.mask);
+      ASSERT_EQ(create_with(disk, out, "new", from), 0);
+    }
+    EXPECT_EQ(mode_of(out), c.expected);
+    EXPECT_EQ(dir.read("out.gif"), "new");
+  }
+}
+
+TEST(RealDiskReplace, OwnerAndGroupOfAReplacedFileStay) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
+  TempDir dir;
+  std::string out = dir.write("out.gif", "old");
+  ASSERT_EQ(chown(out.c_str(), 4321, 8765), 0);
+  ASSERT_EQ(chmod(out.c_str(), 06750), 0);
+  RealDisk disk;
+  ASSERT_EQ(create_with(disk, out, "new"), 0);
+  struct stat st {};
+  ASSERT_EQ(stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4321u);
+  EXPECT_EQ(st.st_gid, 8765u);
+  EXPECT_EQ(st.st_mode & 07777, 06750u) << "set-id bits after the chown";
+  EXPECT_EQ(dir.read("out.gif"), "new");
+}
+
+TEST(RealDiskReplace, AFileThatRefusesWritesIsNotReplaced) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  TempDir dir;
+  std::string out = dir.write("out.gif", "old");
+  ASSERT_EQ(chmod(out.c_str(), 0444), 0);
+  RealDisk disk;
+  EXPECT_EQ(disk.create(out, -1), -1);
+  EXPECT_EQ(disk.last_error(), "Permission denied");
+  EXPECT_EQ(dir.read("out.gif"), "old");
+  EXPECT_EQ(dir.names(), "out.gif");
+}
+
+TEST(RealDiskReplace, ALinkNamedAsDestinationHasItsTargetReplaced) {
+  struct Case {
+    const char* what;
+    std::string link_text;  ///< relative to the directory "links"
+    std::string target;     ///< the file that must get the bytes
+    bool old_target;
+  } cases[] = {
+      {"relative link", "../data/pic.gif", "data/pic.gif", true},
+      {"link to a link", "hop.gif", "data/pic.gif", true},
+      {"absolute link", "", "data/pic.gif", true},
+      {"dangling link", "../data/new.gif", "data/new.gif", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.mkdir("links");
+    dir.mkdir("data");
+    if (c.old_target) dir.write(c.target, "old");
+    ASSERT_EQ(symlink("../data/pic.gif", dir.at("links/hop.gif").c_str()), 0);
+    std::string text = c.link_text.empty() ? dir.at(c.target) : c.link_text;
+    std::string link = dir.at("links/link.gif");
+    ASSERT_EQ(symlink(text.c_str(), link.c_str()), 0);
+    RealDisk disk;
+    ASSERT_EQ(create_with(disk, link, "new"), 0);
+    EXPECT_EQ(dir.read(c.target), "new");
+    struct stat st {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+    EXPECT_EQ(dir.names("links"), "hop.gif link.gif");
+    EXPECT_EQ(dir.names("data"),
+              c.old_target ? "pic.gif" : "new.gif") << "leftover";
+  }
+}
+
+TEST(RealDiskReplace, WhatIsNoRegularFileIsWrittenStraightThrough) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0600), 0);
+  int reader = open(dir.at("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  // An open file handed over as /proc/self/fd/N (as /dev/stdout is) is
+  // written in place: its name is not the run's to replace.
+  std::string held = dir.write("held.txt", "old contents");
+  int held_fd = open(held.c_str(), O_WRONLY);
+  ASSERT_GE(held_fd, 0);
+  struct stat held_before {};
+  ASSERT_EQ(fstat(held_fd, &held_before), 0);
+  RealDisk disk;
+  EXPECT_EQ(create_with(disk, dir.at("fifo"), "through"), 0);
+  EXPECT_EQ(create_with(disk, "/dev/null", "gone"), 0);
+  EXPECT_EQ(create_with(disk, "/proc/self/fd/" + std::to_string(held_fd),
+                        "in place"),
+            0);
+  char got[16] = {};
+  EXPECT_EQ(read(reader, got, sizeof got), 7);
+  EXPECT_STREQ(got, "through");
+  struct stat st {};
+  ASSERT_EQ(lstat(dir.at("fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(stat(held.c_str(), &st), 0);
+  EXPECT_EQ(st.st_ino, held_before.st_ino);
+  EXPECT_EQ(dir.read("held.txt"), "in place");
+  EXPECT_EQ(dir.names(), "fifo held.txt");
+  close(reader);
+  close(held_fd);
+}
+
+TEST(RealDiskReplace, ALongNameGetsATemporaryNameTheSystemTakes) {
+  TempDir dir;
+  std::string name(250, 'n');
+  dir.write(name, "old");
+  RealDisk disk;
+  Handle h = disk.create(dir.at(name), -1);
+  ASSERT_NE(h, -1) << disk.last_error();
+  ASSERT_EQ(disk.write(h, "new", 3), 3);
+  std::string names = dir.names();
+  EXPECT_EQ(names.find('.'), 0u) << names;
+  ASSERT_EQ(disk.close(h), 0);
+  EXPECT_EQ(dir.read(name), "new");
+  EXPECT_EQ(dir.names(), name);
+}
+
 TEST(FaultyDisk, RunsOutOfSpaceAfterLimit) {
   TempDir dir;
+  dir.write("out", "old");
   FaultyDisk disk;
   disk.fail_writes_after(5);
   int opened = 0;
   disk.on_open_read = [&](std::string_view) { ++opened; };
-  Handle h = disk.create(dir.at("out"));
+  Handle h = disk.create(dir.at("out"), -1);
   ASSERT_NE(h, -1);
   EXPECT_EQ(disk.write(h, "abc", 3), 3);
   EXPECT_EQ(disk.write(h, "defg", 4), 2);
   EXPECT_EQ(disk.last_error(), "No space left on device");
   EXPECT_EQ(disk.write(h, "h", 1), 0);
-  EXPECT_EQ(disk.close(h), 0);
-  EXPECT_EQ(dir.read("out"), "abcde");
+  EXPECT_EQ(disk.close(h), -1) << "fails as a full disk does";
+  EXPECT_EQ(dir.read("out"), "old");
+  EXPECT_EQ(dir.names(), "out");
   disk.open_read(dir.at("out"));
   EXPECT_EQ(opened, 1);
 }

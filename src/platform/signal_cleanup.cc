@@ -135,3 +135,14 @@ void cleanup_set_partial_file(const char* path) {
   std::memcpy(partial_path, path, length + 1);
   have_partial = 1;
 }
+
+CleanupSignalsHeld::CleanupSignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int sig : kSignals) sigaddset(&held, sig);
+  sigprocmask(SIG_BLOCK, &held, &old_mask_);
+}
+
+CleanupSignalsHeld::~CleanupSignalsHeld() {
+  sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
+}

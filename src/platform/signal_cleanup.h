@@ -1,11 +1,13 @@
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 /// What must be undone when a signal (SIGINT, SIGTERM, SIGHUP, SIGPIPE) ends
-/// the program: the terminal settings to restore and the file being created,
-/// which would otherwise be left incomplete. The handler restores, removes,
-/// and then ends the program by the signal's own default action.
+/// the program: the terminal settings to restore and the temporary file that
+/// a file is being written into, which would otherwise be left behind. The
+/// handler restores, removes, and then ends the program by the signal's own
+/// default action.
 ///
 /// Ctrl-Z (SIGTSTP) puts the terminal settings back before the program
 /// stops, and SIGCONT sets the key mode again when it goes on.
@@ -24,3 +26,16 @@ void cleanup_set_key_mode(const termios* settings);
 
 /// The file being created; nullptr when none is. The path is copied.
 void cleanup_set_partial_file(const char* path);
+
+/// Holds the cleanup signals back while it lives, so that a file is never
+/// made without being registered for removal; they arrive when it goes.
+class CleanupSignalsHeld {
+ public:
+  CleanupSignalsHeld();
+  ~CleanupSignalsHeld();
+  CleanupSignalsHeld(const CleanupSignalsHeld&) = delete;
+  CleanupSignalsHeld& operator=(const CleanupSignalsHeld&) = delete;
+
+ private:
+  sigset_t old_mask_;
+};

@@ -48,33 +48,35 @@ TEST(SignalCleanup, CreatedFileIsRemovedOnlyWhileOpen) {
   int status = run_child([&] {
     install_signal_cleanup();
     RealDisk disk;
-    Handle done = disk.create(dir.at("done.gif"));
+    Handle done = disk.create(dir.at("done.gif"), -1);
     disk.write(done, "complete", 8);
     disk.close(done);
-    Handle open = disk.create(dir.at("open.gif"));
+    Handle open = disk.create(dir.at("open.gif"), -1);
     disk.write(open, "half", 4);
     raise(SIGINT);
   });
   EXPECT_TRUE(died_by_sigint(status)) << "status " << status;
-  EXPECT_FALSE(dir.exists("open.gif"));
+  EXPECT_EQ(dir.names(), "done.gif") << "open.gif or a temporary file is left";
   EXPECT_EQ(dir.read("done.gif"), "complete");
 }
 
-TEST(SignalCleanup, CopyWrittenThroughALinkIsRemovedAtItsTarget) {
+TEST(SignalCleanup, CopyWrittenThroughALinkLeavesItsTargetAsItWas) {
   TempDir dir;
   dir.write("target.gif", "old contents");
   ASSERT_EQ(symlink("target.gif", dir.at("link.gif").c_str()), 0);
   int status = run_child([&] {
     install_signal_cleanup();
     RealDisk disk;
-    Handle open = disk.create(dir.at("link.gif"));
+    Handle open = disk.create(dir.at("link.gif"), -1);
     disk.write(open, "half", 4);
     raise(SIGINT);
   });
   EXPECT_TRUE(died_by_sigint(status)) << "status " << status;
-  EXPECT_FALSE(dir.exists("target.gif")) << "the truncated copy is left";
+  EXPECT_EQ(dir.read("target.gif"), "old contents");
   struct stat st {};
-  EXPECT_EQ(lstat(dir.at("link.gif").c_str(), &st), 0) << "the link stays";
+  ASSERT_EQ(lstat(dir.at("link.gif").c_str(), &st), 0) << "the link stays";
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(dir.names(), "link.gif target.gif") << "a temporary file is left";
 }
 
 TEST(SignalCleanup, ClearedRegistrationLeavesFile) {

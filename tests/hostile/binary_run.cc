@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -149,4 +150,30 @@ std::string describe(const BinaryRun& run) {
   };
   return text + "\n--- stdout:\n" + visible(run.out) + "\n--- stderr:\n" +
          visible(run.err);
+}
+
+std::vector<std::string> as_nobody() {
+  if (geteuid() != 0) return {};
+  const std::vector<std::string> wrappers[] = {
+      {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"},
+      {"runuser", "-u", "nobody", "--"},
+  };
+  for (const auto& wrapper : wrappers) {
+    RunOptions options;
+    options.wrapper = wrapper;
+    options.dir = "/";
+    BinaryRun run = run_binary({"--version"}, options);
+    if (run.exit_status == 0 && run.out == "PICNOTE V1.0\n") return wrapper;
+  }
+  return {};
+}
+
+bool others_can_reach(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    struct stat st {};
+    std::string dir = path.substr(0, slash);
+    if (stat(dir.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH)) return false;
+  }
+  return true;
 }

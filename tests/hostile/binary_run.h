@@ -33,6 +33,14 @@ struct RunOptions {
 BinaryRun run_binary(const std::vector<std::string>& args,
                      const RunOptions& options);
 
+/// The command that runs a program as nobody, or empty when this machine
+/// cannot do that (not root, no setpriv or runuser, or the binary is out of
+/// nobody's reach).
+std::vector<std::string> as_nobody();
+
+/// True when every directory above path lets others pass through.
+bool others_can_reach(const std::string& path);
+
 /// Readable summary for failure messages: status or signal, then both streams
 /// with control bytes shown as \xHH.
 std::string describe(const BinaryRun& run);

@@ -105,36 +105,6 @@ TEST_F(HostileInput, NamesThatMatchNoFileEndTheRunWithNoFilesFound) {
 
 // ------------------------------------------------------------ no read right
 
-/// The command that runs a program as nobody, or empty when this machine
-/// cannot do that (not root, no setpriv or runuser, or the binary is out of
-/// nobody's reach).
-std::vector<std::string> as_nobody() {
-  if (geteuid() != 0) return {};
-  const std::vector<std::string> wrappers[] = {
-      {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"},
-      {"runuser", "-u", "nobody", "--"},
-  };
-  for (const auto& wrapper : wrappers) {
-    RunOptions options;
-    options.wrapper = wrapper;
-    options.dir = "/";
-    BinaryRun run = run_binary({"--version"}, options);
-    if (run.exit_status == 0 && run.out == "PICNOTE V1.0\n") return wrapper;
-  }
-  return {};
-}
-
-/// True when every directory above path lets others pass through.
-bool others_can_reach(const std::string& path) {
-  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
-       slash = path.find('/', slash + 1)) {
-    struct stat st {};
-    std::string dir = path.substr(0, slash);
-    if (stat(dir.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH)) return false;
-  }
-  return true;
-}
-
 TEST_F(HostileInput, FileWithoutReadRightIsReportedAndTheRunGoesOn) {
   std::vector<std::string> wrapper = as_nobody();
   if (wrapper.empty()) {

@@ -1,6 +1,7 @@
-// Ctrl-C in the middle of a long create, in a real terminal (tmux 80x25):
-// the terminal comes back in its own modes, and the destination that was
-// being written is removed unless it is a device the run only wrote into.
+// Ctrl-C or SIGTERM in the middle of a long create, in a real terminal (tmux
+// 80x25): the terminal comes back in its own modes, a new destination is not
+// left behind, an old one stays as it was, and a device the run only wrote
+// into stays in place.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +9,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
@@ -42,10 +46,12 @@ class InterruptInTmux : public testing::Test {
     session_ = std::make_unique<TmuxSession>(dir_.path());
   }
 
-  /// Starts the create of slow.gif into dest and presses Ctrl-C once the
-  /// spinner turns, that is while the destination is open and being written.
-  /// Returns the screen after the shell has printed the exit status.
-  std::string interrupt_create(const std::string& dest) {
+  /// Starts the create of slow.gif into dest and presses Ctrl-C (or calls
+  /// interrupt) once the spinner turns, that is while the destination is open
+  /// and being written. Returns the screen after the shell has printed the
+  /// exit status.
+  std::string interrupt_create(const std::string& dest,
+                               const std::function<void()>& interrupt = {}) {
     EXPECT_NE(session_->terminal_modes().find(" icanon "), std::string::npos);
     session_->type(shell_quote(PICNOTE_BINARY) + " /c slow.gif " + dest);
     session_->keys("Enter");
@@ -58,7 +64,11 @@ class InterruptInTmux : public testing::Test {
     EXPECT_TRUE(spun) << session_->screen_text();
     std::string during = session_->terminal_modes();
     EXPECT_NE(during.find(" -icanon "), std::string::npos) << during;
-    session_->keys("C-c");
+    if (interrupt) {
+      interrupt();
+    } else {
+      session_->keys("C-c");
+    }
     // The shell's next prompt must show: an escape sequence cut short by the
     // signal would leave the terminal taking the prompt for its end.
     EXPECT_TRUE(session_->wait_for("\n$", 20000)) << session_->screen_text();
@@ -71,6 +81,23 @@ class InterruptInTmux : public testing::Test {
     return session_->screen_text();
   }
 
+  /// The process of the binary running in the test's directory; -1 when
+  /// there is none.
+  pid_t running_picnote() {
+    std::error_code ignored;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc", ignored)) {
+      const std::string proc = entry.path().string();
+      if (std::filesystem::read_symlink(proc + "/exe", ignored) !=
+          std::filesystem::path(PICNOTE_BINARY))
+        continue;
+      std::string cwd = std::filesystem::read_symlink(proc + "/cwd", ignored);
+      if (cwd + "/" == dir_.path())
+        return static_cast<pid_t>(std::stol(entry.path().filename()));
+    }
+    return -1;
+  }
+
   TempDir dir_;
   std::unique_ptr<TmuxSession> session_;
 };
@@ -79,8 +106,34 @@ TEST_F(InterruptInTmux, CtrlCRestoresTheTerminalAndRemovesThePartialCopy) {
   std::string screen = interrupt_create("copy.gif");
   EXPECT_NE(screen.find("after-130"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Done."), std::string::npos) << screen;
-  EXPECT_FALSE(dir_.exists("copy.gif"));
-  EXPECT_TRUE(dir_.exists("slow.gif"));
+  EXPECT_EQ(dir_.names(), "slow.gif") << "the copy or its temporary file";
+}
+
+TEST_F(InterruptInTmux, AnOldCopyStaysAsItWasAfterCtrlCOrSigterm) {
+  const std::string old_copy = GifBytes::header().image().trailer().str();
+  struct Case {
+    const char* what;
+    bool sigterm;
+    const char* status;
+  } cases[] = {{"Ctrl-C", false, "after-130"}, {"SIGTERM", true, "after-143"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_.write("copy.gif", old_copy);
+    std::function<void()> interrupt;
+    if (c.sigterm) {
+      interrupt = [&] {
+        pid_t pid = running_picnote();
+        ASSERT_GT(pid, 0) << "the run is not to be found";
+        kill(pid, SIGTERM);
+      };
+    }
+    std::string screen = interrupt_create("copy.gif", interrupt);
+    EXPECT_NE(screen.find(c.status), std::string::npos) << screen;
+    EXPECT_EQ(dir_.read("copy.gif"), old_copy);
+    EXPECT_EQ(dir_.names(), "copy.gif slow.gif") << "a temporary file is left";
+    session_->type("clear");
+    session_->keys("Enter");
+  }
 }
 
 TEST_F(InterruptInTmux, CtrlCLeavesADeviceDestinationInPlace) {

@@ -10,9 +10,9 @@ Handle FaultyDisk::open_read(std::string_view name) {
   return real_.open_read(name);
 }
 
-Handle FaultyDisk::create(std::string_view name) {
+Handle FaultyDisk::create(std::string_view name, Handle mode_of) {
   injected_ = false;
-  Handle handle = real_.create(name);
+  Handle handle = real_.create(name, mode_of);
   if (handle != -1) created_.insert(handle);
   return handle;
 }
@@ -27,6 +27,7 @@ long FaultyDisk::write(Handle handle, const void* buffer, std::size_t count) {
   if (!created_.count(handle)) return real_.write(handle, buffer, count);
   if (++writes_ == failing_write_) {
     injected_ = true;
+    real_.fail_writes(handle, ENOSPC);
     return 0;
   }
   std::size_t room =
@@ -34,7 +35,10 @@ long FaultyDisk::write(Handle handle, const void* buffer, std::size_t count) {
   std::size_t take = std::min(room, count);
   long put = take == 0 ? 0 : real_.write(handle, buffer, take);
   if (put > 0) bytes_written_ += static_cast<std::size_t>(put);
-  if (put == static_cast<long>(take) && take < count) injected_ = true;
+  if (put == static_cast<long>(take) && take < count) {
+    injected_ = true;
+    real_.fail_writes(handle, ENOSPC);
+  }
   return put;
 }
 

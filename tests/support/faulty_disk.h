@@ -9,7 +9,8 @@
 #include "platform/real_disk.h"
 
 /// The real disk with faults on request: writes to created files that run out
-/// of space (ENOSPC), and a hook called on every open_read, e.g. to push a key
+/// of space (ENOSPC), failing as the real disk's do (the file is given up and
+/// its close fails), and a hook called on every open_read, e.g. to push a key
 /// while a given file is open.
 class FaultyDisk : public Disk {
  public:
@@ -26,7 +27,7 @@ class FaultyDisk : public Disk {
   RealDisk& real() { return real_; }
 
   Handle open_read(std::string_view name) override;
-  Handle create(std::string_view name) override;
+  Handle create(std::string_view name, Handle mode_of) override;
   long read(Handle handle, void* buffer, std::size_t count) override;
   long write(Handle handle, const void* buffer, std::size_t count) override;
   int close(Handle handle) override;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -40,6 +41,18 @@ std::string TempDir::read(std::string_view relative) const {
 
 bool TempDir::exists(std::string_view relative) const {
   return std::filesystem::exists(at(relative));
+}
+
+std::string TempDir::names(std::string_view relative) const {
+  std::set<std::string> found;
+  std::error_code ignored;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(at(relative), ignored))
+    found.insert(entry.path().filename().string());
+  std::string joined;
+  for (const std::string& name : found)
+    joined += (joined.empty() ? "" : " ") + name;
+  return joined;
 }
 
 void TempDir::mkdir(std::string_view relative) const {

@@ -21,6 +21,9 @@ class TempDir {
   /// The whole file, or "<missing>" when it cannot be read.
   std::string read(std::string_view relative) const;
   bool exists(std::string_view relative) const;
+  /// The names in a directory of it, hidden ones included, sorted and joined
+  /// with blanks; shows a leftover file in a failure message.
+  std::string names(std::string_view relative = "") const;
   void mkdir(std::string_view relative) const;
 
  private:

@@ -37,7 +37,7 @@ class OneFileDisk : public Disk {
   }
   std::string last_error() const override { return "Input/output error"; }
 
-  Handle create(std::string_view) override { return unexpected<Handle>(); }
+  Handle create(std::string_view, Handle) override { return unexpected<Handle>(); }
   long write(Handle, const void*, std::size_t) override {
     return unexpected<long>();
   }

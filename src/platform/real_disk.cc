@@ -187,8 +187,23 @@ Handle RealDisk::take_slot(int fd, bool writing) {
 
 const char* RealDisk::system_name(std::string_view name) {
   name_buffer_.assign(name);
+  if (name_buffer_.find('\\') == std::string::npos) return name_buffer_.c_str();
+  // A file whose own name holds a backslash is named as it stands.
+  struct stat st {};
+  if (lstat(name_buffer_.c_str(), &st) == 0) return name_buffer_.c_str();
   std::replace(name_buffer_.begin(), name_buffer_.end(), '\\', '/');
   return name_buffer_.c_str();
+}
+
+EntryKind RealDisk::entry_kind(std::string_view name) {
+  const char* path = system_name(name);
+  struct stat st {};
+  if (stat(path, &st) != 0) {
+    return lstat(path, &st) == 0 ? EntryKind::kOther : EntryKind::kMissing;
+  }
+  if (S_ISREG(st.st_mode)) return EntryKind::kRegular;
+  if (S_ISDIR(st.st_mode)) return EntryKind::kDirectory;
+  return EntryKind::kOther;
 }
 
 Handle RealDisk::open_read(std::string_view name) {
@@ -223,7 +238,7 @@ void RealDisk::refuse_open(int fd, int stat_error, mode_t mode) {
 
 Handle RealDisk::create(std::string_view name) {
   if (!has_free_slot()) return -1;
-  std::string path = fs_path(name);
+  std::string path = system_name(name);
   // Non-blocking, so that a FIFO without a reader fails instead of waiting.
   int fd = ::open(path.c_str(),
                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
@@ -409,8 +424,8 @@ long RealDisk::length(Handle handle) {
 
 bool RealDisk::same_file(std::string_view a, std::string_view b) {
   struct stat sa, sb;
-  if (stat(fs_path(a).c_str(), &sa) != 0) return false;
-  if (stat(fs_path(b).c_str(), &sb) != 0) return false;
+  if (stat(system_name(a), &sa) != 0) return false;
+  if (stat(system_name(b), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 

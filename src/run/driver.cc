@@ -187,21 +187,20 @@ bool settle_directory_destination(RunState& rs) {
 /// What --help adds after the help text: how names are taken here, and the
 /// long options.
 void print_help_notes(RunState& rs) {
-  static constexpr const char* kNotes[] = {
-      "Names:   A source that names a file exactly as typed is that file;\n",
-      "         otherwise it is matched without regard to case (pic finds\n",
-      "         pic.gif), and a name that several files match so is refused\n",
-      "         as ambiguous. /c reads 3 names, /e /f /i 2 and /d 1; a line\n",
-      "         with more is refused. Quote wildcard patterns ('*.gif'), or\n",
-      "         the shell expands them into names. A destination that is a\n",
-      "         directory, or ends with /, takes each file under its own\n",
-      "         name, as dir/*.* does.\n\n",
-      "         --overwrite - /c and /e may write over an existing GIF file\n",
-      "                       that the destination names without a wildcard;\n",
+  static constexpr const char kNotes[] =
+      "Names:   A source that names a file exactly as typed is that file;\n"
+      "         otherwise it is matched without regard to case (pic finds\n"
+      "         pic.gif), and a name that several files match so is refused\n"
+      "         as ambiguous. /c reads 3 names, /e /f /i 2 and /d 1; a line\n"
+      "         with more is refused. Quote wildcard patterns ('*.gif'), or\n"
+      "         the shell expands them into names. A destination that is a\n"
+      "         directory, or ends with /, takes each file under its own\n"
+      "         name, as dir/*.* does.\n\n"
+      "         --overwrite - /c and /e may write over an existing GIF file\n"
+      "                       that the destination names without a wildcard;\n"
       "                       without it such a file is kept, with a "
-      "warning.\n\n",
-  };
-  for (const char* note : kNotes) rs.con.print(note);
+      "warning.\n\n";
+  rs.con.print(kNotes);
 }
 
 bool allocate_buffers(RunState& rs, Allocate allocate) {

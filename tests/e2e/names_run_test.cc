@@ -2,9 +2,9 @@
 // pipes over a small folder: which files each name means, what is refused,
 // and which files are written or kept.
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -57,20 +57,14 @@ std::string warning(const std::string& padded_name) {
 }
 
 /// Every file under dir, by its path relative to dir, with its bytes.
-void collect(const std::string& dir, const std::string& prefix,
-             std::map<std::string, std::string>& files) {
-  DIR* d = opendir((dir + prefix).c_str());
-  if (!d) return;
-  while (const dirent* entry = readdir(d)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (entry->d_type == DT_DIR) {
-      collect(dir, prefix + name + "/", files);
-    } else {
-      files[prefix + name] = read_file(dir + prefix + name);
-    }
+std::map<std::string, std::string> files_under(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    if (entry.is_directory()) continue;
+    const std::string path = entry.path().string();
+    files[path.substr(dir.size())] = read_file(path);
   }
-  closedir(d);
+  return files;
 }
 
 struct NameCase {
@@ -102,10 +96,11 @@ TEST_P(NamesRun, MeansTheRightFilesAndKeepsTheOthers) {
   EXPECT_EQ(run.exit_status, c.status) << describe(run);
   std::map<std::string, std::string> expected = kFolder;
   for (const auto& [name, bytes] : c.written) expected[name] = bytes;
-  std::map<std::string, std::string> found;
-  collect(dir.path(), "", found);
+  std::map<std::string, std::string> found = files_under(dir.path());
   for (const auto& [name, bytes] : expected) {
-    EXPECT_EQ(hex(found[name]), hex(bytes)) << name;
+    const auto it = found.find(name);
+    ASSERT_NE(it, found.end()) << name << " is missing";
+    EXPECT_EQ(hex(it->second), hex(bytes)) << name;
   }
   std::set<std::string> names, expected_names;
   for (const auto& entry : found) names.insert(entry.first);

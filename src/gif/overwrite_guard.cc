@@ -54,9 +54,12 @@ void warn_cannot_overwrite(RunState& rs) {
 void warn_kept_gif(RunState& rs) {
   warn_cannot_overwrite(rs);
   const std::string_view name = rs.dest_file.name();
+  // On a line of its own, and kept on the screen: the next placed message
+  // starts after it rather than on top of it.
   rs.con.eprintf(
-      "picnote: %.*s is a GIF file and was kept; --overwrite replaces it, "
+      "\npicnote: %.*s is a GIF file and was kept; --overwrite replaces it, "
       "and wildcard patterns must be quoted ('*.gif') so that the shell "
       "does not expand them\n",
       static_cast<int>(name.size()), name.data());
+  rs.store_cursor();
 }

@@ -13,5 +13,5 @@ bool keeps_existing_gif(RunState& rs);
 void warn_cannot_overwrite(RunState& rs);
 
 /// The warning for a kept GIF file, and one line on the error output that
-/// says how to replace it.
+/// says how to replace it; the cursor is stored after that line.
 void warn_kept_gif(RunState& rs);

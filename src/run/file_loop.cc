@@ -98,6 +98,8 @@ bool is_ambiguous(RunState& rs) {
       "picnote: \"%s\" is ambiguous: without regard to case it matches %s; "
       "type the name exactly as the file has it\n",
       rs.source_file.c_str(), listed.c_str());
+  // The closing message of find and info goes below the list, not over it.
+  rs.store_cursor();
   rs.err_flag = 1;
   return true;
 }

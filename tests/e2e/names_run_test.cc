@@ -40,7 +40,7 @@ const std::map<std::string, std::string> kFolder = {
 };
 
 std::string kept(const std::string& name) {
-  return "picnote: " + name +
+  return "\npicnote: " + name +
          " is a GIF file and was kept; --overwrite replaces it, and wildcard "
          "patterns must be quoted ('*.gif') so that the shell does not expand "
          "them\n";

@@ -30,8 +30,9 @@ constexpr Switch kSwitches[] = {
     {"/i", "-i", kInfo},
 };
 
-/// A long option: "--name" anywhere on the line. An option that takes a
-/// value would read it here too, from "--name=value" or the next argument.
+/// A long option: "--name", anywhere on the line. Each is one row of the
+/// table below; an argument that begins with "--" and is in no row is
+/// refused.
 struct LongOption {
   std::string_view name;
   void (*apply)(RunState& rs);

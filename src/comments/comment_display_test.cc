@@ -381,7 +381,7 @@ TEST_P(ExtractGuardTest, NeverWritesOverTheSource) {
   std::string shown = dest[0] == '*' ? dir.path() + "a.gif" : dest;
   ScreenConsole screen;
   RealDisk disk;
-  EXPECT_EQ(run_picnote({"/e", gif, dest}, screen, disk), 0);
+  EXPECT_EQ(run_picnote({"/e", gif, dest}, screen, disk), 2);
   EXPECT_EQ(dir.read("a.gif"), original);
   const std::string name = padded(dir.path(), shown.substr(dir.path().size()));
   EXPECT_EQ(screen.transcript(), "\n\nPICNOTE V1.0\n \nCreating " + name +

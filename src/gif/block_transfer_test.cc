@@ -51,6 +51,9 @@ class RecordingDisk : public Disk {
   int close(Handle handle) override { return real_.close(handle); }
   long length(Handle handle) override { return real_.length(handle); }
   std::string last_error() const override { return real_.last_error(); }
+  EntryKind entry_kind(std::string_view name) override {
+    return real_.entry_kind(name);
+  }
   bool same_file(std::string_view a, std::string_view b) override {
     return real_.same_file(a, b);
   }

@@ -37,11 +37,16 @@ class OneFileDisk : public Disk {
   }
   std::string last_error() const override { return "Input/output error"; }
 
-  Handle create(std::string_view, Handle) override { return unexpected<Handle>(); }
+  Handle create(std::string_view, Handle) override {
+    return unexpected<Handle>();
+  }
   long write(Handle, const void*, std::size_t) override {
     return unexpected<long>();
   }
   long length(Handle) override { return unexpected<long>(); }
+  EntryKind entry_kind(std::string_view) override {
+    return unexpected<EntryKind>();
+  }
   bool same_file(std::string_view, std::string_view) override {
     return unexpected<bool>();
   }
@@ -283,7 +288,9 @@ std::vector<RecordCase> record_cases() {
   };
 }
 
-void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RecordCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class GifRecordTest : public testing::TestWithParam<RecordCase> {};
 

@@ -8,6 +8,7 @@
 #include "gif/block_transfer.h"
 #include "gif/gif_header.h"
 #include "gif/gif_layout.h"
+#include "gif/overwrite_guard.h"
 #include "run/ascii_case.h"
 #include "run/run_state.h"
 
@@ -171,8 +172,11 @@ void write_newgif(RunState& rs) {
   print_status_line(rs);
   if (!derive_text_name(rs)) return;
   if (would_overwrite_input(rs)) {
-    rs.con.printf(" \nWARNING - Cannot overwrite %s", rs.dest_file.c_str());
-    rs.store_cursor();
+    warn_cannot_overwrite(rs);
+    return;
+  }
+  if (keeps_existing_gif(rs)) {
+    warn_kept_gif(rs);
     return;
   }
   rs.shandle = rs.disk.open_read(rs.source_file.name());

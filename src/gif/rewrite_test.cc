@@ -273,7 +273,7 @@ TEST_F(CreateRun, UnstoredMessageIsOverwrittenByTheClosingOne) {
 
 TEST_F(CreateRun, WarningStoresTheCursor) {
   std::string src = dir.write("a.gif", gif);
-  EXPECT_EQ(run({src, dir.at("A.GIF")}), 0);
+  EXPECT_EQ(run({src, dir.at("A.GIF")}), 2);
   EXPECT_EQ(screen.line(5), "Creating " + dir.at("A.GIF"));
   EXPECT_EQ(screen.line(6), "WARNING - Cannot overwrite " + dir.at("A.GIF"));
   EXPECT_EQ(screen.line(7), "Done.");
@@ -321,7 +321,7 @@ TEST_P(OverwriteGuardTest, WarnsAndWritesNothing) {
     ASSERT_EQ(link(dir.at(c.hardlink_to).c_str(), dest.c_str()), 0);
   }
 
-  EXPECT_EQ(run({src, dest, dir.at("note.txt")}), 0);
+  EXPECT_EQ(run({src, dest, dir.at("note.txt")}), 2);
   EXPECT_EQ(screen.transcript(),
             kBanner + creating(dest) + warning(dest) + " \nDone.\n");
   EXPECT_EQ(dir.read("a.gif"), gif);
@@ -344,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CreateRun, StarDestinationBesideSourcesOverwritesNothing) {
   dir.write("a.gif", gif);
   dir.write("b.gif", gif);
-  EXPECT_EQ(run({dir.at("*.gif"), dir.at("*.*")}), 0);
+  EXPECT_EQ(run({dir.at("*.gif"), dir.at("*.*")}), 2);
   EXPECT_EQ(screen.transcript(), kBanner + creating(dir.at("a.gif")) +
                                      warning(dir.at("a.gif")) +
                                      creating(dir.at("b.gif")) +

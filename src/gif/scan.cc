@@ -9,6 +9,7 @@
 #include "gif/block_transfer.h"
 #include "gif/gif_header.h"
 #include "gif/gif_layout.h"
+#include "gif/overwrite_guard.h"
 #include "run/ascii_case.h"
 #include "run/run_state.h"
 
@@ -63,10 +64,15 @@ bool announce_text_file(RunState& rs, bool name_fits) {
   rs.dest_file.pad_to(static_cast<std::size_t>(rs.namelen));
   rs.con.printf(" \nCreating %s ", rs.dest_file.c_str());
   rs.store_cursor();
-  if (!text_file_is_source(rs)) return true;
-  rs.con.printf(" \nWARNING - Cannot overwrite %s", rs.dest_file.c_str());
-  rs.store_cursor();
-  return false;
+  if (text_file_is_source(rs)) {
+    warn_cannot_overwrite(rs);
+    return false;
+  }
+  if (keeps_existing_gif(rs)) {
+    warn_kept_gif(rs);
+    return false;
+  }
+  return true;
 }
 
 /// Reads a chain's first size byte and skips the chain.

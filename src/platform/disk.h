@@ -26,9 +26,18 @@ struct FindRecord {
   std::size_t ff_reserved_next = 0;
 };
 
+/// What a name stands for in the file system.
+enum class EntryKind {
+  kMissing,    ///< nothing of that name (or it cannot be looked at)
+  kRegular,    ///< a regular file, or a symbolic link to one
+  kDirectory,  ///< a directory, or a symbolic link to one
+  kOther,      ///< a device, FIFO, socket or a dangling link
+};
+
 /// The program's door to the file system: byte-stream files, the directory
 /// search and the identity of files. Names are handed in as the program holds
-/// them ("\" or "/" as separators, no display blanks).
+/// them (no display blanks). A name that exists exactly as given is that
+/// entry; otherwise "\" separates directories as "/" does.
 class Disk {
  public:
   virtual ~Disk() = default;
@@ -55,6 +64,8 @@ class Disk {
   /// The system's text for the last failure, as strerror gives it.
   virtual std::string last_error() const = 0;
 
+  /// What name is, symbolic links followed.
+  virtual EntryKind entry_kind(std::string_view name) = 0;
   /// True when both names exist and are the same file (device and inode).
   virtual bool same_file(std::string_view a, std::string_view b) = 0;
   /// The name itself when it exists; otherwise the one file of its directory

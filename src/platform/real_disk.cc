@@ -319,8 +319,23 @@ Handle RealDisk::take_slot(int fd, bool writing) {
 
 const char* RealDisk::system_name(std::string_view name) {
   name_buffer_.assign(name);
+  if (name_buffer_.find('\\') == std::string::npos) return name_buffer_.c_str();
+  // A file whose own name holds a backslash is named as it stands.
+  struct stat st {};
+  if (lstat(name_buffer_.c_str(), &st) == 0) return name_buffer_.c_str();
   std::replace(name_buffer_.begin(), name_buffer_.end(), '\\', '/');
   return name_buffer_.c_str();
+}
+
+EntryKind RealDisk::entry_kind(std::string_view name) {
+  const char* path = system_name(name);
+  struct stat st {};
+  if (stat(path, &st) != 0) {
+    return lstat(path, &st) == 0 ? EntryKind::kOther : EntryKind::kMissing;
+  }
+  if (S_ISREG(st.st_mode)) return EntryKind::kRegular;
+  if (S_ISDIR(st.st_mode)) return EntryKind::kDirectory;
+  return EntryKind::kOther;
 }
 
 Handle RealDisk::open_read(std::string_view name) {
@@ -355,7 +370,7 @@ void RealDisk::refuse_open(int fd, int stat_error, mode_t mode) {
 
 Handle RealDisk::create(std::string_view name, Handle mode_of) {
   if (!has_free_slot()) return -1;
-  Destination dest = locate(fs_path(name));
+  Destination dest = locate(system_name(name));
   switch (dest.kind) {
     case Destination::kReplace:
       // Replacing must not get round a file's own refusal to be written.
@@ -610,8 +625,8 @@ long RealDisk::length(Handle handle) {
 
 bool RealDisk::same_file(std::string_view a, std::string_view b) {
   struct stat sa, sb;
-  if (stat(fs_path(a).c_str(), &sa) != 0) return false;
-  if (stat(fs_path(b).c_str(), &sb) != 0) return false;
+  if (stat(system_name(a), &sa) != 0) return false;
+  if (stat(system_name(b), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 

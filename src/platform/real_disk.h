@@ -40,6 +40,7 @@ class RealDisk : public Disk {
   long length(Handle handle) override;
   std::string last_error() const override;
 
+  EntryKind entry_kind(std::string_view name) override;
   bool same_file(std::string_view a, std::string_view b) override;
   std::string resolve_case(std::string_view name) override;
 
@@ -52,7 +53,8 @@ class RealDisk : public Disk {
   void fail_writes(Handle handle, int error);
 
  private:
-  /// The name with "/" for "\\", in name_buffer_.
+  /// The name as the file system is to see it, in name_buffer_: as it
+  /// stands when it exists so, else with "/" for "\\".
   const char* system_name(std::string_view name);
 
   struct Slot {

@@ -167,6 +167,57 @@ TEST(RealDisk, BackslashesReachTheFileSystemAsSlashes) {
   disk.close(h);
 }
 
+TEST(RealDisk, ANameWithABackslashOfItsOwnIsThatFile) {
+  TempDir dir;
+  dir.write("sub/a.gif", "mapped");
+  dir.write("sub\\a.gif", "literal");
+  RealDisk disk;
+  Handle h = disk.open_read(dir.path() + "sub\\a.gif");
+  ASSERT_NE(h, -1);
+  char buf[8] = {};
+  EXPECT_EQ(disk.read(h, buf, 8), 7);
+  EXPECT_STREQ(buf, "literal");
+  disk.close(h);
+  EXPECT_TRUE(disk.same_file(dir.path() + "sub\\a.gif", dir.at("sub\\a.gif")));
+  EXPECT_FALSE(disk.same_file(dir.path() + "sub\\a.gif", dir.at("sub/a.gif")));
+
+  // Created over the file of that very name; a name that does not exist
+  // as it stands still takes its backslash for a separator.
+  h = disk.create(dir.path() + "sub\\a.gif", -1);
+  ASSERT_NE(h, -1);
+  disk.write(h, "new", 3);
+  disk.close(h);
+  EXPECT_EQ(dir.read("sub\\a.gif"), "new");
+  EXPECT_EQ(dir.read("sub/a.gif"), "mapped");
+  h = disk.create(dir.path() + "sub\\b.gif", -1);
+  ASSERT_NE(h, -1);
+  disk.close(h);
+  EXPECT_TRUE(dir.exists("sub/b.gif"));
+  EXPECT_FALSE(dir.exists("sub\\b.gif"));
+}
+
+TEST(RealDisk, EntryKind) {
+  TempDir dir;
+  dir.write("file.gif", "");
+  dir.mkdir("folder");
+  ASSERT_EQ(symlink("file.gif", dir.at("to_file").c_str()), 0);
+  ASSERT_EQ(symlink("folder", dir.at("to_folder").c_str()), 0);
+  ASSERT_EQ(symlink("nothing", dir.at("dangling").c_str()), 0);
+  ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0644), 0);
+  const std::pair<std::string, EntryKind> cases[] = {
+      {"file.gif", EntryKind::kRegular},   {"FILE.GIF", EntryKind::kMissing},
+      {"folder", EntryKind::kDirectory},   {"folder/", EntryKind::kDirectory},
+      {"to_file", EntryKind::kRegular},    {"to_folder", EntryKind::kDirectory},
+      {"dangling", EntryKind::kOther},     {"fifo", EntryKind::kOther},
+      {"missing", EntryKind::kMissing},    {"folder\\", EntryKind::kDirectory},
+      {"file.gif/x", EntryKind::kMissing},
+  };
+  RealDisk disk;
+  for (const auto& [name, kind] : cases)
+    EXPECT_EQ(disk.entry_kind(dir.at(name)), kind) << name;
+  EXPECT_EQ(disk.entry_kind("/dev/null"), EntryKind::kOther);
+}
+
 TEST(RealDisk, SameFile) {
   TempDir dir;
   dir.write("a.gif", "1");

@@ -1,7 +1,9 @@
 #include "run/driver.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "platform/disk.h"
@@ -14,8 +16,6 @@
 namespace {
 
 constexpr const char kVersion[] = "PICNOTE V1.0";
-/// Appended to a source name typed without an extension.
-constexpr std::string_view kDefaultExtension = ".GIF";
 
 struct Switch {
   const char* text;
@@ -30,12 +30,44 @@ constexpr Switch kSwitches[] = {
     {"/i", "-i", kInfo},
 };
 
-/// Applies the switch that arg is, if it is one.
-bool apply_switch(RunState& rs, std::string_view arg) {
-  if (arg == "--help") {
-    rs.help = 1;
+/// A long option: "--name", anywhere on the line. Each is one row of the
+/// table below; an argument that begins with "--" and is in no row is
+/// refused.
+struct LongOption {
+  std::string_view name;
+  void (*apply)(RunState& rs);
+};
+
+constexpr LongOption kLongOptions[] = {
+    {"--help",
+     [](RunState& rs) {
+       rs.help = 1;
+       rs.help_notes = 1;
+     }},
+    {"--overwrite", [](RunState& rs) { rs.overwrite = 1; }},
+    // Answered before the command line is read (run_program).
+    {"--version", [](RunState&) {}},
+};
+
+bool is_long_option(std::string_view arg) {
+  return arg.size() > 2 && arg.starts_with("--");
+}
+
+/// Applies the long option arg; false (after a message) when there is none
+/// of that name.
+bool apply_long_option(RunState& rs, std::string_view arg) {
+  for (const LongOption& option : kLongOptions) {
+    if (arg != option.name) continue;
+    option.apply(rs);
     return true;
   }
+  rs.con.eprintf("picnote: unknown option %.*s\n", static_cast<int>(arg.size()),
+                 arg.data());
+  return false;
+}
+
+/// Applies the switch that arg is, if it is one.
+bool apply_switch(RunState& rs, std::string_view arg) {
   for (const Switch& sw : kSwitches) {
     if (!equal_ignoring_case(arg, sw.text) &&
         !equal_ignoring_case(arg, sw.dash_text)) {
@@ -91,22 +123,85 @@ bool fill_slot(RunState& rs, PathText& slot, DriveText& drive, PathText& dir,
   return true;
 }
 
-/// Puts a name into the first free slot; says so when all are taken.
+/// Puts a name into the first free slot.
 bool take_name(RunState& rs, std::string_view name) {
   if (rs.source_file.empty()) return fill_source(rs, name);
   if (rs.dest_file.empty()) {
     return fill_slot(rs, rs.dest_file, rs.ddrive, rs.ddir, rs.dfile, rs.dext,
                      name);
   }
-  if (rs.text_file.empty()) {
-    return fill_slot(rs, rs.text_file, rs.tdrive, rs.tdir, rs.tfile, rs.text,
-                     name);
+  return fill_slot(rs, rs.text_file, rs.tdrive, rs.tdir, rs.tfile, rs.text,
+                   name);
+}
+
+/// How many names each command reads: source, then destination or search
+/// string, then (create only) the text file.
+std::size_t names_read_by(std::int16_t command) {
+  switch (command) {
+    case kCreate:
+      return 3;
+    case kDisplay:
+      return 1;
+    default:
+      return 2;
+  }
+}
+
+const char* switch_of(std::int16_t command) {
+  for (const Switch& sw : kSwitches) {
+    if (sw.command == command) return sw.text;
+  }
+  return "";
+}
+
+/// Names beyond what the command reads mostly come from a wildcard that the
+/// shell expanded; taking them as destinations would write over sources.
+void refuse_extra_names(RunState& rs,
+                        const std::vector<std::string_view>& names) {
+  const std::size_t limit = names_read_by(rs.commfunc);
+  std::string extra;
+  for (std::size_t i = limit; i < names.size(); ++i) {
+    extra.append(" \"").append(names[i]).append("\"");
   }
   rs.con.eprintf(
-      "picnote: dropped \"%.*s\": only three names are read; quote wildcard "
+      "picnote: too many names for %s (it reads %zu):%s; quote wildcard "
       "patterns ('*.gif') so that the shell does not expand them\n",
-      static_cast<int>(name.size()), name.data());
-  return true;
+      switch_of(rs.commfunc), limit, extra.c_str());
+}
+
+/// A destination that is a directory, or ends with a separator, holds each
+/// file under its own name: "dir/*.*" for the create command and "dir/"
+/// (the source's name with ".TXT") for the extract command.
+bool settle_directory_destination(RunState& rs) {
+  if (rs.commfunc != kCreate && rs.commfunc != kExtract) return true;
+  if (rs.dest_file.empty()) return true;
+  std::string name(rs.dest_file.view());
+  if (name.back() != '/' && name.back() != '\\') {
+    if (rs.disk.entry_kind(name) != EntryKind::kDirectory) return true;
+    name += '/';
+  }
+  if (rs.commfunc == kCreate) name += "*.*";
+  return fill_slot(rs, rs.dest_file, rs.ddrive, rs.ddir, rs.dfile, rs.dext,
+                   name);
+}
+
+/// What --help adds after the help text: how names are taken here, and the
+/// long options.
+void print_help_notes(RunState& rs) {
+  static constexpr const char kNotes[] =
+      "Names:   A source that names a file exactly as typed is that file;\n"
+      "         otherwise it is matched without regard to case (pic finds\n"
+      "         pic.gif), and a name that several files match so is refused\n"
+      "         as ambiguous. /c reads 3 names, /e /f /i 2 and /d 1; a line\n"
+      "         with more is refused. Quote wildcard patterns ('*.gif'), or\n"
+      "         the shell expands them into names. A destination that is a\n"
+      "         directory, or ends with /, takes each file under its own\n"
+      "         name, as dir/*.* does.\n\n"
+      "         --overwrite - /c and /e may write over an existing GIF file\n"
+      "                       that the destination names without a wildcard;\n"
+      "                       without it such a file is kept, with a "
+      "warning.\n\n";
+  rs.con.print(kNotes);
 }
 
 bool allocate_buffers(RunState& rs, Allocate allocate) {
@@ -179,30 +274,46 @@ int run(RunState& rs, int argc, const char* const* argv, Allocate allocate) {
   rs.con.print("\n\n");
   rs.con.print(kVersion);
   rs.con.print("\n");
-  const bool names_fit = check_args(rs, argc, argv);
+  const bool line_taken = check_args(rs, argc, argv);
   if (!allocate_buffers(rs, allocate)) return 1;
   if (rs.help == 1 || argc <= 1) {
     help_screen(rs);
     return 0;
   }
-  if (!names_fit) return 2;
+  if (!line_taken || !settle_directory_destination(rs)) return 2;
   run_frame(rs);
-  return rs.err_flag ? 2 : 0;
+  return rs.err_flag || rs.warn_flag ? 2 : 0;
 }
 
 }  // namespace
 
 bool check_args(RunState& rs, int argc, const char* const* argv) {
-  bool all_fit = true;
+  bool taken = true;
+  std::vector<std::string_view> names;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (apply_switch(rs, arg)) continue;
-    if (!take_name(rs, arg)) all_fit = false;
+    if (is_long_option(arg)) {
+      if (!apply_long_option(rs, arg)) taken = false;
+    } else if (!apply_switch(rs, arg)) {
+      // An empty name after the source leaves its slot free for the next.
+      if (!arg.empty() || names.empty()) names.push_back(arg);
+    }
+  }
+  // Which command reads how many names is known only at the end: the last
+  // command switch counts.
+  const std::size_t limit = names_read_by(rs.commfunc);
+  if (names.size() > limit) {
+    if (rs.help == 0) refuse_extra_names(rs, names);
+    taken = false;
+    names.resize(limit);
+  }
+  for (std::string_view name : names) {
+    if (!take_name(rs, name)) taken = false;
   }
   // The search strings of find and info are compared in capitals; the switch
   // may come after them, so this waits for the whole line.
   if (rs.commfunc == kFind || rs.commfunc == kInfo) to_capitals(rs.dest_file);
-  return all_fit;
+  return taken;
 }
 
 void help_screen(RunState& rs) {
@@ -224,6 +335,7 @@ void help_screen(RunState& rs) {
       "         /h or /? - displays this help screen\n\n",
   };
   for (const char* piece : kPieces) rs.con.print(piece);
+  if (rs.help_notes != 0) print_help_notes(rs);
 }
 
 int run_program(int argc, const char* const* argv, Console& con, Disk& disk,

@@ -8,6 +8,7 @@
 #include "console/screen_console.h"
 #include "platform/real_disk.h"
 #include "run/run_state.h"
+#include "support/faulty_disk.h"
 #include "support/gif_bytes.h"
 #include "support/help_text.h"
 #include "support/in_process_run.h"
@@ -65,6 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ArgsCase{{"my.dir/pic"}, 0, 0, "my.dir/pic.GIF", "", ""},
                     ArgsCase{{"my.dir\\*"}, 0, 0, "my.dir\\*.GIF", "", ""},
                     ArgsCase{{"a", "b", "c"}, 0, 0, "a.GIF", "b", "c"},
+                    ArgsCase{{"/e", "a", "", "b"}, 1, 0, "a.GIF", "b", ""},
+                    ArgsCase{
+                        {"--overwrite", "a", "--help"}, 0, 1, "a.GIF", "", ""},
                     ArgsCase{{"/?", "a"}, 0, 1, "a.GIF", "", ""},
                     ArgsCase{{"a", "/h", "/i"}, 4, 1, "a.GIF", "", ""},
                     ArgsCase{{"--help"}, 0, 1, "", "", ""},
@@ -89,16 +93,89 @@ TEST(CheckArgs, SplitsEachNameIntoItsParts) {
   EXPECT_EQ(rs.text.view(), ".TXT");
 }
 
-TEST(CheckArgs, DropsAFourthNameWithAHintAboutQuoting) {
+struct ExtraNamesCase {
+  std::vector<std::string> args;
+  std::string message;  // after "picnote: too many names for "
+};
+
+class ExtraNamesTest : public testing::TestWithParam<ExtraNamesCase> {};
+
+TEST_P(ExtraNamesTest, RefusesNamesBeyondWhatTheCommandReads) {
+  const ExtraNamesCase& c = GetParam();
   ScreenConsole screen;
   RealDisk disk;
   RunState rs(screen, disk);
-  const char* argv[] = {"picnote", "a.gif", "b.gif", "c.gif", "d.gif"};
-  EXPECT_TRUE(check_args(rs, 5, argv));
-  EXPECT_EQ(rs.text_file.view(), "c.gif");
-  EXPECT_NE(screen.transcript().find("\"d.gif\""), std::string::npos);
-  EXPECT_NE(screen.transcript().find("quote wildcard patterns"),
-            std::string::npos);
+  std::vector<const char*> argv{"picnote"};
+  for (const std::string& arg : c.args) argv.push_back(arg.c_str());
+  EXPECT_FALSE(check_args(rs, static_cast<int>(argv.size()), argv.data()));
+  EXPECT_EQ(screen.transcript(),
+            "picnote: too many names for " + c.message +
+                "; quote wildcard patterns ('*.gif') so that the shell does "
+                "not expand them\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, ExtraNamesTest,
+    testing::Values(ExtraNamesCase{{"a.gif", "b.gif", "c.gif", "d.gif"},
+                                   "/c (it reads 3): \"d.gif\""},
+                    ExtraNamesCase{{"/e", "a.gif", "b.gif", "c.gif", "d.gif"},
+                                   "/e (it reads 2): \"c.gif\" \"d.gif\""},
+                    ExtraNamesCase{{"-f", "a.gif", "word", "c.gif"},
+                                   "/f (it reads 2): \"c.gif\""},
+                    ExtraNamesCase{{"/I", "a.gif", "480", "c.gif"},
+                                   "/i (it reads 2): \"c.gif\""},
+                    ExtraNamesCase{{"a.gif", "b.gif", "/d"},
+                                   "/d (it reads 1): \"b.gif\""},
+                    ExtraNamesCase{{"/d", "", "b", "", "c", "/e"},
+                                   "/e (it reads 2): \"c\""}));
+
+TEST(CheckArgs, TakesAsManyNamesAsTheCommandReads) {
+  const std::vector<std::vector<const char*>> lines = {
+      {"picnote", "a", "b", "c"},
+      {"picnote", "/e", "a", "b"},
+      {"picnote", "/f", "a", "b"},
+      {"picnote", "/i", "a", "b"},
+      {"picnote", "/d", "a"},
+      {"picnote", "/d", "a", ""},
+      {"picnote", "/e", "a", "", "b", ""},
+  };
+  for (const auto& argv : lines) {
+    ScreenConsole screen;
+    RealDisk disk;
+    RunState rs(screen, disk);
+    EXPECT_TRUE(check_args(rs, static_cast<int>(argv.size()), argv.data()))
+        << argv[1];
+    EXPECT_EQ(screen.transcript(), "");
+  }
+}
+
+TEST(Driver, ExtraNamesAreRefusedBeforeAnyFileIsOpened) {
+  TempDir dir;
+  const std::string gif = GifBytes::header().comment("keep").trailer().str();
+  dir.write("a.gif", gif);
+  dir.write("b.gif", gif);
+  dir.write("c.gif", gif);
+  ScreenConsole screen;
+  FaultyDisk disk;
+  int opened = 0;
+  disk.on_open_read = [&](std::string_view) { ++opened; };
+  EXPECT_EQ(
+      run_picnote({"/e", dir.at("a.gif"), dir.at("b.gif"), dir.at("c.gif")},
+                  screen, disk),
+      2);
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(screen.transcript(),
+            std::string(kBanner) +
+                "picnote: too many names for /e (it reads "
+                "2): \"" +
+                dir.at("c.gif") +
+                "\"; quote wildcard patterns ('*.gif') so that the shell "
+                "does not expand them\n");
+  EXPECT_EQ(dir.read("b.gif"), gif);
+  // Help still wins over everything else on the line.
+  ScreenConsole help;
+  EXPECT_EQ(run_picnote({"/d", "a", "b", "/h"}, help, disk), 0);
+  EXPECT_EQ(help.transcript(), std::string(kBanner) + kHelp);
 }
 
 TEST(Driver, EmptyCommandLineShowsBannerAndHelpOnly) {
@@ -115,6 +192,28 @@ TEST(Driver, HelpSwitchAnywhereShowsOnlyTheHelp) {
   RealDisk disk;
   EXPECT_EQ(run_picnote({"/i", dir.at("a.gif"), "/?"}, screen, disk), 0);
   EXPECT_EQ(screen.transcript(), std::string(kBanner) + kHelp);
+}
+
+TEST(Driver, LongHelpAddsNotesOnNamesAndOverwrite) {
+  ScreenConsole screen;
+  RealDisk disk;
+  EXPECT_EQ(run_picnote({"--help"}, screen, disk), 0);
+  const std::string head = std::string(kBanner) + kHelp;
+  const std::string& out = screen.transcript();
+  ASSERT_EQ(out.substr(0, head.size()), head);
+  const std::string notes = out.substr(head.size());
+  for (const char* word : {"exactly as typed", "ambiguous", "'*.gif'",
+                           "ends with /", "--overwrite"}) {
+    EXPECT_NE(notes.find(word), std::string::npos) << word;
+  }
+  // The last rows on the screen: the notes end in a blank line, every line
+  // fits the 80 columns, and they keep the help text's column 10.
+  EXPECT_EQ(notes.substr(notes.size() - 2), "\n\n");
+  for (std::size_t at = 0, end;
+       (end = notes.find('\n', at)) != std::string::npos; at = end + 1) {
+    EXPECT_LE(end - at, 79u) << notes.substr(at, end - at);
+  }
+  EXPECT_EQ(screen.line(21).substr(0, 20), "         --overwrite");
 }
 
 TEST(Driver, HelpColumnsLineUp) {

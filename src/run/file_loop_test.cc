@@ -130,3 +130,70 @@ TEST(FileLoop, VisitsOnlyOrdinaryFilesWithMatchingNames) {
 }
 
 }  // namespace
+
+namespace {
+
+struct LiteralCase {
+  const char* source;
+  std::vector<std::string> visited;  // in the order of the visits
+};
+
+class LiteralNameTest : public testing::TestWithParam<LiteralCase> {};
+
+TEST_P(LiteralNameTest, AFileOfThatExactNameIsTheOnlyOneVisited) {
+  const LiteralCase& c = GetParam();
+  TempDir dir;
+  for (const char* name : {"x\\y.gif", "a*.gif", "ab.gif", "q?.gif", "qq.gif",
+                           "Cap.gif", "cap.GIF", "one.GIF"}) {
+    dir.write(name, GifBytes::header().trailer().str());
+  }
+  ScreenConsole screen;
+  RealDisk disk;
+  run_picnote({"/i", dir.at(c.source), "1"}, screen, disk);
+  std::string expected = "Searching " + dir.at(c.source);
+  if (std::string(c.source).find('.') == std::string::npos) expected += ".GIF";
+  expected += " for 1 ";
+  for (const std::string& name : c.visited) {
+    // Names line up to the directory's length plus 12, and a backslash
+    // counts as a separator there.
+    const std::size_t in_dir = name.find_last_of("/\\") + 1;
+    std::string shown = dir.at(name);
+    shown.resize(std::max(shown.size(), dir.path().size() + in_dir + 12), ' ');
+    expected += " \nFound in : " + shown + "\n        89a, 2 colors ";
+    expected += "noninterlaced \n";
+  }
+  const std::string count = std::to_string(c.visited.size());
+  expected += " \n\nFound in " + count + " of " + count + " files.\n";
+  EXPECT_EQ(screen.transcript(), "\n\nPICNOTE V1.0\n" + expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, LiteralNameTest,
+    testing::Values(LiteralCase{"x\\y.gif", {"x\\y.gif"}},
+                    LiteralCase{"a*.gif", {"a*.gif"}},
+                    LiteralCase{"a*", {"a*.gif", "ab.gif"}},
+                    LiteralCase{"q?.gif", {"q?.gif"}},
+                    LiteralCase{"Q?.GIF", {"q?.gif", "qq.gif"}},
+                    LiteralCase{"cap.GIF", {"cap.GIF"}},
+                    LiteralCase{"Cap.gif", {"Cap.gif"}},
+                    LiteralCase{"ONE.gif", {"one.GIF"}},
+                    LiteralCase{"one", {"one.GIF"}}));
+
+TEST(FileLoop, AmbiguousNameIsReportedAndNothingIsVisited) {
+  TempDir dir;
+  dir.write("Cap.gif", GifBytes::header().trailer().str());
+  dir.write("cap.GIF", GifBytes::header().trailer().str());
+  ScreenConsole screen;
+  FaultyDisk disk;
+  int opened = 0;
+  disk.on_open_read = [&](std::string_view) { ++opened; };
+  EXPECT_EQ(run_picnote({"/d", dir.at("CAP")}, screen, disk), 2);
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(screen.transcript(),
+            "\n\nPICNOTE V1.0\npicnote: \"" + dir.at("CAP.GIF") +
+                "\" is ambiguous: without regard to case it matches \"" +
+                dir.at("Cap.gif") + "\" and \"" + dir.at("cap.GIF") +
+                "\"; type the name exactly as the file has it\n");
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "console/console.h"
 #include "platform/disk.h"
@@ -13,6 +14,9 @@ constexpr std::size_t kCommentBufferSize = 4005;
 constexpr std::size_t kByteBufferSize = 50000;
 /// The comment gathering keeps below this many data bytes.
 constexpr std::int32_t kCommentLimit = 4000;
+
+/// Appended to a source name typed without an extension.
+constexpr std::string_view kDefaultExtension = ".GIF";
 
 /// Command numbers held in commfunc.
 enum Command : std::int16_t {
@@ -37,10 +41,16 @@ struct RunState {
   // Settings from the command line.
   std::int16_t commfunc = kCreate;
   std::int16_t help = 0;
+  /// 1 after --help: the help text is followed by notes on names and on the
+  /// long options.
+  std::int16_t help_notes = 0;
   PathText source_file;
   PathText dest_file;
   PathText text_file;
   std::int16_t sflags = 0;
+  /// 1 after --overwrite: the create and extract commands may write over an
+  /// existing GIF file that the destination names without a wildcard.
+  std::int16_t overwrite = 0;
 
   // Name parts of the three names.
   DriveText sdrive, ddrive, tdrive;
@@ -100,6 +110,10 @@ struct RunState {
   // Counters and flags.
   std::int32_t foundcount = 0;
   std::int16_t err_flag = 0;
+  /// Set to 1 when a file of the run drew the overwrite warning; the run
+  /// then ends with status 2, though "Done." is still printed. Never
+  /// cleared.
+  std::int16_t warn_flag = 0;
   /// The find command's per-file mark: this file has been counted.
   std::int16_t found_in_file = 0;
 

@@ -181,7 +181,8 @@ TEST_F(AllOrNothing, KillNineLeavesTheOldFileOrTheWholeCopy) {
     dir_.write("out/out.gif", kOldGif);
     std::string moment_text = "at once";
     {
-      Background run(dir_.path(), {"/c", "src.gif", "out/out.gif"});
+      Background run(dir_.path(),
+                     {"/c", "--overwrite", "src.gif", "out/out.gif"});
       if (moment >= 0) {
         moment_text = "copy >= " + std::to_string(moment);
         if (!wait_for_copy(run, dir_, "out/", moment))
@@ -202,13 +203,16 @@ TEST_F(AllOrNothing, KillNineLeavesTheOldFileOrTheWholeCopy) {
       EXPECT_TRUE(source.compare(0, part.size(), part) == 0)
           << "the leftover is not the head of the copy";
     }
-    record += "  kill -9 " + moment_text + ": out.gif " +
-              (old ? "old" : result == source ? "whole copy" : "OTHER") +
-              (temp.empty() ? ", nothing else"
-                            : ", " + temp + " of " +
-                                  std::to_string(size_of(dir_.at("out/" + temp))) +
-                                  " bytes left") +
-              "\n";
+    record +=
+        "  kill -9 " + moment_text + ": out.gif " +
+        (old                ? "old"
+         : result == source ? "whole copy"
+                            : "OTHER") +
+        (temp.empty() ? ", nothing else"
+                      : ", " + temp + " of " +
+                            std::to_string(size_of(dir_.at("out/" + temp))) +
+                            " bytes left") +
+        "\n";
     if (!temp.empty()) unlink(dir_.at("out/" + temp).c_str());
   }
   std::cout << "kill -9 trials over a " << source.size() << "-byte copy:\n"
@@ -264,24 +268,25 @@ TEST_F(FullFileSystem, ACopyThatDoesNotFitLeavesTheOldFileAndNothingElse) {
     SCOPED_TRACE(c.what);
     unlink(dir_.at("full/out.gif").c_str());
     if (c.old_file) dir_.write("full/out.gif", kOldGif);
-    BinaryRun run = picnote({"/c", "src.gif", "full/out.gif"});
+    BinaryRun run = picnote({"/c", "--overwrite", "src.gif", "full/out.gif"});
     EXPECT_EQ(run.out, kBanner + " \nCreating full/out.gif " + full_message)
         << describe(run);
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(dir_.read("full/out.gif"), c.old_file ? kOldGif : "<missing>");
     EXPECT_EQ(dir_.names("full"), c.old_file ? "out.gif" : "");
-    std::cout << "full 5 MiB tmpfs, " << c.what << ": exit "
-              << run.exit_status << ", left in it: \"" << dir_.names("full")
-              << "\"" << (c.old_file && dir_.read("full/out.gif") == kOldGif
-                              ? " (the old bytes)"
-                              : "")
+    std::cout << "full 5 MiB tmpfs, " << c.what << ": exit " << run.exit_status
+              << ", left in it: \"" << dir_.names("full") << "\""
+              << (c.old_file && dir_.read("full/out.gif") == kOldGif
+                      ? " (the old bytes)"
+                      : "")
               << "\n";
   }
 }
 
 TEST_F(FullFileSystem, ATextFileThatDoesNotFitLeavesTheOldOne) {
-  dir_.write("a.gif",
-             GifBytes::header().comment("the new text").image().trailer().str());
+  dir_.write(
+      "a.gif",
+      GifBytes::header().comment("the new text").image().trailer().str());
   dir_.write("full/a.txt", "old text\x1a");
   fill_up();
   BinaryRun run = picnote({"/e", "a.gif", "full/a.txt"});
@@ -302,14 +307,15 @@ TEST_F(AllOrNothing, EndingSignalsLeaveTheOldFileAndNoTemporaryFile) {
   struct Case {
     int sig;
     bool old_file;
-  } cases[] = {{SIGTERM, true}, {SIGHUP, true},  {SIGINT, true},
+  } cases[] = {{SIGTERM, true},  {SIGHUP, true},  {SIGINT, true},
                {SIGTERM, false}, {SIGHUP, false}, {SIGINT, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(strsignal(c.sig)) +
                  (c.old_file ? ", old file" : ", no old file"));
     unlink(dir_.at("out/out.gif").c_str());
     if (c.old_file) dir_.write("out/out.gif", kOldGif);
-    Background run(dir_.path(), {"/c", "src.gif", "out/out.gif"});
+    Background run(dir_.path(),
+                   {"/c", "--overwrite", "src.gif", "out/out.gif"});
     if (!wait_for_copy(run, dir_, "out/", 1)) {
       ADD_FAILURE() << "the copy ended before it was seen being written";
       continue;
@@ -334,8 +340,8 @@ TEST_F(AllOrNothing, TwoRunsOnOneDestinationLeaveOneWholeCopy) {
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     dir_.write("out/out.gif", kOldGif);
-    Background one(dir_.path(), {"/c", "a.gif", "out/out.gif"});
-    Background two(dir_.path(), {"/c", "b.gif", "out/out.gif"});
+    Background one(dir_.path(), {"/c", "--overwrite", "a.gif", "out/out.gif"});
+    Background two(dir_.path(), {"/c", "--overwrite", "b.gif", "out/out.gif"});
     EXPECT_EQ(describe_status(one.wait()), "exit 0");
     EXPECT_EQ(describe_status(two.wait()), "exit 0");
     const std::string result = dir_.read("out/out.gif");
@@ -363,16 +369,36 @@ TEST_F(AllOrNothing, CopiesAndTextFilesTakeTheirPermissionsAsCpDoes) {
     mode_t old;  ///< 0 for no old file
     mode_t expected;
   } cases[] = {
-      {"private source, new copy", {"/c", "src.gif", "copy.gif"}, 0600,
-       "copy.gif", 0, 0600},
-      {"ordinary source, new copy", {"/c", "src.gif", "copy.gif"}, 0644,
-       "copy.gif", 0, 0644},
-      {"old copy keeps its bits", {"/c", "src.gif", "copy.gif"}, 0644,
-       "copy.gif", 0640, 0640},
-      {"private source, new text file", {"/e", "src.gif", "note.txt"}, 0600,
-       "note.txt", 0, 0600},
-      {"old text file keeps its bits", {"/e", "src.gif", "note.txt"}, 0600,
-       "note.txt", 0664, 0664},
+      {"private source, new copy",
+       {"/c", "--overwrite", "src.gif", "copy.gif"},
+       0600,
+       "copy.gif",
+       0,
+       0600},
+      {"ordinary source, new copy",
+       {"/c", "--overwrite", "src.gif", "copy.gif"},
+       0644,
+       "copy.gif",
+       0,
+       0644},
+      {"old copy keeps its bits",
+       {"/c", "--overwrite", "src.gif", "copy.gif"},
+       0644,
+       "copy.gif",
+       0640,
+       0640},
+      {"private source, new text file",
+       {"/e", "src.gif", "note.txt"},
+       0600,
+       "note.txt",
+       0,
+       0600},
+      {"old text file keeps its bits",
+       {"/e", "src.gif", "note.txt"},
+       0600,
+       "note.txt",
+       0664,
+       0664},
   };
   const mode_t old_mask = umask(022);
   for (const Case& c : cases) {
@@ -402,7 +428,7 @@ TEST_F(AllOrNothing, AReplacedCopyKeepsItsOwnerAndGroup) {
   dir_.write("src.gif", kOldGif);
   std::string copy = dir_.write("copy.gif", "old");
   ASSERT_EQ(chown(copy.c_str(), 4321, 8765), 0);
-  BinaryRun run = picnote({"/c", "src.gif", "copy.gif"});
+  BinaryRun run = picnote({"/c", "--overwrite", "src.gif", "copy.gif"});
   EXPECT_EQ(run.exit_status, 0) << describe(run);
   struct stat st {};
   ASSERT_EQ(stat(copy.c_str(), &st), 0);
@@ -448,7 +474,8 @@ TEST_F(AllOrNothing, AnotherUsersFilesAreReplacedOnlyWhereTheyAllowIt) {
     RunOptions options;
     options.dir = dir.path();
     options.wrapper = wrapper;
-    BinaryRun run = run_binary({"/c", "src.gif", "out/root.gif"}, options);
+    BinaryRun run =
+        run_binary({"/c", "--overwrite", "src.gif", "out/root.gif"}, options);
     EXPECT_EQ(run.err, c.replaced ? "" : denied) << describe(run);
     EXPECT_EQ(run.exit_status, c.replaced ? 0 : 2);
     EXPECT_EQ(dir.read("out/root.gif"), c.replaced ? copy : "old");
@@ -461,7 +488,7 @@ TEST_F(AllOrNothing, ALinkAsDestinationKeepsPointingAtTheNewCopy) {
   dir_.write("src.gif", kOldGif);
   dir_.write("data/target.gif", "old");
   ASSERT_EQ(symlink("data/target.gif", dir_.at("link.gif").c_str()), 0);
-  BinaryRun run = picnote({"/c", "src.gif", "link.gif"});
+  BinaryRun run = picnote({"/c", "--overwrite", "src.gif", "link.gif"});
   EXPECT_EQ(run.exit_status, 0) << describe(run);
   EXPECT_EQ(dir_.read("data/target.gif"),
             GifBytes::header().image().trailer().str());
@@ -482,8 +509,9 @@ TEST_F(AllOrNothing, AnOpenFileNamedThroughProcIsWrittenInPlace) {
     std::string held = dir_.write("held.bin", "");
     struct stat before {};
     ASSERT_EQ(stat(held.c_str(), &before), 0);
-    std::string command = "cd '" + dir_.path() + "' && '" PICNOTE_BINARY
-                          "' /c src.gif " + name + " 3>held.bin >/dev/null";
+    std::string command = "cd '" + dir_.path() +
+                          "' && '" PICNOTE_BINARY "' /c --overwrite src.gif " +
+                          name + " 3>held.bin >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     struct stat after {};
     ASSERT_EQ(stat(held.c_str(), &after), 0);

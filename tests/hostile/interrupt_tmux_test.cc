@@ -8,8 +8,8 @@
 #include <sys/sysmacros.h>
 
 #include <chrono>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -53,7 +53,8 @@ class InterruptInTmux : public testing::Test {
   std::string interrupt_create(const std::string& dest,
                                const std::function<void()>& interrupt = {}) {
     EXPECT_NE(session_->terminal_modes().find(" icanon "), std::string::npos);
-    session_->type(shell_quote(PICNOTE_BINARY) + " /c slow.gif " + dest);
+    session_->type(shell_quote(PICNOTE_BINARY) + " /c --overwrite slow.gif " +
+                   dest);
     session_->keys("Enter");
     const std::regex spinning("Creating " + dest + " +[-\\\\|/]");
     bool spun = false;

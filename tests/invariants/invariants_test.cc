@@ -355,8 +355,11 @@ TEST(InvariantsTest, GifsicleAcceptsTheCopyOfEverySourceItAccepts) {
       continue;
     }
     for (bool with_text : {false, true}) {
-      create(dir, "SRC.GIF", "COPY.GIF", with_text);
-      EXPECT_EQ(shell_status("gifsicle --info '" + dir.at("COPY.GIF") + "'"), 0)
+      // A copy of its own each time: an existing GIF named as destination
+      // is kept.
+      const std::string copy = with_text ? "COPY_TEXT.GIF" : "COPY.GIF";
+      create(dir, "SRC.GIF", copy, with_text);
+      EXPECT_EQ(shell_status("gifsicle --info '" + dir.at(copy) + "'"), 0)
           << (with_text ? "with a text file" : "without a text file");
     }
   }

@@ -57,6 +57,10 @@ std::string FaultyDisk::last_error() const {
   return injected_ ? std::strerror(ENOSPC) : real_.last_error();
 }
 
+EntryKind FaultyDisk::entry_kind(std::string_view name) {
+  return real_.entry_kind(name);
+}
+
 bool FaultyDisk::same_file(std::string_view a, std::string_view b) {
   return real_.same_file(a, b);
 }

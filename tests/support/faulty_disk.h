@@ -33,6 +33,7 @@ class FaultyDisk : public Disk {
   int close(Handle handle) override;
   long length(Handle handle) override;
   std::string last_error() const override;
+  EntryKind entry_kind(std::string_view name) override;
   bool same_file(std::string_view a, std::string_view b) override;
   std::string resolve_case(std::string_view name) override;
   int findfirst(std::string_view pattern, FindRecord& record) override;

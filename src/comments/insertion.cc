@@ -11,6 +11,9 @@
 
 namespace {
 
+/// The end mark of a text file written by the extract command.
+constexpr std::uint8_t kCtrlZ = 0x1A;
+
 /// Reads the next piece of the text file into bytebuf; bytes the file no
 /// longer supplies are zero, so the piece always matches its size byte.
 void read_text_piece(RunState& rs, std::size_t count) {
@@ -19,32 +22,45 @@ void read_text_piece(RunState& rs, std::size_t count) {
   std::memset(rs.bytebuf + have, 0, count - have);
 }
 
-void write_piece(RunState& rs, std::size_t count) {
-  read_text_piece(rs, count);
+void write_sub_block(RunState& rs, const std::uint8_t* data,
+                     std::size_t count) {
   write_dest_byte(rs, static_cast<unsigned>(count));
-  write_dest(rs, rs.bytebuf, count);
+  write_dest(rs, data, count);
 }
 
-/// Writes the whole comment extension: the text file but its last byte (the
-/// Ctrl-Z of an extracted file), in pieces of 255 and one last piece of the
-/// rest. Nothing at all when the text file cannot be opened.
+/// Writes the text file's last bytes (at most one sub-block and one byte):
+/// the final byte is left out when it is the Ctrl-Z of an extracted file.
+void write_tail(RunState& rs, std::size_t count) {
+  read_text_piece(rs, count);
+  if (count > 0 && rs.bytebuf[count - 1] == kCtrlZ) --count;
+  const std::size_t first = std::min(count, kMaxSubBlock);
+  if (first > 0) write_sub_block(rs, rs.bytebuf, first);
+  if (count > first) write_sub_block(rs, rs.bytebuf + first, count - first);
+}
+
+/// Writes the whole comment extension: every byte of the text file, its
+/// last one only when it is not Ctrl-Z, in pieces of 255 and one last piece
+/// of the rest. Nothing at all when the text file cannot be opened.
 void write_comment_extension(RunState& rs) {
-  const std::int32_t nbytes = static_cast<std::int32_t>(kMaxSubBlock);
   rs.thandle = rs.disk.open_read(rs.text_file.name());
   if (rs.thandle == -1) {
     rs.report_failed_open("\n\nError opening text file");
     return;
   }
-  const long length = std::min<long>(rs.disk.length(rs.thandle),
-                                     std::numeric_limits<std::int32_t>::max());
-  rs.flen = static_cast<std::int32_t>(length - 1);
+  const long length = std::clamp<long>(
+      rs.disk.length(rs.thandle), 0, std::numeric_limits<std::int32_t>::max());
+  // flen counts the file's bytes still to read; the last sub-block and a
+  // possible Ctrl-Z behind it are read together.
+  rs.flen = static_cast<std::int32_t>(length);
   write_dest_byte(rs, static_cast<unsigned>(rs.extint));
   write_dest_byte(rs, static_cast<unsigned>(rs.commlbl));
-  while (rs.flen > nbytes) {
-    write_piece(rs, static_cast<std::size_t>(nbytes));
+  const auto nbytes = static_cast<std::int32_t>(kMaxSubBlock);
+  while (rs.flen > nbytes + 1) {
+    read_text_piece(rs, kMaxSubBlock);
+    write_sub_block(rs, rs.bytebuf, kMaxSubBlock);
     rs.flen -= nbytes;
   }
-  if (rs.flen >= 1) write_piece(rs, static_cast<std::size_t>(rs.flen));
+  write_tail(rs, static_cast<std::size_t>(rs.flen));
   write_dest_byte(rs, 0);
   rs.disk.close(rs.thandle);
 }

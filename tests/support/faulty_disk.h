@@ -30,6 +30,7 @@ class FaultyDisk : public Disk {
   long read(Handle handle, void* buffer, std::size_t count) override;
   long write(Handle handle, const void* buffer, std::size_t count) override;
   int close(Handle handle) override;
+  int empty_file(Handle handle) override;
   long length(Handle handle) override;
   std::string last_error() const override;
   bool same_file(std::string_view a, std::string_view b) override;

@@ -165,6 +165,7 @@ bool scan_open_source(RunState& rs) {
   }
   read_colour_table(rs, packed);
   walk_blocks(rs);
+  if (rs.commfunc == kExtract) close_text_file(rs);
   rs.comment[0] = '\0';
   rs.fcomment[0] = 0;
   if (commented_to_screen_or_file(rs)) rs.dest_file.clear();

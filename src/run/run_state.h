@@ -8,11 +8,11 @@
 #include "platform/name_split.h"
 #include "run/fixed_text.h"
 
-/// Sizes of the three working buffers.
-constexpr std::size_t kCommentBufferSize = 4005;
+/// Sizes of the three working buffers. The comment buffers hold a stretch
+/// of a comment's text and the folded search string, which is never longer
+/// than a name slot.
+constexpr std::size_t kCommentBufferSize = kPathMax + 1;
 constexpr std::size_t kByteBufferSize = 50000;
-/// The comment gathering keeps below this many data bytes.
-constexpr std::int32_t kCommentLimit = 4000;
 
 /// Command numbers held in commfunc.
 enum Command : std::int16_t {
@@ -89,8 +89,10 @@ struct RunState {
   // Buffers, allocated once by the driver.
   std::uint8_t* bytebuf = nullptr;
   char* comment = nullptr;
+  /// The find command's search string, folded as comments are.
   char* scomment = nullptr;
   std::uint8_t fcomment[256] = {};
+  /// Bytes of the comment's stretch in hand in comment.
   std::int32_t comment_length = 0;
 
   // Remembered cursor.

@@ -85,7 +85,8 @@ bool start_text_file(RunState& rs) {
   }
   rs.thandle = rs.disk.create(rs.dest_file.name());
   if (rs.thandle != -1) return true;
-  rs.report_failed_open("\n\nError opening destination text file");
+  rs.report_failed_open("\n\nError opening destination text file",
+                        rs.dest_file.name());
   return false;
 }
 

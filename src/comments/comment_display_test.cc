@@ -420,8 +420,8 @@ TEST(Extract, TextFileThatCannotBeCreatedIsReported) {
   EXPECT_EQ(screen.transcript(),
             "\n\nPICNOTE V1.0\n \nCreating " +
                 padded(dir.path(), "nodir/a.TXT") +
-                " \n\nError opening destination text file: No such file or "
-                "directory\n");
+                " \n\nError opening destination text file " +
+                dir.at("nodir/a.TXT") + ": No such file or directory\n");
 }
 
 TEST(Extract, FullDiskEndsTheRunWithStatusOne) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "gif/block_transfer.h"
 #include "gif/gif_layout.h"
@@ -13,6 +15,43 @@ namespace {
 
 /// The end mark of a text file written by the extract command.
 constexpr std::uint8_t kCtrlZ = 0x1A;
+
+/// The text file's own name and extension: "*" stands for the source's name,
+/// and a name without extension gets ".TXT".
+std::string text_file_leaf(const RunState& rs) {
+  std::string leaf(rs.tfile.view() == "*" ? rs.sfile.view() : rs.tfile.view());
+  leaf += rs.text.empty() ? std::string_view(".TXT") : rs.text.view();
+  return leaf;
+}
+
+/// The text file as named beside the source: the drive and directory typed,
+/// or the source's where none was typed.
+std::string beside_source(const RunState& rs) {
+  std::string name(rs.tdrive.empty() ? rs.sdrive.view() : rs.tdrive.view());
+  name += rs.tdir.empty() ? rs.sdir.view() : rs.tdir.view();
+  return name + text_file_leaf(rs);
+}
+
+/// A text file named without a drive or directory, for a source that is not
+/// in the current directory, is looked for in two places.
+bool has_second_place(const RunState& rs) {
+  return rs.tdrive.empty() && rs.tdir.empty() &&
+         !(rs.sdrive.empty() && rs.sdir.empty());
+}
+
+bool exists(RunState& rs, const std::string& name) {
+  return rs.disk.same_file(name, name);
+}
+
+/// Reports a text file that did not open, naming both places it was looked
+/// for when it is in neither.
+void report_text_file(RunState& rs) {
+  std::string tried(rs.text_file.name());
+  if (has_second_place(rs) && !exists(rs, tried)) {
+    tried += " or " + rs.disk.resolve_case(text_file_leaf(rs));
+  }
+  rs.report_failed_open("\n\nError opening text file", tried);
+}
 
 /// Reads the next piece of the text file into bytebuf; bytes the file no
 /// longer supplies are zero, so the piece always matches its size byte.
@@ -44,7 +83,7 @@ void write_tail(RunState& rs, std::size_t count) {
 void write_comment_extension(RunState& rs) {
   rs.thandle = rs.disk.open_read(rs.text_file.name());
   if (rs.thandle == -1) {
-    rs.report_failed_open("\n\nError opening text file");
+    report_text_file(rs);
     return;
   }
   const long length = std::clamp<long>(
@@ -66,6 +105,30 @@ void write_comment_extension(RunState& rs) {
 }
 
 }  // namespace
+
+std::string find_text_file(RunState& rs) {
+  std::string beside = rs.disk.resolve_case(beside_source(rs));
+  if (!has_second_place(rs) || exists(rs, beside)) return beside;
+  std::string here = rs.disk.resolve_case(text_file_leaf(rs));
+  return exists(rs, here) ? here : beside;
+}
+
+bool text_file_opens(RunState& rs) {
+  if (rs.commfunc != kCreate || rs.text_file.empty() ||
+      rs.text_file.view().find_first_of("*?") != std::string_view::npos) {
+    return true;
+  }
+  // The parts stay as typed; each file of the run derives its name again.
+  rs.text_file.assign(find_text_file(rs));
+  rs.thandle = rs.disk.open_read(rs.text_file.name());
+  if (rs.thandle == -1) {
+    report_text_file(rs);
+    return false;
+  }
+  rs.disk.close(rs.thandle);
+  rs.thandle = -1;
+  return true;
+}
 
 void put_comments(RunState& rs) {
   write_comment_extension(rs);

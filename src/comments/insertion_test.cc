@@ -131,11 +131,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(MissingTextFile, EveryCommentIsDroppedAndNoneAdded) {
+  // Under "*" each source has a text file of its own name, and a missing one
+  // costs only that source's comment.
   const Bytes header = GifBytes::header("89a").bytes();
   const Bytes image = GifBytes().image().bytes();
   const Bytes expected = join({header, image, {0x3B}});
-  const std::string error =
-      "\n\nError opening text file: No such file or directory\n";
   struct {
     const char* name;
     Bytes source;
@@ -155,7 +155,9 @@ TEST(MissingTextFile, EveryCommentIsDroppedAndNoneAdded) {
     ScreenConsole screen;
     RealDisk disk;
     std::vector<std::string> args{"/c", dir.write("a.gif", str(c.source)),
-                                  dir.at("b.gif"), dir.at("missing.txt")};
+                                  dir.at("b.gif"), "*"};
+    const std::string error = "\n\nError opening text file " + dir.at("a.TXT") +
+                              " or a.TXT: No such file or directory\n";
     // err_flag shows as the exit status 2 and the missing "Done.".
     EXPECT_EQ(run_picnote(args, screen, disk), 2) << c.name;
     EXPECT_EQ(hex(dir.read("b.gif")), hex(expected)) << c.name;

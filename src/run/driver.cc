@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "comments/insertion.h"
 #include "console/console.h"
 #include "platform/disk.h"
 #include "platform/name_split.h"
@@ -186,6 +187,8 @@ int run(RunState& rs, int argc, const char* const* argv, Allocate allocate) {
     return 0;
   }
   if (!names_fit) return 2;
+  // A missing text file would drop the comment of every copy of the run.
+  if (!text_file_opens(rs)) return 2;
   run_frame(rs);
   return rs.err_flag ? 2 : 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "console/console.h"
 #include "platform/disk.h"
@@ -117,7 +118,8 @@ struct RunState {
   }
   /// Moves the console cursor to the remembered cursor.
   void goto_remembered() { con.gotoxy(xpos, ypos); }
-  /// Reports a failed open on the error output (the message, ": ", the
-  /// system's text for the error, a newline) and sets err_flag.
-  void report_failed_open(const char* message);
+  /// Reports a failed open on the error output (the message, a blank and
+  /// the name tried, ": ", the system's text for the error, a newline) and
+  /// sets err_flag. An empty name is left out.
+  void report_failed_open(const char* message, std::string_view name);
 };

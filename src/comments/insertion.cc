@@ -39,6 +39,7 @@ bool has_second_place(const RunState& rs) {
          !(rs.sdrive.empty() && rs.sdir.empty());
 }
 
+/// True when a file of that name is there (it is the same file as itself).
 bool exists(RunState& rs, const std::string& name) {
   return rs.disk.same_file(name, name);
 }

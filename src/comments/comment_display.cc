@@ -1,7 +1,6 @@
 #include "comments/comment_display.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -19,10 +18,6 @@ constexpr int kPromptColumn = 14;
 /// Blanks over a prompt (columns 14 to 71 on 80 columns).
 constexpr std::size_t kErasingBlanks = 58;
 constexpr std::uint8_t kCtrlZ = 0x1A;
-
-std::string_view gathered_text(const RunState& rs) {
-  return {rs.comment, std::strlen(rs.comment)};
-}
 
 /// Line ends a page holds on the screen as it is now.
 int page_lines(Console& con) {
@@ -47,21 +42,29 @@ void prompt(RunState& rs, const char* format) {
   rs.con.print(erasing);
 }
 
-/// The pager: a cleared screen, a pause before the line end that fills a
-/// page, and the end prompt.
-void page_comment(RunState& rs) {
-  rs.con.clrscr();
-  std::string_view text = gathered_text(rs);
-  PagerLines lines;
+/// Shows one stretch of the text, pausing before each line end that fills a
+/// page; lines carries the count from one stretch to the next.
+void page_stretch(RunState& rs, std::string_view text, PagerLines& lines) {
   std::string shown;
   for (;;) {
-    std::size_t taken = lines.take(text, page_lines(rs.con), shown);
+    const std::size_t taken = lines.take(text, page_lines(rs.con), shown);
     rs.con.print(shown);
     shown.clear();
-    if (taken == text.size()) break;
+    if (taken == text.size()) return;
     text.remove_prefix(taken);
     prompt(rs, "<Comments for: %s%s - Press a key for more...>");
   }
+}
+
+/// The pager: a cleared screen, the text with its pauses, the end prompt.
+void page_comment(RunState& rs) {
+  rs.con.clrscr();
+  PagerLines lines;
+  CommentChain chain(rs);
+  for (std::string_view stretch; chain.next(stretch);) {
+    page_stretch(rs, stretch, lines);
+  }
+  std::string shown;
   lines.finish(shown);
   rs.con.print(shown);
   prompt(rs, "<End of Comments for %s%s - Press a key>");
@@ -71,9 +74,13 @@ void page_comment(RunState& rs) {
 /// On a pipe or file the text goes straight through; a line end of its own
 /// keeps the comments of one run apart.
 void show_plain(RunState& rs) {
-  std::string_view text = gathered_text(rs);
-  rs.con.print(text);
-  if (text.empty() || text.back() != '\n') rs.con.print("\n");
+  char last = '\0';
+  CommentChain chain(rs);
+  for (std::string_view stretch; chain.next(stretch);) {
+    rs.con.print(stretch);
+    last = stretch.back();
+  }
+  if (last != '\n') rs.con.print("\n");
 }
 
 /// A write to the text file that falls short ends the run as a full disk.
@@ -85,35 +92,49 @@ void write_text(RunState& rs, const void* bytes, std::size_t count) {
   disk_full(rs);
 }
 
-/// Writes the gathered text and its 0x1A to the created text file, closes it.
-void write_text_file(RunState& rs) {
-  std::string_view text = gathered_text(rs);
-  write_text(rs, text.data(), text.size());
+/// The text file of this source, open and empty: created at the first
+/// comment, emptied at every later one, so that it ends up holding the last.
+/// False (after the message) when it cannot be created.
+bool start_text_file(RunState& rs) {
+  if (rs.thandle != -1) {
+    if (rs.disk.empty_file(rs.thandle) != 0) disk_full(rs);
+    return true;
+  }
+  rs.thandle = rs.disk.create(rs.dest_file.name(), rs.shandle);
+  if (rs.thandle != -1) return true;
+  rs.report_failed_open("\n\nError opening destination text file",
+                        rs.dest_file.name());
+  return false;
+}
+
+/// Writes the comment's bytes and its 0x1A to the text file.
+void extract_comment(RunState& rs) {
+  if (!start_text_file(rs)) {
+    bypass_comments(rs);
+    return;
+  }
+  CommentChain chain(rs);
+  for (std::string_view stretch; chain.next(stretch);) {
+    write_text(rs, stretch.data(), stretch.size());
+  }
   write_text(rs, &kCtrlZ, 1);
-  Handle handle = rs.thandle;
-  rs.thandle = -1;
-  if (rs.disk.close(handle) != 0) disk_full(rs);
 }
 
 }  // namespace
 
 void get_comments(RunState& rs) {
-  gather_comments(rs);
-  if (rs.commfunc == kDisplay) {
-    if (rs.con.plain()) {
-      show_plain(rs);
-    } else {
-      page_comment(rs);
-    }
+  if (rs.commfunc != kDisplay) {
+    extract_comment(rs);
+  } else if (rs.con.plain()) {
+    show_plain(rs);
   } else {
-    rs.thandle = rs.disk.create(rs.dest_file.name(), rs.shandle);
-    if (rs.thandle < 0) {
-      rs.report_failed_open("\n\nError opening destination text file");
-      return;
-    }
-    write_text_file(rs);
+    page_comment(rs);
   }
-  if (rs.comment_length >= kCommentLimit) {
-    rs.con.print("Comments truncated at 4000 characters.");
-  }
+}
+
+void close_text_file(RunState& rs) {
+  if (rs.thandle == -1) return;
+  Handle handle = rs.thandle;
+  rs.thandle = -1;
+  if (rs.disk.close(handle) != 0) disk_full(rs);
 }

@@ -181,24 +181,26 @@ TEST(Pager, ShowsControlBytesOfTheTextInTheirSafeForm) {
   EXPECT_EQ(screen.at_keys[0][0], "red^[[2Jalert");
 }
 
-TEST(Pager, TruncationNoticeStandsAtColumnOneOfRow25) {
+TEST(Pager, ShowsALongCommentToItsEnd) {
   TempDir dir;
   std::string lines;
-  for (int i = 0; i < 373; ++i) lines += "0123456789\n";
+  for (int i = 0; i < 800; ++i) lines += "0123456789\n";
+  lines += "the end";
   std::string gif = dir.write("a.gif", gif_with_comment(lines));
-  ScreenConsole screen;
+  PromptRecordingScreen screen;
   RealDisk disk;
   BufferedRunState rs(screen, disk);
   rs.commfunc = kDisplay;
   rs.source_file.assign(gif);
   fnsplit(gif, rs.sdrive, rs.sdir, rs.sfile, rs.sext);
   extract_comments(rs);
-  // 347 line ends reach the buffer: 15 pages of 23, then the end prompt.
-  EXPECT_EQ(screen.getch_calls(), 16);
-  // 3825 bytes of 11-byte lines leave "01234567" on row 25; the erased end
-  // prompt leaves the cursor at its start, where the notice goes.
-  EXPECT_EQ(screen.line(24), "0123456789");
-  EXPECT_EQ(screen.line(25), "Comments truncated at 4000 characters.");
+  // 800 line ends: 34 pages of 23, then the end prompt.
+  ASSERT_EQ(screen.at_keys.size(), 35u);
+  // 8807 bytes: the last line stands on row 25 below the end prompt.
+  const std::vector<std::string>& end = screen.at_keys.back();
+  EXPECT_EQ(end[23], "0123456789" + std::string(3, ' ') + kEndText);
+  EXPECT_EQ(end[24], "the end");
+  EXPECT_EQ(screen.transcript().find("truncated"), std::string::npos);
   EXPECT_EQ(rs.xpos, 1);
   EXPECT_EQ(rs.ypos, 25);
 }
@@ -286,13 +288,21 @@ INSTANTIATE_TEST_SUITE_P(
                         .trailer()
                         .str(),
                     "two\x1a"},
+        ExtractCase{"LongerCommentFirst",
+                    GifBytes::header()
+                        .comment(std::string(5000, 'f'))
+                        .image()
+                        .comment("2nd")
+                        .trailer()
+                        .str(),
+                    "2nd\x1a"},
         ExtractCase{"ZeroByteInside",
                     GifBytes::header()
                         .raw({0x21, 0xFE})
                         .raw({4, 'a', 'b', 0, 'c', 2, 'd', 'e', 0})
                         .trailer()
                         .str(),
-                    "abde\x1a"},
+                    std::string("ab\0cde\x1a", 7)},
         ExtractCase{"NoComment", GifBytes::header().image().trailer().str(),
                     "<missing>"},
         ExtractCase{"Gif87a",
@@ -300,9 +310,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "<missing>"}),
     [](const auto& info) { return info.param.name; });
 
-TEST(Extract, CutTextIsWrittenAndNoted) {
+TEST(Extract, LongTextIsWrittenWhole) {
   TempDir dir;
-  std::vector<int> sizes(16, 255);
+  std::vector<int> sizes(40, 255);
+  sizes.push_back(17);
   std::string gif = dir.write("a.gif", GifBytes::header()
                                            .raw({0x21, 0xFE})
                                            .chain_sizes(sizes, 'z')
@@ -311,10 +322,74 @@ TEST(Extract, CutTextIsWrittenAndNoted) {
   ScreenConsole screen;
   RealDisk disk;
   EXPECT_EQ(run_picnote({"/e", gif}, screen, disk), 0);
-  EXPECT_EQ(dir.read("a.TXT"), std::string(3825, 'z') + "\x1a");
-  EXPECT_EQ(
-      count_of(screen.transcript(), "Comments truncated at 4000 characters."),
-      1);
+  EXPECT_EQ(dir.read("a.TXT"), std::string(40 * 255 + 17, 'z') + "\x1a");
+  EXPECT_EQ(screen.transcript().find("truncated"), std::string::npos);
+}
+
+/// The faulty disk with a record of what the run did to the files it
+/// created.
+class CreateRecordingDisk : public FaultyDisk {
+ public:
+  Handle create(std::string_view name, Handle mode_of) override {
+    Handle handle = FaultyDisk::create(name, mode_of);
+    events.push_back("create " + std::string(name));
+    return handle;
+  }
+  int empty_file(Handle handle) override {
+    events.push_back("empty");
+    return FaultyDisk::empty_file(handle);
+  }
+  long write(Handle handle, const void* buffer, std::size_t count) override {
+    events.push_back("write " + std::to_string(count));
+    return FaultyDisk::write(handle, buffer, count);
+  }
+  int close(Handle handle) override {
+    if (handle != shandle_) events.push_back("close");
+    return FaultyDisk::close(handle);
+  }
+  Handle open_read(std::string_view name) override {
+    shandle_ = FaultyDisk::open_read(name);
+    return shandle_;
+  }
+  std::vector<std::string> events;
+
+ private:
+  Handle shandle_ = -1;
+};
+
+TEST(Extract, CreatesTheTextFileOncePerSourceAndClosesItAfterTheWalk) {
+  TempDir dir;
+  dir.write("a.gif", GifBytes::header()
+                         .comment("one")
+                         .image()
+                         .comment("second")
+                         .comment("3")
+                         .image()
+                         .trailer()
+                         .str());
+  dir.write("b.gif", gif_with_comment("bee"));
+  dir.write("c.gif", GifBytes::header().image().trailer().str());
+  ScreenConsole screen;
+  CreateRecordingDisk disk;
+  EXPECT_EQ(run_picnote({"/e", dir.at("*.gif")}, screen, disk), 0);
+  const std::vector<std::string> expected = {"create " + dir.at("a.TXT"),
+                                             "write 3",
+                                             "write 1",
+                                             "empty",
+                                             "write 6",
+                                             "write 1",
+                                             "empty",
+                                             "write 1",
+                                             "write 1",
+                                             "close",
+                                             "create " + dir.at("b.TXT"),
+                                             "write 3",
+                                             "write 1",
+                                             "close"};
+  EXPECT_EQ(disk.events, expected);
+  EXPECT_EQ(dir.read("a.TXT"), "3\x1a");
+  EXPECT_EQ(dir.read("b.TXT"), "bee\x1a");
+  EXPECT_FALSE(dir.exists("c.TXT"));
 }
 
 TEST(Extract, AnnouncesEveryGif89aFileButNoGif87aFile) {
@@ -402,8 +477,8 @@ TEST(Extract, TextFileThatCannotBeCreatedIsReported) {
   EXPECT_EQ(screen.transcript(),
             "\n\nPICNOTE V1.0\n \nCreating " +
                 padded(dir.path(), "nodir/a.TXT") +
-                " \n\nError opening destination text file: No such file or "
-                "directory\n");
+                " \n\nError opening destination text file " +
+                dir.at("nodir/a.TXT") + ": No such file or directory\n");
 }
 
 TEST(Extract, FullDiskEndsTheRunWithStatusOne) {
@@ -437,18 +512,27 @@ TEST(Extract, EveryShortWriteEndsTheRunWithStatusOne) {
 }
 
 TEST(Extract, TextFileReadBackByCreateGivesTheSameComment) {
-  TempDir dir;
   std::string text = "First line\r\nSecond line with bytes \x01\x7f\xe9";
   text += std::string(400, '#');  // spans two sub-blocks
-  const std::string original = gif_with_comment(text);
-  std::string gif = dir.write("a.gif", original);
-  ScreenConsole screen;
-  RealDisk disk;
-  ASSERT_EQ(run_picnote({"/e", gif}, screen, disk), 0);
-  ASSERT_EQ(run_picnote({"/c", gif, dir.at("copy.gif"), dir.at("a.TXT")},
-                        screen, disk),
-            0);
-  EXPECT_EQ(hex(dir.read("copy.gif")), hex(original));
+  std::string zeros("a\0b\x1a", 4);
+  std::string long_text;
+  for (int i = 0; long_text.size() < 4319; ++i) {
+    long_text += "line " + std::to_string(i) + "\r\n";
+  }
+  long_text.resize(4319);
+  for (const std::string& comment : {text, zeros, long_text}) {
+    TempDir dir;
+    const std::string original = gif_with_comment(comment);
+    std::string gif = dir.write("a.gif", original);
+    ScreenConsole screen;
+    RealDisk disk;
+    ASSERT_EQ(run_picnote({"/e", gif}, screen, disk), 0);
+    EXPECT_EQ(dir.read("a.TXT"), comment + "\x1a");
+    ASSERT_EQ(run_picnote({"/c", gif, dir.at("copy.gif"), dir.at("a.TXT")},
+                          screen, disk),
+              0);
+    EXPECT_EQ(hex(dir.read("copy.gif")), hex(original)) << comment.size();
+  }
 }
 
 }  // namespace

@@ -238,8 +238,9 @@ TEST(Info, FileThatCannotBeOpenedGetsNoEntry) {
   rs.fheight = 480;
   rs.source_file.assign(dir.at("gone.gif"));
   display_info(rs);
-  EXPECT_EQ(screen.transcript(),
-            "\n\nError opening source GIF file: No such file or directory\n");
+  EXPECT_EQ(screen.transcript(), "\n\nError opening source GIF file " +
+                                     dir.at("gone.gif") +
+                                     ": No such file or directory\n");
   EXPECT_EQ(rs.err_flag, 1);
 }
 

@@ -4,12 +4,55 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "gif/block_transfer.h"
 #include "gif/gif_layout.h"
 #include "run/run_state.h"
 
 namespace {
+
+/// The end mark of a text file written by the extract command.
+constexpr std::uint8_t kCtrlZ = 0x1A;
+
+/// The text file's own name and extension: "*" stands for the source's name,
+/// and a name without extension gets ".TXT".
+std::string text_file_leaf(const RunState& rs) {
+  std::string leaf(rs.tfile.view() == "*" ? rs.sfile.view() : rs.tfile.view());
+  leaf += rs.text.empty() ? std::string_view(".TXT") : rs.text.view();
+  return leaf;
+}
+
+/// The text file as named beside the source: the drive and directory typed,
+/// or the source's where none was typed.
+std::string beside_source(const RunState& rs) {
+  std::string name(rs.tdrive.empty() ? rs.sdrive.view() : rs.tdrive.view());
+  name += rs.tdir.empty() ? rs.sdir.view() : rs.tdir.view();
+  return name + text_file_leaf(rs);
+}
+
+/// A text file named without a drive or directory, for a source that is not
+/// in the current directory, is looked for in two places.
+bool has_second_place(const RunState& rs) {
+  return rs.tdrive.empty() && rs.tdir.empty() &&
+         !(rs.sdrive.empty() && rs.sdir.empty());
+}
+
+/// True when a file of that name is there (it is the same file as itself).
+bool exists(RunState& rs, const std::string& name) {
+  return rs.disk.same_file(name, name);
+}
+
+/// Reports a text file that did not open, naming both places it was looked
+/// for when it is in neither.
+void report_text_file(RunState& rs) {
+  std::string tried(rs.text_file.name());
+  if (has_second_place(rs) && !exists(rs, tried)) {
+    tried += " or " + rs.disk.resolve_case(text_file_leaf(rs));
+  }
+  rs.report_failed_open("\n\nError opening text file", tried);
+}
 
 /// Reads the next piece of the text file into bytebuf; bytes the file no
 /// longer supplies are zero, so the piece always matches its size byte.
@@ -19,37 +62,74 @@ void read_text_piece(RunState& rs, std::size_t count) {
   std::memset(rs.bytebuf + have, 0, count - have);
 }
 
-void write_piece(RunState& rs, std::size_t count) {
-  read_text_piece(rs, count);
+void write_sub_block(RunState& rs, const std::uint8_t* data,
+                     std::size_t count) {
   write_dest_byte(rs, static_cast<unsigned>(count));
-  write_dest(rs, rs.bytebuf, count);
+  write_dest(rs, data, count);
 }
 
-/// Writes the whole comment extension: the text file but its last byte (the
-/// Ctrl-Z of an extracted file), in pieces of 255 and one last piece of the
-/// rest. Nothing at all when the text file cannot be opened.
+/// Writes the text file's last bytes (at most one sub-block and one byte):
+/// the final byte is left out when it is the Ctrl-Z of an extracted file.
+void write_tail(RunState& rs, std::size_t count) {
+  read_text_piece(rs, count);
+  if (count > 0 && rs.bytebuf[count - 1] == kCtrlZ) --count;
+  const std::size_t first = std::min(count, kMaxSubBlock);
+  if (first > 0) write_sub_block(rs, rs.bytebuf, first);
+  if (count > first) write_sub_block(rs, rs.bytebuf + first, count - first);
+}
+
+/// Writes the whole comment extension: every byte of the text file, its
+/// last one only when it is not Ctrl-Z, in pieces of 255 and one last piece
+/// of the rest. Nothing at all when the text file cannot be opened.
 void write_comment_extension(RunState& rs) {
-  const std::int32_t nbytes = static_cast<std::int32_t>(kMaxSubBlock);
   rs.thandle = rs.disk.open_read(rs.text_file.name());
   if (rs.thandle == -1) {
-    rs.report_failed_open("\n\nError opening text file");
+    report_text_file(rs);
     return;
   }
-  const long length = std::min<long>(rs.disk.length(rs.thandle),
-                                     std::numeric_limits<std::int32_t>::max());
-  rs.flen = static_cast<std::int32_t>(length - 1);
+  const long length = std::clamp<long>(
+      rs.disk.length(rs.thandle), 0, std::numeric_limits<std::int32_t>::max());
+  // flen counts the file's bytes still to read; the last sub-block and a
+  // possible Ctrl-Z behind it are read together.
+  rs.flen = static_cast<std::int32_t>(length);
   write_dest_byte(rs, static_cast<unsigned>(rs.extint));
   write_dest_byte(rs, static_cast<unsigned>(rs.commlbl));
-  while (rs.flen > nbytes) {
-    write_piece(rs, static_cast<std::size_t>(nbytes));
+  const auto nbytes = static_cast<std::int32_t>(kMaxSubBlock);
+  while (rs.flen > nbytes + 1) {
+    read_text_piece(rs, kMaxSubBlock);
+    write_sub_block(rs, rs.bytebuf, kMaxSubBlock);
     rs.flen -= nbytes;
   }
-  if (rs.flen >= 1) write_piece(rs, static_cast<std::size_t>(rs.flen));
+  write_tail(rs, static_cast<std::size_t>(rs.flen));
   write_dest_byte(rs, 0);
   rs.disk.close(rs.thandle);
 }
 
 }  // namespace
+
+std::string find_text_file(RunState& rs) {
+  std::string beside = rs.disk.resolve_case(beside_source(rs));
+  if (!has_second_place(rs) || exists(rs, beside)) return beside;
+  std::string here = rs.disk.resolve_case(text_file_leaf(rs));
+  return exists(rs, here) ? here : beside;
+}
+
+bool text_file_opens(RunState& rs) {
+  if (rs.commfunc != kCreate || rs.text_file.empty() ||
+      rs.text_file.view().find_first_of("*?") != std::string_view::npos) {
+    return true;
+  }
+  // The parts stay as typed; each file of the run derives its name again.
+  rs.text_file.assign(find_text_file(rs));
+  rs.thandle = rs.disk.open_read(rs.text_file.name());
+  if (rs.thandle == -1) {
+    report_text_file(rs);
+    return false;
+  }
+  rs.disk.close(rs.thandle);
+  rs.thandle = -1;
+  return true;
+}
 
 void put_comments(RunState& rs) {
   write_comment_extension(rs);

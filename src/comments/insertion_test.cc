@@ -29,9 +29,10 @@ Bytes join(std::initializer_list<Bytes> parts) {
   return all;
 }
 
-/// The text file but its last byte: the comment text.
-std::string all_but_last(const std::string& file) {
-  return file.empty() ? file : file.substr(0, file.size() - 1);
+/// The comment text of a text file: every byte, but a final Ctrl-Z.
+std::string text_of(const std::string& file) {
+  if (file.empty() || file.back() != '\x1A') return file;
+  return file.substr(0, file.size() - 1);
 }
 
 /// Text bytes of every value, line ends, zeros and Ctrl-Z among them.
@@ -63,7 +64,7 @@ Bytes comment_extension(const std::string& text,
 struct TextCase {
   const char* name;
   std::string file;        // the text file's bytes
-  std::vector<int> sizes;  // the sub-blocks expected from all but its last
+  std::vector<int> sizes;  // the sub-blocks expected from its text
 };
 
 void PrintTo(const TextCase& c, std::ostream* os) {
@@ -91,7 +92,7 @@ class InsertionTest : public testing::TestWithParam<TextCase> {
 
 TEST_P(InsertionTest, ReplacesAComment) {
   const TextCase& c = GetParam();
-  const std::string text = all_but_last(c.file);
+  const std::string text = text_of(c.file);
   EXPECT_EQ(
       hex(copy_of(join({header, old_comment, image, trailer}), c.file)),
       hex(join({header, comment_extension(text, c.sizes), image, trailer})));
@@ -99,7 +100,7 @@ TEST_P(InsertionTest, ReplacesAComment) {
 
 TEST_P(InsertionTest, AddsACommentBeforeTheTrailer) {
   const TextCase& c = GetParam();
-  const std::string text = all_but_last(c.file);
+  const std::string text = text_of(c.file);
   EXPECT_EQ(
       hex(copy_of(join({header, image, trailer}), c.file)),
       hex(join({header, image, comment_extension(text, c.sizes), trailer})));
@@ -107,23 +108,34 @@ TEST_P(InsertionTest, AddsACommentBeforeTheTrailer) {
 
 INSTANTIATE_TEST_SUITE_P(
     TextFiles, InsertionTest,
-    testing::Values(TextCase{"Bytes256", varied(255) + "\x1A", {255}},
-                    TextCase{"Bytes257", varied(256) + "\x1A", {255, 1}},
-                    TextCase{"Bytes511", varied(510) + "\x1A", {255, 255}},
-                    TextCase{"Bytes766", varied(765) + "\x1A", {255, 255, 255}},
-                    TextCase{"Bytes1", "\x1A", {}}, TextCase{"Bytes0", "", {}},
-                    TextCase{"WithoutCtrlZ", "abc", {2}},
-                    TextCase{"ZerosLineEndsAndCtrlZInside",
-                             std::string("a\0b\x1A\r\nc\x1A", 8),
-                             {7}}),
+    testing::Values(
+        TextCase{"Bytes256", varied(255) + "\x1A", {255}},
+        TextCase{"Bytes257", varied(256) + "\x1A", {255, 1}},
+        TextCase{"Bytes511", varied(510) + "\x1A", {255, 255}},
+        TextCase{"Bytes766", varied(765) + "\x1A", {255, 255, 255}},
+        TextCase{"Bytes1", "\x1A", {}}, TextCase{"Bytes0", "", {}},
+        TextCase{"WithoutCtrlZ", "Hello world", {11}},
+        TextCase{"CrLfWithoutCtrlZ", "one\r\ntwo\r\n", {10}},
+        TextCase{"OneByteNotCtrlZ", "x", {1}},
+        TextCase{"Bytes255WithoutCtrlZ", std::string(255, 'a'), {255}},
+        TextCase{"Bytes256WithoutCtrlZ", std::string(256, 'b'), {255, 1}},
+        TextCase{"Bytes511WithoutCtrlZ", std::string(511, 'c'), {255, 255, 1}},
+        TextCase{"CtrlZOnlyInside",
+                 std::string("ab\x1A\x1A"
+                             "cd",
+                             6),
+                 {6}},
+        TextCase{"ZerosLineEndsAndCtrlZInside",
+                 std::string("a\0b\x1A\r\nc\x1A", 8),
+                 {7}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(MissingTextFile, EveryCommentIsDroppedAndNoneAdded) {
+  // Under "*" each source has a text file of its own name, and a missing one
+  // costs only that source's comment.
   const Bytes header = GifBytes::header("89a").bytes();
   const Bytes image = GifBytes().image().bytes();
   const Bytes expected = join({header, image, {0x3B}});
-  const std::string error =
-      "\n\nError opening text file: No such file or directory\n";
   struct {
     const char* name;
     Bytes source;
@@ -143,7 +155,9 @@ TEST(MissingTextFile, EveryCommentIsDroppedAndNoneAdded) {
     ScreenConsole screen;
     RealDisk disk;
     std::vector<std::string> args{"/c", dir.write("a.gif", str(c.source)),
-                                  dir.at("b.gif"), dir.at("missing.txt")};
+                                  dir.at("b.gif"), "*"};
+    const std::string error = "\n\nError opening text file " + dir.at("a.TXT") +
+                              " or a.TXT: No such file or directory\n";
     // err_flag shows as the exit status 2 and the missing "Done.".
     EXPECT_EQ(run_picnote(args, screen, disk), 2) << c.name;
     EXPECT_EQ(hex(dir.read("b.gif")), hex(expected)) << c.name;

@@ -58,10 +58,20 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"LeadingAndTrailingBlanksDropped",
                  gif_with_comments({"  \r\n edge words \r\n  "}), "EDGE WORDS",
                  1},
-        FindCase{"NoLeadingBlankLeft", gif_with_comments({"  \r\n edge words"}),
-                 " EDGE", 0},
-        FindCase{"OnlyBlanksHoldNothing", gif_with_comments({" \r\n \n "}), " ",
-                 0},
+        FindCase{"LeadingBlankOfTheSearchFoldsAway",
+                 gif_with_comments({"  \r\n edge words"}), " EDGE", 1},
+        FindCase{"TrailingBlankOfTheSearchFoldsAway",
+                 gif_with_comments({"last words"}), "words ", 1},
+        FindCase{"RunOfBlanksInTheSearch", gif_with_comments({"line\r\ntwo"}),
+                 "line  two", 1},
+        FindCase{"LineBreakInTheSearch", gif_with_comments({"line two"}),
+                 "line\r\n two", 1},
+        FindCase{"FoldedSearchStillNeedsItsWords",
+                 gif_with_comments({"line\r\nthree"}), "line  two", 0},
+        FindCase{"BlankSearchFoldsToEmpty", gif_with_comments({" \r\n \n "}),
+                 " ", 1},
+        FindCase{"ZeroByteIsNoSeparator",
+                 gif_with_comments({std::string("ab\0cd", 5)}), "abcd", 0},
         FindCase{"SmallLetters", gif_with_comments({"a Mixed case"}),
                  "MIXED CASE", 1},
         FindCase{"HighBytesMatchThemselves", gif_with_comments({"caf\xe9"}),
@@ -77,21 +87,53 @@ INSTANTIATE_TEST_SUITE_P(
                  "NEEDLE", 0}),
     [](const auto& info) { return info.param.name; });
 
-TEST(Find, MatchOnlyInDroppedSubBlocksIsNotFound) {
+/// Runs the find command on a GIF whose one comment is text; true when the
+/// file was found.
+bool finds(const std::string& text, const std::string& search) {
   TempDir dir;
-  GifBytes gif = GifBytes::header().raw({0x21, 0xFE});
-  for (int i = 0; i < 16; ++i) {
-    gif.raw({255}).raw(std::string(255, 'h'));
-  }
-  gif.raw({6}).raw("NEEDLE").raw({0}).trailer();
-  std::string path = dir.write("a.gif", gif.str());
+  std::string path = dir.write("a.gif", gif_with_comments({text}));
   ScreenConsole screen;
   RealDisk disk;
-  run_picnote({"/f", path, "needle"}, screen, disk);
+  run_picnote({"/f", path, search}, screen, disk);
   const std::string& out = screen.transcript();
-  EXPECT_EQ(count_of(out, "Found in : "), 0);
-  EXPECT_EQ(count_of(out, "Comments truncated at 4000 characters."), 1);
-  EXPECT_NE(out.find("Found in 0 of 1 files."), std::string::npos);
+  EXPECT_EQ(out.find("truncated"), std::string::npos) << out;
+  return out.find("Found in 1 of 1 files.") != std::string::npos;
+}
+
+TEST(Find, FindsAWordAnywhereInALongComment) {
+  // The comment is read in sub-blocks of 255 bytes and stretches of up to
+  // 4096: the word is put at every place around those seams, and it is cut
+  // by a line break where folding must join it across them too.
+  const std::string hay(9000, 'h');
+  for (std::size_t at :
+       {std::size_t{0}, std::size_t{3825}, std::size_t{8990}}) {
+    EXPECT_TRUE(
+        finds(hay.substr(0, at) + " needle " + hay.substr(at), "NEEDLE"))
+        << at;
+  }
+  for (std::size_t at = 4070; at < 4100; ++at) {
+    EXPECT_TRUE(
+        finds(hay.substr(0, at) + "a needle" + hay.substr(at), "A NEEDLE"))
+        << at;
+    EXPECT_TRUE(finds(hay.substr(0, at) + "a \r\n needle" + hay.substr(at),
+                      "a  needle"))
+        << at;
+    EXPECT_FALSE(
+        finds(hay.substr(0, at) + "a needl" + hay.substr(at), "A NEEDLE"))
+        << at;
+  }
+  for (std::size_t at = 500; at < 515; ++at) {
+    EXPECT_TRUE(finds(hay.substr(0, at) + "needle" + hay.substr(at), "needle"))
+        << "across two sub-blocks, at " << at;
+  }
+}
+
+TEST(Find, PartialMatchesFallBackWithoutLosingAStart) {
+  // Each case has a false start that overlaps the real match.
+  EXPECT_TRUE(finds("aaab", "aab"));
+  EXPECT_TRUE(finds("abaabab", "abab"));
+  EXPECT_TRUE(finds("xx ab ab abc", "ab abc"));
+  EXPECT_FALSE(finds("abaab", "abab"));
 }
 
 TEST(Find, EmptySearchStringFindsEveryComment) {

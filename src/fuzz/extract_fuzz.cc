@@ -5,7 +5,6 @@
 #include <string>
 
 #include "fuzz/fuzz_harness.h"
-#include "run/run_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
@@ -22,13 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     if (!gif || fuzz::is_gif87a(data, size)) {
       fuzz::fail("a text file from no GIF, or from a GIF87a file");
     }
-    // The gathered text stays below the limit, and 0x1A always closes it.
+    // 0x1A always closes the text, and every other byte came from the
+    // source's comment data.
     if (text.empty() || text.back() != '\x1a') {
       fuzz::fail("text file without 0x1A");
     }
-    if (text.size() > static_cast<std::size_t>(kCommentLimit)) {
-      fuzz::fail("text file over the comment limit");
-    }
+    if (text.size() > size) fuzz::fail("text file longer than its source");
   }
   ws.expect_only({"SRC.GIF", "OUT.TXT"});
   return 0;

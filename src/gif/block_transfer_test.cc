@@ -49,6 +49,7 @@ class RecordingDisk : public Disk {
     return real_.write(handle, buffer, count);
   }
   int close(Handle handle) override { return real_.close(handle); }
+  int empty_file(Handle handle) override { return real_.empty_file(handle); }
   long length(Handle handle) override { return real_.length(handle); }
   std::string last_error() const override { return real_.last_error(); }
   EntryKind entry_kind(std::string_view name) override {

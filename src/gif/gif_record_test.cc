@@ -43,6 +43,7 @@ class OneFileDisk : public Disk {
   long write(Handle, const void*, std::size_t) override {
     return unexpected<long>();
   }
+  int empty_file(Handle) override { return unexpected<int>(); }
   long length(Handle) override { return unexpected<long>(); }
   EntryKind entry_kind(std::string_view) override {
     return unexpected<EntryKind>();

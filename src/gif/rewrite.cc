@@ -36,21 +36,15 @@ bool derive_dest_name(RunState& rs) {
   return false;
 }
 
-/// Step 4: the text file is looked for beside the source unless its name says
-/// otherwise, and "*" pairs each source with the text file of its own name.
+/// The text file is looked for beside the source unless its name says
+/// otherwise, then in the current directory, and "*" pairs each source with
+/// the text file of its own name.
 bool derive_text_name(RunState& rs) {
   if (rs.text_file.empty()) return true;
-  std::string name(rs.tdrive.empty() ? rs.sdrive.view() : rs.tdrive.view());
-  name += rs.tdir.empty() ? rs.sdir.view() : rs.tdir.view();
-  name += rs.tfile.view() == "*" ? rs.sfile.view() : rs.tfile.view();
-  name += rs.text.empty() ? std::string_view(".TXT") : rs.text.view();
-  if (name.size() > PathText::kCapacity) {
-    refuse_long_name(rs, name);
-    return false;
-  }
-  // Text-file names are often typed in another case than the file has.
-  rs.text_file.assign(rs.disk.resolve_case(name));
-  return true;
+  const std::string name = find_text_file(rs);
+  if (rs.text_file.assign(name)) return true;
+  refuse_long_name(rs, name);
+  return false;
 }
 
 void print_status_line(RunState& rs) {
@@ -181,7 +175,8 @@ void write_newgif(RunState& rs) {
   }
   rs.shandle = rs.disk.open_read(rs.source_file.name());
   if (rs.shandle == -1) {
-    rs.report_failed_open("\n\nError opening source GIF file");
+    rs.report_failed_open("\n\nError opening source GIF file",
+                          rs.source_file.name());
     return;
   }
   if (!read_header(rs)) {
@@ -192,7 +187,8 @@ void write_newgif(RunState& rs) {
   }
   rs.dhandle = rs.disk.create(rs.dest_file.name(), rs.shandle);
   if (rs.dhandle == -1) {
-    rs.report_failed_open("\n\nError opening destination GIF file");
+    rs.report_failed_open("\n\nError opening destination GIF file",
+                          rs.dest_file.name());
     close_source(rs);
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "comments/comment_display.h"
@@ -29,19 +30,18 @@ bool read_header(RunState& rs, std::uint8_t& packed) {
   return false;
 }
 
-/// The text file's name: each part from the destination name as typed, or
-/// from the source where that part is missing. False when it does not fit.
-bool derive_text_name(RunState& rs) {
+/// The text file's name, into name and, when it fits, dest_file: each part
+/// from the destination name as typed, or from the source where that part is
+/// missing. False when it does not fit.
+bool derive_text_name(RunState& rs, std::string& name) {
   const bool own_name =
       !rs.dfile.empty() && rs.dfile.view().find('*') == std::string_view::npos;
+  name = rs.ddrive.empty() ? rs.sdrive.view() : rs.ddrive.view();
+  name += rs.ddir.empty() ? rs.sdir.view() : rs.ddir.view();
+  name += own_name ? rs.dfile.view() : rs.sfile.view();
+  name += rs.dext.empty() ? std::string_view(".TXT") : rs.dext.view();
   rs.dest_file.clear();
-  return rs.dest_file.append(rs.ddrive.empty() ? rs.sdrive.view()
-                                               : rs.ddrive.view()) &&
-         rs.dest_file.append(rs.ddir.empty() ? rs.sdir.view()
-                                             : rs.ddir.view()) &&
-         rs.dest_file.append(own_name ? rs.dfile.view() : rs.sfile.view()) &&
-         rs.dest_file.append(rs.dext.empty() ? std::string_view(".TXT")
-                                             : rs.dext.view());
+  return rs.dest_file.assign(name);
 }
 
 /// The text file would be the source itself: by name without regard to case,
@@ -53,10 +53,10 @@ bool text_file_is_source(RunState& rs) {
 
 /// The extract command's announcement and overwrite guard; false when
 /// nothing may be written for this file.
-bool announce_text_file(RunState& rs, bool name_fits) {
+bool announce_text_file(RunState& rs, bool name_fits, const std::string& name) {
   if (!name_fits) {
-    rs.con.eprintf("\n\nError opening destination text file: %s\n",
-                   std::strerror(ENAMETOOLONG));
+    rs.con.eprintf("\n\nError opening destination text file %s: %s\n",
+                   name.c_str(), std::strerror(ENAMETOOLONG));
     rs.err_flag = 1;
     return false;
   }
@@ -161,16 +161,19 @@ bool commented_to_screen_or_file(const RunState& rs) {
 bool scan_open_source(RunState& rs) {
   std::uint8_t packed = 0;
   if (!read_header(rs, packed)) return false;
+  std::string text_name;
   const bool name_fits =
-      !commented_to_screen_or_file(rs) || derive_text_name(rs);
+      !commented_to_screen_or_file(rs) || derive_text_name(rs, text_name);
   if (rs.commfunc != kInfo && equal_ignoring_case(rs.gifver.view(), "87a")) {
     return false;
   }
-  if (rs.commfunc == kExtract && !announce_text_file(rs, name_fits)) {
+  if (rs.commfunc == kExtract &&
+      !announce_text_file(rs, name_fits, text_name)) {
     return false;
   }
   read_colour_table(rs, packed);
   walk_blocks(rs);
+  if (rs.commfunc == kExtract) close_text_file(rs);
   rs.comment[0] = '\0';
   rs.fcomment[0] = 0;
   if (commented_to_screen_or_file(rs)) rs.dest_file.clear();
@@ -186,7 +189,8 @@ bool scan_file(RunState& rs) {
   rs.found_in_file = 0;
   rs.shandle = rs.disk.open_read(rs.source_file.name());
   if (rs.shandle < 0) {
-    rs.report_failed_open("\n\nError opening source GIF file");
+    rs.report_failed_open("\n\nError opening source GIF file",
+                          rs.source_file.name());
     return false;
   }
   const bool walked = scan_open_source(rs);

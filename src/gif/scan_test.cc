@@ -232,8 +232,9 @@ TEST(Scan, MissingFileIsReportedAndMarked) {
   rs.commfunc = kFind;
   rs.source_file.assign(dir.at("gone.gif"));
   extract_comments(rs);
-  EXPECT_EQ(screen.transcript(),
-            "\n\nError opening source GIF file: No such file or directory\n");
+  EXPECT_EQ(screen.transcript(), "\n\nError opening source GIF file " +
+                                     dir.at("gone.gif") +
+                                     ": No such file or directory\n");
   EXPECT_EQ(rs.err_flag, 1);
 }
 

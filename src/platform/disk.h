@@ -59,6 +59,10 @@ class Disk {
   /// Closes a handle; -1 when the close, or a write still pending in it,
   /// failed. Closing a created file puts it in place of its name.
   virtual int close(Handle handle) = 0;
+  /// Empties a file opened by create, so that the next write starts it
+  /// anew; a file that is no regular file (a device, a FIFO) only gets what
+  /// was written so far handed on. 0 on success, -1 on failure.
+  virtual int empty_file(Handle handle) = 0;
   /// Length in bytes of an open file; -1 on failure.
   virtual long length(Handle handle) = 0;
   /// The system's text for the last failure, as strerror gives it.

@@ -608,6 +608,36 @@ int RealDisk::close(Handle handle) {
   return result;
 }
 
+int RealDisk::empty_file(Handle handle) {
+  Slot* slot = slot_of(handle);
+  if (!slot) return -1;
+  if (!slot->writing) {
+    fail(EBADF);
+    return -1;
+  }
+  struct stat st {};
+  if (fstat(slot->fd, &st) != 0) {
+    fail(errno);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    if (flush(*slot)) return 0;
+    fail(slot->pending_error);
+    return -1;
+  }
+  // Bytes still in the buffer belong to the old contents and are dropped.
+  slot->end = 0;
+  if (slot->pending_error) {
+    fail(slot->pending_error);
+    return -1;
+  }
+  if (ftruncate(slot->fd, 0) != 0 || lseek(slot->fd, 0, SEEK_SET) != 0) {
+    fail(errno);
+    return -1;
+  }
+  return 0;
+}
+
 long RealDisk::length(Handle handle) {
   Slot* slot = slot_of(handle);
   if (!slot) return -1;

@@ -37,6 +37,7 @@ class RealDisk : public Disk {
   long read(Handle handle, void* buffer, std::size_t count) override;
   long write(Handle handle, const void* buffer, std::size_t count) override;
   int close(Handle handle) override;
+  int empty_file(Handle handle) override;
   long length(Handle handle) override;
   std::string last_error() const override;
 

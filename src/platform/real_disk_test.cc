@@ -133,6 +133,61 @@ TEST(RealDisk, CreateOnFifoWithoutReaderFails) {
   EXPECT_EQ(disk.last_error(), "No such device or address");
 }
 
+TEST(RealDisk, EmptyFileStartsTheFileAnew) {
+  // Old bytes still in the buffer, partly written out, or all written out.
+  for (std::size_t before :
+       {std::size_t{0}, std::size_t{10}, RealDisk::kWriteBufferSize + 5000,
+        3 * RealDisk::kWriteBufferSize}) {
+    TempDir dir;
+    RealDisk disk;
+    Handle h = disk.create(dir.at("out"), -1);
+    ASSERT_NE(h, -1);
+    std::string old = pattern_bytes(before);
+    ASSERT_EQ(disk.write(h, old.data(), old.size()),
+              static_cast<long>(old.size()));
+    EXPECT_EQ(disk.empty_file(h), 0) << before;
+    EXPECT_EQ(disk.length(h), 0) << before;
+    std::string fresh = pattern_bytes(RealDisk::kWriteBufferSize + 3).substr(1);
+    ASSERT_EQ(disk.write(h, fresh.data(), fresh.size()),
+              static_cast<long>(fresh.size()));
+    ASSERT_EQ(disk.empty_file(h), 0);
+    ASSERT_EQ(disk.write(h, "new", 3), 3);
+    EXPECT_EQ(disk.close(h), 0);
+    EXPECT_EQ(dir.read("out"), "new") << before;
+  }
+}
+
+TEST(RealDisk, EmptyFileHandsOnWhatAFifoWasGiven) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0600), 0);
+  int reader = ::open(dir.at("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  RealDisk disk;
+  Handle h = disk.create(dir.at("fifo"), -1);
+  ASSERT_NE(h, -1);
+  ASSERT_EQ(disk.write(h, "first ", 6), 6);
+  EXPECT_EQ(disk.empty_file(h), 0);
+  char got[32] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 6);
+  EXPECT_STREQ(got, "first ");
+  ASSERT_EQ(disk.write(h, "second", 6), 6);
+  EXPECT_EQ(disk.close(h), 0);
+  EXPECT_EQ(::read(reader, got, sizeof got), 6);
+  ::close(reader);
+}
+
+TEST(RealDisk, EmptyFileRefusesWhatWasNotCreated) {
+  TempDir dir;
+  RealDisk disk;
+  Handle h = disk.open_read(dir.write("in", "keep"));
+  ASSERT_NE(h, -1);
+  EXPECT_EQ(disk.empty_file(h), -1);
+  EXPECT_EQ(disk.last_error(), "Bad file descriptor");
+  EXPECT_EQ(disk.close(h), 0);
+  EXPECT_EQ(disk.empty_file(h), -1);
+  EXPECT_EQ(dir.read("in"), "keep");
+}
+
 TEST(RealDisk, HandleTableAndBadHandles) {
   TempDir dir;
   dir.write("f", "12");

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "comments/insertion.h"
 #include "console/console.h"
 #include "platform/disk.h"
 #include "platform/name_split.h"
@@ -281,6 +282,8 @@ int run(RunState& rs, int argc, const char* const* argv, Allocate allocate) {
     return 0;
   }
   if (!line_taken || !settle_directory_destination(rs)) return 2;
+  // A missing text file would drop the comment of every copy of the run.
+  if (!text_file_opens(rs)) return 2;
   run_frame(rs);
   return rs.err_flag || rs.warn_flag ? 2 : 0;
 }

@@ -1,6 +1,7 @@
 #include "run/run_state.h"
 
 #include <cstdlib>
+#include <string>
 
 RunState::~RunState() {
   std::free(bytebuf);
@@ -8,7 +9,13 @@ RunState::~RunState() {
   std::free(scomment);
 }
 
-void RunState::report_failed_open(const char* message) {
-  con.eprintf("%s: %s\n", message, disk.last_error().c_str());
+void RunState::report_failed_open(const char* message, std::string_view name) {
+  const std::string reason = disk.last_error();
+  if (name.empty()) {
+    con.eprintf("%s: %s\n", message, reason.c_str());
+  } else {
+    con.eprintf("%s %.*s: %s\n", message, static_cast<int>(name.size()),
+                name.data(), reason.c_str());
+  }
   err_flag = 1;
 }

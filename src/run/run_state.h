@@ -9,11 +9,11 @@
 #include "platform/name_split.h"
 #include "run/fixed_text.h"
 
-/// Sizes of the three working buffers.
-constexpr std::size_t kCommentBufferSize = 4005;
+/// Sizes of the three working buffers. The comment buffers hold a stretch
+/// of a comment's text and the folded search string, which is never longer
+/// than a name slot.
+constexpr std::size_t kCommentBufferSize = kPathMax + 1;
 constexpr std::size_t kByteBufferSize = 50000;
-/// The comment gathering keeps below this many data bytes.
-constexpr std::int32_t kCommentLimit = 4000;
 
 /// Appended to a source name typed without an extension.
 constexpr std::string_view kDefaultExtension = ".GIF";
@@ -99,8 +99,10 @@ struct RunState {
   // Buffers, allocated once by the driver.
   std::uint8_t* bytebuf = nullptr;
   char* comment = nullptr;
+  /// The find command's search string, folded as comments are.
   char* scomment = nullptr;
   std::uint8_t fcomment[256] = {};
+  /// Bytes of the comment's stretch in hand in comment.
   std::int32_t comment_length = 0;
 
   // Remembered cursor.
@@ -129,7 +131,8 @@ struct RunState {
   }
   /// Moves the console cursor to the remembered cursor.
   void goto_remembered() { con.gotoxy(xpos, ypos); }
-  /// Reports a failed open on the error output (the message, ": ", the
-  /// system's text for the error, a newline) and sets err_flag.
-  void report_failed_open(const char* message);
+  /// Reports a failed open on the error output (the message, a blank and
+  /// the name tried, ": ", the system's text for the error, a newline) and
+  /// sets err_flag. An empty name is left out.
+  void report_failed_open(const char* message, std::string_view name);
 };

@@ -134,4 +134,37 @@ TEST(DisplayInSmallTmux, EveryPageStaysOnTheScreenUnderItsPrompt) {
   EXPECT_EQ(done[13], "EXIT=0");
 }
 
+TEST(LongCommentInTmux, ShowsItToItsLastLine) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  // 60 lines of 79 characters: 4860 bytes, the last line far past 4000.
+  std::string text;
+  for (int i = 1; i <= 60; ++i) {
+    text +=
+        label(i) + std::string(76, static_cast<char>('a' + i % 26)) + "\r\n";
+  }
+  text += "the end";
+  dir.write("a.gif", GifBytes::header().comment(text).image().trailer().str());
+  TmuxSession pane(dir.path());
+  pane.type(shell_quote(PICNOTE_BINARY) + " /d a.gif; echo EXIT=$?");
+  pane.keys("Enter");
+  const std::string more_prompt =
+      "<Comments for: a.gif - Press a key for more...>";
+  for (int pause = 0; pause < 2; ++pause) {
+    ASSERT_TRUE(pane.wait_for(more_prompt)) << pause;
+    pane.type("x");
+  }
+  const std::string end_prompt = "<End of Comments for a.gif - Press a key>";
+  ASSERT_TRUE(pane.wait_for(end_prompt));
+  std::vector<std::string> end = pane.screen();
+  // The text's last bytes stand on row 25, below the 60th line, over which
+  // the end prompt is written from column 14.
+  const std::string line60 = label(60) + std::string(76, 'a' + 60 % 26);
+  EXPECT_EQ(end[24], "the end");
+  EXPECT_EQ(end[23], line60.substr(0, 13) + end_prompt + line60.substr(54));
+  EXPECT_EQ(end[22], label(59) + std::string(76, 'a' + 59 % 26));
+  pane.type("x");
+  ASSERT_TRUE(pane.wait_for("EXIT=0"));
+}
+
 }  // namespace

@@ -275,7 +275,8 @@ const NameCase kDirectoryDestinations[] = {
     {"create into a missing directory",
      {"/c", "a.gif", "none/"},
      " \nCreating none/a.gif ",
-     "\n\nError opening destination GIF file: No such file or directory\n",
+     "\n\nError opening destination GIF file none/a.gif: No such file or "
+     "directory\n",
      2,
      {}},
     {"extract into a directory",

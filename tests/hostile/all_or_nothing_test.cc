@@ -450,7 +450,8 @@ TEST_F(AllOrNothing, AnotherUsersFilesAreReplacedOnlyWhereTheyAllowIt) {
   }
   const std::string copy = GifBytes::header().image().trailer().str();
   const std::string denied =
-      "\n\nError opening destination GIF file: Permission denied\n";
+      "\n\nError opening destination GIF file out/root.gif: Permission "
+      "denied\n";
   struct Case {
     const char* what;
     mode_t directory;

@@ -124,7 +124,9 @@ TEST_F(HostileInput, FileWithoutReadRightIsReportedAndTheRunGoesOn) {
   BinaryRun info = picnote({"/i", "*.gif"}, options);
   EXPECT_EQ(info.out, kBanner + info_entry(padded("open.gif")))
       << describe(info);
-  EXPECT_EQ(info.err, "\n\nError opening source GIF file: Permission denied\n");
+  EXPECT_EQ(
+      info.err,
+      "\n\nError opening source GIF file secret.gif: Permission denied\n");
   EXPECT_EQ(info.exit_status, 2);
 
   // The destination is created only once the source is open: nothing of
@@ -133,8 +135,9 @@ TEST_F(HostileInput, FileWithoutReadRightIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(create.out,
             kBanner + " \nCreating open.new " + " \nCreating secret.new ")
       << describe(create);
-  EXPECT_EQ(create.err,
-            "\n\nError opening source GIF file: Permission denied\n");
+  EXPECT_EQ(
+      create.err,
+      "\n\nError opening source GIF file secret.gif: Permission denied\n");
   EXPECT_EQ(create.exit_status, 2);
   EXPECT_EQ(dir_.read("open.new"), kGifWithoutComment);
   EXPECT_FALSE(dir_.exists("secret.new"));
@@ -308,16 +311,16 @@ TEST_F(HostileInput, DestinationInAMissingDirectoryIsReportedAndNotMade) {
   EXPECT_EQ(create.out, kBanner + " \nCreating nodir/out.gif ")
       << describe(create);
   EXPECT_EQ(create.err,
-            "\n\nError opening destination GIF file: No such file or "
-            "directory\n");
+            "\n\nError opening destination GIF file nodir/out.gif: No such "
+            "file or directory\n");
   EXPECT_EQ(create.exit_status, 2);
 
   BinaryRun extract = picnote({"/e", "ok.gif", "nodir/out.txt"});
   EXPECT_EQ(extract.out, kBanner + " \nCreating nodir/out.txt ")
       << describe(extract);
   EXPECT_EQ(extract.err,
-            "\n\nError opening destination text file: No such file or "
-            "directory\n");
+            "\n\nError opening destination text file nodir/out.txt: No such "
+            "file or directory\n");
   EXPECT_EQ(extract.exit_status, 2);
   EXPECT_EQ(listing(dir_.path()), std::set<std::string>{"ok.gif"});
 }
@@ -390,13 +393,16 @@ TEST_F(HostileInput, AFifoAsTextFileOrDestinationNeverBlocks) {
   ASSERT_EQ(mkfifo(dir_.at("fifo.txt").c_str(), 0644), 0);
   ASSERT_EQ(mkfifo(dir_.at("fifo.gif").c_str(), 0644), 0);
 
-  // The text file is refused; the copy is still made, without comment.
+  // The text file is refused, and so the run ends before anything is
+  // written.
   BinaryRun text = picnote({"/c", "ok.gif", "out.gif", "fifo.txt"});
   EXPECT_FALSE(text.hung);
-  EXPECT_EQ(text.err, "\n\nError opening text file: Not a regular file\n")
+  EXPECT_EQ(text.out, kBanner);
+  EXPECT_EQ(text.err,
+            "\n\nError opening text file fifo.txt: Not a regular file\n")
       << describe(text);
   EXPECT_EQ(text.exit_status, 2);
-  EXPECT_EQ(dir_.read("out.gif"), kGifWithoutComment);
+  EXPECT_FALSE(dir_.exists("out.gif"));
 
   // Nobody reads the FIFOs: the destination cannot be opened, and the run
   // says so instead of waiting for a reader.
@@ -405,9 +411,10 @@ TEST_F(HostileInput, AFifoAsTextFileOrDestinationNeverBlocks) {
     std::string err;
   } cases[] = {
       {{"/c", "ok.gif", "fifo.gif"},
-       "\n\nError opening destination GIF file: No such device or address\n"},
+       "\n\nError opening destination GIF file fifo.gif: No such device or "
+       "address\n"},
       {{"/e", "ok.gif", "fifo.txt"},
-       "\n\nError opening destination text file: No such device or "
+       "\n\nError opening destination text file fifo.txt: No such device or "
        "address\n"},
   };
   for (const Case& c : cases) {

@@ -184,11 +184,11 @@ std::vector<Source> fixture_sources() {
        GifBytes::header().image(0, std::string(0x3B, 'i')).trailer().str()},
       {"interlaced image with a local table",
        GifBytes::header().image(0xC2).comment("after").trailer().str()},
-      {"comment over the 4000-byte limit", GifBytes::header()
-                                               .raw({0x21, 0xFE})
-                                               .chain_sizes(over_limit)
-                                               .trailer()
-                                               .str()},
+      {"comment longer than 4000 bytes", GifBytes::header()
+                                             .raw({0x21, 0xFE})
+                                             .chain_sizes(over_limit)
+                                             .trailer()
+                                             .str()},
       {"zero byte inside a comment", GifBytes::header()
                                          .comment(std::string("one\0two", 7))
                                          .image()

@@ -48,6 +48,11 @@ int FaultyDisk::close(Handle handle) {
   return real_.close(handle);
 }
 
+int FaultyDisk::empty_file(Handle handle) {
+  injected_ = false;
+  return real_.empty_file(handle);
+}
+
 long FaultyDisk::length(Handle handle) {
   injected_ = false;
   return real_.length(handle);

@@ -127,8 +127,8 @@ void copy_extension(RunState& rs, bool& comment_seen) {
   copy_chain(rs);
 }
 
-/// Step 9: the blocks, from the first introducer to the trailer, a zero
-/// byte or the end of the source.
+/// The blocks, from the first introducer to the trailer or the end of the
+/// source.
 void walk_blocks(RunState& rs) {
   bool comment_seen = false;
   rs._eof = 0;
@@ -139,12 +139,13 @@ void walk_blocks(RunState& rs) {
       write_dest_byte(rs, kTrailer);
       return;
     }
-    if (rs.blockid == 0) return;
     if (rs.blockid == kImageSeparator) {
       copy_image(rs);
     } else if (rs.blockid == kExtensionIntroducer) {
       copy_extension(rs, comment_seen);
     } else {
+      // A stray zero byte is copied as an empty chain and the walk goes on,
+      // as other decoders read on past it to the blocks behind.
       write_dest_byte(rs, rs.blockid);
       next_blk(rs);
     }

@@ -94,7 +94,7 @@ std::vector<CopyCase> copy_cases() {
   const Bytes descriptor = {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0};
   auto image_with = [&](std::uint8_t packed, const Bytes& table) {
     Bytes d = descriptor;
-    d.back() = packed;
+    d[9] = packed;  // the packed byte
     return join({d, table, lzw, {0x02, 0x4C, 0x01, 0x00}});
   };
   const Bytes six_zeros(6, 0);
@@ -137,7 +137,18 @@ std::vector<CopyCase> copy_cases() {
        join({header89(), image()}), kEndOfFile},
       {"ZeroWhereIntroducer",
        join({header89(), image(), {0x00}, comment("x"), kTrailer}), "t\x1A",
-       join({header89(), image()}), ""},
+       join({header89(), image(), {0x00}, comment("t"), kTrailer}), ""},
+      {"ZeroBetweenImagesWithoutText",
+       join({header89(), image(), {0x00}, image(), comment("x"), kTrailer}),
+       std::nullopt, join({header89(), image(), {0x00}, image(), kTrailer}),
+       ""},
+      {"ZerosBeforeFirstBlockAndTrailer",
+       join({header89(), {0x00, 0x00}, image(), {0x00}, kTrailer}), "t\x1A",
+       join(
+           {header89(), {0x00, 0x00}, image(), {0x00}, comment("t"), kTrailer}),
+       ""},
+      {"ZeroThenEnd", join({header89(), image(), {0x00}}), std::nullopt,
+       join({header89(), image(), {0x00}}), kEndOfFile},
       {"ImageDataSizesLikeBlocks",
        join({header89(), descriptor, lzw, data59, descriptor, lzw, data33,
              descriptor, lzw, data44, kTrailer}),

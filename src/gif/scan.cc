@@ -118,13 +118,14 @@ void handle_block(RunState& rs) {
   }
 }
 
+/// A stray zero byte is not an end: it is passed over as an empty chain, so
+/// the blocks behind it are seen as other decoders see them.
 bool walk_goes_on(const RunState& rs) {
-  return rs.blockid != kTrailer && rs.blockid != 0 && rs._eof == 0 &&
-         rs.comment_flag == 0;
+  return rs.blockid != kTrailer && rs._eof == 0 && rs.comment_flag == 0;
 }
 
-/// The block loop, from the first introducer to the trailer, a zero byte,
-/// the end of the source or (info) the first comment extension.
+/// The block loop, from the first introducer to the trailer, the end of the
+/// source or (info) the first comment extension.
 void walk_blocks(RunState& rs) {
   if (!read_walk_byte(rs, rs.blockid)) {
     rs.con.print("Invalid GIF format.\n");

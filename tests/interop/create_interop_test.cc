@@ -14,6 +14,7 @@
 
 #include "console/screen_console.h"
 #include "platform/real_disk.h"
+#include "support/gif_bytes.h"
 #include "support/in_process_run.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
@@ -217,6 +218,41 @@ TEST_F(CreateInterop, FilesMadeByImageMagick) {
     check_copy(path, true);
     check_copy(path, false);
   }
+}
+
+/// Image, 00, image, comment, trailer: gifsicle and ImageMagick pass over the
+/// zero byte and read both images (giftext stops there), so the copy keeps
+/// the zero byte in its place and both images behind it.
+TEST_F(CreateInterop, StrayZeroByteKeepsTheImagesBehindIt) {
+  TempDir dir;
+  const std::string source =
+      dir.write("zero.gif", GifBytes::header("89a", 1, 1, 0x80)
+                                .image()
+                                .raw({0})
+                                .image(0x80)
+                                .comment("old")
+                                .trailer()
+                                .str());
+  const std::string copy = dir.at("copy.gif");
+  ScreenConsole screen;
+  RealDisk disk;
+  EXPECT_EQ(run_picnote({"/c", source, copy, dir.write("note.txt", kText)},
+                        screen, disk),
+            0);
+  EXPECT_EQ(hex(read_file(copy)), hex(GifBytes::header("89a", 1, 1, 0x80)
+                                          .image()
+                                          .raw({0})
+                                          .image(0x80)
+                                          .comment(kComment)
+                                          .trailer()
+                                          .str()));
+  const std::string info = capture("gifsicle --info " + shell_quote(copy)).text;
+  EXPECT_NE(info.find(" 2 images"), std::string::npos) << info;
+  EXPECT_EQ(gifsicle_comment_lines(copy), 1) << info;
+  // The first image is the global table's entry 1, the second the local
+  // table's 11 11 11.
+  EXPECT_EQ(hex(capture("convert " + shell_quote(copy) + " rgb:-").text),
+            "03 04 05 11 11 11");
 }
 
 }  // namespace

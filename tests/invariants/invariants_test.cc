@@ -109,9 +109,10 @@ GifWalk walk_gif(std::string_view gif) {
       walk.end = WalkEnd::kTrailer;
       return walk;
     }
+    // A stray zero byte is a block of its own, passed over by decoders.
     const bool whole = introducer == 0x2C   ? take_image(in, block.bytes)
                        : introducer == 0x21 ? take_extension(in, block)
-                                            : false;
+                                            : introducer == 0x00;
     if (!whole) return walk;
     walk.blocks.push_back(block);
   }
@@ -306,7 +307,7 @@ TEST(InvariantsTest, HoldForTheFixtures) {
   EXPECT_EQ(end_of("87a with a comment"), WalkEnd::kTrailer);
   EXPECT_EQ(end_of("no trailer"), WalkEnd::kEndAfterBlock);
   EXPECT_EQ(end_of("cut inside the image"), WalkEnd::kBroken);
-  EXPECT_EQ(end_of("zero where an introducer belongs"), WalkEnd::kBroken);
+  EXPECT_EQ(end_of("zero where an introducer belongs"), WalkEnd::kTrailer);
   check_sources(fixtures);
 }
 

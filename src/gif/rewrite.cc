@@ -152,6 +152,7 @@ void walk_blocks(RunState& rs) {
     if (rs._eof == 0) read_walk_byte(rs, rs.blockid);
   }
   rs.con.print(" \nEnd of file. Invalid GIF format.\n");
+  rs.warn_flag = 1;
 }
 
 /// Step 11. The destination is closed (and checked) while dest_file still
@@ -184,6 +185,7 @@ void write_newgif(RunState& rs) {
   if (!read_header(rs)) {
     rs.con.printf(" \n%s is not recognized as GIF format.\n",
                   rs.source_file.c_str());
+    rs.warn_flag = 1;
     close_source(rs);
     return;
   }

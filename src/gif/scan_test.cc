@@ -63,10 +63,13 @@ TEST_P(TruncatedTest, ReportsOnceAndScansTheNextFileInFull) {
   args.insert(args.end(), command.args.begin(), command.args.end());
   ScreenConsole screen;
   RealDisk disk;
-  run_picnote(args, screen, disk);
+  const int status = run_picnote(args, screen, disk);
   const std::string& out = screen.transcript();
   const bool info = std::string(command.name) == "/i";
-  EXPECT_EQ(count_of(out, kInvalid), info ? file.messages_info : 1) << out;
+  const int messages = info ? file.messages_info : 1;
+  EXPECT_EQ(count_of(out, kInvalid), messages) << out;
+  // The early end is told to a script by the status, "Done." or not.
+  EXPECT_EQ(status, messages == 0 ? 0 : 2);
   const std::string b = dir.at("b.gif");
   if (std::string(command.name) == "/e") {
     EXPECT_EQ(dir.read("b.TXT"), "needle\x1a");
@@ -269,7 +272,7 @@ TEST(Scan, NotAGifIsReportedWithItsDisplayName) {
   std::string path = dir.write("a.gif", "GIF");
   ScreenConsole screen;
   RealDisk disk;
-  EXPECT_EQ(run_picnote({"/f", path, "x"}, screen, disk), 0);
+  EXPECT_EQ(run_picnote({"/f", path, "x"}, screen, disk), 2);
   EXPECT_NE(screen.transcript().find(" \n" + path + std::string(7, ' ') +
                                      " is not recognized as GIF format.\n"),
             std::string::npos);

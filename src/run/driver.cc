@@ -187,7 +187,7 @@ int run(RunState& rs, int argc, const char* const* argv, Allocate allocate) {
   }
   if (!names_fit) return 2;
   run_frame(rs);
-  return rs.err_flag ? 2 : 0;
+  return rs.err_flag || rs.warn_flag ? 2 : 0;
 }
 
 }  // namespace

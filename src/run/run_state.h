@@ -100,6 +100,9 @@ struct RunState {
   // Counters and flags.
   std::int32_t foundcount = 0;
   std::int16_t err_flag = 0;
+  /// Some file of the run was no GIF or ended before its trailer: the run
+  /// still says "Done.", but its exit status tells a script.
+  std::int16_t warn_flag = 0;
   /// The find command's per-file mark: this file has been counted.
   std::int16_t found_in_file = 0;
 

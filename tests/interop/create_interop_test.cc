@@ -124,7 +124,11 @@ void check_copy(const std::string& source, bool with_text) {
   const std::string copy = dir.at("copy.gif");
   std::vector<std::string> args{"/c", source, copy};
   if (with_text) args.push_back(dir.write("note.txt", kText));
-  ASSERT_EQ(run_picnote(args, screen, disk), 0) << screen.transcript();
+  const auto source_comments = comments_of(read_file(source));
+  // A source that does not reach its trailer is still copied, and the
+  // status says it ended early.
+  ASSERT_EQ(run_picnote(args, screen, disk), source_comments ? 0 : 2)
+      << screen.transcript();
   ASSERT_TRUE(dir.exists("copy.gif"));
 
   for (const char* decoder : {"giftext", "gifsicle --info", "identify"}) {
@@ -144,7 +148,6 @@ void check_copy(const std::string& source, bool with_text) {
 
   const std::string copy_bytes = read_file(copy);
   EXPECT_EQ(copy_bytes.substr(3, 3), "89a");
-  const auto source_comments = comments_of(read_file(source));
   const auto copy_comments = comments_of(copy_bytes);
   if (!source_comments) {
     // No trailer: nothing is added, and the copy ends where the source did.

@@ -12,10 +12,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   const fuzz::Workspace& ws = fuzz::Workspace::get();
   ws.write("SRC.GIF", data, size);
+  // The comments shown may spell out any message: the status must be the
+  // one of the find command, whose walk is the same and shows no comment.
+  fuzz::EndlessKeysScreen find;
+  fuzz::run(find, {"/f", ws.at("SRC.GIF"), "x"});
+  const int status = fuzz::status_told_by(find);
   fuzz::EndlessKeysScreen screen;
-  fuzz::run(screen, {"/d", ws.at("SRC.GIF")});
+  fuzz::run(screen, {"/d", ws.at("SRC.GIF")}, status);
   fuzz::EndlessKeysPlainScreen plain;
-  fuzz::run(plain, {"/d", ws.at("SRC.GIF")});
+  fuzz::run(plain, {"/d", ws.at("SRC.GIF")}, status);
   ws.expect_only({"SRC.GIF"});
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -199,16 +200,28 @@ inline void expect_no_file_open() {
   ::closedir(fds);
 }
 
-/// Runs the program on con with the real disk; aborts when the exit status
-/// is not the expected one or a descriptor stays open.
-inline void run(Console& con, const std::vector<std::string>& args,
-                int expected_status = 0) {
+/// The status a run must end with, from what its screen tells: 2 when a
+/// file was no GIF or ended before its trailer, else 0. Not for runs that
+/// show comments: a comment may spell out any message.
+inline int status_told_by(const ScreenConsole& screen) {
+  const std::string& out = screen.transcript();
+  const bool told = occurrences(out, "is not recognized as GIF format.") +
+                        occurrences(out, "Invalid GIF format.") !=
+                    0;
+  return told ? 2 : 0;
+}
+
+/// Runs the program on screen with the real disk; aborts when the exit
+/// status is not the expected one (by default the one its screen tells) or
+/// a descriptor stays open.
+inline void run(ScreenConsole& screen, const std::vector<std::string>& args,
+                std::optional<int> expected_status = std::nullopt) {
   std::vector<const char*> argv{"picnote"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   RealDisk disk;
   const int status =
-      run_program(static_cast<int>(argv.size()), argv.data(), con, disk);
-  if (status != expected_status) {
+      run_program(static_cast<int>(argv.size()), argv.data(), screen, disk);
+  if (status != expected_status.value_or(status_told_by(screen))) {
     fail("exit status " + std::to_string(status) + " for " + args.front());
   }
   expect_no_file_open();

@@ -122,8 +122,8 @@ void copy_extension(RunState& rs, bool& comment_seen) {
   copy_chain(rs);
 }
 
-/// Step 9: the blocks, from the first introducer to the trailer, a zero
-/// byte or the end of the source.
+/// The blocks, from the first introducer to the trailer or the end of the
+/// source.
 void walk_blocks(RunState& rs) {
   bool comment_seen = false;
   rs._eof = 0;
@@ -134,18 +134,20 @@ void walk_blocks(RunState& rs) {
       write_dest_byte(rs, kTrailer);
       return;
     }
-    if (rs.blockid == 0) return;
     if (rs.blockid == kImageSeparator) {
       copy_image(rs);
     } else if (rs.blockid == kExtensionIntroducer) {
       copy_extension(rs, comment_seen);
     } else {
+      // A stray zero byte is copied as an empty chain and the walk goes on,
+      // as other decoders read on past it to the blocks behind.
       write_dest_byte(rs, rs.blockid);
       next_blk(rs);
     }
     if (rs._eof == 0) read_walk_byte(rs, rs.blockid);
   }
   rs.con.print(" \nEnd of file. Invalid GIF format.\n");
+  rs.warn_flag = 1;
 }
 
 /// Step 11. The destination is closed (and checked) while dest_file still
@@ -182,6 +184,7 @@ void write_newgif(RunState& rs) {
   if (!read_header(rs)) {
     rs.con.printf(" \n%s is not recognized as GIF format.\n",
                   rs.source_file.c_str());
+    rs.warn_flag = 1;
     close_source(rs);
     return;
   }

@@ -94,7 +94,7 @@ std::vector<CopyCase> copy_cases() {
   const Bytes descriptor = {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0};
   auto image_with = [&](std::uint8_t packed, const Bytes& table) {
     Bytes d = descriptor;
-    d.back() = packed;
+    d[9] = packed;  // the packed byte
     return join({d, table, lzw, {0x02, 0x4C, 0x01, 0x00}});
   };
   const Bytes six_zeros(6, 0);
@@ -137,7 +137,18 @@ std::vector<CopyCase> copy_cases() {
        join({header89(), image()}), kEndOfFile},
       {"ZeroWhereIntroducer",
        join({header89(), image(), {0x00}, comment("x"), kTrailer}), "t\x1A",
-       join({header89(), image()}), ""},
+       join({header89(), image(), {0x00}, comment("t"), kTrailer}), ""},
+      {"ZeroBetweenImagesWithoutText",
+       join({header89(), image(), {0x00}, image(), comment("x"), kTrailer}),
+       std::nullopt, join({header89(), image(), {0x00}, image(), kTrailer}),
+       ""},
+      {"ZerosBeforeFirstBlockAndTrailer",
+       join({header89(), {0x00, 0x00}, image(), {0x00}, kTrailer}), "t\x1A",
+       join(
+           {header89(), {0x00, 0x00}, image(), {0x00}, comment("t"), kTrailer}),
+       ""},
+      {"ZeroThenEnd", join({header89(), image(), {0x00}}), std::nullopt,
+       join({header89(), image(), {0x00}}), kEndOfFile},
       {"ImageDataSizesLikeBlocks",
        join({header89(), descriptor, lzw, data59, descriptor, lzw, data33,
              descriptor, lzw, data44, kTrailer}),
@@ -225,7 +236,10 @@ TEST_P(CopyTest, WritesExactBytesAndMessages) {
                                 dir.at("out.gif")};
   if (c.text) args.push_back(dir.write("note.txt", *c.text));
 
-  EXPECT_EQ(run_picnote(args, screen, disk), 0);
+  // A source that ends before its trailer makes the run's status tell a
+  // script so, though the copy is written.
+  const bool ended_early = c.messages.find(kEndOfFile) != std::string::npos;
+  EXPECT_EQ(run_picnote(args, screen, disk), ended_early ? 2 : 0);
   EXPECT_EQ(hex(dir.read("out.gif")), hex(c.expected));
   EXPECT_EQ(screen.transcript(),
             kBanner + creating(dir.at("out.gif")) + c.messages + " \nDone.\n");
@@ -262,7 +276,7 @@ class CreateRun : public testing::Test {
 
 TEST_F(CreateRun, UnstoredMessageIsOverwrittenByTheClosingOne) {
   std::string src = dir.write("a.gif", str(join({header89(), image()})));
-  EXPECT_EQ(run({src, dir.at("b.gif")}), 0);
+  EXPECT_EQ(run({src, dir.at("b.gif")}), 2);
   EXPECT_EQ(screen.line(3), "PICNOTE V1.0");
   EXPECT_EQ(screen.line(4), "");
   EXPECT_EQ(screen.line(5), "Creating " + dir.at("b.gif"));
@@ -286,7 +300,7 @@ TEST_F(CreateRun, NextStatusLineOverwritesUnstoredMessages) {
   dir.write("a.gif", str(join({header89(), image()})));
   dir.write("b.gif", gif);
   dir.mkdir("out");
-  EXPECT_EQ(run({dir.at("*.gif"), dir.at("out/*.*")}), 0);
+  EXPECT_EQ(run({dir.at("*.gif"), dir.at("out/*.*")}), 2);
   EXPECT_EQ(screen.line(5), "Creating " + dir.at("out/a.gif"));
   EXPECT_EQ(screen.line(6), "Creating " + dir.at("out/b.gif"));
   EXPECT_EQ(screen.line(7), "Done.");
@@ -411,7 +425,7 @@ TEST_F(CreateRun, NonGifFileIsReportedAndGetsNoCopy) {
   dir.write("b.gif", gif);
   dir.mkdir("out");
   dir.write("out/a.gif", "kept");
-  EXPECT_EQ(run({dir.at("*.gif"), dir.at("out/*.*")}), 0);
+  EXPECT_EQ(run({dir.at("*.gif"), dir.at("out/*.*")}), 2);
   EXPECT_EQ(dir.read("out/a.gif"), "kept");
   EXPECT_EQ(dir.read("out/b.gif"), gif);
   EXPECT_EQ(screen.transcript(), kBanner + creating(dir.at("out/a.gif")) +
@@ -427,7 +441,7 @@ TEST_F(CreateRun, TruncatedSourceThenSoundOne) {
   dir.write("b.gif", str(join({header87(), image(), kTrailer})));
   dir.write("t.txt", "added\x1A");
   dir.mkdir("out");
-  EXPECT_EQ(run({dir.at("*.gif"), dir.at("out/*.*"), dir.at("t.txt")}), 0);
+  EXPECT_EQ(run({dir.at("*.gif"), dir.at("out/*.*"), dir.at("t.txt")}), 2);
   EXPECT_EQ(hex(dir.read("out/a.gif")), hex(join({header89(), cut_image})));
   EXPECT_EQ(hex(dir.read("out/b.gif")),
             hex(join({header89(), image(), comment("added"), kTrailer})));

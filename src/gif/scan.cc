@@ -27,6 +27,7 @@ bool read_header(RunState& rs, std::uint8_t& packed) {
   }
   rs.con.printf(" \n%s is not recognized as GIF format.\n",
                 rs.source_file.c_str());
+  rs.warn_flag = 1;
   return false;
 }
 
@@ -124,22 +125,29 @@ void handle_block(RunState& rs) {
   }
 }
 
+/// A stray zero byte is not an end: it is passed over as an empty chain, so
+/// the blocks behind it are seen as other decoders see them.
 bool walk_goes_on(const RunState& rs) {
-  return rs.blockid != kTrailer && rs.blockid != 0 && rs._eof == 0 &&
-         rs.comment_flag == 0;
+  return rs.blockid != kTrailer && rs._eof == 0 && rs.comment_flag == 0;
 }
 
-/// The block loop, from the first introducer to the trailer, a zero byte,
-/// the end of the source or (info) the first comment extension.
+/// The file ended before its trailer: said on the screen and in the status.
+void report_early_end(RunState& rs) {
+  rs.con.print("Invalid GIF format.\n");
+  rs.warn_flag = 1;
+}
+
+/// The block loop, from the first introducer to the trailer, the end of the
+/// source or (info) the first comment extension.
 void walk_blocks(RunState& rs) {
   if (!read_walk_byte(rs, rs.blockid)) {
-    rs.con.print("Invalid GIF format.\n");
+    report_early_end(rs);
     return;
   }
   while (walk_goes_on(rs)) {
     handle_block(rs);
     if (rs._eof != 0 || !read_walk_byte(rs, rs.blockid)) {
-      rs.con.print("Invalid GIF format.\n");
+      report_early_end(rs);
     }
   }
 }

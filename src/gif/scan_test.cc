@@ -63,10 +63,13 @@ TEST_P(TruncatedTest, ReportsOnceAndScansTheNextFileInFull) {
   args.insert(args.end(), command.args.begin(), command.args.end());
   ScreenConsole screen;
   RealDisk disk;
-  run_picnote(args, screen, disk);
+  const int status = run_picnote(args, screen, disk);
   const std::string& out = screen.transcript();
   const bool info = std::string(command.name) == "/i";
-  EXPECT_EQ(count_of(out, kInvalid), info ? file.messages_info : 1) << out;
+  const int messages = info ? file.messages_info : 1;
+  EXPECT_EQ(count_of(out, kInvalid), messages) << out;
+  // The early end is told to a script by the status, "Done." or not.
+  EXPECT_EQ(status, messages == 0 ? 0 : 2);
   const std::string b = dir.at("b.gif");
   if (std::string(command.name) == "/e") {
     EXPECT_EQ(dir.read("b.TXT"), "needle\x1a");
@@ -181,7 +184,18 @@ INSTANTIATE_TEST_SUITE_P(
                  true, 0, 0},
         WalkCase{"ZeroWhereAnIntroducerBelongs",
                  GifBytes::header().raw({0}).comment("needle").trailer().str(),
-                 false, 0, 0},
+                 true, 0, 0},
+        WalkCase{"ZerosAroundAnImage",
+                 GifBytes::header()
+                     .raw({0, 0})
+                     .image()
+                     .raw({0})
+                     .comment("needle")
+                     .trailer()
+                     .str(),
+                 true, 0, 0},
+        WalkCase{"ZeroThenEnd", GifBytes::header().image().raw({0}).str(),
+                 false, 0, 1},
         WalkCase{"TrailerFirst",
                  GifBytes::header().trailer().comment("needle").str(), false, 0,
                  0},
@@ -195,6 +209,46 @@ INSTANTIATE_TEST_SUITE_P(
                      .str(),
                  true, 0, 0}),
     [](const auto& info) { return info.param.name; });
+
+/// Each scan command on image, 00, interlaced image, comment, trailer: the
+/// zero byte is passed over, and the second image and the comment are seen.
+TEST(Scan, StrayZeroByteIsPassedOver) {
+  TempDir dir;
+  const std::string gif = dir.write("a.gif", GifBytes::header()
+                                                 .image()
+                                                 .raw({0})
+                                                 .image(0x40)
+                                                 .comment("after zero")
+                                                 .trailer()
+                                                 .str());
+  const std::string banner = "\n\nPICNOTE V1.0\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string screen;
+  } cases[] = {
+      {{"/i", gif},
+       banner + gif +
+           "\n        89a - 1 X 1, 2 colors interlaced with Comments"},
+      {{"/f", gif, "zero"},
+       banner + "Searching " + gif + " for ZERO\nFound in : " + gif +
+           "\n\nFound in 1 of 1 files."},
+      {{"/e", gif}, banner + "\nCreating " + dir.at("a.TXT") + "\nDone."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    ScreenConsole screen;
+    RealDisk disk;
+    EXPECT_EQ(run_picnote(c.args, screen, disk), 0);
+    EXPECT_EQ(screen.screen_text(), c.screen);
+  }
+  EXPECT_EQ(dir.read("a.TXT"), "after zero\x1a");
+
+  PromptRecordingScreen pager;
+  RealDisk disk;
+  EXPECT_EQ(run_picnote({"/d", gif}, pager, disk), 0);
+  ASSERT_EQ(pager.at_keys.size(), 1u);
+  EXPECT_EQ(pager.at_keys[0][0], "after zero");
+}
 
 TEST(Scan, Gif87aGivesNoOutputOutsideTheInfoCommand) {
   for (const char* command : {"/e", "/d", "/f"}) {
@@ -218,7 +272,7 @@ TEST(Scan, NotAGifIsReportedWithItsDisplayName) {
   std::string path = dir.write("a.gif", "GIF");
   ScreenConsole screen;
   RealDisk disk;
-  EXPECT_EQ(run_picnote({"/f", path, "x"}, screen, disk), 0);
+  EXPECT_EQ(run_picnote({"/f", path, "x"}, screen, disk), 2);
   EXPECT_NE(screen.transcript().find(" \n" + path + std::string(7, ' ') +
                                      " is not recognized as GIF format.\n"),
             std::string::npos);

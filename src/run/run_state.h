@@ -112,9 +112,9 @@ struct RunState {
   // Counters and flags.
   std::int32_t foundcount = 0;
   std::int16_t err_flag = 0;
-  /// Set to 1 when a file of the run drew the overwrite warning; the run
-  /// then ends with status 2, though "Done." is still printed. Never
-  /// cleared.
+  /// Some file of the run drew a warning (the overwrite warning, no GIF, or
+  /// an end before the trailer): the run still says "Done.", but its exit
+  /// status, 2, tells a script. Never cleared.
   std::int16_t warn_flag = 0;
   /// The find command's per-file mark: this file has been counted.
   std::int16_t found_in_file = 0;

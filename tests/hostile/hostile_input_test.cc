@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <set>
 #include <string>
@@ -170,7 +171,7 @@ TEST_F(HostileInput, FilesShorterThanTheHeaderAreNotTakenForGifs) {
       BinaryRun run = picnote(c.args);
       EXPECT_EQ(run.out, c.out_for_non_gif) << describe(run);
       EXPECT_EQ(run.err, "");
-      EXPECT_EQ(run.exit_status, 0);
+      EXPECT_EQ(run.exit_status, 2);
       EXPECT_EQ(listing(dir_.path()), std::set<std::string>{"s.gif"});
     }
   }
@@ -183,7 +184,7 @@ TEST_F(HostileInput, CreateFillsAShortHeaderWithZerosAndSaysTheFileEnded) {
     const std::string source = kGif.substr(0, n);
     dir_.write("s.gif", source);
     BinaryRun run = picnote({"/c", "s.gif", "out.gif"});
-    EXPECT_EQ(run.exit_status, 0) << describe(run);
+    EXPECT_EQ(run.exit_status, 2) << describe(run);
     EXPECT_EQ(run.err, "");
     if (n < 3) {
       // Not even the signature: nothing is written.
@@ -199,6 +200,72 @@ TEST_F(HostileInput, CreateFillsAShortHeaderWithZerosAndSaysTheFileEnded) {
     EXPECT_EQ(hex(dir_.read("out.gif")), hex(header));
     EXPECT_EQ(dir_.read("s.gif"), source);
     unlink(dir_.at("out.gif").c_str());
+  }
+}
+
+// ------------------------------------------------------------- exit status
+
+/// A folder of files and the status of each command over all of them, in
+/// the order /c, /e, /d, /f, /i.
+struct StatusCase {
+  const char* what;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::array<int, 5> statuses;
+};
+
+TEST_F(HostileInput, StatusTellsAScriptOfEveryFileThatWasNoGifOrEndedEarly) {
+  const std::string cut = GifBytes::header().image().str();
+  const std::string cut_after_comment =
+      GifBytes::header().comment("hello").image().str();
+  const std::string stray_zero = GifBytes::header()
+                                     .image()
+                                     .raw({0})
+                                     .image()
+                                     .comment("hello")
+                                     .trailer()
+                                     .str();
+  const std::string old = GifBytes::header("87a").image().trailer().str();
+  const StatusCase cases[] = {
+      {"sound files",
+       {{"a.gif", kGif}, {"b.gif", kGifWithoutComment}},
+       {0, 0, 0, 0, 0}},
+      {"a stray zero byte", {{"a.gif", stray_zero}}, {0, 0, 0, 0, 0}},
+      {"GIF87a, passed over",
+       {{"a.gif", kGif}, {"b.gif", old}},
+       {0, 0, 0, 0, 0}},
+      {"one not a GIF",
+       {{"a.gif", kGif}, {"b.gif", "PNG and so on"}},
+       {2, 2, 2, 2, 2}},
+      {"one cut short", {{"a.gif", kGif}, {"b.gif", cut}}, {2, 2, 2, 2, 2}},
+      // The info command stops at the first comment and never meets the end.
+      {"cut after the comment",
+       {{"a.gif", cut_after_comment}},
+       {2, 2, 2, 2, 0}},
+  };
+  int folder = 0;
+  for (const StatusCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string in = "f" + std::to_string(++folder) + "/";
+    dir_.mkdir(in + "out");
+    for (const auto& [name, bytes] : c.files) dir_.write(in + name, bytes);
+    const struct {
+      std::vector<std::string> args;
+      const char* closing;
+    } runs[] = {
+        {{"/c", in + "*.gif", in + "out/*.*"}, " \nDone.\n"},
+        {{"/e", in + "*.gif", in + "out/"}, " \nDone.\n"},
+        {{"/d", in + "*.gif"}, "Done.\n"},
+        {{"/f", in + "*.gif", "hello"}, " files.\n"},
+        {{"/i", in + "*.gif"}, "\n"},
+    };
+    for (std::size_t i = 0; i < std::size(runs); ++i) {
+      SCOPED_TRACE(runs[i].args[0]);
+      BinaryRun run = picnote(runs[i].args);
+      EXPECT_EQ(run.exit_status, c.statuses[i]) << describe(run);
+      EXPECT_EQ(run.err, "");
+      // The screen still closes as always: only the status tells.
+      EXPECT_TRUE(run.out.ends_with(runs[i].closing)) << describe(run);
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include "console/screen_console.h"
 #include "platform/real_disk.h"
+#include "support/gif_bytes.h"
 #include "support/in_process_run.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
@@ -123,7 +124,11 @@ void check_copy(const std::string& source, bool with_text) {
   const std::string copy = dir.at("copy.gif");
   std::vector<std::string> args{"/c", source, copy};
   if (with_text) args.push_back(dir.write("note.txt", kText));
-  ASSERT_EQ(run_picnote(args, screen, disk), 0) << screen.transcript();
+  const auto source_comments = comments_of(read_file(source));
+  // A source that does not reach its trailer is still copied, and the
+  // status says it ended early.
+  ASSERT_EQ(run_picnote(args, screen, disk), source_comments ? 0 : 2)
+      << screen.transcript();
   ASSERT_TRUE(dir.exists("copy.gif"));
 
   for (const char* decoder : {"giftext", "gifsicle --info", "identify"}) {
@@ -143,7 +148,6 @@ void check_copy(const std::string& source, bool with_text) {
 
   const std::string copy_bytes = read_file(copy);
   EXPECT_EQ(copy_bytes.substr(3, 3), "89a");
-  const auto source_comments = comments_of(read_file(source));
   const auto copy_comments = comments_of(copy_bytes);
   if (!source_comments) {
     // No trailer: nothing is added, and the copy ends where the source did.
@@ -217,6 +221,41 @@ TEST_F(CreateInterop, FilesMadeByImageMagick) {
     check_copy(path, true);
     check_copy(path, false);
   }
+}
+
+/// Image, 00, image, comment, trailer: gifsicle and ImageMagick pass over the
+/// zero byte and read both images (giftext stops there), so the copy keeps
+/// the zero byte in its place and both images behind it.
+TEST_F(CreateInterop, StrayZeroByteKeepsTheImagesBehindIt) {
+  TempDir dir;
+  const std::string source =
+      dir.write("zero.gif", GifBytes::header("89a", 1, 1, 0x80)
+                                .image()
+                                .raw({0})
+                                .image(0x80)
+                                .comment("old")
+                                .trailer()
+                                .str());
+  const std::string copy = dir.at("copy.gif");
+  ScreenConsole screen;
+  RealDisk disk;
+  EXPECT_EQ(run_picnote({"/c", source, copy, dir.write("note.txt", kText)},
+                        screen, disk),
+            0);
+  EXPECT_EQ(hex(read_file(copy)), hex(GifBytes::header("89a", 1, 1, 0x80)
+                                          .image()
+                                          .raw({0})
+                                          .image(0x80)
+                                          .comment(kComment)
+                                          .trailer()
+                                          .str()));
+  const std::string info = capture("gifsicle --info " + shell_quote(copy)).text;
+  EXPECT_NE(info.find(" 2 images"), std::string::npos) << info;
+  EXPECT_EQ(gifsicle_comment_lines(copy), 1) << info;
+  // The first image is the global table's entry 1, the second the local
+  // table's 11 11 11.
+  EXPECT_EQ(hex(capture("convert " + shell_quote(copy) + " rgb:-").text),
+            "03 04 05 11 11 11");
 }
 
 }  // namespace

@@ -159,10 +159,16 @@ void check_scan_commands(const std::string& path) {
   const std::string header = header_of(gif, 13);
   const std::string version = header.substr(3, 3);
   const bool old = version == "87a";
+  // giftext refuses a file that ends before its trailer (the corpus holds no
+  // other fault); the scan's status says so wherever its walk meets the end.
+  const bool ends_early =
+      std::system(
+          ("giftext " + shell_quote(gif) + " >/dev/null 2>&1").c_str()) != 0;
   RealDisk disk;
 
   ScreenConsole extract;
-  ASSERT_EQ(run_picnote({"/e", gif}, extract, disk), 0);
+  ASSERT_EQ(run_picnote({"/e", gif}, extract, disk),
+            ends_early && !old ? 2 : 0);
   if (old || info.comments.empty()) {
     EXPECT_FALSE(dir.exists("f.TXT"));
   } else {
@@ -175,7 +181,9 @@ void check_scan_commands(const std::string& path) {
   }
 
   ScreenConsole list;
-  ASSERT_EQ(run_picnote({"/i", gif}, list, disk), 0);
+  // The info command stops at the first comment.
+  ASSERT_EQ(run_picnote({"/i", gif}, list, disk),
+            ends_early && info.comments.empty() ? 2 : 0);
   const auto packed = static_cast<unsigned char>(header[10]);
   const int colours = 1 << ((packed & 7) + 1);
   if (info.global_colours != 0) {
@@ -193,7 +201,7 @@ void check_scan_commands(const std::string& path) {
   const std::string word = word_of(info.comments.back());
   if (word.empty()) return;
   ScreenConsole find;
-  ASSERT_EQ(run_picnote({"/f", gif, word}, find, disk), 0);
+  ASSERT_EQ(run_picnote({"/f", gif, word}, find, disk), ends_early ? 2 : 0);
   EXPECT_NE(find.transcript().find("Found in : " + gif), std::string::npos)
       << word;
   EXPECT_NE(find.transcript().find("Found in 1 of 1 files."),

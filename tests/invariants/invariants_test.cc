@@ -109,9 +109,10 @@ GifWalk walk_gif(std::string_view gif) {
       walk.end = WalkEnd::kTrailer;
       return walk;
     }
+    // A stray zero byte is a block of its own, passed over by decoders.
     const bool whole = introducer == 0x2C   ? take_image(in, block.bytes)
                        : introducer == 0x21 ? take_extension(in, block)
-                                            : false;
+                                            : introducer == 0x00;
     if (!whole) return walk;
     walk.blocks.push_back(block);
   }
@@ -226,14 +227,19 @@ std::vector<Source> directory_sources(const std::filesystem::path& dir) {
 const std::string kText =
     "Kept by the invariants\r\n" + std::string(300, 't') + "\x1a";
 
-/// Runs the create command on files of dir; the copy, or "<missing>".
+/// Runs the create command on files of dir; the copy, or "<missing>". The
+/// status is 0 for a source that walks to its trailer and 2 for one that
+/// ends after a whole block; a broken source may give either.
 std::string create(const TempDir& dir, const std::string& source,
-                   const std::string& dest, bool with_text) {
+                   const std::string& dest, bool with_text, WalkEnd end) {
   std::vector<std::string> args{"/c", dir.at(source), dir.at(dest)};
   if (with_text) args.push_back(dir.at("NOTE.TXT"));
   ScreenConsole screen;
   RealDisk disk;
-  EXPECT_EQ(run_picnote(args, screen, disk), 0) << screen.transcript();
+  const int status = run_picnote(args, screen, disk);
+  if (end != WalkEnd::kBroken) {
+    EXPECT_EQ(status, end == WalkEnd::kTrailer ? 0 : 2) << screen.transcript();
+  }
   return dir.read(dest);
 }
 
@@ -251,13 +257,14 @@ void check_copy(const Source& source, bool with_text) {
   TempDir dir;
   dir.write("SRC.GIF", source.bytes);
   dir.write("NOTE.TXT", kText);
-  const std::string copy = create(dir, "SRC.GIF", "COPY.GIF", with_text);
   const GifWalk walk = walk_gif(source.bytes);
+  const std::string copy =
+      create(dir, "SRC.GIF", "COPY.GIF", with_text, walk.end);
   if (copy == "<missing>") {
     EXPECT_EQ(walk.end, WalkEnd::kBroken) << "no copy of a sound source";
     return;
   }
-  EXPECT_EQ(create(dir, "COPY.GIF", "AGAIN.GIF", with_text), copy)
+  EXPECT_EQ(create(dir, "COPY.GIF", "AGAIN.GIF", with_text, walk.end), copy)
       << "applying the command twice changed the copy";
   if (walk.end == WalkEnd::kBroken) return;
 
@@ -306,7 +313,7 @@ TEST(InvariantsTest, HoldForTheFixtures) {
   EXPECT_EQ(end_of("87a with a comment"), WalkEnd::kTrailer);
   EXPECT_EQ(end_of("no trailer"), WalkEnd::kEndAfterBlock);
   EXPECT_EQ(end_of("cut inside the image"), WalkEnd::kBroken);
-  EXPECT_EQ(end_of("zero where an introducer belongs"), WalkEnd::kBroken);
+  EXPECT_EQ(end_of("zero where an introducer belongs"), WalkEnd::kTrailer);
   check_sources(fixtures);
 }
 
@@ -358,7 +365,7 @@ TEST(InvariantsTest, GifsicleAcceptsTheCopyOfEverySourceItAccepts) {
       // A copy of its own each time: an existing GIF named as destination
       // is kept.
       const std::string copy = with_text ? "COPY_TEXT.GIF" : "COPY.GIF";
-      create(dir, "SRC.GIF", copy, with_text);
+      create(dir, "SRC.GIF", copy, with_text, WalkEnd::kTrailer);
       EXPECT_EQ(shell_status("gifsicle --info '" + dir.at(copy) + "'"), 0)
           << (with_text ? "with a text file" : "without a text file");
     }

@@ -10,8 +10,7 @@ namespace {
 std::vector<std::filesystem::path> gifs_in(const std::filesystem::path& dir) {
   std::vector<std::filesystem::path> files;
   std::error_code error;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(dir, error)) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
     if (entry.is_regular_file() && entry.path().extension() == ".gif") {
       files.push_back(entry.path());
     }

@@ -96,6 +96,18 @@ GifBytes::Bytes to_bytes(std::string_view s) {
   return GifBytes::Bytes(s.begin(), s.end());
 }
 
+std::string str(const GifBytes::Bytes& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
+
+GifBytes::Bytes join(std::initializer_list<GifBytes::Bytes> parts) {
+  GifBytes::Bytes all;
+  for (const GifBytes::Bytes& part : parts) {
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  return all;
+}
+
 std::string hex(const GifBytes::Bytes& bytes) {
   std::string out;
   char piece[4];

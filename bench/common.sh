@@ -78,5 +78,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 # gave, a peak resident set in KiB (or "-") and a note such as a ratio.
 row() {
   set -- "$1" $2 "$3" "${4:-}"
-  printf '%-46s %9s ms wall %9s ms cpu %8s KiB  %s\n' "$1" "$2" "$3" "$4" "$5"
+  printf '%-46s %9s ms wall %9s ms cpu %8s KiB' "$1" "$2" "$3" "$4"
+  if [ -n "$5" ]; then printf '  %s' "$5"; fi
+  echo
 }

@@ -19,6 +19,22 @@ picnote=${1:-}
 # scan_row LABEL TIMES: a row with the wall time's ratio to cat's, $t_cat.
 scan_row() { row "$1" "$2" - "$(ratio "$(wall "$2")" "$(wall "$t_cat")")x cat"; }
 
+# scan_table SET SHOWN WORD: rows for cat, picnote /i, picnote /f WORD and
+# gifsicle --info over the files of SET (big or small), shown as SHOWN; cat's
+# time stays in $t_cat for the rows after them.
+scan_table() {
+  local -n cat_run=cat_$1 info_run=pic_info_$1 find_run=pic_find_$1
+  local -n gifsicle_run=gifsicle_$1
+  local pattern=$2
+  if [[ $2 == *'*'* ]]; then pattern="'$2'"; fi
+  t_cat=$(median_ms "cat_$1" : "${cat_run[@]}")
+  scan_row "cat $2 >/dev/null" "$t_cat"
+  scan_row "picnote /i $pattern" "$(median_ms "info_$1" : "${info_run[@]}")"
+  scan_row "picnote /f $pattern $3" "$(median_ms "find_$1" : "${find_run[@]}")"
+  scan_row "gifsicle --info $2" \
+    "$(median_ms "gifsicle_$1" : "${gifsicle_run[@]}")"
+}
+
 # Each command runs through sh -c with its output to /dev/null, so every one
 # pays for one shell and for expanding its own glob.
 pic_info_big=(sh -c '"$0" /i "$1"' "$picnote" "$big")
@@ -34,26 +50,12 @@ exiftool_small=(sh -c 'exiftool -q -Comment "$0"/*.gif' "$small")
 
 echo
 echo "== scan, one large file: big.gif, $(stat -c %s "$big") bytes ($runs runs: median wall time, mean CPU time)"
-t_cat=$(median_ms cat_big : "${cat_big[@]}")
-t_info=$(median_ms info_big : "${pic_info_big[@]}")
-t_find=$(median_ms find_big : "${pic_find_big[@]}")
-t_gifsicle=$(median_ms gifsicle_big : "${gifsicle_big[@]}")
-scan_row "cat big.gif >/dev/null" "$t_cat"
-scan_row "picnote /i big.gif" "$t_info"
-scan_row "picnote /f big.gif NEEDLE" "$t_find"
-scan_row "gifsicle --info big.gif" "$t_gifsicle"
+scan_table big big.gif NEEDLE
 echo "  goal: picnote within 1.5x of cat"
 
 echo
 echo "== scan, $small_count small files of $(du -sb "$small" | cut -f1) bytes in all ($runs runs)"
-t_cat=$(median_ms cat_small : "${cat_small[@]}")
-t_info=$(median_ms info_small : "${pic_info_small[@]}")
-t_find=$(median_ms find_small : "${pic_find_small[@]}")
-t_gifsicle=$(median_ms gifsicle_small : "${gifsicle_small[@]}")
-scan_row "cat small/*.gif >/dev/null" "$t_cat"
-scan_row "picnote /i 'small/*.gif'" "$t_info"
-scan_row "picnote /f 'small/*.gif' NOTE" "$t_find"
-scan_row "gifsicle --info small/*.gif" "$t_gifsicle"
+scan_table small 'small/*.gif' NOTE
 if command -v exiftool >/dev/null 2>&1; then
   t_exif=$(runs=$((runs < 3 ? runs : 3)) median_ms exiftool_small : "${exiftool_small[@]}")
   scan_row "exiftool -Comment small/*.gif" "$t_exif"

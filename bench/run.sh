@@ -24,59 +24,12 @@ small_out=$work/small-out
 
 # ------------------------------------------------------------------- helpers
 
-# median_ms NAME PREPARE COMMAND...: the median wall time of $runs runs,
-# after one warm-up run, in milliseconds, and with hyperfine also the mean
-# CPU time (user + system), which a busy machine disturbs less. The shell
-# text PREPARE runs before each run, untimed: it removes the last run's
-# output, so that every run creates its files afresh instead of paying for
-# the file system's truncation of the old ones.
-median_ms() {
-  local name=$1 prepare=$2
-  shift 2
-  if command -v hyperfine >/dev/null 2>&1; then
-    hyperfine -N --style none --warmup 1 --runs "$runs" --prepare "$(words sh -c "$prepare")" \
-      --export-json "$work/$name.json" "$(words "$@")" >/dev/null
-    python3 -c 'import json,sys; r = json.load(open(sys.argv[1]))["results"][0]; print("%.1f %.1f" % (r["median"] * 1000, (r["user"] + r["system"]) * 1000))' \
-      "$work/$name.json"
-  else
-    local times=() start end
-    for ((r = 0; r <= runs; r++)); do
-      sh -c "$prepare"
-      start=$(date +%s%N)
-      "$@" >/dev/null 2>&1
-      end=$(date +%s%N)
-      ((r > 0)) && times+=($(((end - start) / 1000)))
-    done
-    printf '%s\n' "${times[@]}" | sort -n |
-      awk '{ a[NR] = $1 } END { printf "%.1f -\n", a[int((NR + 1) / 2)] / 1000 }'
-  fi
-}
-
 # peak_kib COMMAND...: the peak resident set of one run, in KiB.
 peak_kib() {
   /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident/ { gsub(/ /, "", $2); print $2 }'
 }
 
 q() { printf %q "$1"; }
-
-# words ARG...: the arguments as one command line in single quotes, which
-# hyperfine splits back into the same words.
-words() {
-  local arg line=
-  for arg; do line+="'${arg//\'/\'\\\'\'}' "; done
-  printf '%s' "$line"
-}
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-
-# row LABEL "WALL CPU" PEAK
-row() {
-  set -- "$1" $2 "$3"
-  printf '%-44s %9s ms wall %9s ms cpu %8s KiB\n' "$1" "$2" "$3" "$4"
-}
-
-wall() { echo "${1%% *}"; }
-cpu() { echo "${1#* }"; }
 
 # ------------------------------------------------- create: one large file
 

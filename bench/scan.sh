@@ -16,23 +16,24 @@ here=$(cd "$(dirname "$0")" && pwd)
 picnote=${1:-}
 . "$here/common.sh"
 
-# median_ms COMMAND...: the median wall time of $runs runs, after one warm-up
-# run (which also brings the files into the page cache), in milliseconds.
-median_ms() {
-  local times=() start end r
-  "$@" >/dev/null 2>&1 || true
-  for ((r = 0; r < runs; r++)); do
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>&1 || true
-    end=$(date +%s%N)
-    times+=($(((end - start) / 1000)))
-  done
-  printf '%s\n' "${times[@]}" | sort -n |
-    awk '{ a[NR] = $1 } END { printf "%.1f\n", a[int((NR + 1) / 2)] / 1000 }'
-}
+# scan_row LABEL TIMES: a row with the wall time's ratio to cat's, $t_cat.
+scan_row() { row "$1" "$2" - "$(ratio "$(wall "$2")" "$(wall "$t_cat")")x cat"; }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-row() { printf '  %-46s %10s ms  %6sx cat\n' "$1" "$2" "$(ratio "$2" "$3")"; }
+# scan_table SET SHOWN WORD: rows for cat, picnote /i, picnote /f WORD and
+# gifsicle --info over the files of SET (big or small), shown as SHOWN; cat's
+# time stays in $t_cat for the rows after them.
+scan_table() {
+  local -n cat_run=cat_$1 info_run=pic_info_$1 find_run=pic_find_$1
+  local -n gifsicle_run=gifsicle_$1
+  local pattern=$2
+  if [[ $2 == *'*'* ]]; then pattern="'$2'"; fi
+  t_cat=$(median_ms "cat_$1" : "${cat_run[@]}")
+  scan_row "cat $2 >/dev/null" "$t_cat"
+  scan_row "picnote /i $pattern" "$(median_ms "info_$1" : "${info_run[@]}")"
+  scan_row "picnote /f $pattern $3" "$(median_ms "find_$1" : "${find_run[@]}")"
+  scan_row "gifsicle --info $2" \
+    "$(median_ms "gifsicle_$1" : "${gifsicle_run[@]}")"
+}
 
 # Each command runs through sh -c with its output to /dev/null, so every one
 # pays for one shell and for expanding its own glob.
@@ -48,30 +49,16 @@ gifsicle_small=(sh -c 'gifsicle --info "$0"/*.gif' "$small")
 exiftool_small=(sh -c 'exiftool -q -Comment "$0"/*.gif' "$small")
 
 echo
-echo "== scan, one large file: big.gif, $(stat -c %s "$big") bytes ($runs runs, median wall time)"
-t_cat=$(median_ms "${cat_big[@]}")
-t_info=$(median_ms "${pic_info_big[@]}")
-t_find=$(median_ms "${pic_find_big[@]}")
-t_gifsicle=$(median_ms "${gifsicle_big[@]}")
-row "cat big.gif >/dev/null" "$t_cat" "$t_cat"
-row "picnote /i big.gif" "$t_info" "$t_cat"
-row "picnote /f big.gif NEEDLE" "$t_find" "$t_cat"
-row "gifsicle --info big.gif" "$t_gifsicle" "$t_cat"
+echo "== scan, one large file: big.gif, $(stat -c %s "$big") bytes ($runs runs: median wall time, mean CPU time)"
+scan_table big big.gif NEEDLE
 echo "  goal: picnote within 1.5x of cat"
 
 echo
-echo "== scan, $small_count small files of $(du -sb "$small" | cut -f1) bytes in all"
-t_cat=$(median_ms "${cat_small[@]}")
-t_info=$(median_ms "${pic_info_small[@]}")
-t_find=$(median_ms "${pic_find_small[@]}")
-t_gifsicle=$(median_ms "${gifsicle_small[@]}")
-row "cat small/*.gif >/dev/null" "$t_cat" "$t_cat"
-row "picnote /i 'small/*.gif'" "$t_info" "$t_cat"
-row "picnote /f 'small/*.gif' NOTE" "$t_find" "$t_cat"
-row "gifsicle --info small/*.gif" "$t_gifsicle" "$t_cat"
+echo "== scan, $small_count small files of $(du -sb "$small" | cut -f1) bytes in all ($runs runs)"
+scan_table small 'small/*.gif' NOTE
 if command -v exiftool >/dev/null 2>&1; then
-  t_exif=$(runs=$((runs < 3 ? runs : 3)) median_ms "${exiftool_small[@]}")
-  row "exiftool -Comment small/*.gif" "$t_exif" "$t_cat"
+  t_exif=$(runs=$((runs < 3 ? runs : 3)) median_ms exiftool_small : "${exiftool_small[@]}")
+  scan_row "exiftool -Comment small/*.gif" "$t_exif"
 else
   echo "  exiftool -Comment: not installed (apt-get install libimage-exiftool-perl)"
 fi

@@ -11,6 +11,7 @@
 #include "platform/real_disk.h"
 #include "support/faulty_disk.h"
 #include "support/gif_bytes.h"
+#include "support/padded_name.h"
 #include "support/scan_run.h"
 #include "support/temp_dir.h"
 
@@ -245,13 +246,6 @@ TEST(Pager, PlainOutputKeepsCommentsOnLinesOfTheirOwn) {
 }
 
 // ---- The extract command's text file.
-
-/// The display name: the name with blanks up to the directory's length + 12.
-std::string padded(const std::string& dir, const std::string& name) {
-  std::string full = dir + name;
-  if (full.size() < dir.size() + 12) full.resize(dir.size() + 12, ' ');
-  return full;
-}
 
 struct ExtractCase {
   const char* name;

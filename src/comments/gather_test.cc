@@ -7,10 +7,9 @@
 
 #include "console/screen_console.h"
 #include "gif/block_transfer.h"
-#include "platform/real_disk.h"
 #include "support/gif_bytes.h"
+#include "support/memory_disk.h"
 #include "support/scan_run.h"
-#include "support/temp_dir.h"
 
 namespace {
 
@@ -18,7 +17,7 @@ namespace {
 class Gathering {
  public:
   explicit Gathering(const GifBytes& bytes) : rs_(screen_, disk_) {
-    rs_.shandle = disk_.open_read(dir_.write("chain", bytes.str()));
+    rs_.shandle = disk_.open_read(disk_.write("chain", bytes.str()));
   }
   ~Gathering() { disk_.close(rs_.shandle); }
 
@@ -43,9 +42,8 @@ class Gathering {
   const ScreenConsole& screen() const { return screen_; }
 
  private:
-  TempDir dir_;
+  MemoryDisk disk_;
   ScreenConsole screen_;
-  RealDisk disk_;
   BufferedRunState rs_;
   std::vector<std::size_t> stretches_;
 };

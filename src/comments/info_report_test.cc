@@ -7,18 +7,11 @@
 
 #include "platform/real_disk.h"
 #include "support/gif_bytes.h"
+#include "support/padded_name.h"
 #include "support/scan_run.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-/// The display name of a file of dir: blanks up to the directory's length
-/// plus 12.
-std::string padded(const TempDir& dir, const std::string& name) {
-  std::string full = dir.at(name);
-  full.resize(std::max(full.size(), dir.path().size() + 12), ' ');
-  return full;
-}
 
 TEST(Info, FullListingLayout) {
   TempDir dir;

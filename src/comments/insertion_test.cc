@@ -8,26 +8,13 @@
 #include "console/screen_console.h"
 #include "platform/real_disk.h"
 #include "support/gif_bytes.h"
+#include "support/help_text.h"
 #include "support/in_process_run.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using Bytes = GifBytes::Bytes;
-
-const std::string kBanner = "\n\nPICNOTE V1.0\n";
-
-std::string str(const Bytes& bytes) {
-  return {bytes.begin(), bytes.end()};
-}
-
-Bytes join(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& part : parts) {
-    all.insert(all.end(), part.begin(), part.end());
-  }
-  return all;
-}
 
 /// The comment text of a text file: every byte, but a final Ctrl-Z.
 std::string text_of(const std::string& file) {

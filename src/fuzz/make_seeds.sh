@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Writes the seed corpora of the fuzz targets into OUT:
 #   OUT/gif   small GIFs written byte by byte here, plus the real corpus
-#             (CORPUS, default ../shared/corpus beside the repository)
+#             (CORPUS, default the repository's tests/data/corpus)
 #   OUT/text  the same GIFs behind a text file, in create_text_fuzz's layout:
 #             two length bytes (least significant first), the text, the GIF
 #   OUT/keys  terminal input for key_parser_fuzz: a timeout byte, then keys,
@@ -14,7 +14,7 @@ set -euo pipefail
 
 out=$1
 here=$(cd "$(dirname "$0")" && pwd)
-corpus=${2:-$here/../../../shared/corpus}
+corpus=${2:-$here/../../tests/data/corpus}
 rm -rf "$out"
 mkdir -p "$out/gif" "$out/text" "$out/keys" "$out/safe" "$out/names"
 

@@ -12,6 +12,7 @@
 #include "console/screen_console.h"
 #include "platform/real_disk.h"
 #include "run/run_state.h"
+#include "support/forwarding_disk.h"
 #include "support/gif_bytes.h"
 #include "support/in_process_run.h"
 #include "support/temp_dir.h"
@@ -20,51 +21,24 @@ namespace {
 
 using Bytes = GifBytes::Bytes;
 
-std::string str(const Bytes& bytes) {
-  return {bytes.begin(), bytes.end()};
-}
-
 /// The real disk, with a record of every write's size and, on request, a
 /// failure of the first read that starts at a given offset of the source,
 /// consuming nothing.
-class RecordingDisk : public Disk {
+class RecordingDisk : public ForwardingDisk {
  public:
-  Handle open_read(std::string_view name) override {
-    return real_.open_read(name);
-  }
-  Handle create(std::string_view name, Handle mode_of) override {
-    return real_.create(name, mode_of);
-  }
   long read(Handle handle, void* buffer, std::size_t count) override {
     if (offset_ == fail_at_ && !failed_) {
       failed_ = true;
       return -1;
     }
-    long got = real_.read(handle, buffer, count);
+    long got = ForwardingDisk::read(handle, buffer, count);
     if (got > 0) offset_ += got;
     return got;
   }
   long write(Handle handle, const void* buffer, std::size_t count) override {
     writes.push_back(count);
-    return real_.write(handle, buffer, count);
+    return ForwardingDisk::write(handle, buffer, count);
   }
-  int close(Handle handle) override { return real_.close(handle); }
-  int empty_file(Handle handle) override { return real_.empty_file(handle); }
-  long length(Handle handle) override { return real_.length(handle); }
-  std::string last_error() const override { return real_.last_error(); }
-  EntryKind entry_kind(std::string_view name) override {
-    return real_.entry_kind(name);
-  }
-  bool same_file(std::string_view a, std::string_view b) override {
-    return real_.same_file(a, b);
-  }
-  std::string resolve_case(std::string_view name) override {
-    return real_.resolve_case(name);
-  }
-  int findfirst(std::string_view pattern, FindRecord& record) override {
-    return real_.findfirst(pattern, record);
-  }
-  int findnext(FindRecord& record) override { return real_.findnext(record); }
 
   /// Only for a run state's one source, read from its start.
   void fail_read_at(long offset) { fail_at_ = offset; }
@@ -72,7 +46,6 @@ class RecordingDisk : public Disk {
   std::vector<std::size_t> writes;
 
  private:
-  RealDisk real_;
   long offset_ = 0;
   long fail_at_ = -1;
   bool failed_ = false;

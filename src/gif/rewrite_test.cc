@@ -11,6 +11,7 @@
 #include "console/screen_console.h"
 #include "platform/real_disk.h"
 #include "support/gif_bytes.h"
+#include "support/help_text.h"
 #include "support/in_process_run.h"
 #include "support/temp_dir.h"
 
@@ -18,7 +19,6 @@ namespace {
 
 using Bytes = GifBytes::Bytes;
 
-const std::string kBanner = "\n\nPICNOTE V1.0\n";
 const std::string kEndOfFile = " \nEnd of file. Invalid GIF format.\n";
 const std::string kIllegal = "Illegal GIF Extension Block.\n";
 const std::string kNoSuchFile = "No such file or directory";
@@ -27,17 +27,6 @@ constexpr std::size_t kHeader = 13;
 /// The status line as printed (the name before its blanks).
 std::string creating(const std::string& dest) {
   return " \nCreating " + dest + " ";
-}
-
-std::string str(const Bytes& bytes) {
-  return {bytes.begin(), bytes.end()};
-}
-
-Bytes join(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& part : parts)
-    all.insert(all.end(), part.begin(), part.end());
-  return all;
 }
 
 Bytes header87() {

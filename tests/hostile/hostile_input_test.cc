@@ -15,11 +15,11 @@
 
 #include "hostile/binary_run.h"
 #include "support/gif_bytes.h"
+#include "support/help_text.h"
+#include "support/padded_name.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-const std::string kBanner = "\n\nPICNOTE V1.0\n";
 
 /// A GIF with one comment, and what the create command makes of it when no
 /// text file is named.
@@ -32,12 +32,6 @@ const std::string kGifWithoutComment =
 std::string info_entry(const std::string& display_name) {
   return display_name +
          "\n        89a - 1 X 1, 2 colors noninterlaced with Comments\n";
-}
-
-/// A name followed by blanks up to width, as names are lined up.
-std::string padded(std::string name, std::size_t width = 12) {
-  if (name.size() < width) name.append(width - name.size(), ' ');
-  return name;
 }
 
 std::set<std::string> listing(const std::string& dir) {

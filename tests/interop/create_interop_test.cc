@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "console/screen_console.h"
 #include "platform/real_disk.h"
+#include "support/corpus.h"
 #include "support/gif_bytes.h"
 #include "support/in_process_run.h"
 #include "support/shell.h"
@@ -172,15 +172,8 @@ class CreateInterop : public testing::Test {
 };
 
 TEST_F(CreateInterop, CorpusFiles) {
-  const std::filesystem::path corpus = PICNOTE_CORPUS_DIR;
-  if (!std::filesystem::is_directory(corpus)) {
-    GTEST_SKIP() << "no corpus at " << corpus;
-  }
-  std::vector<std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-    if (entry.path().extension() == ".gif") files.push_back(entry.path());
-  }
-  ASSERT_FALSE(files.empty());
+  const std::vector<std::string> files = corpus_files();
+  ASSERT_FALSE(files.empty()) << "no GIF files in " PICNOTE_CORPUS_DIR;
   for (const std::string& file : files) {
     check_copy(file, true);
     check_copy(file, false);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/real_disk.h"
+#include "support/corpus.h"
 #include "support/scan_run.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
@@ -224,17 +225,9 @@ TEST(ScanInterop, CorpusFiles) {
   if (skip_without_tools({"gifsicle", "giftext"}, missing)) {
     GTEST_SKIP() << missing << " is not installed";
   }
-  const std::filesystem::path corpus(PICNOTE_CORPUS_DIR);
-  if (!std::filesystem::is_directory(corpus)) {
-    GTEST_SKIP() << "no corpus at " << corpus;
-  }
-  int checked = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-    if (entry.path().extension() != ".gif") continue;
-    check_scan_commands(entry.path().string());
-    ++checked;
-  }
-  EXPECT_GT(checked, 0);
+  const std::vector<std::string> files = corpus_files();
+  ASSERT_FALSE(files.empty()) << "no GIF files in " PICNOTE_CORPUS_DIR;
+  for (const std::string& file : files) check_scan_commands(file);
 }
 
 struct MadeGif {

@@ -21,6 +21,7 @@
 
 #include "console/screen_console.h"
 #include "platform/real_disk.h"
+#include "support/corpus.h"
 #include "support/gif_bytes.h"
 #include "support/in_process_run.h"
 #include "support/temp_dir.h"
@@ -298,7 +299,14 @@ void check_sources(const std::vector<Source>& sources) {
   }
 }
 
-const std::filesystem::path kCorpus = PICNOTE_CORPUS_DIR;
+/// The real corpus files as sources.
+std::vector<Source> corpus_sources() {
+  std::vector<Source> sources;
+  for (const std::string& path : corpus_files()) {
+    sources.push_back({path, read_file(path)});
+  }
+  return sources;
+}
 
 TEST(InvariantsTest, HoldForTheFixtures) {
   // The walk itself must tell these apart, or the checks prove nothing.
@@ -318,10 +326,7 @@ TEST(InvariantsTest, HoldForTheFixtures) {
 }
 
 TEST(InvariantsTest, HoldForTheRealCorpus) {
-  if (!std::filesystem::is_directory(kCorpus)) {
-    GTEST_SKIP() << "no corpus at " << kCorpus;
-  }
-  const std::vector<Source> corpus = directory_sources(kCorpus);
+  const std::vector<Source> corpus = corpus_sources();
   int walked_to_trailer = 0;
   for (const Source& source : corpus) {
     walked_to_trailer += walk_gif(source.bytes).end == WalkEnd::kTrailer;
@@ -349,9 +354,7 @@ TEST(InvariantsTest, GifsicleAcceptsTheCopyOfEverySourceItAccepts) {
     GTEST_SKIP() << "gifsicle is not installed";
   }
   std::vector<Source> sources = fixture_sources();
-  if (std::filesystem::is_directory(kCorpus)) {
-    for (Source& source : directory_sources(kCorpus)) sources.push_back(source);
-  }
+  for (Source& source : corpus_sources()) sources.push_back(source);
   for (const Source& source : sources) {
     if (walk_gif(source.bytes).end != WalkEnd::kTrailer) continue;
     SCOPED_TRACE(source.name);

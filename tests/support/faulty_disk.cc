@@ -7,37 +7,38 @@
 Handle FaultyDisk::open_read(std::string_view name) {
   injected_ = false;
   if (on_open_read) on_open_read(name);
-  return real_.open_read(name);
+  return ForwardingDisk::open_read(name);
 }
 
 Handle FaultyDisk::create(std::string_view name, Handle mode_of) {
   injected_ = false;
-  Handle handle = real_.create(name, mode_of);
+  Handle handle = ForwardingDisk::create(name, mode_of);
   if (handle != -1) created_.insert(handle);
   return handle;
 }
 
 long FaultyDisk::read(Handle handle, void* buffer, std::size_t count) {
   injected_ = false;
-  return real_.read(handle, buffer, count);
+  return ForwardingDisk::read(handle, buffer, count);
 }
 
 long FaultyDisk::write(Handle handle, const void* buffer, std::size_t count) {
   injected_ = false;
-  if (!created_.count(handle)) return real_.write(handle, buffer, count);
+  if (!created_.count(handle))
+    return ForwardingDisk::write(handle, buffer, count);
   if (++writes_ == failing_write_) {
     injected_ = true;
-    real_.fail_writes(handle, ENOSPC);
+    own_disk().fail_writes(handle, ENOSPC);
     return 0;
   }
   std::size_t room =
       byte_limit_ == kNoLimit ? count : byte_limit_ - bytes_written_;
   std::size_t take = std::min(room, count);
-  long put = take == 0 ? 0 : real_.write(handle, buffer, take);
+  long put = take == 0 ? 0 : ForwardingDisk::write(handle, buffer, take);
   if (put > 0) bytes_written_ += static_cast<std::size_t>(put);
   if (put == static_cast<long>(take) && take < count) {
     injected_ = true;
-    real_.fail_writes(handle, ENOSPC);
+    own_disk().fail_writes(handle, ENOSPC);
   }
   return put;
 }
@@ -45,39 +46,19 @@ long FaultyDisk::write(Handle handle, const void* buffer, std::size_t count) {
 int FaultyDisk::close(Handle handle) {
   injected_ = false;
   created_.erase(handle);
-  return real_.close(handle);
+  return ForwardingDisk::close(handle);
 }
 
 int FaultyDisk::empty_file(Handle handle) {
   injected_ = false;
-  return real_.empty_file(handle);
+  return ForwardingDisk::empty_file(handle);
 }
 
 long FaultyDisk::length(Handle handle) {
   injected_ = false;
-  return real_.length(handle);
+  return ForwardingDisk::length(handle);
 }
 
 std::string FaultyDisk::last_error() const {
-  return injected_ ? std::strerror(ENOSPC) : real_.last_error();
-}
-
-EntryKind FaultyDisk::entry_kind(std::string_view name) {
-  return real_.entry_kind(name);
-}
-
-bool FaultyDisk::same_file(std::string_view a, std::string_view b) {
-  return real_.same_file(a, b);
-}
-
-std::string FaultyDisk::resolve_case(std::string_view name) {
-  return real_.resolve_case(name);
-}
-
-int FaultyDisk::findfirst(std::string_view pattern, FindRecord& record) {
-  return real_.findfirst(pattern, record);
-}
-
-int FaultyDisk::findnext(FindRecord& record) {
-  return real_.findnext(record);
+  return injected_ ? std::strerror(ENOSPC) : ForwardingDisk::last_error();
 }

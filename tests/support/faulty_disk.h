@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "platform/real_disk.h"
+#include "support/forwarding_disk.h"
 
 /// The real disk with faults on request: writes to created files that run out
 /// of space (ENOSPC), failing as the real disk's do (the file is given up and
 /// its close fails), and a hook called on every open_read, e.g. to push a key
 /// while a given file is open.
-class FaultyDisk : public Disk {
+class FaultyDisk : public ForwardingDisk {
  public:
   /// Created files take this many bytes in all; the write that crosses the
   /// limit is short and every later one writes nothing.
@@ -24,7 +24,6 @@ class FaultyDisk : public Disk {
 
   /// Writes handed to created files so far, failed ones included.
   long writes() const { return writes_; }
-  RealDisk& real() { return real_; }
 
   Handle open_read(std::string_view name) override;
   Handle create(std::string_view name, Handle mode_of) override;
@@ -34,16 +33,10 @@ class FaultyDisk : public Disk {
   int empty_file(Handle handle) override;
   long length(Handle handle) override;
   std::string last_error() const override;
-  EntryKind entry_kind(std::string_view name) override;
-  bool same_file(std::string_view a, std::string_view b) override;
-  std::string resolve_case(std::string_view name) override;
-  int findfirst(std::string_view pattern, FindRecord& record) override;
-  int findnext(FindRecord& record) override;
 
  private:
   static constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1);
 
-  RealDisk real_;
   std::set<Handle> created_;
   std::size_t byte_limit_ = kNoLimit;
   std::size_t bytes_written_ = 0;

@@ -80,8 +80,8 @@ GifBytes& GifBytes::image(std::uint8_t packed, std::string_view data,
        static_cast<std::uint8_t>(height & 0xFF),
        static_cast<std::uint8_t>(height >> 8), packed});
   if (packed & 0x80) {
-    int entries = 1 << ((packed & 7) + 1);
-    bytes_.insert(bytes_.end(), static_cast<std::size_t>(entries * 3), 0x11);
+    const std::size_t entries = std::size_t{1} << ((packed & 7) + 1);
+    bytes_.insert(bytes_.end(), entries * 3, 0x11);
   }
   bytes_.push_back(0x02);
   return chain(data);
@@ -94,6 +94,18 @@ GifBytes& GifBytes::trailer() {
 
 GifBytes::Bytes to_bytes(std::string_view s) {
   return GifBytes::Bytes(s.begin(), s.end());
+}
+
+std::string str(const GifBytes::Bytes& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
+
+GifBytes::Bytes join(std::initializer_list<GifBytes::Bytes> parts) {
+  GifBytes::Bytes all;
+  for (const GifBytes::Bytes& part : parts) {
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  return all;
 }
 
 std::string hex(const GifBytes::Bytes& bytes) {

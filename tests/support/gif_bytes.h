@@ -51,6 +51,10 @@ class GifBytes {
 
 /// The bytes of s as a vector.
 GifBytes::Bytes to_bytes(std::string_view s);
+/// The bytes as a string, to compare with a file's contents.
+std::string str(const GifBytes::Bytes& bytes);
+/// The parts one after another.
+GifBytes::Bytes join(std::initializer_list<GifBytes::Bytes> parts);
 /// Hex dump ("47 49 46 ...") for readable failure messages.
 std::string hex(const GifBytes::Bytes& bytes);
 std::string hex(std::string_view bytes);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <string>
+
 /// What the program prints first.
-inline constexpr char kBanner[] = "\n\nPICNOTE V1.0\n";
+inline const std::string kBanner = "\n\nPICNOTE V1.0\n";
 
 /// The help text, byte for byte.
 inline constexpr char kHelp[] =

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/real_disk.h"
+
+/// A disk that hands every operation to another one, so that a test disk
+/// overrides only the operations it changes. Without an inner disk it hands
+/// them to a RealDisk of its own.
+class ForwardingDisk : public Disk {
+ public:
+  ForwardingDisk() : inner_(&own_) {}
+  explicit ForwardingDisk(Disk& inner) : inner_(&inner) {}
+  ForwardingDisk(const ForwardingDisk&) = delete;
+  ForwardingDisk& operator=(const ForwardingDisk&) = delete;
+
+  Handle open_read(std::string_view name) override {
+    return inner_->open_read(name);
+  }
+  Handle create(std::string_view name, Handle mode_of) override {
+    return inner_->create(name, mode_of);
+  }
+  long read(Handle handle, void* buffer, std::size_t count) override {
+    return inner_->read(handle, buffer, count);
+  }
+  long write(Handle handle, const void* buffer, std::size_t count) override {
+    return inner_->write(handle, buffer, count);
+  }
+  int close(Handle handle) override { return inner_->close(handle); }
+  int empty_file(Handle handle) override { return inner_->empty_file(handle); }
+  long length(Handle handle) override { return inner_->length(handle); }
+  std::string last_error() const override { return inner_->last_error(); }
+  EntryKind entry_kind(std::string_view name) override {
+    return inner_->entry_kind(name);
+  }
+  bool same_file(std::string_view a, std::string_view b) override {
+    return inner_->same_file(a, b);
+  }
+  std::string resolve_case(std::string_view name) override {
+    return inner_->resolve_case(name);
+  }
+  int findfirst(std::string_view pattern, FindRecord& record) override {
+    return inner_->findfirst(pattern, record);
+  }
+  int findnext(FindRecord& record) override { return inner_->findnext(record); }
+
+ protected:
+  /// The RealDisk of its own, for faults that only a real disk can stage.
+  RealDisk& own_disk() { return own_; }
+
+ private:
+  RealDisk own_;
+  Disk* inner_;
+};

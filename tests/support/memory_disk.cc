@@ -1,0 +1,283 @@
+#include "support/memory_disk.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "platform/dir_search.h"
+#include "platform/name_split.h"
+#include "run/ascii_case.h"
+
+namespace {
+
+/// Handles start above the numbers of the standard streams, as RealDisk's.
+constexpr Handle kFirstHandle = 5;
+/// The DOS attribute of a found file: archive, never read-only here.
+constexpr std::uint8_t kArchive = 0x20;
+
+/// The directory part of a normalised path.
+std::string parent_of(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+/// The final part of a normalised path.
+std::string base_of(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+/// The path of name inside a normalised directory.
+std::string child_of(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  return directory == "/" ? "/" + name : directory + "/" + name;
+}
+
+/// Index just past the last "/" of a path.
+std::size_t final_start(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+}  // namespace
+
+std::string memory_path(std::string_view name) {
+  const std::string path = fs_path(name);
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = std::min(path.find('/', start), path.size());
+    std::string part = path.substr(start, end - start);
+    if (part == ".." && !parts.empty() && parts.back() != "..") {
+      parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string joined = path.starts_with('/') ? "/" : "";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) joined += '/';
+    joined += parts[i];
+  }
+  return joined;
+}
+
+std::string MemoryDisk::write(std::string_view name, std::string_view bytes) {
+  const std::string path = memory_path(name);
+  mkdir(parent_of(path));
+  Contents& contents = files_[path];
+  if (contents) {
+    contents->assign(bytes);
+  } else {
+    contents = std::make_shared<std::string>(bytes);
+  }
+  return std::string(name);
+}
+
+std::string MemoryDisk::read(std::string_view name) const {
+  Contents contents = find_file(name);
+  return contents ? *contents : "<missing>";
+}
+
+bool MemoryDisk::exists(std::string_view name) const {
+  return find_file(name) || directories_.count(memory_path(name));
+}
+
+void MemoryDisk::mkdir(std::string_view name) {
+  for (std::string path = memory_path(name); !directories_.count(path);
+       path = parent_of(path)) {
+    directories_.insert(path);
+  }
+}
+
+bool MemoryDisk::link(std::string_view existing, std::string_view second) {
+  Contents contents = find_file(existing);
+  if (!contents) return false;
+  const std::string path = memory_path(second);
+  mkdir(parent_of(path));
+  files_[path] = contents;
+  return true;
+}
+
+MemoryDisk::Contents MemoryDisk::find_file(std::string_view name) const {
+  auto found = files_.find(memory_path(name));
+  return found == files_.end() ? nullptr : found->second;
+}
+
+int MemoryDisk::fail(int code) {
+  last_errno_ = code;
+  return -1;
+}
+
+MemoryDisk::OpenFile* MemoryDisk::open_file(Handle handle) {
+  auto found = open_.find(handle);
+  if (found == open_.end()) {
+    fail(EBADF);
+    return nullptr;
+  }
+  return &found->second;
+}
+
+Handle MemoryDisk::take_handle(OpenFile file) {
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    const auto handle = static_cast<Handle>(kFirstHandle + i);
+    if (open_.emplace(handle, file).second) return handle;
+  }
+  return static_cast<Handle>(fail(EMFILE));
+}
+
+Handle MemoryDisk::open_read(std::string_view name) {
+  if (open_.size() >= kSlots) return static_cast<Handle>(fail(EMFILE));
+  const std::string path = memory_path(name);
+  if (directories_.count(path)) return static_cast<Handle>(fail(EISDIR));
+  Contents contents = find_file(path);
+  if (!contents) return static_cast<Handle>(fail(ENOENT));
+  return take_handle({contents, 0, false});
+}
+
+Handle MemoryDisk::create(std::string_view name, Handle /*mode_of*/) {
+  if (open_.size() >= kSlots) return static_cast<Handle>(fail(EMFILE));
+  const std::string path = memory_path(name);
+  if (directories_.count(path)) return static_cast<Handle>(fail(EISDIR));
+  const std::string parent = parent_of(path);
+  if (files_.count(parent)) return static_cast<Handle>(fail(ENOTDIR));
+  if (!directories_.count(parent)) return static_cast<Handle>(fail(ENOENT));
+  return take_handle({std::make_shared<std::string>(), 0, true, path});
+}
+
+long MemoryDisk::read(Handle handle, void* buffer, std::size_t count) {
+  OpenFile* file = open_file(handle);
+  if (!file) return -1;
+  if (file->writing) return fail(EBADF);
+  const std::string& bytes = *file->contents;
+  const std::size_t offset = std::min(file->offset, bytes.size());
+  const std::size_t take = std::min(count, bytes.size() - offset);
+  std::memcpy(buffer, bytes.data() + offset, take);
+  file->offset = offset + take;
+  return static_cast<long>(take);
+}
+
+long MemoryDisk::write(Handle handle, const void* buffer, std::size_t count) {
+  OpenFile* file = open_file(handle);
+  if (!file) return -1;
+  if (!file->writing) return fail(EBADF);
+  std::string& bytes = *file->contents;
+  if (bytes.size() < file->offset) bytes.resize(file->offset);
+  bytes.replace(file->offset, count, static_cast<const char*>(buffer), count);
+  file->offset += count;
+  return static_cast<long>(count);
+}
+
+int MemoryDisk::close(Handle handle) {
+  auto open = open_.find(handle);
+  if (open == open_.end()) return fail(EBADF);
+  if (open->second.writing) files_[open->second.target] = open->second.contents;
+  open_.erase(open);
+  return 0;
+}
+
+int MemoryDisk::empty_file(Handle handle) {
+  OpenFile* file = open_file(handle);
+  if (!file) return -1;
+  if (!file->writing) return fail(EBADF);
+  file->contents->clear();
+  file->offset = 0;
+  return 0;
+}
+
+EntryKind MemoryDisk::entry_kind(std::string_view name) {
+  const std::string path = memory_path(name);
+  if (files_.count(path)) return EntryKind::kRegular;
+  if (directories_.count(path)) return EntryKind::kDirectory;
+  return EntryKind::kMissing;
+}
+
+long MemoryDisk::length(Handle handle) {
+  OpenFile* file = open_file(handle);
+  return file ? static_cast<long>(file->contents->size()) : -1;
+}
+
+std::string MemoryDisk::last_error() const {
+  return std::strerror(last_errno_);
+}
+
+bool MemoryDisk::same_file(std::string_view a, std::string_view b) {
+  Contents first = find_file(a);
+  if (first) return first == find_file(b);
+  const std::string path = memory_path(a);
+  return directories_.count(path) && path == memory_path(b);
+}
+
+std::set<std::string> MemoryDisk::entries(const std::string& directory) const {
+  std::set<std::string> names;
+  for (const auto& [path, contents] : files_) {
+    if (parent_of(path) == directory) names.insert(base_of(path));
+  }
+  for (const std::string& path : directories_) {
+    if (path != directory && parent_of(path) == directory) {
+      names.insert(base_of(path));
+    }
+  }
+  return names;
+}
+
+std::string MemoryDisk::resolve_case(std::string_view name) {
+  const std::string path = fs_path(name);
+  if (path.empty() || exists(path)) return std::string(name);
+  const std::size_t start = final_start(path);
+  const std::string wanted = path.substr(start);
+  std::string found;
+  int count = 0;
+  for (const std::string& entry : entries(memory_path(path.substr(0, start)))) {
+    if (equal_ignoring_case(entry, wanted) && ++count == 1) found = entry;
+  }
+  if (count != 1) return std::string(name);
+  return std::string(name.substr(0, start)) + found;
+}
+
+int MemoryDisk::findfirst(std::string_view pattern, FindRecord& record) {
+  const std::string path = fs_path(pattern);
+  const std::size_t start = final_start(path);
+  // As on the real disk: a drive part with no directory ("C:x*.gif") stays
+  // out of the found names.
+  std::size_t drive = start == 0 && path.size() >= 2 && path[1] == ':' ? 2 : 0;
+  record.ff_reserved_dir = path.substr(0, start + drive);
+  const std::string directory = memory_path(path.substr(0, start));
+  const std::string_view wanted = std::string_view(path).substr(start);
+  std::vector<std::string>& names = record.ff_reserved_matches;
+  names.clear();
+  for (const std::string& entry : entries(directory)) {
+    if (entry.starts_with('.') || !files_.count(child_of(directory, entry))) {
+      continue;
+    }
+    if (!wildcard_match(wanted, entry)) continue;
+    if (drive && entry.compare(0, drive, path, 0, drive) != 0) continue;
+    names.push_back(entry.substr(drive));
+  }
+  record.ff_reserved_next = 0;
+  return findnext(record);
+}
+
+int MemoryDisk::findnext(FindRecord& record) {
+  while (record.ff_reserved_next < record.ff_reserved_matches.size()) {
+    const std::string& name =
+        record.ff_reserved_matches[record.ff_reserved_next++];
+    if (!record.ff_name.assign(name)) continue;
+    Contents contents = find_file(record.ff_reserved_dir + name);
+    constexpr std::size_t kMaxSize = std::numeric_limits<std::int32_t>::max();
+    record.ff_fsize =
+        contents
+            ? static_cast<std::int32_t>(std::min(contents->size(), kMaxSize))
+            : 0;
+    record.ff_attrib = kArchive;
+    record.ff_ftime = record.ff_fdate = 0;
+    return 0;
+  }
+  record.ff_name.clear();
+  return 1;
+}

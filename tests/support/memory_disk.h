@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/disk.h"
+
+/// A Disk held in memory, for tests that need files but not the file system:
+/// files are byte strings under normalised paths ("\" or "/" as separators,
+/// "." and ".." resolved, relative names below the current directory ""),
+/// directories are made by mkdir or by writing a file below them. Opening,
+/// reading, writing, the directory search and case resolution follow
+/// RealDisk's rules, with its limit of files open at once and its error
+/// texts; a second name for the same file (as a hard link) shows same_file.
+/// A created file takes its name only at its close, as on the real disk, so
+/// a second name keeps the old bytes; the mode source of create is ignored.
+class MemoryDisk : public Disk {
+ public:
+  /// Files that may be open at once, as on the real disk.
+  static constexpr std::size_t kSlots = 8;
+
+  MemoryDisk() = default;
+  MemoryDisk(const MemoryDisk&) = delete;
+  MemoryDisk& operator=(const MemoryDisk&) = delete;
+
+  /// Puts a file with these bytes (making its directories); returns name.
+  std::string write(std::string_view name, std::string_view bytes);
+  /// The whole file, or "<missing>" when there is none of that name.
+  std::string read(std::string_view name) const;
+  /// True for a file or a directory of that name.
+  bool exists(std::string_view name) const;
+  /// Makes a directory and its parents.
+  void mkdir(std::string_view name);
+  /// Gives an existing file a second name, as a hard link does.
+  /// False when existing names no file.
+  bool link(std::string_view existing, std::string_view second);
+  /// Files open now, for checks that every handle was closed.
+  std::size_t open_files() const { return open_.size(); }
+
+  Handle open_read(std::string_view name) override;
+  Handle create(std::string_view name, Handle mode_of) override;
+  long read(Handle handle, void* buffer, std::size_t count) override;
+  long write(Handle handle, const void* buffer, std::size_t count) override;
+  int close(Handle handle) override;
+  int empty_file(Handle handle) override;
+  long length(Handle handle) override;
+  std::string last_error() const override;
+
+  EntryKind entry_kind(std::string_view name) override;
+  bool same_file(std::string_view a, std::string_view b) override;
+  std::string resolve_case(std::string_view name) override;
+
+  int findfirst(std::string_view pattern, FindRecord& record) override;
+  int findnext(FindRecord& record) override;
+
+ private:
+  using Contents = std::shared_ptr<std::string>;
+  struct OpenFile {
+    Contents contents;
+    std::size_t offset = 0;
+    bool writing = false;
+    /// Where a created file goes at its close.
+    std::string target;
+  };
+
+  /// The file of a name, or null.
+  Contents find_file(std::string_view name) const;
+  /// The open file of a handle, or null (and EBADF).
+  OpenFile* open_file(Handle handle);
+  /// A free handle for the file, or -1 (and EMFILE) when all are taken.
+  Handle take_handle(OpenFile file);
+  /// The names directly in a directory (files and directories).
+  std::set<std::string> entries(const std::string& directory) const;
+  int fail(int code);
+
+  std::map<std::string, Contents> files_;
+  std::set<std::string> directories_{"", "/"};
+  std::map<Handle, OpenFile> open_;
+  int last_errno_ = 0;
+};
+
+/// The path as MemoryDisk keeps it: "/" separators, no "." or empty parts,
+/// ".." taken back; "" for the current directory.
+std::string memory_path(std::string_view name);

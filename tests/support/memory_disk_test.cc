@@ -1,0 +1,298 @@
+#include "support/memory_disk.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/real_disk.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+/// The same files on the real disk (in a temporary directory) and in memory,
+/// so that every operation can be asked of both and the answers compared.
+class MemoryDiskTest : public testing::Test {
+ protected:
+  MemoryDiskTest() {
+    for (const char* name :
+         {"b.gif", "A.GIF", "c.txt", ".hidden.gif", "noext", "sub/x.gif",
+          "sub/Y.Gif", "dup.gif", "DUP.gif", "long.gif"}) {
+      const std::string bytes = std::string("GIF89a ") + name;
+      dir.write(name, bytes);
+      memory.write(name, bytes);
+    }
+    dir.mkdir("d.gif");
+    memory.mkdir("d.gif");
+  }
+
+  /// The name on the real disk: below the temporary directory.
+  std::string real_name(const std::string& name) const {
+    return dir.path() + name;
+  }
+
+  TempDir dir;
+  RealDisk real;
+  MemoryDisk memory;
+};
+
+/// What a directory search yields: each name with its size and attribute.
+std::vector<std::string> search(Disk& disk, const std::string& pattern) {
+  std::vector<std::string> found;
+  FindRecord record;
+  for (int status = disk.findfirst(pattern, record); status == 0;
+       status = disk.findnext(record)) {
+    found.push_back(std::string(record.ff_name.view()) + " " +
+                    std::to_string(record.ff_fsize) + " " +
+                    std::to_string(record.ff_attrib));
+  }
+  return found;
+}
+
+TEST_F(MemoryDiskTest, SearchFindsWhatTheRealDiskFinds) {
+  const struct {
+    const char* pattern;
+    std::vector<std::string> names;  // without sizes, as a readable check
+  } cases[] = {
+      {"*.gif", {"A.GIF", "DUP.gif", "b.gif", "dup.gif", "long.gif"}},
+      {"*.*",
+       {"A.GIF", "DUP.gif", "b.gif", "c.txt", "dup.gif", "long.gif", "noext"}},
+      {"*",
+       {"A.GIF", "DUP.gif", "b.gif", "c.txt", "dup.gif", "long.gif", "noext"}},
+      {"?.GIF", {"A.GIF", "b.gif"}},
+      {"noext.*", {"noext"}},
+      {"sub/*.gif", {"Y.Gif", "x.gif"}},
+      {"sub\\*.GIF", {"Y.Gif", "x.gif"}},
+      {"nodir/*.gif", {}},
+      {"b.gif", {"b.gif"}},
+      {"d.gif", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    const std::vector<std::string> found = search(memory, c.pattern);
+    EXPECT_EQ(found, search(real, real_name(c.pattern)));
+    std::vector<std::string> names;
+    names.reserve(found.size());
+    for (const std::string& entry : found) {
+      names.push_back(entry.substr(0, entry.find(' ')));
+    }
+    EXPECT_EQ(names, c.names);
+  }
+}
+
+TEST_F(MemoryDiskTest, ResolvesCaseAsTheRealDiskDoes) {
+  const struct {
+    const char* name;
+    const char* resolved;
+  } cases[] = {
+      {"b.gif", "b.gif"},
+      {"B.GIF", "b.gif"},
+      {"a.gif", "A.GIF"},
+      {"sub/y.gif", "sub/Y.Gif"},
+      {"sub\\X.GIF", "sub\\x.gif"},
+      {"SUB/x.gif", "SUB/x.gif"},
+      {"Dup.gif", "Dup.gif"},
+      {"missing.gif", "missing.gif"},
+      {"SUB", "sub"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(memory.resolve_case(c.name), c.resolved);
+    EXPECT_EQ(real.resolve_case(real_name(c.name)), real_name(c.resolved));
+  }
+  EXPECT_EQ(memory.resolve_case(""), "");
+}
+
+TEST_F(MemoryDiskTest, WritesAndReadsBytesInPieces) {
+  const std::string bytes("GIF89a\0\x1a\xff tail", 14);
+  Handle out = memory.create("sub/new.gif", -1);
+  ASSERT_NE(out, -1);
+  EXPECT_EQ(memory.write(out, bytes.data(), 6), 6);
+  EXPECT_EQ(memory.write(out, bytes.data() + 6, bytes.size() - 6),
+            static_cast<long>(bytes.size() - 6));
+  EXPECT_EQ(memory.length(out), static_cast<long>(bytes.size()));
+  EXPECT_EQ(memory.close(out), 0);
+  EXPECT_EQ(memory.read("sub/new.gif"), bytes);
+
+  Handle in = memory.open_read("./sub/../sub/new.gif");
+  ASSERT_NE(in, -1);
+  char piece[10];
+  EXPECT_EQ(memory.read(in, piece, sizeof piece), 10);
+  EXPECT_EQ(std::string(piece, 10), bytes.substr(0, 10));
+  EXPECT_EQ(memory.read(in, piece, sizeof piece), 4);
+  EXPECT_EQ(std::string(piece, 4), bytes.substr(10));
+  EXPECT_EQ(memory.read(in, piece, sizeof piece), 0);
+  EXPECT_EQ(memory.close(in), 0);
+  EXPECT_EQ(memory.open_files(), 0u);
+}
+
+TEST_F(MemoryDiskTest, CreateGivesTheNameANewFileAndKeepsItsOtherNames) {
+  ASSERT_TRUE(memory.link("b.gif", "sub/second.gif"));
+  ASSERT_EQ(
+      ::link(real_name("b.gif").c_str(), real_name("sub/second.gif").c_str()),
+      0);
+  for (Disk* disk : {static_cast<Disk*>(&memory), static_cast<Disk*>(&real)}) {
+    const std::string base = disk == &memory ? "" : dir.path();
+    Handle handle = disk->create(base + "sub/second.gif", -1);
+    ASSERT_NE(handle, -1);
+    disk->write(handle, "new", 3);
+    // Until the close, the name holds the old file.
+    EXPECT_TRUE(disk->same_file(base + "b.gif", base + "sub/second.gif"));
+    disk->close(handle);
+    EXPECT_FALSE(disk->same_file(base + "b.gif", base + "sub/second.gif"));
+  }
+  EXPECT_EQ(memory.read("sub/second.gif"), "new");
+  EXPECT_EQ(dir.read("sub/second.gif"), "new");
+  EXPECT_EQ(memory.read("b.gif"), "GIF89a b.gif");
+  EXPECT_EQ(dir.read("b.gif"), "GIF89a b.gif");
+  EXPECT_FALSE(memory.link("missing.gif", "other.gif"));
+  EXPECT_FALSE(memory.exists("other.gif"));
+}
+
+TEST_F(MemoryDiskTest, SameFileAsTheRealDisk) {
+  memory.link("b.gif", "sub/second.gif");
+  ASSERT_EQ(
+      ::link(real_name("b.gif").c_str(), real_name("sub/second.gif").c_str()),
+      0);
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"b.gif", "b.gif", true},
+      {"b.gif", "./sub/../b.gif", true},
+      {"b.gif", "sub/second.gif", true},
+      {"sub\\second.gif", "b.gif", true},
+      {"b.gif", "c.txt", false},
+      {"b.gif", "B.GIF", false},
+      {"missing.gif", "missing.gif", false},
+      {"sub", "sub/", true},
+      {"sub", "b.gif", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " ~ " + c.b);
+    EXPECT_EQ(memory.same_file(c.a, c.b), c.same);
+    EXPECT_EQ(real.same_file(real_name(c.a), real_name(c.b)), c.same);
+  }
+}
+
+/// A failing operation's result and the error text right after it.
+struct Failure {
+  long result;
+  std::string error;
+};
+Failure failure(Disk& disk, long result) {
+  return {result, disk.last_error()};
+}
+
+TEST_F(MemoryDiskTest, FailsAsTheRealDiskFails) {
+  using Operation = Failure (*)(Disk & disk, const std::string& base);
+  const struct {
+    const char* what;
+    Operation operation;
+    const char* error;
+  } cases[] = {
+      {"open a missing file",
+       [](Disk& d, const std::string& base) {
+         return failure(d, d.open_read(base + "missing.gif"));
+       },
+       "No such file or directory"},
+      {"open a directory",
+       [](Disk& d, const std::string& base) {
+         return failure(d, d.open_read(base + "sub"));
+       },
+       "Is a directory"},
+      {"create in a missing directory",
+       [](Disk& d, const std::string& base) {
+         return failure(d, d.create(base + "nodir/x.gif", -1));
+       },
+       "No such file or directory"},
+      {"create below a file",
+       [](Disk& d, const std::string& base) {
+         return failure(d, d.create(base + "b.gif/x.gif", -1));
+       },
+       "Not a directory"},
+      {"create a directory's name",
+       [](Disk& d, const std::string& base) {
+         return failure(d, d.create(base + "sub", -1));
+       },
+       "Is a directory"},
+      {"close a handle never opened",
+       [](Disk& d, const std::string&) { return failure(d, d.close(99)); },
+       "Bad file descriptor"},
+      {"read from a created file",
+       [](Disk& d, const std::string& base) {
+         Handle handle = d.create(base + "out.gif", -1);
+         char byte;
+         Failure read = failure(d, d.read(handle, &byte, 1));
+         d.close(handle);
+         return read;
+       },
+       "Bad file descriptor"},
+      {"write to a file opened for reading",
+       [](Disk& d, const std::string& base) {
+         Handle handle = d.open_read(base + "b.gif");
+         Failure write = failure(d, d.write(handle, "x", 1));
+         d.close(handle);
+         return write;
+       },
+       "Bad file descriptor"},
+      {"open more files than there are slots",
+       [](Disk& d, const std::string& base) {
+         std::vector<Handle> handles;
+         for (std::size_t i = 0; i < RealDisk::kSlots; ++i) {
+           handles.push_back(d.open_read(base + "b.gif"));
+         }
+         Failure open = failure(d, d.open_read(base + "c.txt"));
+         for (Handle handle : handles) d.close(handle);
+         return open;
+       },
+       "Too many open files"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Failure in_memory = c.operation(memory, "");
+    EXPECT_EQ(in_memory.result, -1);
+    EXPECT_EQ(in_memory.error, c.error);
+    const Failure on_disk = c.operation(real, dir.path());
+    EXPECT_EQ(on_disk.result, -1);
+    EXPECT_EQ(on_disk.error, c.error);
+  }
+  EXPECT_EQ(memory.open_files(), 0u);
+}
+
+TEST(MemoryDisk, SearchWithADriveLeavesItOutOfTheNames) {
+  MemoryDisk memory;
+  memory.write("C:x1.gif", "a");
+  memory.write("x2.gif", "bb");
+  memory.write("/abs/y.gif", "ccc");
+  EXPECT_EQ(search(memory, "C:x*.gif"),
+            std::vector<std::string>{"x1.gif 1 32"});
+  EXPECT_EQ(search(memory, "/abs/*.gif"),
+            std::vector<std::string>{"y.gif 3 32"});
+  EXPECT_EQ(search(memory, "x?.gif"), std::vector<std::string>{"x2.gif 2 32"});
+}
+
+TEST(MemoryDisk, NormalisesPaths) {
+  const struct {
+    const char* name;
+    const char* path;
+  } cases[] = {
+      {"a.gif", "a.gif"},
+      {"./a.gif", "a.gif"},
+      {"dir\\a.gif", "dir/a.gif"},
+      {"dir//a.gif", "dir/a.gif"},
+      {"dir/../a.gif", "a.gif"},
+      {"../a.gif", "../a.gif"},
+      {"/x/./y/", "/x/y"},
+      {"/", "/"},
+      {".", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(memory_path(c.name), c.path) << c.name;
+  }
+}
+
+}  // namespace

@@ -137,7 +137,7 @@ Handle MemoryDisk::open_read(std::string_view name) {
   if (directories_.count(path)) return static_cast<Handle>(fail(EISDIR));
   Contents contents = find_file(path);
   if (!contents) return static_cast<Handle>(fail(ENOENT));
-  return take_handle({contents, 0, false});
+  return take_handle({contents, 0, false, {}});
 }
 
 Handle MemoryDisk::create(std::string_view name, Handle /*mode_of*/) {

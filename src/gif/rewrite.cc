@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii_case.h"
 #include "comments/insertion.h"
 #include "gif/block_transfer.h"
 #include "gif/gif_header.h"
 #include "gif/gif_layout.h"
 #include "gif/overwrite_guard.h"
-#include "run/ascii_case.h"
 #include "run/run_state.h"
 
 namespace {

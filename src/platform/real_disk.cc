@@ -14,10 +14,10 @@
 #include <ctime>
 #include <limits>
 
+#include "base/ascii_case.h"
 #include "platform/dir_search.h"
 #include "platform/name_split.h"
 #include "platform/signal_cleanup.h"
-#include "run/ascii_case.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/fixed_text.h"
 #include "console/console.h"
 #include "platform/disk.h"
 #include "platform/name_split.h"
-#include "run/fixed_text.h"
 
 /// Sizes of the three working buffers. The comment buffers hold a stretch
 /// of a comment's text and the folded search string, which is never longer

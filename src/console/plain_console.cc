@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/fd_output.h"
+#include "platform/fd_write.h"
 
 PlainConsole::PlainConsole(int out_fd, int err_fd)
     : out_fd_(out_fd), err_fd_(err_fd) {
@@ -14,7 +14,7 @@ PlainConsole::~PlainConsole() {
   flush();
   std::string rest;
   err_filter_.finish(rest);
-  write_all(err_fd_, rest, err_broken_);
+  send(err_fd_, rest, err_broken_);
 }
 
 void PlainConsole::print(std::string_view text) {
@@ -28,11 +28,11 @@ void PlainConsole::print_error(std::string_view text) {
   flush();
   std::string safe;
   err_filter_.feed(text, safe);
-  write_all(err_fd_, safe, err_broken_);
+  send(err_fd_, safe, err_broken_);
 }
 
 void PlainConsole::flush() {
-  write_all(out_fd_, buffer_, out_broken_);
+  send(out_fd_, buffer_, out_broken_);
   buffer_.clear();
 }
 
@@ -50,6 +50,6 @@ void PlainConsole::track(std::string_view safe_text) {
   }
 }
 
-void PlainConsole::write_all(int fd, std::string_view bytes, bool& broken) {
-  if (!broken && !::write_all(fd, bytes)) broken = true;
+void PlainConsole::send(int fd, std::string_view bytes, bool& broken) {
+  if (!broken && !write_all(fd, bytes)) broken = true;
 }

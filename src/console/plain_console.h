@@ -42,7 +42,7 @@ class PlainConsole : public Console {
   void track(std::string_view safe_text);
   /// Writes all of bytes to fd; on an error the rest is dropped and the fd
   /// is not written again.
-  static void write_all(int fd, std::string_view bytes, bool& broken);
+  static void send(int fd, std::string_view bytes, bool& broken);
 
   int out_fd_;
   int err_fd_;

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "console/fd_output.h"
+#include "platform/fd_write.h"
 #include "platform/signal_cleanup.h"
 
 namespace {

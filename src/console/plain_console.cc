@@ -1,7 +1,5 @@
 #include "console/plain_console.h"
 
-#include <algorithm>
-
 #include "platform/fd_write.h"
 
 PlainConsole::PlainConsole(int out_fd, int err_fd)
@@ -20,7 +18,7 @@ PlainConsole::~PlainConsole() {
 void PlainConsole::print(std::string_view text) {
   std::size_t start = buffer_.size();
   out_filter_.feed(text, buffer_);
-  track(std::string_view(buffer_).substr(start));
+  cursor_.follow(std::string_view(buffer_).substr(start), kColumns, kRows);
   if (buffer_.size() >= kBufferSize) flush();
 }
 
@@ -34,20 +32,6 @@ void PlainConsole::print_error(std::string_view text) {
 void PlainConsole::flush() {
   send(out_fd_, buffer_, out_broken_);
   buffer_.clear();
-}
-
-void PlainConsole::track(std::string_view safe_text) {
-  for (char c : safe_text) {
-    auto b = static_cast<unsigned char>(c);
-    if (c == '\n' || c == '\r') {
-      x_ = 1;
-      if (c == '\n' && y_ < kRows) ++y_;
-    } else if (c == '\t') {
-      x_ = std::min(((x_ - 1) / 8 + 1) * 8 + 1, kColumns);
-    } else if (b < 0x80 || b >= 0xC0) {
-      x_ = x_ == kColumns ? 1 : x_ + 1;
-    }
-  }
 }
 
 void PlainConsole::send(int fd, std::string_view bytes, bool& broken) {

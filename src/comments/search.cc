@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/ascii_case.h"
 #include "comments/gather.h"
-#include "run/ascii_case.h"
 #include "run/run_state.h"
 
 namespace {

@@ -1,8 +1,6 @@
 #include "console/plain_console.h"
 
-#include <algorithm>
-
-#include "console/fd_output.h"
+#include "platform/fd_write.h"
 
 PlainConsole::PlainConsole(int out_fd, int err_fd)
     : out_fd_(out_fd), err_fd_(err_fd) {
@@ -14,13 +12,13 @@ PlainConsole::~PlainConsole() {
   flush();
   std::string rest;
   err_filter_.finish(rest);
-  write_all(err_fd_, rest, err_broken_);
+  send(err_fd_, rest, err_broken_);
 }
 
 void PlainConsole::print(std::string_view text) {
   std::size_t start = buffer_.size();
   out_filter_.feed(text, buffer_);
-  track(std::string_view(buffer_).substr(start));
+  cursor_.follow(std::string_view(buffer_).substr(start), kColumns, kRows);
   if (buffer_.size() >= kBufferSize) flush();
 }
 
@@ -28,28 +26,14 @@ void PlainConsole::print_error(std::string_view text) {
   flush();
   std::string safe;
   err_filter_.feed(text, safe);
-  write_all(err_fd_, safe, err_broken_);
+  send(err_fd_, safe, err_broken_);
 }
 
 void PlainConsole::flush() {
-  write_all(out_fd_, buffer_, out_broken_);
+  send(out_fd_, buffer_, out_broken_);
   buffer_.clear();
 }
 
-void PlainConsole::track(std::string_view safe_text) {
-  for (char c : safe_text) {
-    auto b = static_cast<unsigned char>(c);
-    if (c == '\n' || c == '\r') {
-      x_ = 1;
-      if (c == '\n' && y_ < kRows) ++y_;
-    } else if (c == '\t') {
-      x_ = std::min(((x_ - 1) / 8 + 1) * 8 + 1, kColumns);
-    } else if (b < 0x80 || b >= 0xC0) {
-      x_ = x_ == kColumns ? 1 : x_ + 1;
-    }
-  }
-}
-
-void PlainConsole::write_all(int fd, std::string_view bytes, bool& broken) {
-  if (!broken && !::write_all(fd, bytes)) broken = true;
+void PlainConsole::send(int fd, std::string_view bytes, bool& broken) {
+  if (!broken && !write_all(fd, bytes)) broken = true;
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/cursor_track.h"
 #include "console/safe_text.h"
 
 /// The console as one plain stream, for a pipe, a file or a dumb terminal:
@@ -22,8 +23,8 @@ class PlainConsole : public Console {
   void print_error(std::string_view text) override;
   void gotoxy(int, int) override {}
   /// Where the stream would stand on an 80x25 screen; only ever stored.
-  int wherex() override { return x_; }
-  int wherey() override { return y_; }
+  int wherex() override { return cursor_.x(); }
+  int wherey() override { return cursor_.y(); }
   void clrscr() override {}
   /// No key is ever typed here: Enter at once, so nothing waits.
   int getch() override { return 13; }
@@ -39,10 +40,9 @@ class PlainConsole : public Console {
   static constexpr int kColumns = 80;
   static constexpr int kRows = 25;
 
-  void track(std::string_view safe_text);
   /// Writes all of bytes to fd; on an error the rest is dropped and the fd
   /// is not written again.
-  static void write_all(int fd, std::string_view bytes, bool& broken);
+  static void send(int fd, std::string_view bytes, bool& broken);
 
   int out_fd_;
   int err_fd_;
@@ -51,6 +51,5 @@ class PlainConsole : public Console {
   std::string buffer_;
   SafeText out_filter_;
   SafeText err_filter_;
-  int x_ = 1;
-  int y_ = 1;
+  CursorTrack cursor_;
 };

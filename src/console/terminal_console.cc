@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "console/fd_output.h"
+#include "platform/fd_write.h"
 #include "platform/signal_cleanup.h"
 
 namespace {
@@ -143,29 +143,25 @@ void TerminalConsole::gotoxy(int x, int y) {
   char sequence[32];
   std::snprintf(sequence, sizeof sequence, "\x1b[%d;%dH", y, x);
   emit(sequence);
-  x_ = x;
-  y_ = y;
-  wrap_pending_ = false;
+  cursor_.place(x, y);
   position_known_ = true;
 }
 
 int TerminalConsole::wherex() {
   learn_position();
-  return x_;
+  return cursor_.x();
 }
 
 int TerminalConsole::wherey() {
   learn_position();
-  return y_;
+  return cursor_.y();
 }
 
 void TerminalConsole::clrscr() {
   settle();
   update_size();
   emit("\x1b[H\x1b[2J");
-  x_ = 1;
-  y_ = 1;
-  wrap_pending_ = false;
+  cursor_.place(1, 1);
   position_known_ = true;
 }
 
@@ -210,28 +206,7 @@ void TerminalConsole::flush_output() {
 
 void TerminalConsole::track(std::string_view safe_text) {
   if (!safe_text.empty()) position_known_ = false;
-  for (char c : safe_text) {
-    auto b = static_cast<unsigned char>(c);
-    if (c == '\n' || c == '\r') {
-      // The terminal's output processing turns LF into CR LF.
-      if (c == '\n') y_ = std::min(y_ + 1, rows_);
-      x_ = 1;
-      wrap_pending_ = false;
-    } else if (c == '\t') {
-      x_ = std::min(((x_ - 1) / 8 + 1) * 8 + 1, columns_);
-      wrap_pending_ = false;
-    } else if (b < 0x80 || b >= 0xC0) {
-      if (wrap_pending_) {
-        x_ = 1;
-        y_ = std::min(y_ + 1, rows_);
-        wrap_pending_ = false;
-      }
-      if (x_ >= columns_)
-        wrap_pending_ = true;
-      else
-        ++x_;
-    }
-  }
+  cursor_.follow(safe_text, columns_, rows_);
 }
 
 void TerminalConsole::learn_position() {
@@ -289,9 +264,7 @@ void TerminalConsole::take_inputs(std::vector<TerminalInput>& inputs) {
 }
 
 void TerminalConsole::take_position(int row, int column) {
-  x_ = std::clamp(column, 1, columns_);
-  y_ = std::clamp(row, 1, rows_);
-  wrap_pending_ = false;
+  cursor_.place(std::clamp(column, 1, columns_), std::clamp(row, 1, rows_));
   position_known_ = true;
   awaiting_report_ = false;
 }

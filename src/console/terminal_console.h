@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/cursor_track.h"
 #include "console/key_parser.h"
 #include "console/safe_text.h"
 
@@ -64,7 +65,7 @@ class TerminalConsole : public Console {
   void flush_output();
   /// Follows the cursor through printed text, as the terminal moves it.
   void track(std::string_view safe_text);
-  /// Makes x_ and y_ exact by asking the terminal, when it answers.
+  /// Makes the tracked cursor exact by asking the terminal, when it answers.
   void learn_position();
   /// Waits up to timeout_ms (-1: no limit) for input and parses what came;
   /// false on timeout, or when the input is gone.
@@ -89,9 +90,7 @@ class TerminalConsole : public Console {
 
   int columns_ = 80;
   int rows_ = 25;
-  int x_ = 1;
-  int y_ = 1;
-  bool wrap_pending_ = false;
+  CursorTrack cursor_;
   bool position_known_ = false;
   bool reports_work_ = true;
   int unanswered_queries_ = 0;

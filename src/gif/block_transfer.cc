@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "base/program_exit.h"
 #include "gif/gif_layout.h"
-#include "run/program_exit.h"
 #include "run/run_state.h"
 
 namespace {

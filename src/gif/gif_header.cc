@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "base/ascii_case.h"
 #include "gif/gif_layout.h"
-#include "run/ascii_case.h"
 #include "run/run_state.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/ascii_case.h"
 #include "base/json_text.h"
 #include "gif/gif_layout.h"
-#include "run/ascii_case.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "run/ascii_case.h"
+#include "base/ascii_case.h"
 #include "run/run_state.h"
 
 namespace {

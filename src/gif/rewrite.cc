@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii_case.h"
 #include "comments/insertion.h"
 #include "gif/block_transfer.h"
 #include "gif/gif_header.h"
 #include "gif/gif_layout.h"
 #include "gif/overwrite_guard.h"
-#include "run/ascii_case.h"
 #include "run/run_state.h"
 
 namespace {
@@ -23,8 +23,9 @@ void refuse_long_name(RunState& rs, const std::string& name) {
   rs.err_flag = 1;
 }
 
-/// Step 1: under a "*" name part every source gets its own destination name;
-/// a fixed name stays as the command line gave it until a rewrite empties it.
+/// The destination name of this source: under a "*" name part every source
+/// gets its own name; a fixed name stays as the command line gave it until a
+/// rewrite empties it.
 bool derive_dest_name(RunState& rs) {
   if (rs.dfile.view() != "*") return true;
   std::string name(rs.ddrive.view());
@@ -70,7 +71,8 @@ bool would_overwrite_input(RunState& rs) {
          rs.disk.same_file(dest, rs.text_file.name());
 }
 
-/// Step 6: false when the source is no GIF.
+/// Reads the 13-byte header into bytebuf with "89a" put in its version
+/// field, ready to be copied; false when the source is no GIF.
 bool read_header(RunState& rs) {
   read_source_full(rs, rs.bytebuf, kHeaderSize);
   take_header(rs);
@@ -78,7 +80,8 @@ bool read_header(RunState& rs) {
   return has_gif_signature(rs);
 }
 
-/// Step 8.
+/// Writes the header and copies the global colour table behind it, when the
+/// header announces one.
 void copy_header_and_global_table(RunState& rs) {
   write_dest(rs, rs.bytebuf, kHeaderSize);
   take_global_table_size(rs, rs.bytebuf[kPackedOffset]);
@@ -150,8 +153,9 @@ void walk_blocks(RunState& rs) {
   rs.warn_flag = 1;
 }
 
-/// Step 11. The destination is closed (and checked) while dest_file still
-/// names it for the disk-full message.
+/// Closes both files and empties the comment buffers and the destination
+/// name. The destination is closed (and checked) while dest_file still names
+/// it for the disk-full message.
 void clean_up(RunState& rs) {
   close_dest(rs);
   close_source(rs);

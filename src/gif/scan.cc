@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii_case.h"
 #include "comments/comment_display.h"
 #include "comments/search.h"
 #include "gif/block_transfer.h"
 #include "gif/gif_header.h"
 #include "gif/gif_layout.h"
 #include "gif/overwrite_guard.h"
-#include "run/ascii_case.h"
 #include "run/run_state.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "run/ascii_case.h"
+#include "base/ascii_case.h"
 
 namespace {
 

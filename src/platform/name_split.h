@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/fixed_text.h"
+#include "base/fixed_text.h"
 
 /// Longest path the name slots hold, in bytes (the file system's PATH_MAX - 1).
 constexpr std::size_t kPathMax = 4095;

@@ -14,10 +14,11 @@
 #include <ctime>
 #include <limits>
 
+#include "base/ascii_case.h"
 #include "platform/dir_search.h"
+#include "platform/fd_write.h"
 #include "platform/name_split.h"
 #include "platform/signal_cleanup.h"
-#include "run/ascii_case.h"
 
 namespace {
 
@@ -35,22 +36,6 @@ ssize_t read_retry(int fd, char* out, std::size_t count) {
     got = ::read(fd, out, count);
   } while (got < 0 && errno == EINTR);
   return got;
-}
-
-/// Writes all count bytes unless write(2) fails; returns the bytes written.
-/// errno tells why when fewer than count were written.
-std::size_t write_all(int fd, const char* data, std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    ssize_t put = ::write(fd, data + done, count - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      if (put == 0) errno = ENOSPC;
-      break;
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  return done;
 }
 
 /// Writes the two pieces in order with as few gathering writes as it takes;

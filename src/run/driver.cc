@@ -5,13 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii_case.h"
+#include "base/program_exit.h"
 #include "comments/insertion.h"
 #include "console/console.h"
 #include "platform/disk.h"
 #include "platform/name_split.h"
-#include "run/ascii_case.h"
 #include "run/file_loop.h"
-#include "run/program_exit.h"
 #include "run/run_state.h"
 
 namespace {

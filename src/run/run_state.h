@@ -1,13 +1,81 @@
 #pragma once
 
+// Glossary of the short names used across the program (fields of RunState
+// unless said otherwise), for a reader meeting them for the first time.
+//
+// Prefixes: s, d and t mark the source GIF, the destination and the text
+// file (sfile, dext, tdir, shandle); g_ and l_ mark the global colour table
+// of the header and the local one of the latest image descriptor. The s of
+// swidth and sheight stands for "string" instead, and that of scomment for
+// "search".
+//
+// The command line and the file loop
+//   commfunc     the command chosen, one of Command (create by default)
+//   sflags       the SplitFlag bits that fnsplit gave for the source name
+//   source_file  the source name or pattern; during the loop, the current
+//                file's name padded with blanks to namelen for display
+//   dest_file    the destination name (create, extract) or the search
+//                string (find, info)
+//   text_file    the text file whose bytes become the create command's
+//                comment
+//   sdrive sdir sfile sext (and d..., t...)  drive, directory, name and
+//                extension of each name; text is the text file's extension
+//   fnsplit      splits a path into those four parts (platform/name_split.h)
+//   ffblk        "find-first block": the directory-search record that
+//                findfirst and findnext fill; ff_name is the name found
+//   done         non-zero ends the file loop (no more files, or Esc)
+//   namelen      the width display names are padded to
+//
+// The current file and its walk
+//   ftype gifver     the header's signature ("GIF") and version ("89a")
+//   fwidth fheight   the logical screen size
+//   swidth sheight resolution   its texts in the info report: "640", "480",
+//                    "640X480"
+//   g_colrflag g_colrsize g_tblsize   the global colour table: 0x80 when
+//                    present, its number of colours, its size in bytes
+//   l_colrflag l_colrsize l_tblsize   the same for a local colour table
+//   blockid      the byte read where a block begins (introducer); just
+//                before a chain is moved, the chain's first size byte
+//   ext_lbl      the label byte of the extension in hand (0xFE comment)
+//   bytecount    the size of the sub-block being moved
+//   _eof         1 once the walk has met the end of the source or a failed
+//                read
+//   comment_flag the info command's mark: this file has a comment
+//   shandle dhandle thandle   the open source, destination GIF and text file
+//   flen         "file length": bytes of the text file still to be written
+//                as sub-blocks
+//   spinpos      which of the four spinner characters comes next
+//   next_blk     "next block": moves the rest of a sub-block chain, copying
+//                it in the create command (gif/block_transfer.h); its
+//                neighbours bypass_comments skips a chain and image_desc
+//                moves an image descriptor
+//
+// Buffers
+//   bytebuf      the transfer buffer that chains are copied through
+//   buf_max      the fill level of bytebuf above which it is written out,
+//                low enough that one more sub-block and its size byte fit
+//   comment      a stretch of the comment being read, comment_length bytes
+//   scomment     the find command's search string, folded as comments are
+//   fcomment     the bytes of one sub-block; skipped chains are read into it
+//   extint commlbl   0x21 and 0xFE, the first two bytes of a new comment
+//                extension (extension introducer, comment label)
+//
+// The console (console/console.h)
+//   xpos ypos    the remembered cursor, where placed messages go
+//   gotoxy wherex wherey   move the cursor, and read back its column (x)
+//                and row (y), 1-based
+//   clrscr getch clear the screen; wait for one key
+//   bioskey      bioskey(1) tells whether a key is waiting without taking
+//                it; bioskey(0) waits for one and takes it
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "base/fixed_text.h"
 #include "console/console.h"
 #include "platform/disk.h"
 #include "platform/name_split.h"
-#include "run/fixed_text.h"
 
 /// Sizes of the three working buffers. The comment buffers hold a stretch
 /// of a comment's text and the folded search string, which is never longer

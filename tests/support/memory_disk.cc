@@ -7,9 +7,9 @@
 #include <limits>
 #include <vector>
 
+#include "base/ascii_case.h"
 #include "platform/dir_search.h"
 #include "platform/name_split.h"
-#include "run/ascii_case.h"
 
 namespace {
 

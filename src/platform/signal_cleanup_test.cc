@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -134,6 +135,10 @@ TEST(SignalCleanup, StopGivesBackTheTerminalAndContinueSetsTheKeyModeAgain) {
   const char report[] = "\x1b[5;1R\n";
   ASSERT_EQ(write(master, report, sizeof report - 1),
             static_cast<ssize_t>(sizeof report - 1));
+  // The pseudo-terminal hands written bytes on later; wait until the report
+  // really waits on the slave's side, or the stop could come before it.
+  pollfd waiting{slave, POLLIN, 0};
+  ASSERT_EQ(poll(&waiting, 1, 5000), 1);
   pid_t pid = fork();
   if (pid == 0) {
     install_signal_cleanup();

@@ -137,7 +137,7 @@ Handle MemoryDisk::open_read(std::string_view name) {
   if (directories_.count(path)) return static_cast<Handle>(fail(EISDIR));
   Contents contents = find_file(path);
   if (!contents) return static_cast<Handle>(fail(ENOENT));
-  return take_handle({contents, 0, false});
+  return take_handle({contents, 0, false, {}});
 }
 
 Handle MemoryDisk::create(std::string_view name, Handle /*mode_of*/) {
@@ -280,4 +280,25 @@ int MemoryDisk::findnext(FindRecord& record) {
   }
   record.ff_name.clear();
   return 1;
+}
+
+int MemoryDisk::subdirectories(std::string_view directory,
+                               std::vector<std::string>& names) {
+  names.clear();
+  const std::string path = memory_path(fs_path(directory));
+  if (!directories_.count(path)) return fail(ENOENT);
+  for (const std::string& entry : entries(path)) {
+    if (!entry.starts_with('.') && directories_.count(child_of(path, entry))) {
+      names.push_back(entry);
+    }
+  }
+  return 0;
+}
+
+int MemoryDisk::make_directory(std::string_view name) {
+  const std::string path = memory_path(name);
+  if (files_.count(path)) return fail(EEXIST);
+  if (!directories_.count(parent_of(path))) return fail(ENOENT);
+  directories_.insert(path);
+  return 0;
 }

@@ -203,7 +203,15 @@ void print_help_notes(RunState& rs) {
       "         --overwrite - /c and /e may write over an existing GIF file\n"
       "                       that the destination names without a wildcard;\n"
       "                       without it such a file is kept, with a "
-      "warning.\n\n";
+      "warning.\n"
+      "         --json      - /i and /f write one JSON record per file on\n"
+      "                       standard output (file, version, width, height,\n"
+      "                       global_colors, images, interlaced, comments,\n"
+      "                       applications, truncated; or file and error).\n"
+      "         -r or --recursive - the source pattern is matched in its\n"
+      "                       directory and every directory below it, hidden\n"
+      "                       ones and links left out; copies and text files\n"
+      "                       keep the path below it.\n\n";
   rs.con.print(kNotes);
 }
 

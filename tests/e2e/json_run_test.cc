@@ -87,7 +87,7 @@ std::string from_base64(std::string_view text) {
 /// A text value of a record back to its bytes: "base64:" marks bytes that
 /// are no UTF-8; jq hands every value over in base64.
 std::string text_bytes(const std::string& jq_base64) {
-  const std::string value = from_base64(jq_base64);
+  std::string value = from_base64(jq_base64);
   if (!value.starts_with("base64:")) return value;
   return from_base64(std::string_view(value).substr(7));
 }

@@ -85,7 +85,7 @@ class RecursiveRun : public testing::Test {
                           const std::string& written) const {
     const BinaryRun got = run(args);
     EXPECT_EQ(got.exit_status, 0) << describe(got);
-    const std::string bytes = dir_.read(written);
+    std::string bytes = dir_.read(written);
     std::filesystem::remove(dir_.at(written));
     return bytes;
   }

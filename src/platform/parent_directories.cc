@@ -14,8 +14,8 @@ bool make_parent_directories(Disk& disk, std::string_view file_name) {
   std::size_t end = file_name.size();
   while (end > 0 && !is_separator(file_name[end - 1])) --end;
   while (end > 1 && is_separator(file_name[end - 1])) --end;
-  if (end == 0 || disk.entry_kind(file_name.substr(0, end)) ==
-                      EntryKind::kDirectory) {
+  if (end == 0 ||
+      disk.entry_kind(file_name.substr(0, end)) == EntryKind::kDirectory) {
     return true;
   }
   // The first separator after position 0, so that "/top" is never made.

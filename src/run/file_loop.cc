@@ -179,7 +179,8 @@ TreeWalk start_walk(const RunState& rs) {
   return walk;
 }
 
-/// The directory as the file system is to find it: "." for the current one.
+/// The directory of path below the top, as messages name it: "." for the
+/// current one.
 std::string shown_directory(const TreeWalk& walk, const std::string& path) {
   const std::string name = walk.drive + walk.top + path;
   return name.empty() ? std::string(".") : name;
@@ -204,8 +205,8 @@ bool enter_directory(RunState& rs, const TreeWalk& walk,
 /// false (after a message) when one cannot be made.
 bool make_destination_directory(RunState& rs, const TreeWalk& walk) {
   if (!walk.dest_follows) return true;
-  const std::string directory = std::string(rs.ddrive.view()) +
-                                std::string(rs.ddir.view());
+  const std::string directory =
+      std::string(rs.ddrive.view()) + std::string(rs.ddir.view());
   if (make_parent_directories(rs.disk, directory)) return true;
   rs.con.eprintf("picnote: cannot make directory %s: %s\n", directory.c_str(),
                  rs.disk.last_error().c_str());
@@ -221,7 +222,8 @@ bool visit_directory_files(RunState& rs, const TreeWalk& walk) {
   bool first = true;
   for (int found = rs.disk.findfirst(pattern, rs.ffblk); found == 0;
        found = rs.disk.findnext(rs.ffblk)) {
-    // Made at the first match, so that folders without one get no copy.
+    // Made at the first match, so that a folder without one gets none; when
+    // it cannot be made, no file of this folder can be written.
     if (first && !make_destination_directory(rs, walk)) return true;
     first = false;
     ++rs.filecount;
@@ -253,7 +255,8 @@ void walk_tree(RunState& rs) {
   const TreeWalk walk = start_walk(rs);
   std::string path;
   std::vector<TreeLevel> levels;
-  bool go_on = enter_directory(rs, walk, path) && visit_directory_files(rs, walk);
+  bool go_on =
+      enter_directory(rs, walk, path) && visit_directory_files(rs, walk);
   if (go_on) levels.push_back(list_level(rs, walk, path));
   while (go_on && !levels.empty()) {
     TreeLevel& level = levels.back();

@@ -209,12 +209,10 @@ TEST(FileLoop, EscInATreeEndsTheWholeWalk) {
   FaultyDisk disk;
   // Typed while the file two folders down is open.
   type_at_open(disk, screen, 3, {kEsc});
-  EXPECT_EQ(run_picnote({"/i", "-r", dir.at("*.gif"), "1X1"}, screen, disk),
-            0);
+  EXPECT_EQ(run_picnote({"/i", "-r", dir.at("*.gif"), "1X1"}, screen, disk), 0);
   const std::string& out = screen.transcript();
   EXPECT_NE(out.find("Interrupted by user."), std::string::npos) << out;
-  EXPECT_NE(out.find(" \n\nFound in 3 of 3 files."), std::string::npos)
-      << out;
+  EXPECT_NE(out.find(" \n\nFound in 3 of 3 files."), std::string::npos) << out;
   EXPECT_EQ(out.find("d.gif"), std::string::npos) << out;
 }
 

@@ -34,19 +34,26 @@ std::map<std::string, std::string> fixtures() {
                           .comment("second\r\nline  two")
                           .trailer()
                           .str()},
-      {"b-interlaced-after-comment.gif",
-       GifBytes::header("89a", 8, 4, 0x81)
-           .comment("before the image")
-           .image(0x40)
-           .trailer()
-           .str()},
-      {"c-no-table.gif", GifBytes::header("89a", 300, 20).image().trailer().str()},
-      {"d-87a.GIF",
-       GifBytes::header("87a", 2, 2, 0x80).comment("old").image().trailer().str()},
-      {"e-latin1.gif", GifBytes::header().comment("caf\xe9 cr\xe8me").trailer().str()},
-      {"f-\xe9t\xe9.gif", GifBytes::header().comment("named in Latin-1").trailer().str()},
-      {"g-zero.gif",
-       GifBytes::header().comment(std::string("a\0b second", 10)).trailer().str()},
+      {"b-interlaced-after-comment.gif", GifBytes::header("89a", 8, 4, 0x81)
+                                             .comment("before the image")
+                                             .image(0x40)
+                                             .trailer()
+                                             .str()},
+      {"c-no-table.gif",
+       GifBytes::header("89a", 300, 20).image().trailer().str()},
+      {"d-87a.GIF", GifBytes::header("87a", 2, 2, 0x80)
+                        .comment("old")
+                        .image()
+                        .trailer()
+                        .str()},
+      {"e-latin1.gif",
+       GifBytes::header().comment("caf\xe9 cr\xe8me").trailer().str()},
+      {"f-\xe9t\xe9.gif",
+       GifBytes::header().comment("named in Latin-1").trailer().str()},
+      {"g-zero.gif", GifBytes::header()
+                         .comment(std::string("a\0b second", 10))
+                         .trailer()
+                         .str()},
       {"h-cut.gif", GifBytes::header()
                         .image()
                         .raw({0x21, 0xFE, 0x0A})
@@ -59,8 +66,11 @@ std::map<std::string, std::string> fixtures() {
                         .image()
                         .trailer()
                         .str()},
-      {"k-\x7f\xc2\x9b.gif",
-       GifBytes::header().comment("\x1b[2J\xc2\x9b" "1m").trailer().str()},
+      {"k-\x7f\xc2\x9b.gif", GifBytes::header()
+                                 .comment("\x1b[2J\xc2\x9b"
+                                          "1m")
+                                 .trailer()
+                                 .str()},
   };
 }
 
@@ -111,8 +121,8 @@ std::vector<Record> read_records(const TempDir& dir, const std::string& out) {
       "(.height|tostring), (.global_colors|tostring), (.images|tostring), "
       "(.interlaced|tostring), (.comments|list), (.applications|list), "
       "(.truncated|tostring)] end | join(\" \")";
-  std::istringstream lines(command_output(
-      "jq -r " + shell_quote(program) + " " + shell_quote(json) + " 2>&1"));
+  std::istringstream lines(command_output("jq -r " + shell_quote(program) +
+                                          " " + shell_quote(json) + " 2>&1"));
   std::vector<Record> records;
   std::string line;
   while (std::getline(lines, line)) {
@@ -132,8 +142,8 @@ std::vector<Record> read_records(const TempDir& dir, const std::string& out) {
     std::string version, colors, interlaced, comments, apps, truncated;
     Facts& facts = record.facts;
     facts.gif = true;
-    words >> version >> facts.width >> facts.height >> colors >>
-        facts.images >> interlaced >> comments >> apps >> truncated;
+    words >> version >> facts.width >> facts.height >> colors >> facts.images >>
+        interlaced >> comments >> apps >> truncated;
     facts.version = text_bytes(version);
     if (colors != "null") facts.global_colors = std::stoul(colors);
     facts.interlaced = interlaced == "true";
@@ -225,7 +235,8 @@ class JsonRun : public testing::Test {
     std::vector<Record> records;
     for (const auto& [name, bytes] : files_) {
       Record record = expected_record("fx/" + name, bytes);
-      if (!record.error.empty() || keep(record.facts)) records.push_back(record);
+      if (!record.error.empty() || keep(record.facts))
+        records.push_back(record);
     }
     return records;
   }
@@ -233,7 +244,8 @@ class JsonRun : public testing::Test {
   void expect_records(const BinaryRun& got, const std::vector<Record>& want) {
     const std::vector<Record> records = read_records(dir_, got.out);
     ASSERT_EQ(records.size(), want.size()) << describe(got);
-    for (std::size_t i = 0; i < want.size(); ++i) expect_same(records[i], want[i]);
+    for (std::size_t i = 0; i < want.size(); ++i)
+      expect_same(records[i], want[i]);
     // One JSON object per line and nothing else on standard output.
     EXPECT_EQ(std::count(got.out.begin(), got.out.end(), '\n'),
               static_cast<long>(want.size()));
@@ -288,12 +300,9 @@ TEST_F(JsonRun, FindKeepsTheFilesWhoseCommentsHoldTheString) {
     std::string folded;              ///< What a comment must hold.
   };
   const Case cases[] = {
-      {{"second line"}, "SECOND LINE"},
-      {{"LINE   two"}, "LINE TWO"},
-      {{"second"}, "SECOND"},
-      {{"cut"}, "CUT"},
-      {{"animated"}, "ANIMATED"},
-      {{"no such words"}, "NO SUCH WORDS"},
+      {{"second line"}, "SECOND LINE"}, {{"LINE   two"}, "LINE TWO"},
+      {{"second"}, "SECOND"},           {{"cut"}, "CUT"},
+      {{"animated"}, "ANIMATED"},       {{"no such words"}, "NO SUCH WORDS"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folded);
@@ -301,12 +310,13 @@ TEST_F(JsonRun, FindKeepsTheFilesWhoseCommentsHoldTheString) {
     args.insert(args.end(), c.words.begin(), c.words.end());
     const BinaryRun got = run(args);
     expect_records(got, expected([&](const Facts& facts) {
-      return std::any_of(facts.comments.begin(), facts.comments.end(),
+                     return std::any_of(
+                         facts.comments.begin(), facts.comments.end(),
                          [&](const std::string& comment) {
                            return folded(comment).find(c.folded) !=
                                   std::string::npos;
                          });
-    }));
+                   }));
     EXPECT_EQ(got.exit_status, 2);
   }
 }
@@ -318,10 +328,11 @@ TEST_F(JsonRun, InfoWithASizeKeepsTheFilesWhoseSizeTextHoldsIt) {
     std::string wanted = size;
     for (char& c : wanted) c = c == 'x' ? 'X' : c;
     expect_records(got, expected([&](const Facts& facts) {
-      const std::string text =
-          std::to_string(facts.width) + "X" + std::to_string(facts.height);
-      return text.find(wanted) != std::string::npos;
-    }));
+                     const std::string text = std::to_string(facts.width) +
+                                              "X" +
+                                              std::to_string(facts.height);
+                     return text.find(wanted) != std::string::npos;
+                   }));
   }
 }
 
@@ -355,7 +366,8 @@ TEST_F(JsonRun, AnUnreadableFileGetsItsReason) {
   RunOptions options;
   options.dir = dir_.path();
   options.wrapper = nobody;
-  const BinaryRun got = run_binary({"/f", "--json", "locked/*.gif", "b"}, options);
+  const BinaryRun got =
+      run_binary({"/f", "--json", "locked/*.gif", "b"}, options);
   EXPECT_EQ(got.out,
             "{\"file\":\"locked/a.gif\",\"error\":\"Permission denied\"}\n"
             "{\"file\":\"locked/b.gif\",\"version\":\"89a\",\"width\":1,"

@@ -31,8 +31,11 @@ const std::map<std::string, std::string> kTree = {
                        .trailer()
                        .str()},
     {"tree/notes.txt", "not a picture"},
-    {"tree/sub/c.Gif",
-     GifBytes::header("89a", 5, 1).comment("a deep word").image().trailer().str()},
+    {"tree/sub/c.Gif", GifBytes::header("89a", 5, 1)
+                           .comment("a deep word")
+                           .image()
+                           .trailer()
+                           .str()},
     {"tree/sub/deeper/d.gif",
      GifBytes::header("89a", 6, 6).image().image().trailer().str()},
     {"tree/.hidden/h.gif",
@@ -55,8 +58,7 @@ std::string padded(const std::string& name) {
 /// Every file under dir (links not followed), by its path relative to dir.
 std::vector<std::string> files_under(const std::string& dir) {
   std::vector<std::string> names;
-  for (const auto& entry :
-       std::filesystem::recursive_directory_iterator(dir)) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
     if (entry.is_symlink() || !entry.is_directory()) {
       names.push_back(entry.path().lexically_relative(dir).string());
     }
@@ -132,7 +134,9 @@ TEST_F(RecursiveRun, FindSearchesTheWholeTreeButHiddenFolders) {
   const BinaryRun got = run({"/f", "-r", "tree/*.gif", "word"});
   EXPECT_EQ(got.out, kBanner +
                          "Searching tree/*.gif for WORD  \n"
-                         "Found in : " + padded("tree/sub/c.Gif") + "  \n\n"
+                         "Found in : " +
+                         padded("tree/sub/c.Gif") +
+                         "  \n\n"
                          "Found in 1 of 5 files.\n")
       << describe(got);
   EXPECT_EQ(got.exit_status, 0);
@@ -150,7 +154,8 @@ TEST_F(RecursiveRun, CreateWritesEachCopyUnderItsPathBelowTheDestination) {
   for (const std::string& source : kVisited) {
     SCOPED_TRACE(source);
     const std::string copy = "out/" + source.substr(5);
-    EXPECT_EQ(dir_.read(copy), single_copy({"/c", source, "one.gif"}, "one.gif"));
+    EXPECT_EQ(dir_.read(copy),
+              single_copy({"/c", source, "one.gif"}, "one.gif"));
   }
   // Folders are made as mkdir makes them: 0777 less the umask.
   for (const std::string folder : {"out", "out/sub", "out/sub/deeper"}) {
@@ -195,10 +200,9 @@ TEST_F(RecursiveRun, ExtractWritesBesideEachSourceOrBelowANamedFolder) {
   }
   std::filesystem::remove_all(dir_.at("notes"));
   EXPECT_EQ(files_under(dir_.at("tree")),
-            (std::vector<std::string>{".hidden/h.gif", "B.GIF", "a.gif",
-                                      "notes.txt", "sub/c.Gif",
-                                      "sub/deeper/d.gif", "sub/loop",
-                                      "zeta/e.gif"}));
+            (std::vector<std::string>{
+                ".hidden/h.gif", "B.GIF", "a.gif", "notes.txt", "sub/c.Gif",
+                "sub/deeper/d.gif", "sub/loop", "zeta/e.gif"}));
 }
 
 TEST_F(RecursiveRun, AnUnreadableFolderIsReportedAndPassedOver) {

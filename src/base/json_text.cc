@@ -62,20 +62,32 @@ const char* short_escape(char c) {
   }
 }
 
+void append_code_escape(std::string& out, unsigned code) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += "\\u00";
+  out += kHex[(code >> 4) & 0xF];
+  out += kHex[code & 0xF];
+}
+
 void append_escaped(std::string& out, char c) {
   if (const char* escape = short_escape(c)) {
     out += escape;
     return;
   }
   const auto code = static_cast<unsigned char>(c);
-  if (code >= 0x20) {
+  if (code >= 0x20 && code != 0x7F) {
     out += c;
     return;
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += "\\u00";
-  out += kHex[code >> 4];
-  out += kHex[code & 0xF];
+  append_code_escape(out, code);
+}
+
+/// True for the UTF-8 form of a C1 control (U+0080 to U+009F), which a
+/// terminal may take as the start of a control sequence.
+bool is_c1_control(std::string_view bytes, std::size_t at) {
+  return static_cast<unsigned char>(bytes[at]) == 0xC2 &&
+         at + 1 < bytes.size() &&
+         static_cast<unsigned char>(bytes[at + 1]) <= 0x9F;
 }
 
 }  // namespace
@@ -124,7 +136,13 @@ void append_base64(std::string& out, std::string_view bytes) {
 void append_json_text(std::string& out, std::string_view bytes) {
   out += '"';
   if (is_valid_utf8(bytes)) {
-    for (char c : bytes) append_escaped(out, c);
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+      if (is_c1_control(bytes, at)) {
+        append_code_escape(out, static_cast<unsigned char>(bytes[++at]));
+      } else {
+        append_escaped(out, bytes[at]);
+      }
+    }
   } else {
     out += "base64:";
     append_base64(out, bytes);

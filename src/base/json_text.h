@@ -12,6 +12,7 @@ void append_base64(std::string& out, std::string_view bytes);
 
 /// Appends bytes as a JSON string value, quotes included. Valid UTF-8 goes
 /// in as text, with the characters JSON forbids escaped (\" \\ \b \f \n \r
-/// \t, other controls as \u00XX); any other byte string becomes "base64:"
+/// \t, other controls as \u00XX), and DEL and the C1 controls escaped as
+/// \u00XX too, so that a record is safe text on a terminal; any other byte string becomes "base64:"
 /// followed by its base64, the convention exiftool -j uses for binary values.
 void append_json_text(std::string& out, std::string_view bytes);

@@ -48,7 +48,12 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"VerticalTab", "\v", R"("\u000b")"},
         TextCase{"Escape", "\x1b[2J", R"("\u001b[2J")"},
         TextCase{"UnitSeparator", "\x1f", R"("\u001f")"},
-        TextCase{"DelStays", "\x7f", "\"\x7f\""},
+        // DEL and the C1 controls would reach a terminal as controls.
+        TextCase{"DelEscaped", "\x7f", R"("\u007f")"},
+        TextCase{"FirstC1Escaped", "a\xc2\x80\x62", R"("a\u0080b")"},
+        TextCase{"CsiEscaped", "\xc2\x9b\x32J", R"("\u009b2J")"},
+        TextCase{"LastC1Escaped", "\xc2\x9f", R"("\u009f")"},
+        TextCase{"NoBreakSpaceStays", "\xc2\xa0", "\"\xc2\xa0\""},
         TextCase{"TwoByteSequence", "caf\xc3\xa9", "\"caf\xc3\xa9\""},
         TextCase{"ThreeByteSequence", "\xe2\x82\xac", "\"\xe2\x82\xac\""},
         TextCase{"LastBeforeSurrogates", "\xed\x9f\xbf", "\"\xed\x9f\xbf\""},

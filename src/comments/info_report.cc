@@ -38,15 +38,7 @@ void print_full_entry(RunState& rs) {
 /// The filtered listing: an entry only when the size text holds the search
 /// string.
 void print_filtered_entry(RunState& rs) {
-  set_decimal(rs.swidth, rs.fwidth);
-  set_decimal(rs.sheight, rs.fheight);
-  rs.resolution.assign(rs.swidth.view());
-  rs.resolution.append("X");
-  rs.resolution.append(rs.sheight.view());
-  if (rs.resolution.view().find(rs.dest_file.view()) ==
-      std::string_view::npos) {
-    return;
-  }
+  if (!size_text_holds(rs, rs.fwidth, rs.fheight)) return;
   rs.goto_remembered();
   rs.con.printf(" \nFound in : %s\n        %s, %d colors ",
                 rs.source_file.c_str(), rs.gifver.c_str(),
@@ -57,6 +49,16 @@ void print_filtered_entry(RunState& rs) {
 }
 
 }  // namespace
+
+bool size_text_holds(RunState& rs, std::uint16_t width, std::uint16_t height) {
+  set_decimal(rs.swidth, width);
+  set_decimal(rs.sheight, height);
+  rs.resolution.assign(rs.swidth.view());
+  rs.resolution.append("X");
+  rs.resolution.append(rs.sheight.view());
+  return rs.resolution.view().find(rs.dest_file.view()) !=
+         std::string_view::npos;
+}
 
 void display_info(RunState& rs) {
   if (!scan_file(rs)) return;

@@ -95,6 +95,12 @@ bool comment_holds_search_string(RunState& rs) {
 
 }  // namespace
 
+bool folded_text_holds(RunState& rs, std::string_view text) {
+  StreamSearch search(fold_search_string(rs));
+  Folder().feed(text, [&](char c) { search.take(c); });
+  return search.found();
+}
+
 void search_comments(RunState& rs) {
   if (!comment_holds_search_string(rs)) return;
   rs.goto_remembered();

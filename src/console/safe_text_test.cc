@@ -8,6 +8,8 @@
 #include <random>
 #include <string>
 
+#include "base/json_text.h"
+
 namespace {
 
 std::string safe(std::string_view bytes) {
@@ -156,3 +158,22 @@ TEST(SafeText, RandomBytesComeOutPrintableInAnySplit) {
 }
 
 }  // namespace
+
+// JSON records reach standard output through the console, which must hand
+// them on unchanged: every one- and two-byte text, as a JSON value, is
+// already safe text.
+TEST(SafeText, JsonTextsPassUnchanged) {
+  for (int first = 0; first < 256; ++first) {
+    for (int second = -1; second < 256; ++second) {
+      std::string bytes(1, static_cast<char>(first));
+      if (second >= 0) bytes += static_cast<char>(second);
+      std::string json;
+      append_json_text(json, bytes);
+      SafeText filter;
+      std::string shown;
+      filter.feed(json, shown);
+      filter.finish(shown);
+      ASSERT_EQ(shown, json) << "bytes " << first << " " << second;
+    }
+  }
+}

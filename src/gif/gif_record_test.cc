@@ -58,6 +58,10 @@ class OneFileDisk : public Disk {
     return unexpected<int>();
   }
   int findnext(FindRecord&) override { return unexpected<int>(); }
+  int subdirectories(std::string_view, std::vector<std::string>&) override {
+    return unexpected<int>();
+  }
+  int make_directory(std::string_view) override { return unexpected<int>(); }
 
   int closes() const { return closes_; }
 

@@ -15,3 +15,9 @@ bool wildcard_match(std::string_view pattern, std::string_view name);
 /// Empty when the directory cannot be read.
 std::vector<std::string> matching_files(const std::string& directory,
                                         std::string_view pattern);
+
+/// The directories directly in directory, symbolic links and names that
+/// begin with "." left out, sorted by byte order, into names; false (with
+/// errno set) when the directory cannot be read.
+bool directories_in(const std::string& directory,
+                    std::vector<std::string>& names);

@@ -142,3 +142,41 @@ TEST_F(DirSearch, DescribesFoundFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DirectoriesIn, ListsRealDirectoriesOnlyInByteOrder) {
+  TempDir dir;
+  for (const char* name : {"b", "B", "a", ".hidden", "a/inner"}) {
+    dir.mkdir(name);
+  }
+  dir.write("file.gif", "x");
+  dir.write("sub.gif/x", "x");  // a directory with a file's name
+  ASSERT_EQ(symlink(".", dir.at("loop").c_str()), 0);
+  ASSERT_EQ(symlink("missing", dir.at("dangling").c_str()), 0);
+  std::vector<std::string> names = {"left over"};
+  ASSERT_TRUE(directories_in(dir.path(), names));
+  EXPECT_EQ(names, (std::vector<std::string>{"B", "a", "b", "sub.gif"}));
+
+  RealDisk disk;
+  ASSERT_EQ(disk.subdirectories(dir.at("a"), names), 0);
+  EXPECT_EQ(names, std::vector<std::string>{"inner"});
+  EXPECT_EQ(disk.subdirectories(dir.at("nothing"), names), -1);
+  EXPECT_EQ(disk.last_error(), "No such file or directory");
+  EXPECT_TRUE(names.empty());
+}
+
+TEST(MakeDirectory, MakesOneLevelAndTakesAnExistingDirectory) {
+  TempDir dir;
+  dir.write("file", "x");
+  RealDisk disk;
+  EXPECT_EQ(disk.make_directory(dir.at("new")), 0);
+  EXPECT_EQ(disk.entry_kind(dir.at("new")), EntryKind::kDirectory);
+  EXPECT_EQ(disk.make_directory(dir.at("new")), 0);
+  EXPECT_EQ(disk.make_directory(dir.at("file")), -1);
+  EXPECT_EQ(disk.last_error(), "File exists");
+  EXPECT_EQ(disk.make_directory(dir.at("no/such")), -1);
+  EXPECT_EQ(disk.last_error(), "No such file or directory");
+}
+
+}  // namespace

@@ -83,4 +83,15 @@ class Disk {
   virtual int findfirst(std::string_view pattern, FindRecord& record) = 0;
   /// The next match of the search that record carries; 0 when found.
   virtual int findnext(FindRecord& record) = 0;
+
+  /// Puts into names the directories directly in directory (empty: the
+  /// current one), sorted by byte order, leaving out names that begin with
+  /// "." and symbolic links, so that a walk down a tree never loops. 0 on
+  /// success; -1 when the directory cannot be read (last_error() tells).
+  virtual int subdirectories(std::string_view directory,
+                             std::vector<std::string>& names) = 0;
+  /// Makes the directory name (rw and search for all, less the umask); 0
+  /// on success or when a directory of that name is there already, -1
+  /// otherwise.
+  virtual int make_directory(std::string_view name) = 0;
 };

@@ -693,3 +693,22 @@ int RealDisk::findnext(FindRecord& record) {
   record.ff_name.clear();
   return 1;
 }
+
+int RealDisk::subdirectories(std::string_view directory,
+                             std::vector<std::string>& names) {
+  // Named as the directory search names it, so that both see one directory.
+  const std::string path = directory.empty() ? "." : fs_path(directory);
+  if (directories_in(path, names)) return 0;
+  fail(errno);
+  return -1;
+}
+
+int RealDisk::make_directory(std::string_view name) {
+  const char* path = system_name(name);
+  if (mkdir(path, 0777) == 0) return 0;
+  const int error = errno;
+  struct stat st;
+  if (error == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode)) return 0;
+  fail(error);
+  return -1;
+}

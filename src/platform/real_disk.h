@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/disk.h"
 
@@ -47,6 +48,9 @@ class RealDisk : public Disk {
 
   int findfirst(std::string_view pattern, FindRecord& record) override;
   int findnext(FindRecord& record) override;
+  int subdirectories(std::string_view directory,
+                     std::vector<std::string>& names) override;
+  int make_directory(std::string_view name) override;
 
   /// Makes the file being written through handle fail as a failed write with
   /// error does: it is given up at once, and later writes and the close fail.

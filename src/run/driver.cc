@@ -45,7 +45,9 @@ constexpr LongOption kLongOptions[] = {
        rs.help = 1;
        rs.help_notes = 1;
      }},
+    {"--json", [](RunState& rs) { rs.json = 1; }},
     {"--overwrite", [](RunState& rs) { rs.overwrite = 1; }},
+    {"--recursive", [](RunState& rs) { rs.recursive = 1; }},
     // Answered before the command line is read (run_program).
     {"--version", [](RunState&) {}},
 };
@@ -201,7 +203,15 @@ void print_help_notes(RunState& rs) {
       "         --overwrite - /c and /e may write over an existing GIF file\n"
       "                       that the destination names without a wildcard;\n"
       "                       without it such a file is kept, with a "
-      "warning.\n\n";
+      "warning.\n"
+      "         --json      - /i and /f write one JSON record per file on\n"
+      "                       standard output (file, version, width, height,\n"
+      "                       global_colors, images, interlaced, comments,\n"
+      "                       applications, truncated; or file and error).\n"
+      "         -r or --recursive - the source pattern is matched in its\n"
+      "                       directory and every directory below it, hidden\n"
+      "                       ones and links left out; copies and text files\n"
+      "                       keep the path below it.\n\n";
   rs.con.print(kNotes);
 }
 
@@ -264,17 +274,32 @@ void run_frame(RunState& rs) {
   }
 }
 
-bool asks_for_version(int argc, const char* const* argv) {
+/// Whether the line holds option anywhere; some options count before the
+/// line is read.
+bool line_holds(int argc, const char* const* argv, const char* option) {
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--version") == 0) return true;
+    if (std::strcmp(argv[i], option) == 0) return true;
   }
   return false;
 }
 
+/// The run under --json: records, and nothing else, on standard output.
+int run_records(RunState& rs) {
+  if (rs.commfunc != kFind && rs.commfunc != kInfo) {
+    rs.con.eprintf("picnote: --json works with /i and /f only\n");
+    return 2;
+  }
+  do_files(rs);
+  return rs.err_flag || rs.warn_flag ? 2 : 0;
+}
+
 int run(RunState& rs, int argc, const char* const* argv, Allocate allocate) {
-  rs.con.print("\n\n");
-  rs.con.print(kVersion);
-  rs.con.print("\n");
+  // Records are read by scripts: no banner before them.
+  if (!line_holds(argc, argv, "--json")) {
+    rs.con.print("\n\n");
+    rs.con.print(kVersion);
+    rs.con.print("\n");
+  }
   const bool line_taken = check_args(rs, argc, argv);
   if (!allocate_buffers(rs, allocate)) return 1;
   if (rs.help == 1 || argc <= 1) {
@@ -284,6 +309,7 @@ int run(RunState& rs, int argc, const char* const* argv, Allocate allocate) {
   if (!line_taken || !settle_directory_destination(rs)) return 2;
   // A missing text file would drop the comment of every copy of the run.
   if (!text_file_opens(rs)) return 2;
+  if (rs.json != 0) return run_records(rs);
   run_frame(rs);
   return rs.err_flag || rs.warn_flag ? 2 : 0;
 }
@@ -297,6 +323,8 @@ bool check_args(RunState& rs, int argc, const char* const* argv) {
     std::string_view arg = argv[i];
     if (is_long_option(arg)) {
       if (!apply_long_option(rs, arg)) taken = false;
+    } else if (arg == "-r") {
+      rs.recursive = 1;
     } else if (!apply_switch(rs, arg)) {
       // An empty name after the source leaves its slot free for the next.
       if (!arg.empty() || names.empty()) names.push_back(arg);
@@ -343,7 +371,7 @@ void help_screen(RunState& rs) {
 
 int run_program(int argc, const char* const* argv, Console& con, Disk& disk,
                 Allocate allocate) {
-  if (asks_for_version(argc, argv)) {
+  if (line_holds(argc, argv, "--version")) {
     con.print(kVersion);
     con.print("\n");
     con.flush();

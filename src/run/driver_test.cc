@@ -33,6 +33,7 @@ TEST_P(CheckArgsTest, FillsCommandAndSlots) {
   std::vector<std::string> args = c.args;
   args.insert(args.begin(), "picnote");
   std::vector<const char*> argv;
+  argv.reserve(args.size());
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   EXPECT_TRUE(check_args(rs, static_cast<int>(argv.size()), argv.data()));
   EXPECT_EQ(rs.commfunc, c.commfunc);
@@ -203,7 +204,8 @@ TEST(Driver, LongHelpAddsNotesOnNamesAndOverwrite) {
   ASSERT_EQ(out.substr(0, head.size()), head);
   const std::string notes = out.substr(head.size());
   for (const char* word : {"exactly as typed", "ambiguous", "'*.gif'",
-                           "ends with /", "--overwrite"}) {
+                           "ends with /", "--overwrite", "--json",
+                           "--recursive", "-r or"}) {
     EXPECT_NE(notes.find(word), std::string::npos) << word;
   }
   // The last rows on the screen: the notes end in a blank line, every line
@@ -213,7 +215,9 @@ TEST(Driver, LongHelpAddsNotesOnNamesAndOverwrite) {
        (end = notes.find('\n', at)) != std::string::npos; at = end + 1) {
     EXPECT_LE(end - at, 79u) << notes.substr(at, end - at);
   }
-  EXPECT_EQ(screen.line(21).substr(0, 20), "         --overwrite");
+  EXPECT_EQ(screen.line(13).substr(0, 20), "         --overwrite");
+  EXPECT_EQ(screen.line(16).substr(0, 15), "         --json");
+  EXPECT_EQ(screen.line(20).substr(0, 14), "         -r or");
 }
 
 TEST(Driver, HelpColumnsLineUp) {

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "comments/info_report.h"
+#include "comments/record_report.h"
 #include "gif/rewrite.h"
 #include "gif/scan.h"
 #include "platform/name_split.h"
+#include "platform/parent_directories.h"
 #include "run/run_state.h"
 
 namespace {
@@ -17,6 +19,10 @@ constexpr int kEscape = 27;
 constexpr int kShortNameWidth = 12;
 
 void visit_file(RunState& rs) {
+  if (rs.json != 0) {
+    report_record(rs);
+    return;
+  }
   switch (rs.commfunc) {
     case kCreate:
       write_newgif(rs);
@@ -99,18 +105,31 @@ bool is_ambiguous(RunState& rs) {
       "type the name exactly as the file has it\n",
       rs.source_file.c_str(), listed.c_str());
   // The closing message of find and info goes below the list, not over it.
-  rs.store_cursor();
+  if (rs.json == 0) rs.store_cursor();
   rs.err_flag = 1;
   return true;
 }
 
-/// Takes one waiting key, if any; Esc ends the run.
-void check_for_escape(RunState& rs) {
-  if (rs.con.bioskey(1) == 0) return;
-  if ((rs.con.bioskey(0) & 0xFF) != kEscape) return;
+/// Takes one waiting key, if any; Esc ends the run (true). Records are
+/// written for a script, which types no keys, so they are never stopped so.
+bool check_for_escape(RunState& rs) {
+  if (rs.json != 0) return false;
+  if (rs.con.bioskey(1) == 0) return false;
+  if ((rs.con.bioskey(0) & 0xFF) != kEscape) return false;
   rs.goto_remembered();
   rs.con.print(" \nInterrupted by user.\n");
   rs.done = 1;
+  return true;
+}
+
+/// Said when the search found nothing; records keep standard output for
+/// themselves.
+void say_no_files(RunState& rs) {
+  if (rs.json != 0) {
+    rs.con.print_error("No files found.\n");
+  } else {
+    rs.con.print("No files found.\n");
+  }
 }
 
 /// The one file that the source names exactly, visited as the only match
@@ -124,9 +143,144 @@ void visit_named_file(RunState& rs) {
   check_for_escape(rs);
 }
 
+/// A walk down the tree below the source pattern's directory: the parts of
+/// the names it keeps while every directory takes its turn.
+struct TreeWalk {
+  std::string drive;       ///< The pattern's drive part, as typed.
+  std::string top;         ///< The pattern's directory, as typed.
+  std::string final_part;  ///< Matched in every directory of the tree.
+  std::string dest_top;    ///< The destination's directory, as typed.
+  /// Copies and text files go to the same relative path below dest_top.
+  bool dest_follows = false;
+};
+
+/// The directories still to visit in one directory of the tree: one
+/// directory's listing per level, whatever the number of files.
+struct TreeLevel {
+  std::vector<std::string> names;
+  std::size_t next = 0;
+  std::size_t path_size = 0;  ///< Length of the relative path of the level.
+};
+
+TreeWalk start_walk(const RunState& rs) {
+  TreeWalk walk;
+  walk.drive = rs.sdrive.view();
+  walk.top = rs.sdir.view();
+  DriveText drive;
+  PathText dir;
+  NameText file, ext;
+  fnsplit(rs.source_file.view(), drive, dir, file, ext);
+  walk.final_part = std::string(file.view()) + std::string(ext.view());
+  walk.dest_top = rs.ddir.view();
+  // A fixed destination name stays one file; a "*" name, or the extract
+  // command's named directory, follows the sources down.
+  walk.dest_follows = (rs.commfunc == kCreate && rs.dfile.view() == "*") ||
+                      (rs.commfunc == kExtract && !rs.ddir.empty());
+  return walk;
+}
+
+/// The directory of path below the top, as messages name it: "." for the
+/// current one.
+std::string shown_directory(const TreeWalk& walk, const std::string& path) {
+  const std::string name = walk.drive + walk.top + path;
+  return name.empty() ? std::string(".") : name;
+}
+
+/// Points the source's (and a following destination's) directory at the
+/// directory path below the top; false (after a message) when the name
+/// does not fit.
+bool enter_directory(RunState& rs, const TreeWalk& walk,
+                     const std::string& path) {
+  const std::string dest = walk.dest_top + path;
+  if (rs.sdir.assign(walk.top + path) &&
+      (!walk.dest_follows || rs.ddir.assign(dest))) {
+    return true;
+  }
+  rs.con.eprintf("Name too long: %s\n", shown_directory(walk, path).c_str());
+  rs.warn_flag = 1;
+  return false;
+}
+
+/// Makes the destination's directories for the files of this directory;
+/// false (after a message) when one cannot be made.
+bool make_destination_directory(RunState& rs, const TreeWalk& walk) {
+  if (!walk.dest_follows) return true;
+  const std::string directory =
+      std::string(rs.ddrive.view()) + std::string(rs.ddir.view());
+  if (make_parent_directories(rs.disk, directory)) return true;
+  rs.con.eprintf("picnote: cannot make directory %s: %s\n", directory.c_str(),
+                 rs.disk.last_error().c_str());
+  rs.err_flag = 1;
+  return false;
+}
+
+/// Visits the matching files of one directory of the tree, in name order;
+/// false when Esc ended the run.
+bool visit_directory_files(RunState& rs, const TreeWalk& walk) {
+  std::string pattern = walk.drive;
+  pattern.append(rs.sdir.view()).append(walk.final_part);
+  bool first = true;
+  for (int found = rs.disk.findfirst(pattern, rs.ffblk); found == 0;
+       found = rs.disk.findnext(rs.ffblk)) {
+    // Made at the first match, so that a folder without one gets none; when
+    // it cannot be made, no file of this folder can be written.
+    if (first && !make_destination_directory(rs, walk)) return true;
+    first = false;
+    ++rs.filecount;
+    if (make_display_name(rs)) visit_file(rs);
+    if (check_for_escape(rs)) return false;
+  }
+  return true;
+}
+
+/// The directories directly below path, for the next level; an unreadable
+/// directory is reported and passed over.
+TreeLevel list_level(RunState& rs, const TreeWalk& walk,
+                     const std::string& path) {
+  TreeLevel level;
+  level.path_size = path.size();
+  const std::string directory = walk.drive + walk.top + path;
+  if (rs.disk.subdirectories(directory, level.names) != 0) {
+    rs.con.eprintf("picnote: cannot read directory %s: %s\n",
+                   shown_directory(walk, path).c_str(),
+                   rs.disk.last_error().c_str());
+    rs.warn_flag = 1;
+  }
+  return level;
+}
+
+/// Every directory from the pattern's down, depth first: in each its
+/// matching files in name order, then its directories in name order.
+void walk_tree(RunState& rs) {
+  const TreeWalk walk = start_walk(rs);
+  std::string path;
+  std::vector<TreeLevel> levels;
+  bool go_on =
+      enter_directory(rs, walk, path) && visit_directory_files(rs, walk);
+  if (go_on) levels.push_back(list_level(rs, walk, path));
+  while (go_on && !levels.empty()) {
+    TreeLevel& level = levels.back();
+    if (level.next == level.names.size()) {
+      levels.pop_back();
+      continue;
+    }
+    path.resize(level.path_size);
+    path.append(level.names[level.next++]).append("/");
+    if (!enter_directory(rs, walk, path)) continue;
+    go_on = visit_directory_files(rs, walk);
+    if (go_on) levels.push_back(list_level(rs, walk, path));
+  }
+  rs.done = 1;
+  if (rs.filecount == 0) say_no_files(rs);
+}
+
 }  // namespace
 
 void do_files(RunState& rs) {
+  if (rs.recursive != 0) {
+    walk_tree(rs);
+    return;
+  }
   if (names_one_file(rs)) {
     visit_named_file(rs);
     return;
@@ -134,7 +288,7 @@ void do_files(RunState& rs) {
   if (is_ambiguous(rs)) return;
   rs.done = static_cast<std::int16_t>(
       rs.disk.findfirst(rs.source_file.view(), rs.ffblk) != 0);
-  if (rs.done) rs.con.print("No files found.\n");
+  if (rs.done) say_no_files(rs);
   while (rs.done == 0) {
     ++rs.filecount;
     if (make_display_name(rs)) visit_file(rs);

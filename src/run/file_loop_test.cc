@@ -197,3 +197,23 @@ TEST(FileLoop, AmbiguousNameIsReportedAndNothingIsVisited) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FileLoop, EscInATreeEndsTheWholeWalk) {
+  TempDir dir;
+  for (const char* name : {"a.gif", "one/b.gif", "one/two/c.gif", "z/d.gif"}) {
+    dir.write(name, GifBytes::header().image().trailer().str());
+  }
+  ScreenConsole screen;
+  FaultyDisk disk;
+  // Typed while the file two folders down is open.
+  type_at_open(disk, screen, 3, {kEsc});
+  EXPECT_EQ(run_picnote({"/i", "-r", dir.at("*.gif"), "1X1"}, screen, disk), 0);
+  const std::string& out = screen.transcript();
+  EXPECT_NE(out.find("Interrupted by user."), std::string::npos) << out;
+  EXPECT_NE(out.find(" \n\nFound in 3 of 3 files."), std::string::npos) << out;
+  EXPECT_EQ(out.find("d.gif"), std::string::npos) << out;
+}
+
+}  // namespace

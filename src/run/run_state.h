@@ -119,6 +119,12 @@ struct RunState {
   /// 1 after --overwrite: the create and extract commands may write over an
   /// existing GIF file that the destination names without a wildcard.
   std::int16_t overwrite = 0;
+  /// 1 after --json: the info and find commands write one JSON record per
+  /// file on standard output instead of their listing.
+  std::int16_t json = 0;
+  /// 1 after -r or --recursive: the source pattern is matched in its
+  /// directory and in every directory below it.
+  std::int16_t recursive = 0;
 
   // Name parts of the three names.
   DriveText sdrive, ddrive, tdrive;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/real_disk.h"
 
@@ -45,6 +46,13 @@ class ForwardingDisk : public Disk {
     return inner_->findfirst(pattern, record);
   }
   int findnext(FindRecord& record) override { return inner_->findnext(record); }
+  int subdirectories(std::string_view directory,
+                     std::vector<std::string>& names) override {
+    return inner_->subdirectories(directory, names);
+  }
+  int make_directory(std::string_view name) override {
+    return inner_->make_directory(name);
+  }
 
  protected:
   /// The RealDisk of its own, for faults that only a real disk can stage.

@@ -281,3 +281,24 @@ int MemoryDisk::findnext(FindRecord& record) {
   record.ff_name.clear();
   return 1;
 }
+
+int MemoryDisk::subdirectories(std::string_view directory,
+                               std::vector<std::string>& names) {
+  names.clear();
+  const std::string path = memory_path(fs_path(directory));
+  if (!directories_.count(path)) return fail(ENOENT);
+  for (const std::string& entry : entries(path)) {
+    if (!entry.starts_with('.') && directories_.count(child_of(path, entry))) {
+      names.push_back(entry);
+    }
+  }
+  return 0;
+}
+
+int MemoryDisk::make_directory(std::string_view name) {
+  const std::string path = memory_path(name);
+  if (files_.count(path)) return fail(EEXIST);
+  if (!directories_.count(parent_of(path))) return fail(ENOENT);
+  directories_.insert(path);
+  return 0;
+}

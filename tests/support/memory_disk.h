@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/disk.h"
 
@@ -56,6 +57,9 @@ class MemoryDisk : public Disk {
 
   int findfirst(std::string_view pattern, FindRecord& record) override;
   int findnext(FindRecord& record) override;
+  int subdirectories(std::string_view directory,
+                     std::vector<std::string>& names) override;
+  int make_directory(std::string_view name) override;
 
  private:
   using Contents = std::shared_ptr<std::string>;

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/disk.h"
+
+/// Makes the directories that lead to file_name and are missing, from the
+/// top down, as mkdir -p does for the name's directory. False when one
+/// cannot be made (disk.last_error() tells why).
+bool make_parent_directories(Disk& disk, std::string_view file_name);

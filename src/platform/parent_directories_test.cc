@@ -1,0 +1,46 @@
+#include "platform/parent_directories.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/memory_disk.h"
+
+namespace {
+
+struct ParentCase {
+  const char* file;
+  const char* made;  ///< A directory that exists afterwards.
+};
+
+TEST(ParentDirectories, MakesEveryMissingLevel) {
+  const ParentCase cases[] = {
+      {"out/a.gif", "out"},
+      {"out/sub/deeper/a.gif", "out/sub/deeper"},
+      {"out//two//slashes/a.gif", "out/two/slashes"},
+      {"out/sub/", "out/sub"},
+      {"out\\back\\a.gif", "out/back"},
+  };
+  for (const ParentCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    MemoryDisk disk;
+    EXPECT_TRUE(make_parent_directories(disk, c.file));
+    EXPECT_EQ(disk.entry_kind(c.made), EntryKind::kDirectory);
+  }
+}
+
+TEST(ParentDirectories, ANameWithoutDirectoryNeedsNone) {
+  MemoryDisk disk;
+  EXPECT_TRUE(make_parent_directories(disk, "a.gif"));
+  EXPECT_FALSE(disk.exists("a.gif"));
+}
+
+TEST(ParentDirectories, AFileInTheWayFails) {
+  MemoryDisk disk;
+  disk.write("out", "a file");
+  EXPECT_FALSE(make_parent_directories(disk, "out/sub/a.gif"));
+  EXPECT_EQ(disk.last_error(), "File exists");
+  EXPECT_EQ(disk.read("out"), "a file");
+}
+
+}  // namespace

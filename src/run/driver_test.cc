@@ -194,7 +194,7 @@ TEST(Driver, HelpSwitchAnywhereShowsOnlyTheHelp) {
   EXPECT_EQ(screen.transcript(), std::string(kBanner) + kHelp);
 }
 
-TEST(Driver, LongHelpAddsNotesOnNamesAndOverwrite) {
+TEST(Driver, LongHelpAddsNotesOnNamesAndTheLongOptions) {
   ScreenConsole screen;
   RealDisk disk;
   EXPECT_EQ(run_picnote({"--help"}, screen, disk), 0);
@@ -203,7 +203,9 @@ TEST(Driver, LongHelpAddsNotesOnNamesAndOverwrite) {
   ASSERT_EQ(out.substr(0, head.size()), head);
   const std::string notes = out.substr(head.size());
   for (const char* word : {"exactly as typed", "ambiguous", "'*.gif'",
-                           "ends with /", "--overwrite"}) {
+                           "ends with /", "--overwrite", "--in-place",
+                           "--comment TEXT", "--comment=TEXT",
+                           "standard output", "<in.gif >out.gif"}) {
     EXPECT_NE(notes.find(word), std::string::npos) << word;
   }
   // The last rows on the screen: the notes end in a blank line, every line
@@ -213,7 +215,16 @@ TEST(Driver, LongHelpAddsNotesOnNamesAndOverwrite) {
        (end = notes.find('\n', at)) != std::string::npos; at = end + 1) {
     EXPECT_LE(end - at, 79u) << notes.substr(at, end - at);
   }
-  EXPECT_EQ(screen.line(21).substr(0, 20), "         --overwrite");
+  // Each long option starts a line in column 10, the last one at the foot of
+  // the screen, above the row the cursor is left on.
+  for (const char* start : {"\n         --overwrite - ",
+                            "\n         --in-place  - ",
+                            "\n         --comment TEXT, --comment=TEXT\n",
+                            "\n         -           - "}) {
+    EXPECT_NE(notes.find(start), std::string::npos) << start;
+  }
+  EXPECT_EQ(screen.line(19).substr(0, 22), "         -           -");
+  EXPECT_EQ(screen.line(23).find("picnote /c - - --comment"), 23u);
 }
 
 TEST(Driver, HelpColumnsLineUp) {

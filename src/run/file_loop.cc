@@ -124,9 +124,23 @@ void visit_named_file(RunState& rs) {
   check_for_escape(rs);
 }
 
+/// Standard input is one file, whatever its name would match.
+void visit_standard_input(RunState& rs) {
+  rs.done = 0;
+  ++rs.filecount;
+  rs.namelen = kShortNameWidth;
+  rs.source_file.pad_to(static_cast<std::size_t>(rs.namelen));
+  visit_file(rs);
+  rs.done = 1;
+}
+
 }  // namespace
 
 void do_files(RunState& rs) {
+  if (rs.stdin_source != 0) {
+    visit_standard_input(rs);
+    return;
+  }
   if (names_one_file(rs)) {
     visit_named_file(rs);
     return;

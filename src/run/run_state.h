@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -51,6 +52,16 @@ struct RunState {
   /// 1 after --overwrite: the create and extract commands may write over an
   /// existing GIF file that the destination names without a wildcard.
   std::int16_t overwrite = 0;
+  /// Ways past named files. in_place: --in-place, each source replaced by its
+  /// copy. comment_given: the comment is comment_text (from --comment, or
+  /// from standard input named "-" as the text file), not a text file.
+  /// stdin_source, stdout_dest: the source is standard input, the copy or
+  /// extracted text goes to standard output (names "-").
+  std::int16_t in_place = 0;
+  std::int16_t comment_given = 0;
+  std::string comment_text;
+  std::int16_t stdin_source = 0;
+  std::int16_t stdout_dest = 0;
 
   // Name parts of the three names.
   DriveText sdrive, ddrive, tdrive;

@@ -106,6 +106,14 @@ bool apply_long_option(RunState& rs, const LongWord& word) {
                    word.text.data(), size, word.text.data());
     return false;
   }
+  // An empty comment extension makes giflib's readers refuse the whole file;
+  // a run without a text file drops the comments instead.
+  if (word.option->takes_value && word.value.empty()) {
+    rs.con.eprintf(
+        "picnote: --comment needs a text that is not empty; without a text "
+        "file and without --comment, /c drops the comments\n");
+    return false;
+  }
   word.option->apply(rs, word.value);
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -195,7 +196,13 @@ TEST_P(CommentOption, TakesEveryByteInBothForms) {
     EXPECT_EQ(run.exit_status, 0) << describe(run);
     EXPECT_EQ(hex(dir.read(args[2])), hex(expected)) << args[3];
   }
-  if (!have_tool("gifsicle") || text.empty()) return;
+  if (have_tool("giftext")) {
+    EXPECT_EQ(std::system(("giftext " + shell_quote(dir.at("b.gif")) +
+                           " >/dev/null 2>&1")
+                              .c_str()),
+              0);
+  }
+  if (!have_tool("gifsicle")) return;
   const std::string info =
       command_output("gifsicle --info " + shell_quote(dir.at("b.gif")));
   EXPECT_NE(info.find("  comment " + gifsicle_form(text) + "\n"),
@@ -210,9 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Gr\xC3\xBC\xC3\x9F" "e, \"double\" and 'single'\nline two"},
         CommentCase{"AFinalCtrlZStays", "kept\x1A"},
         CommentCase{"LongerThanOneSubBlock", std::string(255, 'a') + "bc"},
-        CommentCase{"BeginsWithDashes", "--overwrite"},
-        // An empty comment extension, as from an empty text file.
-        CommentCase{"Empty", ""}),
+        CommentCase{"BeginsWithDashes", "--overwrite"}),
     [](const testing::TestParamInfo<CommentCase>& info) {
       return info.param.name;
     });
@@ -276,6 +281,15 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"CommentWithoutItsText",
                   {"/c", "a.gif", "b.gif", "--comment"},
                   "--comment needs a value: --comment TEXT"},
+        // giftext refuses a file with an empty comment extension.
+        UsageCase{"EmptyComment",
+                  {"/c", "a.gif", "b.gif", "--comment", ""},
+                  "--comment needs a text that is not empty; without a text "
+                  "file and without --comment, /c drops the comments"},
+        UsageCase{"EmptyCommentAfterEquals",
+                  {"/c", "a.gif", "b.gif", "--comment="},
+                  "--comment needs a text that is not empty; without a text "
+                  "file and without --comment, /c drops the comments"},
         UsageCase{"PatternToStandardOutput",
                   {"/c", "*.gif", "-"},
                   "standard output (-) takes the copy of one GIF, not of a "

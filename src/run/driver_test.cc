@@ -33,6 +33,7 @@ TEST_P(CheckArgsTest, FillsCommandAndSlots) {
   std::vector<std::string> args = c.args;
   args.insert(args.begin(), "picnote");
   std::vector<const char*> argv;
+  argv.reserve(args.size());
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   EXPECT_TRUE(check_args(rs, static_cast<int>(argv.size()), argv.data()));
   EXPECT_EQ(rs.commfunc, c.commfunc);

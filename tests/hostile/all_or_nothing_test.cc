@@ -77,6 +77,7 @@ class Background {
     std::vector<std::string> words{PICNOTE_BINARY};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_ = fork();
@@ -269,8 +270,10 @@ TEST_F(FullFileSystem, ACopyThatDoesNotFitLeavesTheOldFileAndNothingElse) {
     unlink(dir_.at("full/out.gif").c_str());
     if (c.old_file) dir_.write("full/out.gif", kOldGif);
     BinaryRun run = picnote({"/c", "--overwrite", "src.gif", "full/out.gif"});
-    EXPECT_EQ(run.out, kBanner + " \nCreating full/out.gif " + full_message)
-        << describe(run);
+    std::string expected = kBanner;
+    expected += " \nCreating full/out.gif ";
+    expected += full_message;
+    EXPECT_EQ(run.out, expected) << describe(run);
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(dir_.read("full/out.gif"), c.old_file ? kOldGif : "<missing>");
     EXPECT_EQ(dir_.names("full"), c.old_file ? "out.gif" : "");

@@ -120,6 +120,7 @@ BinaryRun run_binary(const std::vector<std::string>& args,
   words.push_back(PICNOTE_BINARY);
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 

@@ -12,6 +12,7 @@
 #include "support/gif_bytes.h"
 #include "support/help_text.h"
 #include "support/in_process_run.h"
+#include "support/memory_disk.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -356,6 +357,84 @@ TEST(Driver, FindFrameOverwritesFromTheRememberedCursor) {
   EXPECT_EQ(screen.line(4),
             "Searching " + dir.path() + "*.GIF for 480  o files found.");
   EXPECT_EQ(screen.line(6), "Found in 0 of 0 files.");
+}
+
+struct StreamCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::string input;
+  std::string expected_out;
+  std::string screen_line;
+};
+
+class StreamRun : public testing::TestWithParam<StreamCase> {};
+
+/// The standard streams through the Disk: what goes out, and the screen,
+/// which still shows every message.
+TEST_P(StreamRun, SendsTheBytesAndShowsTheMessages) {
+  const StreamCase& c = GetParam();
+  ScreenConsole screen;
+  MemoryDisk disk;
+  disk.write("a.gif", GifBytes::header()
+                          .comment("first")
+                          .image()
+                          .comment("second")
+                          .trailer()
+                          .str());
+  disk.set_standard_input(c.input);
+  EXPECT_EQ(run_picnote(c.args, screen, disk), 0) << screen.screen_text();
+  EXPECT_EQ(disk.standard_output(), c.expected_out);
+  EXPECT_EQ(screen.line(5), c.screen_line);
+  EXPECT_EQ(disk.open_files(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, StreamRun,
+    testing::Values(
+        StreamCase{"Filter",
+                   {"/c", "-", "-", "--comment", "new"},
+                   GifBytes::header("87a").comment("x").image().trailer().str(),
+                   GifBytes::header().comment("new").image().trailer().str(),
+                   "Creating (stdout)"},
+        StreamCase{"ExtractTheLastComment",
+                   {"/e", "a.gif", "-"},
+                   "",
+                   "second",
+                   "Creating (stdout)"},
+        StreamCase{"TextFromStandardInput",
+                   {"/c", "a.gif", "-", "-"},
+                   "typed\x1A",
+                   GifBytes::header()
+                       .comment("typed")
+                       .image()
+                       .comment("typed")
+                       .trailer()
+                       .str(),
+                   "Creating (stdout)"}),
+    [](const testing::TestParamInfo<StreamCase>& info) {
+      return info.param.name;
+    });
+
+TEST(Driver, InPlaceLeavesAFileWithTheSameBytesAndReplacesTheOthers) {
+  ScreenConsole screen;
+  MemoryDisk disk;
+  const std::string same = GifBytes::header().comment("c").image().trailer().str();
+  const std::string other = GifBytes::header("87a").image().trailer().str();
+  disk.write("same.gif", same);
+  disk.write("other.gif", other);
+  // Second names show whether each file was replaced or left as it was.
+  disk.link("same.gif", "keep/same.gif");
+  disk.link("other.gif", "keep/other.gif");
+  EXPECT_EQ(run_picnote({"/c", "--in-place", "*.gif", "--comment=c"}, screen,
+                        disk),
+            0)
+      << screen.screen_text();
+  EXPECT_TRUE(disk.same_file("same.gif", "keep/same.gif"));
+  EXPECT_FALSE(disk.same_file("other.gif", "keep/other.gif"));
+  EXPECT_EQ(disk.read("other.gif"),
+            GifBytes::header().image().comment("c").trailer().str());
+  EXPECT_EQ(disk.read("keep/other.gif"), other);
+  EXPECT_EQ(disk.read("same.gif"), same);
 }
 
 }  // namespace

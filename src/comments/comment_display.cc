@@ -100,7 +100,11 @@ bool start_text_file(RunState& rs) {
     if (rs.disk.empty_file(rs.thandle) != 0) disk_full(rs);
     return true;
   }
-  rs.thandle = rs.disk.create(rs.dest_file.name(), rs.shandle);
+  // On standard output the text is held to the end, so that only the last
+  // comment goes out, as a text file ends up holding it.
+  rs.thandle = rs.stdout_dest != 0 ? rs.disk.create_standard_output(true)
+                                   : rs.disk.create(rs.dest_file.name(),
+                                                    rs.shandle);
   if (rs.thandle != -1) return true;
   rs.report_failed_open("\n\nError opening destination text file",
                         rs.dest_file.name());
@@ -117,7 +121,8 @@ void extract_comment(RunState& rs) {
   for (std::string_view stretch; chain.next(stretch);) {
     write_text(rs, stretch.data(), stretch.size());
   }
-  write_text(rs, &kCtrlZ, 1);
+  // A text on standard output is taken by scripts as it stands.
+  if (rs.stdout_dest == 0) write_text(rs, &kCtrlZ, 1);
 }
 
 }  // namespace

@@ -78,10 +78,29 @@ void write_tail(RunState& rs, std::size_t count) {
   if (count > first) write_sub_block(rs, rs.bytebuf + first, count - first);
 }
 
+/// Writes the comment given on the command line (or read from standard
+/// input): every byte, in pieces of 255 and one last piece of the rest.
+void write_given_comment(RunState& rs) {
+  write_dest_byte(rs, static_cast<unsigned>(rs.extint));
+  write_dest_byte(rs, static_cast<unsigned>(rs.commlbl));
+  std::string_view text = rs.comment_text;
+  while (!text.empty()) {
+    const std::size_t piece = std::min(text.size(), kMaxSubBlock);
+    write_sub_block(rs, reinterpret_cast<const std::uint8_t*>(text.data()),
+                    piece);
+    text.remove_prefix(piece);
+  }
+  write_dest_byte(rs, 0);
+}
+
 /// Writes the whole comment extension: every byte of the text file, its
 /// last one only when it is not Ctrl-Z, in pieces of 255 and one last piece
 /// of the rest. Nothing at all when the text file cannot be opened.
 void write_comment_extension(RunState& rs) {
+  if (rs.comment_given != 0) {
+    write_given_comment(rs);
+    return;
+  }
   rs.thandle = rs.disk.open_read(rs.text_file.name());
   if (rs.thandle == -1) {
     report_text_file(rs);
@@ -112,6 +131,38 @@ std::string find_text_file(RunState& rs) {
   if (!has_second_place(rs) || exists(rs, beside)) return beside;
   std::string here = rs.disk.resolve_case(text_file_leaf(rs));
   return exists(rs, here) ? here : beside;
+}
+
+bool take_text_from_standard_input(RunState& rs) {
+  if (rs.commfunc != kCreate || rs.text_file.view() != "-") return true;
+  rs.thandle = rs.disk.open_standard_input();
+  if (rs.thandle == -1) {
+    rs.report_failed_open("\n\nError opening text file", "-");
+    return false;
+  }
+  // Read once, whole: every file of the run takes the same text, and a pipe
+  // cannot be read a second time.
+  rs.comment_text.clear();
+  for (;;) {
+    const long got = rs.disk.read(rs.thandle, rs.bytebuf, kByteBufferSize);
+    if (got < 0) {
+      rs.report_failed_open("\n\nError reading text file", "-");
+      rs.disk.close(rs.thandle);
+      rs.thandle = -1;
+      return false;
+    }
+    if (got == 0) break;
+    rs.comment_text.append(reinterpret_cast<const char*>(rs.bytebuf),
+                           static_cast<std::size_t>(got));
+  }
+  rs.disk.close(rs.thandle);
+  rs.thandle = -1;
+  if (!rs.comment_text.empty() && rs.comment_text.back() == kCtrlZ) {
+    rs.comment_text.pop_back();
+  }
+  rs.comment_given = 1;
+  rs.text_file.clear();
+  return true;
 }
 
 bool text_file_opens(RunState& rs) {

@@ -11,6 +11,12 @@ struct RunState;
 /// directory when it is there.
 std::string find_text_file(RunState& rs);
 
+/// Before a create run with "-" as the text file: reads standard input whole
+/// into comment_text (a last byte Ctrl-Z left out, as from a text file) and
+/// makes it the run's comment. False, after the message, when it cannot be
+/// read.
+bool take_text_from_standard_input(RunState& rs);
+
 /// Before a create run: a text file named without a wildcard must open.
 /// False, after the message naming it, when it does not.
 bool text_file_opens(RunState& rs);

@@ -4,6 +4,7 @@
 
 #include "comments/info_report.h"
 #include "comments/search.h"
+#include "gif/block_transfer.h"
 #include "gif/gif_record.h"
 #include "run/run_state.h"
 
@@ -31,10 +32,20 @@ void note_status(RunState& rs, const GifRecord& record) {
   }
 }
 
+/// The record of the current file: by its name, or of standard input.
+GifRecord current_record(RunState& rs) {
+  const std::string_view file = rs.source_file.name();
+  const Handle source = open_source(rs);
+  if (source < 0) return failed_record(file, rs.disk.last_error());
+  GifRecord record = walk_gif_record(rs.disk, source, file);
+  rs.disk.close(source);
+  return record;
+}
+
 }  // namespace
 
 void report_record(RunState& rs) {
-  const GifRecord record = read_gif_record(rs.disk, rs.source_file.name());
+  const GifRecord record = current_record(rs);
   note_status(rs, record);
   if (!is_listed(rs, record)) return;
   if (record.error.empty()) ++rs.foundcount;

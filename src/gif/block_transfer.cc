@@ -51,6 +51,11 @@ bool read_walk_byte(RunState& rs, std::uint16_t& target) {
   return true;
 }
 
+Handle open_source(RunState& rs) {
+  if (rs.stdin_source != 0) return rs.disk.open_standard_input();
+  return rs.disk.open_read(rs.source_file.name());
+}
+
 void close_source(RunState& rs) {
   rs.disk.close(rs.shandle);
   rs.shandle = -1;
@@ -69,7 +74,10 @@ void write_dest_byte(RunState& rs, unsigned value) {
 void close_dest(RunState& rs) {
   Handle handle = rs.dhandle;
   rs.dhandle = -1;
-  if (rs.disk.close(handle) != 0) disk_full(rs);
+  // In place, a copy that is the source byte for byte leaves it untouched.
+  const int closed = rs.in_place != 0 ? rs.disk.close_unless_same(handle)
+                                      : rs.disk.close(handle);
+  if (closed != 0) disk_full(rs);
 }
 
 void next_blk(RunState& rs) {

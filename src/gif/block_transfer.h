@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/disk.h"
+
 struct RunState;
 
 /// Transfers the rest of a sub-block chain whose first size byte is in
@@ -28,6 +30,9 @@ long read_source_full(RunState& rs, void* buffer, std::size_t count);
 /// first size byte; at the end of the source sets _eof and leaves target as
 /// it was.
 bool read_walk_byte(RunState& rs, std::uint16_t& target);
+
+/// Opens the source: source_file, or standard input for "-". -1 on failure.
+Handle open_source(RunState& rs);
 
 /// Closes the source.
 void close_source(RunState& rs);

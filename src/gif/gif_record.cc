@@ -181,13 +181,6 @@ class RecordWalk {
   GifRecord& record_;
 };
 
-GifRecord failed_record(std::string_view file, std::string_view reason) {
-  GifRecord record;
-  record.file = file;
-  record.error = reason;
-  return record;
-}
-
 void append_key(std::string& out, const char* key) {
   out += '"';
   out += key;
@@ -208,6 +201,13 @@ const char* json_bool(bool value) {
 }
 
 }  // namespace
+
+GifRecord failed_record(std::string_view file, std::string_view reason) {
+  GifRecord record;
+  record.file = file;
+  record.error = reason;
+  return record;
+}
 
 GifRecord walk_gif_record(Disk& disk, Handle source, std::string_view file) {
   GifRecord record;

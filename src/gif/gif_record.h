@@ -32,6 +32,9 @@ struct GifRecord {
 /// signature is not "GIF" (in any case).
 inline constexpr std::string_view kNotAGif = "not a GIF";
 
+/// The record of a file that could not be opened or read: file and reason.
+GifRecord failed_record(std::string_view file, std::string_view reason);
+
 /// Walks the open source from its first byte through disk reads alone, in
 /// constant memory apart from the texts it keeps. The walk passes over a zero
 /// byte where a block should start, takes any other stray byte as the size

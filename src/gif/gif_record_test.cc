@@ -43,6 +43,10 @@ class OneFileDisk : public Disk {
   long write(Handle, const void*, std::size_t) override {
     return unexpected<long>();
   }
+  Handle open_standard_input() override { return unexpected<Handle>(); }
+  Handle create_standard_output(bool) override { return unexpected<Handle>(); }
+  int close_unless_same(Handle) override { return unexpected<int>(); }
+  void abandon(Handle) override { unexpected<int>(); }
   int empty_file(Handle) override { return unexpected<int>(); }
   long length(Handle) override { return unexpected<long>(); }
   EntryKind entry_kind(std::string_view) override {

@@ -41,7 +41,10 @@ bool is_gif_file(RunState& rs, std::string_view name) {
 }  // namespace
 
 bool keeps_existing_gif(RunState& rs) {
-  if (rs.overwrite != 0 || rs.dest_file.empty()) return false;
+  if (rs.overwrite != 0 || rs.in_place != 0 || rs.stdout_dest != 0 ||
+      rs.dest_file.empty()) {
+    return false;
+  }
   return named_without_wildcard(rs) && is_gif_file(rs, rs.dest_file.name());
 }
 

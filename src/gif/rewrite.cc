@@ -27,6 +27,12 @@ void refuse_long_name(RunState& rs, const std::string& name) {
 /// gets its own name; a fixed name stays as the command line gave it until a
 /// rewrite empties it.
 bool derive_dest_name(RunState& rs) {
+  if (rs.in_place != 0) {
+    // Its display padding would become part of the name.
+    const std::string name(rs.source_file.name());
+    rs.dest_file.assign(name);
+    return true;
+  }
   if (rs.dfile.view() != "*") return true;
   std::string name(rs.ddrive.view());
   name += rs.ddir.view();
@@ -60,15 +66,22 @@ void print_status_line(RunState& rs) {
 /// The source and the text file of the run are never overwritten, whatever
 /// name the destination gives them.
 bool would_overwrite_input(RunState& rs) {
-  if (rs.dest_file.empty()) return false;
+  if (rs.dest_file.empty() || rs.stdout_dest != 0) return false;
   const std::string_view dest = rs.dest_file.name();
-  if (equal_ignoring_case(rs.dest_file.view(), rs.source_file.view()) ||
-      rs.disk.same_file(dest, rs.source_file.name())) {
+  // In place the source is the file to replace, by intent.
+  if (rs.in_place == 0 &&
+      (equal_ignoring_case(rs.dest_file.view(), rs.source_file.view()) ||
+       rs.disk.same_file(dest, rs.source_file.name()))) {
     return true;
   }
   if (rs.text_file.empty()) return false;
   return equal_ignoring_case(dest, rs.text_file.name()) ||
          rs.disk.same_file(dest, rs.text_file.name());
+}
+
+/// A comment of the run's own takes the place of the source's comments.
+bool replaces_comments(const RunState& rs) {
+  return !rs.text_file.empty() || rs.comment_given != 0;
 }
 
 /// Reads the 13-byte header into bytebuf with "89a" put in its version
@@ -110,7 +123,7 @@ void copy_extension(RunState& rs, bool& comment_seen) {
   if (!read_walk_byte(rs, rs.ext_lbl)) return;
   if (rs.ext_lbl == kCommentLabel) {
     comment_seen = true;
-    if (!rs.text_file.empty()) put_comments(rs);
+    if (replaces_comments(rs)) put_comments(rs);
     bypass_comments(rs);
     return;
   }
@@ -125,6 +138,15 @@ void copy_extension(RunState& rs, bool& comment_seen) {
   copy_chain(rs);
 }
 
+/// In place, a source that ends before its trailer (a download still under
+/// way, say) stays as it is: its copy is dropped.
+void keep_cut_source(RunState& rs) {
+  rs.disk.abandon(rs.dhandle);
+  rs.dhandle = -1;
+  rs.con.eprintf("picnote: %s ends before its trailer and was kept as it is\n",
+                 std::string(rs.source_file.name()).c_str());
+}
+
 /// The blocks, from the first introducer to the trailer or the end of the
 /// source.
 void walk_blocks(RunState& rs) {
@@ -133,7 +155,7 @@ void walk_blocks(RunState& rs) {
   read_walk_byte(rs, rs.blockid);
   while (rs._eof == 0) {
     if (rs.blockid == kTrailer) {
-      if (!rs.text_file.empty() && !comment_seen) new_comments(rs);
+      if (replaces_comments(rs) && !comment_seen) new_comments(rs);
       write_dest_byte(rs, kTrailer);
       return;
     }
@@ -151,13 +173,14 @@ void walk_blocks(RunState& rs) {
   }
   rs.con.print(" \nEnd of file. Invalid GIF format.\n");
   rs.warn_flag = 1;
+  if (rs.in_place != 0) keep_cut_source(rs);
 }
 
 /// Closes both files and empties the comment buffers and the destination
 /// name. The destination is closed (and checked) while dest_file still names
 /// it for the disk-full message.
 void clean_up(RunState& rs) {
-  close_dest(rs);
+  if (rs.dhandle != -1) close_dest(rs);
   close_source(rs);
   if (rs.comment) rs.comment[0] = '\0';
   if (rs.scomment) rs.scomment[0] = '\0';
@@ -179,7 +202,7 @@ void write_newgif(RunState& rs) {
     warn_kept_gif(rs);
     return;
   }
-  rs.shandle = rs.disk.open_read(rs.source_file.name());
+  rs.shandle = open_source(rs);
   if (rs.shandle == -1) {
     rs.report_failed_open("\n\nError opening source GIF file",
                           rs.source_file.name());
@@ -192,7 +215,9 @@ void write_newgif(RunState& rs) {
     close_source(rs);
     return;
   }
-  rs.dhandle = rs.disk.create(rs.dest_file.name(), rs.shandle);
+  rs.dhandle = rs.stdout_dest != 0
+                   ? rs.disk.create_standard_output(false)
+                   : rs.disk.create(rs.dest_file.name(), rs.shandle);
   if (rs.dhandle == -1) {
     rs.report_failed_open("\n\nError opening destination GIF file",
                           rs.dest_file.name());

@@ -35,6 +35,10 @@ bool read_header(RunState& rs, std::uint8_t& packed) {
 /// from the destination name as typed, or from the source where that part is
 /// missing. False when it does not fit.
 bool derive_text_name(RunState& rs, std::string& name) {
+  if (rs.stdout_dest != 0) {
+    name = "(stdout)";
+    return rs.dest_file.assign(name);
+  }
   const bool own_name =
       !rs.dfile.empty() && rs.dfile.view().find('*') == std::string_view::npos;
   name = rs.ddrive.empty() ? rs.sdrive.view() : rs.ddrive.view();
@@ -48,6 +52,7 @@ bool derive_text_name(RunState& rs, std::string& name) {
 /// The text file would be the source itself: by name without regard to case,
 /// or as the same file under another name.
 bool text_file_is_source(RunState& rs) {
+  if (rs.stdout_dest != 0) return false;
   return equal_ignoring_case(rs.dest_file.name(), rs.source_file.name()) ||
          rs.disk.same_file(rs.dest_file.name(), rs.source_file.name());
 }
@@ -195,7 +200,7 @@ bool scan_file(RunState& rs) {
   rs.interlaced = 0;
   rs._eof = 0;
   rs.found_in_file = 0;
-  rs.shandle = rs.disk.open_read(rs.source_file.name());
+  rs.shandle = open_source(rs);
   if (rs.shandle < 0) {
     rs.report_failed_open("\n\nError opening source GIF file",
                           rs.source_file.name());

@@ -50,6 +50,14 @@ class Disk {
   /// keeps its permissions; a new one takes those of the open file mode_of
   /// (rw for all when mode_of is -1), less the umask. -1 on failure.
   virtual Handle create(std::string_view name, Handle mode_of) = 0;
+  /// Standard input as a source or text file: read in order to its end as a
+  /// file is, though it may be a pipe, which has no length and cannot seek.
+  /// -1 on failure.
+  virtual Handle open_standard_input() = 0;
+  /// Standard output as a destination, written straight through. With
+  /// last_part_only the bytes are held until the close, so that what
+  /// empty_file drops never goes out. -1 on failure.
+  virtual Handle create_standard_output(bool last_part_only) = 0;
   /// Reads up to count bytes; returns the bytes delivered, 0 at the end of the
   /// file, -1 on a failed read.
   virtual long read(Handle handle, void* buffer, std::size_t count) = 0;
@@ -59,6 +67,13 @@ class Disk {
   /// Closes a handle; -1 when the close, or a write still pending in it,
   /// failed. Closing a created file puts it in place of its name.
   virtual int close(Handle handle) = 0;
+  /// Closes a file opened by create as close does, except that when the file
+  /// under its name holds these very bytes already it is left as it is, time
+  /// stamps included, and the new one is dropped.
+  virtual int close_unless_same(Handle handle) = 0;
+  /// Closes a file opened by create without putting it in place: the old
+  /// file under its name, if any, stays as it was.
+  virtual void abandon(Handle handle) = 0;
   /// Empties a file opened by create, so that the next write starts it
   /// anew; a file that is no regular file (a device, a FIFO) only gets what
   /// was written so far handed on. 0 on success, -1 on failure.

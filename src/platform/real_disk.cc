@@ -236,6 +236,54 @@ void take_over_identity(int fd, const struct stat& old) {
   if ((now.st_mode & 07777) != mode) fchmod(fd, mode);
 }
 
+/// A descriptor for a standard stream that the run may close when done.
+int duplicate(int fd) {
+  return fcntl(fd, F_DUPFD_CLOEXEC, 3);
+}
+
+/// An unnamed file in the directory for temporary files; it goes away with
+/// its last descriptor.
+int open_scratch() {
+  const char* dir = std::getenv("TMPDIR");
+  if (!dir || *dir == '\0') dir = "/tmp";
+  int fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR)) return fd;
+  std::string name = std::string(dir) + "/.picnote-scratch-" + random_letters();
+  fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) unlink(name.c_str());
+  return fd;
+}
+
+/// True when the two files hold the same bytes; false also when either
+/// cannot be read.
+bool same_contents(const std::string& a, const std::string& b) {
+  int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+  int fb = fa < 0 ? -1 : ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat sa {}, sb {};
+  bool same = fb >= 0 && fstat(fa, &sa) == 0 && fstat(fb, &sb) == 0 &&
+              S_ISREG(sb.st_mode) && sa.st_size == sb.st_size;
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::unique_ptr<char[]> pa(new char[kPiece]), pb(new char[kPiece]);
+  while (same) {
+    ssize_t got = read_retry(fa, pa.get(), kPiece);
+    if (got <= 0) {
+      same = got == 0 && read_retry(fb, pb.get(), 1) == 0;
+      break;
+    }
+    std::size_t have = 0;
+    while (same && have < static_cast<std::size_t>(got)) {
+      ssize_t part = read_retry(fb, pb.get() + have,
+                                static_cast<std::size_t>(got) - have);
+      if (part <= 0) same = false;
+      else have += static_cast<std::size_t>(part);
+    }
+    same = same && std::memcmp(pa.get(), pb.get(), have) == 0;
+  }
+  if (fa >= 0) ::close(fa);
+  if (fb >= 0) ::close(fb);
+  return same;
+}
+
 void clear_nonblocking(int fd) {
   int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -252,7 +300,8 @@ RealDisk::~RealDisk() {
     if (slot.fd < 0) continue;
     discard(slot);
     ::close(slot.fd);
-    slot.fd = -1;
+    if (slot.copy_to >= 0) ::close(slot.copy_to);
+    slot.fd = slot.copy_to = -1;
   }
   cleanup_set_partial_file(nullptr);
 }
@@ -370,6 +419,34 @@ Handle RealDisk::create(std::string_view name, Handle mode_of) {
       break;
   }
   return create_straight(dest.path);
+}
+
+Handle RealDisk::open_standard_input() {
+  if (!has_free_slot()) return -1;
+  int fd = duplicate(STDIN_FILENO);
+  if (fd < 0) {
+    fail(errno);
+    return -1;
+  }
+  return take_slot(fd, false);
+}
+
+Handle RealDisk::create_standard_output(bool last_part_only) {
+  if (!has_free_slot()) return -1;
+  int out = duplicate(STDOUT_FILENO);
+  int fd = out < 0 || !last_part_only ? out : open_scratch();
+  if (fd < 0) {
+    fail(errno);
+    if (out >= 0) ::close(out);
+    return -1;
+  }
+  Handle handle = take_slot(fd, true);
+  if (handle == -1) {
+    if (fd != out) ::close(out);
+    return -1;
+  }
+  if (fd != out) slots_[handle - kFirstHandle].copy_to = out;
+  return handle;
 }
 
 Handle RealDisk::create_straight(const std::string& path) {
@@ -571,6 +648,7 @@ int RealDisk::close(Handle handle) {
     fail(slot->pending_error);
     result = -1;
   }
+  if (result == 0 && slot->copy_to >= 0 && !copy_out(*slot)) result = -1;
   if (::close(slot->fd) != 0 && result == 0) {
     fail(errno);
     result = -1;
@@ -582,15 +660,69 @@ int RealDisk::close(Handle handle) {
   }
   // Renamed, the temporary name is gone; otherwise the old file stays.
   if (result == 0) slot->temp_path.clear();
-  discard(*slot);
-  bool was_writing = slot->writing;
-  slot->fd = -1;
-  slot->writing = false;
-  slot->final_path.clear();
-  slot->begin = slot->end = 0;
-  slot->pending_error = 0;
-  if (was_writing) register_partial_file();
+  release(*slot);
   return result;
+}
+
+void RealDisk::release(Slot& slot) {
+  discard(slot);
+  if (slot.copy_to >= 0) ::close(slot.copy_to);
+  bool was_writing = slot.writing;
+  slot.fd = slot.copy_to = -1;
+  slot.writing = false;
+  slot.final_path.clear();
+  slot.begin = slot.end = 0;
+  slot.pending_error = 0;
+  if (was_writing) register_partial_file();
+}
+
+bool RealDisk::copy_out(Slot& slot) {
+  if (lseek(slot.fd, 0, SEEK_SET) != 0) {
+    fail(errno);
+    return false;
+  }
+  char* buffer = slot.write_buffer.get();
+  for (;;) {
+    ssize_t got = read_retry(slot.fd, buffer, kWriteBufferSize);
+    if (got == 0) break;
+    std::size_t count = got < 0 ? 0 : static_cast<std::size_t>(got);
+    if (got < 0 || write_all(slot.copy_to, buffer, count) != count) {
+      fail(errno);
+      return false;
+    }
+  }
+  int out = slot.copy_to;
+  slot.copy_to = -1;
+  if (::close(out) != 0) {
+    fail(errno);
+    return false;
+  }
+  return true;
+}
+
+void RealDisk::abandon(Handle handle) {
+  Slot* slot = slot_of(handle);
+  if (!slot) return;
+  ::close(slot->fd);
+  release(*slot);
+}
+
+int RealDisk::close_unless_same(Handle handle) {
+  Slot* slot = slot_of(handle);
+  if (!slot) return -1;
+  if (!slot->writing || slot->temp_path.empty() || !flush(*slot) ||
+      !same_contents(slot->temp_path, slot->final_path)) {
+    return close(handle);
+  }
+  // The file in place already is the new one, byte for byte: it is kept
+  // untouched and the temporary file goes.
+  if (::close(slot->fd) != 0) {
+    fail(errno);
+    release(*slot);
+    return -1;
+  }
+  release(*slot);
+  return 0;
 }
 
 int RealDisk::empty_file(Handle handle) {

@@ -35,9 +35,13 @@ class RealDisk : public Disk {
 
   Handle open_read(std::string_view name) override;
   Handle create(std::string_view name, Handle mode_of) override;
+  Handle open_standard_input() override;
+  Handle create_standard_output(bool last_part_only) override;
   long read(Handle handle, void* buffer, std::size_t count) override;
   long write(Handle handle, const void* buffer, std::size_t count) override;
   int close(Handle handle) override;
+  int close_unless_same(Handle handle) override;
+  void abandon(Handle handle) override;
   int empty_file(Handle handle) override;
   long length(Handle handle) override;
   std::string last_error() const override;
@@ -72,6 +76,9 @@ class RealDisk : public Disk {
     std::size_t begin = 0;  ///< Next unread byte, or first unwritten one.
     std::size_t end = 0;    ///< End of the buffered bytes.
     int pending_error = 0;  ///< A read or write failure not yet reported.
+    /// Standard output, for a file held until the close: fd is then an
+    /// unnamed scratch file, copied here at the close.
+    int copy_to = -1;
   };
 
   Slot* slot_of(Handle handle);
@@ -93,6 +100,10 @@ class RealDisk : public Disk {
   /// examined) and says why.
   void refuse_open(int fd, int stat_error, mode_t mode);
   bool flush(Slot& slot);
+  /// Hands a scratch file's bytes to its copy_to descriptor and closes that.
+  bool copy_out(Slot& slot);
+  /// Frees a slot after its descriptors were closed.
+  void release(Slot& slot);
   long read_into(Slot& slot, char* out, std::size_t count);
   long write_small(Slot& slot, const char* data, std::size_t count);
   long write_large(Slot& slot, const char* data, std::size_t count);

@@ -31,60 +31,145 @@ constexpr Switch kSwitches[] = {
     {"/i", "-i", kInfo},
 };
 
-/// A long option: "--name", anywhere on the line. Each is one row of the
-/// table below; an argument that begins with "--" and is in no row is
-/// refused.
+/// A long option: "--name", anywhere on the line; one that takes a value
+/// has it after "=" or as the next argument. Each is one row of the table
+/// below; an argument that begins with "--" and is in no row is refused.
 struct LongOption {
   std::string_view name;
-  void (*apply)(RunState& rs);
+  bool takes_value;
+  void (*apply)(RunState& rs, std::string_view value);
 };
 
 constexpr LongOption kLongOptions[] = {
-    {"--help",
-     [](RunState& rs) {
+    {"--help", false,
+     [](RunState& rs, std::string_view) {
        rs.help = 1;
        rs.help_notes = 1;
      }},
-    {"--json", [](RunState& rs) { rs.json = 1; }},
-    {"--overwrite", [](RunState& rs) { rs.overwrite = 1; }},
-    {"--recursive", [](RunState& rs) { rs.recursive = 1; }},
+    {"--json", false, [](RunState& rs, std::string_view) { rs.json = 1; }},
+    {"--overwrite", false,
+     [](RunState& rs, std::string_view) { rs.overwrite = 1; }},
+    {"--in-place", false,
+     [](RunState& rs, std::string_view) { rs.in_place = 1; }},
+    {"--comment", true,
+     [](RunState& rs, std::string_view value) {
+       rs.comment_given = 1;
+       rs.comment_text.assign(value);
+     }},
+    {"--recursive", false,
+     [](RunState& rs, std::string_view) { rs.recursive = 1; }},
     // Answered before the command line is read (run_program).
-    {"--version", [](RunState&) {}},
+    {"--version", false, [](RunState&, std::string_view) {}},
 };
 
 bool is_long_option(std::string_view arg) {
   return arg.size() > 2 && arg.starts_with("--");
 }
 
-/// Applies the long option arg; false (after a message) when there is none
-/// of that name.
-bool apply_long_option(RunState& rs, std::string_view arg) {
+const LongOption* find_long_option(std::string_view name) {
   for (const LongOption& option : kLongOptions) {
-    if (arg != option.name) continue;
-    option.apply(rs);
-    return true;
+    if (name == option.name) return &option;
   }
-  rs.con.eprintf("picnote: unknown option %.*s\n", static_cast<int>(arg.size()),
-                 arg.data());
-  return false;
+  return nullptr;
 }
 
-/// Applies the switch that arg is, if it is one.
-bool apply_switch(RunState& rs, std::string_view arg) {
-  for (const Switch& sw : kSwitches) {
-    if (!equal_ignoring_case(arg, sw.text) &&
-        !equal_ignoring_case(arg, sw.dash_text)) {
-      continue;
-    }
-    if (sw.command < 0) {
-      rs.help = 1;
-    } else {
-      rs.commfunc = sw.command;
-    }
-    return true;
+/// A long option as the line gives it: the row (null when there is none of
+/// that name), and its value, taken from "=..." or from the next argument.
+struct LongWord {
+  std::string_view text;
+  const LongOption* option;
+  std::string_view value;
+  bool has_value;
+};
+
+/// Reads the long option at argv[i], moving i past a value taken from the
+/// next argument.
+LongWord read_long_option(int argc, const char* const* argv, int& i) {
+  std::string_view arg = argv[i];
+  const std::size_t equals = arg.find('=');
+  LongWord word{arg, find_long_option(arg.substr(0, equals)), {}, false};
+  if (equals != std::string_view::npos) {
+    word.value = arg.substr(equals + 1);
+    word.has_value = true;
+  } else if (word.option && word.option->takes_value && i + 1 < argc) {
+    word.value = argv[++i];
+    word.has_value = true;
   }
-  return false;
+  return word;
 }
+
+/// Applies a long option; false (after a message) when there is none of that
+/// name or its value is missing or not wanted.
+bool apply_long_option(RunState& rs, const LongWord& word) {
+  const int size = static_cast<int>(word.text.size());
+  if (!word.option || (word.has_value && !word.option->takes_value)) {
+    rs.con.eprintf("picnote: unknown option %.*s\n", size, word.text.data());
+    return false;
+  }
+  if (word.option->takes_value && !word.has_value) {
+    rs.con.eprintf("picnote: %.*s needs a value: %.*s TEXT\n", size,
+                   word.text.data(), size, word.text.data());
+    return false;
+  }
+  // An empty comment extension makes giflib's readers refuse the whole file;
+  // a run without a text file drops the comments instead.
+  if (word.option->takes_value && word.value.empty()) {
+    rs.con.eprintf(
+        "picnote: --comment needs a text that is not empty; without a text "
+        "file and without --comment, /c drops the comments\n");
+    return false;
+  }
+  word.option->apply(rs, word.value);
+  return true;
+}
+
+/// The switch that arg is, or null.
+const Switch* find_switch(std::string_view arg) {
+  for (const Switch& sw : kSwitches) {
+    if (equal_ignoring_case(arg, sw.text) ||
+        equal_ignoring_case(arg, sw.dash_text)) {
+      return &sw;
+    }
+  }
+  return nullptr;
+}
+
+void apply_switch(RunState& rs, const Switch& sw) {
+  if (sw.command < 0) {
+    rs.help = 1;
+  } else {
+    rs.commfunc = sw.command;
+  }
+}
+
+/// The words of a command line by kind, each kind in the order given.
+struct LineWords {
+  std::vector<LongWord> options;
+  std::vector<const Switch*> switches;
+  std::vector<std::string_view> names;
+};
+
+LineWords split_line(int argc, const char* const* argv) {
+  LineWords words;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (is_long_option(arg)) {
+      words.options.push_back(read_long_option(argc, argv, i));
+    } else if (arg == "-r") {
+      words.options.push_back(
+          {arg, find_long_option("--recursive"), {}, false});
+    } else if (const Switch* sw = find_switch(arg)) {
+      words.switches.push_back(sw);
+    } else if (!arg.empty() || words.names.empty()) {
+      // An empty name after the source leaves its slot free for the next.
+      words.names.push_back(arg);
+    }
+  }
+  return words;
+}
+
+/// The name that stands for standard input or output.
+constexpr std::string_view kStandardStream = "-";
 
 void to_capitals(PathText& text) {
   std::string upper(text.view());
@@ -105,6 +190,11 @@ bool refuse_long_name(RunState& rs, std::string_view name) {
 }
 
 bool fill_source(RunState& rs, std::string_view name) {
+  if (name == kStandardStream) {
+    rs.stdin_source = 1;
+    rs.source_file.assign(name);
+    return true;
+  }
   if (!name_fits(name, 0)) return refuse_long_name(rs, name);
   rs.source_file.assign(name);
   rs.sflags = static_cast<std::int16_t>(
@@ -126,10 +216,14 @@ bool fill_slot(RunState& rs, PathText& slot, DriveText& drive, PathText& dir,
   return true;
 }
 
-/// Puts a name into the first free slot.
+/// Puts a name into the first free slot; in place there is no destination.
 bool take_name(RunState& rs, std::string_view name) {
   if (rs.source_file.empty()) return fill_source(rs, name);
-  if (rs.dest_file.empty()) {
+  if (rs.dest_file.empty() && rs.in_place == 0) {
+    if (name == kStandardStream && rs.commfunc != kFind &&
+        rs.commfunc != kInfo) {
+      rs.stdout_dest = 1;
+    }
     return fill_slot(rs, rs.dest_file, rs.ddrive, rs.ddir, rs.dfile, rs.dext,
                      name);
   }
@@ -139,10 +233,10 @@ bool take_name(RunState& rs, std::string_view name) {
 
 /// How many names each command reads: source, then destination or search
 /// string, then (create only) the text file.
-std::size_t names_read_by(std::int16_t command) {
+std::size_t names_read_by(std::int16_t command, bool in_place) {
   switch (command) {
     case kCreate:
-      return 3;
+      return in_place ? 2 : 3;
     case kDisplay:
       return 1;
     default:
@@ -157,11 +251,66 @@ const char* switch_of(std::int16_t command) {
   return "";
 }
 
+/// Combinations of options and "-" names that cannot work are refused with
+/// a line that says why; true when refused.
+bool refuse_stream_misuse(RunState& rs) {
+  const bool text_from_stdin = rs.text_file.view() == kStandardStream;
+  const char* why = nullptr;
+  if ((rs.in_place != 0 || rs.comment_given != 0) && rs.commfunc != kCreate) {
+    why = "--in-place and --comment go with /c only";
+  } else if (rs.comment_given != 0 && !rs.text_file.empty()) {
+    why =
+        "--comment gives the comment; a text file named as well is one "
+        "too many";
+  } else if (rs.stdin_source != 0 && text_from_stdin) {
+    why = "standard input (-) can feed the source or the text file, not both";
+  } else if (rs.in_place != 0 && rs.stdin_source != 0) {
+    why = "--in-place replaces files; standard input (-) is none";
+  } else if (rs.stdout_dest != 0 && rs.commfunc == kCreate &&
+             (rs.sflags & kWildcards) != 0) {
+    why = "standard output (-) takes the copy of one GIF, not of a pattern";
+  }
+  if (!why) return false;
+  if (rs.help == 0) rs.con.eprintf("picnote: %s\n", why);
+  return true;
+}
+
+/// The names the messages show for standard input and output.
+void name_standard_streams(RunState& rs) {
+  if (rs.stdin_source != 0) {
+    fill_slot(rs, rs.source_file, rs.sdrive, rs.sdir, rs.sfile, rs.sext,
+              "(stdin)");
+  }
+  if (rs.stdout_dest != 0) {
+    fill_slot(rs, rs.dest_file, rs.ddrive, rs.ddir, rs.dfile, rs.dext,
+              "(stdout)");
+  }
+}
+
+/// A source read from standard input has no name for a destination's
+/// wildcards (or for the extract command's text file named after it) to
+/// take; true, after the message, when the destination needs one.
+bool refuse_nameless_destination(RunState& rs) {
+  if (rs.stdin_source == 0 || rs.stdout_dest != 0) return false;
+  if (rs.commfunc != kCreate && rs.commfunc != kExtract) return false;
+  const bool wildcards =
+      (std::string(rs.dfile.view()) + std::string(rs.dext.view()))
+          .find_first_of("*?") != std::string::npos;
+  if (!wildcards && !(rs.commfunc == kExtract && rs.dfile.empty())) {
+    return false;
+  }
+  rs.con.eprintf(
+      "picnote: a source read from standard input has no name for the "
+      "destination to take; name the destination in full, or - for "
+      "standard output\n");
+  return true;
+}
+
 /// Names beyond what the command reads mostly come from a wildcard that the
 /// shell expanded; taking them as destinations would write over sources.
 void refuse_extra_names(RunState& rs,
                         const std::vector<std::string_view>& names) {
-  const std::size_t limit = names_read_by(rs.commfunc);
+  const std::size_t limit = names_read_by(rs.commfunc, rs.in_place != 0);
   std::string extra;
   for (std::size_t i = limit; i < names.size(); ++i) {
     extra.append(" \"").append(names[i]).append("\"");
@@ -177,7 +326,7 @@ void refuse_extra_names(RunState& rs,
 /// (the source's name with ".TXT") for the extract command.
 bool settle_directory_destination(RunState& rs) {
   if (rs.commfunc != kCreate && rs.commfunc != kExtract) return true;
-  if (rs.dest_file.empty()) return true;
+  if (rs.dest_file.empty() || rs.stdout_dest != 0) return true;
   std::string name(rs.dest_file.view());
   if (name.back() != '/' && name.back() != '\\') {
     if (rs.disk.entry_kind(name) != EntryKind::kDirectory) return true;
@@ -203,11 +352,23 @@ void print_help_notes(RunState& rs) {
       "         --overwrite - /c and /e may write over an existing GIF file\n"
       "                       that the destination names without a wildcard;\n"
       "                       without it such a file is kept, with a "
-      "warning.\n"
+      "warning.\n\n"
+      "         --in-place  - /c replaces each source by its copy (names:\n"
+      "                       source and text file); a file whose copy is\n"
+      "                       the same bytes is left untouched.\n\n"
+      "         --comment TEXT, --comment=TEXT\n"
+      "                     - /c takes TEXT, byte for byte, as the comment\n"
+      "                       in place of a text file.\n\n"
+      "         -           - as the source, standard input; as the\n"
+      "                       destination of /c or /e, standard output (the\n"
+      "                       messages go to standard error); as the text\n"
+      "                       file, standard input. Example:\n"
+      "                       picnote /c - - --comment 'caption' <in.gif "
+      ">out.gif\n\n"
       "         --json      - /i and /f write one JSON record per file on\n"
       "                       standard output (file, version, width, height,\n"
       "                       global_colors, images, interlaced, comments,\n"
-      "                       applications, truncated; or file and error).\n"
+      "                       applications, truncated; or file and error).\n\n"
       "         -r or --recursive - the source pattern is matched in its\n"
       "                       directory and every directory below it, hidden\n"
       "                       ones and links left out; copies and text files\n"
@@ -306,7 +467,11 @@ int run(RunState& rs, int argc, const char* const* argv, Allocate allocate) {
     help_screen(rs);
     return 0;
   }
-  if (!line_taken || !settle_directory_destination(rs)) return 2;
+  if (!line_taken || !settle_directory_destination(rs) ||
+      refuse_nameless_destination(rs)) {
+    return 2;
+  }
+  if (!take_text_from_standard_input(rs)) return 2;
   // A missing text file would drop the comment of every copy of the run.
   if (!text_file_opens(rs)) return 2;
   if (rs.json != 0) return run_records(rs);
@@ -318,21 +483,15 @@ int run(RunState& rs, int argc, const char* const* argv, Allocate allocate) {
 
 bool check_args(RunState& rs, int argc, const char* const* argv) {
   bool taken = true;
-  std::vector<std::string_view> names;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (is_long_option(arg)) {
-      if (!apply_long_option(rs, arg)) taken = false;
-    } else if (arg == "-r") {
-      rs.recursive = 1;
-    } else if (!apply_switch(rs, arg)) {
-      // An empty name after the source leaves its slot free for the next.
-      if (!arg.empty() || names.empty()) names.push_back(arg);
-    }
+  LineWords line = split_line(argc, argv);
+  for (const LongWord& word : line.options) {
+    if (!apply_long_option(rs, word)) taken = false;
   }
+  for (const Switch* sw : line.switches) apply_switch(rs, *sw);
   // Which command reads how many names is known only at the end: the last
   // command switch counts.
-  const std::size_t limit = names_read_by(rs.commfunc);
+  std::vector<std::string_view>& names = line.names;
+  const std::size_t limit = names_read_by(rs.commfunc, rs.in_place != 0);
   if (names.size() > limit) {
     if (rs.help == 0) refuse_extra_names(rs, names);
     taken = false;
@@ -341,10 +500,32 @@ bool check_args(RunState& rs, int argc, const char* const* argv) {
   for (std::string_view name : names) {
     if (!take_name(rs, name)) taken = false;
   }
+  if (refuse_stream_misuse(rs)) taken = false;
+  name_standard_streams(rs);
   // The search strings of find and info are compared in capitals; the switch
   // may come after them, so this waits for the whole line.
   if (rs.commfunc == kFind || rs.commfunc == kInfo) to_capitals(rs.dest_file);
   return taken;
+}
+
+bool writes_data_to_standard_output(int argc, const char* const* argv) {
+  const LineWords line = split_line(argc, argv);
+  std::int16_t command = kCreate;
+  bool help = false;
+  for (const Switch* sw : line.switches) {
+    if (sw->command < 0)
+      help = true;
+    else
+      command = sw->command;
+  }
+  bool in_place = false;
+  for (const LongWord& word : line.options) {
+    if (!word.option) continue;
+    if (word.option->name == "--help") help = true;
+    if (word.option->name == "--in-place") in_place = true;
+  }
+  return !help && !in_place && (command == kCreate || command == kExtract) &&
+         line.names.size() >= 2 && line.names[1] == kStandardStream;
 }
 
 void help_screen(RunState& rs) {

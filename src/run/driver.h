@@ -21,5 +21,10 @@ int run_program(int argc, const char* const* argv, Console& con, Disk& disk,
 /// message that names it).
 bool check_args(RunState& rs, int argc, const char* const* argv);
 
+/// True when the command line sends the copy or the extracted text to
+/// standard output ("-" as the destination), so that every message must go
+/// to the error output. Reads the line as check_args does, without a run.
+bool writes_data_to_standard_output(int argc, const char* const* argv);
+
 /// Prints the help text.
 void help_screen(RunState& rs);

@@ -12,6 +12,7 @@
 #include "support/gif_bytes.h"
 #include "support/help_text.h"
 #include "support/in_process_run.h"
+#include "support/memory_disk.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -195,7 +196,7 @@ TEST(Driver, HelpSwitchAnywhereShowsOnlyTheHelp) {
   EXPECT_EQ(screen.transcript(), std::string(kBanner) + kHelp);
 }
 
-TEST(Driver, LongHelpAddsNotesOnNamesAndOverwrite) {
+TEST(Driver, LongHelpAddsNotesOnNamesAndTheLongOptions) {
   ScreenConsole screen;
   RealDisk disk;
   EXPECT_EQ(run_picnote({"--help"}, screen, disk), 0);
@@ -203,9 +204,11 @@ TEST(Driver, LongHelpAddsNotesOnNamesAndOverwrite) {
   const std::string& out = screen.transcript();
   ASSERT_EQ(out.substr(0, head.size()), head);
   const std::string notes = out.substr(head.size());
-  for (const char* word : {"exactly as typed", "ambiguous", "'*.gif'",
-                           "ends with /", "--overwrite", "--json",
-                           "--recursive", "-r or"}) {
+  for (const char* word :
+       {"exactly as typed", "ambiguous", "'*.gif'", "ends with /",
+        "--overwrite", "--in-place", "--comment TEXT", "--comment=TEXT",
+        "standard output", "<in.gif >out.gif", "--json", "--recursive",
+        "-r or"}) {
     EXPECT_NE(notes.find(word), std::string::npos) << word;
   }
   // The last rows on the screen: the notes end in a blank line, every line
@@ -215,8 +218,16 @@ TEST(Driver, LongHelpAddsNotesOnNamesAndOverwrite) {
        (end = notes.find('\n', at)) != std::string::npos; at = end + 1) {
     EXPECT_LE(end - at, 79u) << notes.substr(at, end - at);
   }
-  EXPECT_EQ(screen.line(13).substr(0, 20), "         --overwrite");
-  EXPECT_EQ(screen.line(16).substr(0, 15), "         --json");
+  // Each long option starts a line in column 10, the last one at the foot of
+  // the screen, above the row the cursor is left on.
+  for (const char* start :
+       {"\n         --overwrite - ", "\n         --in-place  - ",
+        "\n         --comment TEXT, --comment=TEXT\n",
+        "\n         -           - ", "\n         --json      - ",
+        "\n         -r or --recursive - "}) {
+    EXPECT_NE(notes.find(start), std::string::npos) << start;
+  }
+  EXPECT_EQ(screen.line(15).substr(0, 15), "         --json");
   EXPECT_EQ(screen.line(20).substr(0, 14), "         -r or");
 }
 
@@ -348,6 +359,85 @@ TEST(Driver, FindFrameOverwritesFromTheRememberedCursor) {
   EXPECT_EQ(screen.line(4),
             "Searching " + dir.path() + "*.GIF for 480  o files found.");
   EXPECT_EQ(screen.line(6), "Found in 0 of 0 files.");
+}
+
+struct StreamCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::string input;
+  std::string expected_out;
+  std::string screen_line;
+};
+
+class StreamRun : public testing::TestWithParam<StreamCase> {};
+
+/// The standard streams through the Disk: what goes out, and the screen,
+/// which still shows every message.
+TEST_P(StreamRun, SendsTheBytesAndShowsTheMessages) {
+  const StreamCase& c = GetParam();
+  ScreenConsole screen;
+  MemoryDisk disk;
+  disk.write("a.gif", GifBytes::header()
+                          .comment("first")
+                          .image()
+                          .comment("second")
+                          .trailer()
+                          .str());
+  disk.set_standard_input(c.input);
+  EXPECT_EQ(run_picnote(c.args, screen, disk), 0) << screen.screen_text();
+  EXPECT_EQ(disk.standard_output(), c.expected_out);
+  EXPECT_EQ(screen.line(5), c.screen_line);
+  EXPECT_EQ(disk.open_files(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, StreamRun,
+    testing::Values(
+        StreamCase{"Filter",
+                   {"/c", "-", "-", "--comment", "new"},
+                   GifBytes::header("87a").comment("x").image().trailer().str(),
+                   GifBytes::header().comment("new").image().trailer().str(),
+                   "Creating (stdout)"},
+        StreamCase{"ExtractTheLastComment",
+                   {"/e", "a.gif", "-"},
+                   "",
+                   "second",
+                   "Creating (stdout)"},
+        StreamCase{"TextFromStandardInput",
+                   {"/c", "a.gif", "-", "-"},
+                   "typed\x1A",
+                   GifBytes::header()
+                       .comment("typed")
+                       .image()
+                       .comment("typed")
+                       .trailer()
+                       .str(),
+                   "Creating (stdout)"}),
+    [](const testing::TestParamInfo<StreamCase>& info) {
+      return info.param.name;
+    });
+
+TEST(Driver, InPlaceLeavesAFileWithTheSameBytesAndReplacesTheOthers) {
+  ScreenConsole screen;
+  MemoryDisk disk;
+  const std::string same =
+      GifBytes::header().comment("c").image().trailer().str();
+  const std::string other = GifBytes::header("87a").image().trailer().str();
+  disk.write("same.gif", same);
+  disk.write("other.gif", other);
+  // Second names show whether each file was replaced or left as it was.
+  disk.link("same.gif", "keep/same.gif");
+  disk.link("other.gif", "keep/other.gif");
+  EXPECT_EQ(
+      run_picnote({"/c", "--in-place", "*.gif", "--comment=c"}, screen, disk),
+      0)
+      << screen.screen_text();
+  EXPECT_TRUE(disk.same_file("same.gif", "keep/same.gif"));
+  EXPECT_FALSE(disk.same_file("other.gif", "keep/other.gif"));
+  EXPECT_EQ(disk.read("other.gif"),
+            GifBytes::header().image().comment("c").trailer().str());
+  EXPECT_EQ(disk.read("keep/other.gif"), other);
+  EXPECT_EQ(disk.read("same.gif"), same);
 }
 
 }  // namespace

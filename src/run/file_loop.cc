@@ -274,9 +274,23 @@ void walk_tree(RunState& rs) {
   if (rs.filecount == 0) say_no_files(rs);
 }
 
+/// Standard input is one file, whatever its name would match.
+void visit_standard_input(RunState& rs) {
+  rs.done = 0;
+  ++rs.filecount;
+  rs.namelen = kShortNameWidth;
+  rs.source_file.pad_to(static_cast<std::size_t>(rs.namelen));
+  visit_file(rs);
+  rs.done = 1;
+}
+
 }  // namespace
 
 void do_files(RunState& rs) {
+  if (rs.stdin_source != 0) {
+    visit_standard_input(rs);
+    return;
+  }
   if (rs.recursive != 0) {
     walk_tree(rs);
     return;

@@ -1,5 +1,8 @@
+#include <unistd.h>
+
 #include <memory>
 
+#include "console/plain_console.h"
 #include "console/system_console.h"
 #include "platform/real_disk.h"
 #include "platform/signal_cleanup.h"
@@ -7,7 +10,13 @@
 
 int main(int argc, char** argv) {
   install_signal_cleanup();
-  std::unique_ptr<Console> console = make_system_console();
+  // With the copy or the text on standard output, the messages keep off it:
+  // one plain stream on the error output, which places nothing with cursor
+  // moves, so that data shown on the same terminal is not written over.
+  std::unique_ptr<Console> console =
+      writes_data_to_standard_output(argc, argv)
+          ? std::make_unique<PlainConsole>(STDERR_FILENO, STDERR_FILENO)
+          : make_system_console();
   RealDisk disk;
   return run_program(argc, argv, *console, disk);
 }

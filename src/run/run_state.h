@@ -70,6 +70,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "base/fixed_text.h"
@@ -125,6 +126,16 @@ struct RunState {
   /// 1 after -r or --recursive: the source pattern is matched in its
   /// directory and in every directory below it.
   std::int16_t recursive = 0;
+  /// Ways past named files. in_place: --in-place, each source replaced by its
+  /// copy. comment_given: the comment is comment_text (from --comment, or
+  /// from standard input named "-" as the text file), not a text file.
+  /// stdin_source, stdout_dest: the source is standard input, the copy or
+  /// extracted text goes to standard output (names "-").
+  std::int16_t in_place = 0;
+  std::int16_t comment_given = 0;
+  std::string comment_text;
+  std::int16_t stdin_source = 0;
+  std::int16_t stdout_dest = 0;
 
   // Name parts of the three names.
   DriveText sdrive, ddrive, tdrive;

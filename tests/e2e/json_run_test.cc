@@ -294,6 +294,24 @@ TEST_F(JsonRun, RecordsOfTheTrickyFilesSayWhatTheyHold) {
             std::string::npos);
 }
 
+TEST_F(JsonRun, StandardInputIsOneFileNamedStdin) {
+  RunOptions options;
+  options.dir = dir_.path();
+  for (const auto& [name, bytes] : files_) {
+    options.input = bytes;
+    const BinaryRun got = run_binary({"/i", "--json", "-"}, options);
+    const std::vector<Record> records = read_records(dir_, got.out);
+    ASSERT_EQ(records.size(), 1u) << name << describe(got);
+    expect_same(records[0], expected_record("(stdin)", bytes));
+  }
+  // The find command keeps it only when a comment holds the string.
+  const std::string& two_comments = files_.begin()->second;
+  options.input = two_comments;
+  EXPECT_EQ(run_binary({"/f", "--json", "-", "LINE TWO"}, options).out,
+            run_binary({"/i", "--json", "-"}, options).out);
+  EXPECT_EQ(run_binary({"/f", "--json", "-", "absent"}, options).out, "");
+}
+
 TEST_F(JsonRun, FindKeepsTheFilesWhoseCommentsHoldTheString) {
   struct Case {
     std::vector<std::string> words;  ///< As the shell hands them over.

@@ -77,6 +77,7 @@ class Background {
     std::vector<std::string> words{PICNOTE_BINARY};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_ = fork();
@@ -269,8 +270,10 @@ TEST_F(FullFileSystem, ACopyThatDoesNotFitLeavesTheOldFileAndNothingElse) {
     unlink(dir_.at("full/out.gif").c_str());
     if (c.old_file) dir_.write("full/out.gif", kOldGif);
     BinaryRun run = picnote({"/c", "--overwrite", "src.gif", "full/out.gif"});
-    EXPECT_EQ(run.out, kBanner + " \nCreating full/out.gif " + full_message)
-        << describe(run);
+    std::string expected = kBanner;
+    expected += " \nCreating full/out.gif ";
+    expected += full_message;
+    EXPECT_EQ(run.out, expected) << describe(run);
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(dir_.read("full/out.gif"), c.old_file ? kOldGif : "<missing>");
     EXPECT_EQ(dir_.names("full"), c.old_file ? "out.gif" : "");
@@ -524,3 +527,77 @@ TEST_F(AllOrNothing, AnOpenFileNamedThroughProcIsWrittenInPlace) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------- in place
+
+/// With --in-place the old file is the only copy of the picture: kill -9 at
+/// any moment leaves it or the whole new file, never anything else.
+TEST_F(AllOrNothing, KillNineDuringInPlaceLeavesTheOldFileOrTheWholeNewOne) {
+  const std::string source = big_gif(100, 'p');
+  // The copy is the source with the comment put before its trailer.
+  const std::string replaced =
+      source.substr(0, source.size() - 1) + std::string("\x21\xFE\x03new\0\x3B", 8);
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  std::vector<long> moments{-1, 0, static_cast<long>(source.size())};
+  while (moments.size() < 8)
+    moments.push_back(std::uniform_int_distribution<long>(
+        1, static_cast<long>(source.size()))(random));
+  dir_.mkdir("ip");
+  const std::regex temp_name(R"(\.pic\.gif\.picnote-[A-Za-z0-9]{6})");
+  std::string record;
+  for (long moment : moments) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", kill at " +
+                 std::to_string(moment));
+    dir_.write("ip/pic.gif", source);
+    std::string moment_text = "at once";
+    {
+      Background run(dir_.path(),
+                     {"/c", "--in-place", "ip/pic.gif", "--comment", "new"});
+      if (moment >= 0) {
+        moment_text = "copy >= " + std::to_string(moment);
+        bool seen = false;
+        while (!seen && run.running()) {
+          std::smatch found;
+          const std::string names = dir_.names("ip");
+          seen = std::regex_search(names, found, temp_name) &&
+                 size_of(dir_.at("ip/" + found.str())) >= moment;
+          if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        if (!seen) moment_text += " (run had ended)";
+      }
+      run.send(SIGKILL);
+      run.wait();
+    }
+    const std::string result = dir_.read("ip/pic.gif");
+    EXPECT_TRUE(result == source || result == replaced)
+        << "pic.gif holds " << result.size() << " other bytes";
+    std::string names = dir_.names("ip");
+    std::smatch found;
+    const std::string temp =
+        std::regex_search(names, found, temp_name) ? found.str() : "";
+    EXPECT_TRUE(names == "pic.gif" || names == temp + " pic.gif") << names;
+    record += "  kill -9 " + moment_text + ": pic.gif " +
+              (result == source     ? "old"
+               : result == replaced ? "whole new file"
+                                    : "OTHER") +
+              (temp.empty() ? ", nothing else" : ", " + temp + " left") + "\n";
+    if (!temp.empty()) unlink(dir_.at("ip/" + temp).c_str());
+  }
+  std::cout << "kill -9 trials in place over a " << source.size()
+            << "-byte file:\n"
+            << record;
+}
+
+TEST_F(FullFileSystem, InPlaceOnAFullDiskKeepsTheFile) {
+  const std::string source = big_gif(2, 'q');
+  dir_.write("full/pic.gif", source);
+  fill_up();
+  BinaryRun run =
+      picnote({"/c", "--in-place", "full/pic.gif", "--comment", "new"});
+  EXPECT_EQ(run.exit_status, 1) << describe(run);
+  EXPECT_NE(run.out.find("Disk is probably full."), std::string::npos)
+      << describe(run);
+  EXPECT_EQ(dir_.read("full/pic.gif"), source);
+  EXPECT_EQ(dir_.names("full"), "filler pic.gif");
+}

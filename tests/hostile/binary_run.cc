@@ -22,9 +22,10 @@ using Clock = std::chrono::steady_clock;
 
 /// Child side: wire up the streams and start the program. Only calls that
 /// are safe after fork.
-[[noreturn]] void exec_child(const std::string& dir, int out_fd, int err_fd,
-                             bool ignore_sigpipe, char* const* argv) {
-  int in_fd = open("/dev/null", O_RDONLY);
+[[noreturn]] void exec_child(const std::string& dir, int in_fd, int out_fd,
+                             int err_fd, bool ignore_sigpipe,
+                             char* const* argv) {
+  if (in_fd < 0) in_fd = open("/dev/null", O_RDONLY);
   if (in_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
       dup2(err_fd, 2) < 0 || (!dir.empty() && chdir(dir.c_str()) != 0)) {
     _exit(126);
@@ -81,6 +82,21 @@ bool collect(int (&ends)[2], std::size_t close_out_after, BinaryRun& run,
   return true;
 }
 
+/// Writer side: hands the bytes to the pipe's write end, then ends, which
+/// ends the reader's input. A reader that stops early ends it too.
+[[noreturn]] void feed_input(int (&ends)[2], const std::string& bytes) {
+  close(ends[0]);
+  signal(SIGPIPE, SIG_DFL);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t put = write(ends[1], bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    done += static_cast<std::size_t>(put);
+  }
+  _exit(0);
+}
+
 /// Waits for the child until the deadline; false when it is still running.
 bool reap(pid_t pid, BinaryRun& run, Clock::time_point deadline) {
   int status = 0;
@@ -104,20 +120,27 @@ BinaryRun run_binary(const std::vector<std::string>& args,
   words.push_back(PICNOTE_BINARY);
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
   BinaryRun run;
-  int out_pipe[2], err_pipe[2];
+  int out_pipe[2], err_pipe[2], in_pipe[2] = {-1, -1};
+  // The writer is forked first, so that it holds no end of the output pipes.
+  if (options.input && pipe2(in_pipe, O_CLOEXEC) != 0) return run;
+  pid_t writer = options.input ? fork() : -1;
+  if (writer == 0) feed_input(in_pipe, *options.input);
   if (pipe2(out_pipe, O_CLOEXEC) != 0) return run;
   if (pipe2(err_pipe, O_CLOEXEC) != 0) return run;
   pid_t pid = fork();
   if (pid == 0) {
-    exec_child(options.dir, out_pipe[1], err_pipe[1], options.ignore_sigpipe,
-               argv.data());
+    exec_child(options.dir, in_pipe[0], out_pipe[1], err_pipe[1],
+               options.ignore_sigpipe, argv.data());
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
+  close_once(in_pipe[0]);
+  close_once(in_pipe[1]);
   int ends[2] = {out_pipe[0], err_pipe[0]};
   const Clock::time_point deadline = Clock::now() + kHangLimit;
   bool ended = pid > 0 && collect(ends, options.close_out_after, run, deadline);
@@ -128,6 +151,10 @@ BinaryRun run_binary(const std::vector<std::string>& args,
   }
   close_once(ends[0]);
   close_once(ends[1]);
+  if (writer > 0) {
+    if (run.hung) kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+  }
   return run;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,13 @@ struct RunOptions {
   std::size_t close_out_after = static_cast<std::size_t>(-1);
   /// Starts the binary with SIGPIPE ignored instead of at its default.
   bool ignore_sigpipe = false;
+  /// Standard input: a pipe that carries these bytes and then ends; without
+  /// them, /dev/null.
+  std::optional<std::string> input;
 };
 
 /// Runs the built picnote with args; standard output and error are pipes,
-/// standard input is /dev/null. A run that outlives the hang limit is
+/// standard input is /dev/null or a pipe carrying options.input. A run that outlives the hang limit is
 /// killed and marked hung.
 BinaryRun run_binary(const std::vector<std::string>& args,
                      const RunOptions& options);

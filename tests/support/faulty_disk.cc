@@ -49,6 +49,18 @@ int FaultyDisk::close(Handle handle) {
   return ForwardingDisk::close(handle);
 }
 
+int FaultyDisk::close_unless_same(Handle handle) {
+  injected_ = false;
+  created_.erase(handle);
+  return ForwardingDisk::close_unless_same(handle);
+}
+
+void FaultyDisk::abandon(Handle handle) {
+  injected_ = false;
+  created_.erase(handle);
+  ForwardingDisk::abandon(handle);
+}
+
 int FaultyDisk::empty_file(Handle handle) {
   injected_ = false;
   return ForwardingDisk::empty_file(handle);

@@ -30,6 +30,8 @@ class FaultyDisk : public ForwardingDisk {
   long read(Handle handle, void* buffer, std::size_t count) override;
   long write(Handle handle, const void* buffer, std::size_t count) override;
   int close(Handle handle) override;
+  int close_unless_same(Handle handle) override;
+  void abandon(Handle handle) override;
   int empty_file(Handle handle) override;
   long length(Handle handle) override;
   std::string last_error() const override;

@@ -23,6 +23,12 @@ class ForwardingDisk : public Disk {
   Handle create(std::string_view name, Handle mode_of) override {
     return inner_->create(name, mode_of);
   }
+  Handle open_standard_input() override {
+    return inner_->open_standard_input();
+  }
+  Handle create_standard_output(bool last_part_only) override {
+    return inner_->create_standard_output(last_part_only);
+  }
   long read(Handle handle, void* buffer, std::size_t count) override {
     return inner_->read(handle, buffer, count);
   }
@@ -30,6 +36,10 @@ class ForwardingDisk : public Disk {
     return inner_->write(handle, buffer, count);
   }
   int close(Handle handle) override { return inner_->close(handle); }
+  int close_unless_same(Handle handle) override {
+    return inner_->close_unless_same(handle);
+  }
+  void abandon(Handle handle) override { inner_->abandon(handle); }
   int empty_file(Handle handle) override { return inner_->empty_file(handle); }
   long length(Handle handle) override { return inner_->length(handle); }
   std::string last_error() const override { return inner_->last_error(); }

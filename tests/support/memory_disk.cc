@@ -137,7 +137,7 @@ Handle MemoryDisk::open_read(std::string_view name) {
   if (directories_.count(path)) return static_cast<Handle>(fail(EISDIR));
   Contents contents = find_file(path);
   if (!contents) return static_cast<Handle>(fail(ENOENT));
-  return take_handle({contents, 0, false, {}});
+  return take_handle({contents, 0, false, {}, false, false});
 }
 
 Handle MemoryDisk::create(std::string_view name, Handle /*mode_of*/) {
@@ -147,7 +147,25 @@ Handle MemoryDisk::create(std::string_view name, Handle /*mode_of*/) {
   const std::string parent = parent_of(path);
   if (files_.count(parent)) return static_cast<Handle>(fail(ENOTDIR));
   if (!directories_.count(parent)) return static_cast<Handle>(fail(ENOENT));
-  return take_handle({std::make_shared<std::string>(), 0, true, path});
+  return take_handle(
+      {std::make_shared<std::string>(), 0, true, path, false, false});
+}
+
+Handle MemoryDisk::open_standard_input() {
+  if (open_.size() >= kSlots) return static_cast<Handle>(fail(EMFILE));
+  return take_handle({std::make_shared<std::string>(stdin_bytes_),
+                      0,
+                      false,
+                      {},
+                      false,
+                      false});
+}
+
+Handle MemoryDisk::create_standard_output(bool last_part_only) {
+  if (open_.size() >= kSlots) return static_cast<Handle>(fail(EMFILE));
+  OpenFile file{
+      std::make_shared<std::string>(), 0, true, {}, true, !last_part_only};
+  return take_handle(file);
 }
 
 long MemoryDisk::read(Handle handle, void* buffer, std::size_t count) {
@@ -176,15 +194,34 @@ long MemoryDisk::write(Handle handle, const void* buffer, std::size_t count) {
 int MemoryDisk::close(Handle handle) {
   auto open = open_.find(handle);
   if (open == open_.end()) return fail(EBADF);
-  if (open->second.writing) files_[open->second.target] = open->second.contents;
+  const OpenFile& file = open->second;
+  if (file.to_standard_output) {
+    stdout_bytes_ += *file.contents;
+  } else if (file.writing) {
+    files_[file.target] = file.contents;
+  }
   open_.erase(open);
   return 0;
+}
+
+int MemoryDisk::close_unless_same(Handle handle) {
+  OpenFile* file = open_file(handle);
+  if (!file) return -1;
+  Contents old = file->writing ? find_file(file->target) : nullptr;
+  if (!old || *old != *file->contents) return close(handle);
+  open_.erase(handle);
+  return 0;
+}
+
+void MemoryDisk::abandon(Handle handle) {
+  if (open_file(handle)) open_.erase(handle);
 }
 
 int MemoryDisk::empty_file(Handle handle) {
   OpenFile* file = open_file(handle);
   if (!file) return -1;
   if (!file->writing) return fail(EBADF);
+  if (file->straight) stdout_bytes_ += *file->contents;
   file->contents->clear();
   file->offset = 0;
   return 0;

@@ -39,14 +39,22 @@ class MemoryDisk : public Disk {
   /// Gives an existing file a second name, as a hard link does.
   /// False when existing names no file.
   bool link(std::string_view existing, std::string_view second);
+  /// What standard input holds for the run.
+  void set_standard_input(std::string_view bytes) { stdin_bytes_ = bytes; }
+  /// Everything written to standard output so far.
+  const std::string& standard_output() const { return stdout_bytes_; }
   /// Files open now, for checks that every handle was closed.
   std::size_t open_files() const { return open_.size(); }
 
   Handle open_read(std::string_view name) override;
   Handle create(std::string_view name, Handle mode_of) override;
+  Handle open_standard_input() override;
+  Handle create_standard_output(bool last_part_only) override;
   long read(Handle handle, void* buffer, std::size_t count) override;
   long write(Handle handle, const void* buffer, std::size_t count) override;
   int close(Handle handle) override;
+  int close_unless_same(Handle handle) override;
+  void abandon(Handle handle) override;
   int empty_file(Handle handle) override;
   long length(Handle handle) override;
   std::string last_error() const override;
@@ -69,6 +77,10 @@ class MemoryDisk : public Disk {
     bool writing = false;
     /// Where a created file goes at its close.
     std::string target;
+    /// Written to standard output: at the close, or (straight through) also
+    /// at each empty_file.
+    bool to_standard_output = false;
+    bool straight = false;
   };
 
   /// The file of a name, or null.
@@ -85,6 +97,8 @@ class MemoryDisk : public Disk {
   std::set<std::string> directories_{"", "/"};
   std::map<Handle, OpenFile> open_;
   int last_errno_ = 0;
+  std::string stdin_bytes_;
+  std::string stdout_bytes_;
 };
 
 /// The path as MemoryDisk keeps it: "/" separators, no "." or empty parts,

@@ -22,16 +22,26 @@ namespace {
 using Bytes = GifBytes::Bytes;
 
 /// The real disk, with a record of every write's size and, on request, a
-/// failure of the first read that starts at a given offset of the source,
-/// consuming nothing.
+/// failure of the first read (or look ahead) that starts at a given offset
+/// of the source, consuming nothing; a look ahead from before that offset
+/// shows the bytes up to it, as the disk does before a failing read.
 class RecordingDisk : public ForwardingDisk {
  public:
   long read(Handle handle, void* buffer, std::size_t count) override {
-    if (offset_ == fail_at_ && !failed_) {
-      failed_ = true;
-      return -1;
-    }
+    if (fails_now()) return -1;
     long got = ForwardingDisk::read(handle, buffer, count);
+    if (got > 0) offset_ += got;
+    return got;
+  }
+  long peek(Handle handle, const std::uint8_t*& data,
+            std::size_t want) override {
+    if (fails_now()) return -1;
+    long got = ForwardingDisk::peek(handle, data, want);
+    if (fail_at_ > offset_ && !failed_) got = std::min(got, fail_at_ - offset_);
+    return got;
+  }
+  long skip(Handle handle, std::size_t count) override {
+    long got = ForwardingDisk::skip(handle, count);
     if (got > 0) offset_ += got;
     return got;
   }
@@ -46,6 +56,12 @@ class RecordingDisk : public ForwardingDisk {
   std::vector<std::size_t> writes;
 
  private:
+  bool fails_now() {
+    if (offset_ != fail_at_ || failed_) return false;
+    failed_ = true;
+    return true;
+  }
+
   long offset_ = 0;
   long fail_at_ = -1;
   bool failed_ = false;

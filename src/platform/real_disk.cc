@@ -464,13 +464,88 @@ void RealDisk::register_partial_file() {
 }
 
 long RealDisk::read(Handle handle, void* buffer, std::size_t count) {
-  Slot* slot = slot_of(handle);
+  Slot* slot = reading_slot(handle);
   if (!slot) return -1;
-  if (slot->writing) {
-    fail(EBADF);
-    return -1;
-  }
   return read_into(*slot, static_cast<char*>(buffer), count);
+}
+
+RealDisk::Slot* RealDisk::reading_slot(Handle handle) {
+  Slot* slot = slot_of(handle);
+  if (slot && slot->writing) {
+    fail(EBADF);
+    return nullptr;
+  }
+  return slot;
+}
+
+long RealDisk::report_pending(Slot& slot) {
+  fail(slot.pending_error);
+  slot.pending_error = 0;
+  return -1;
+}
+
+bool RealDisk::fill_behind(Slot& slot, std::size_t want) {
+  if (slot.pending_error) return false;
+  char* buffer = slot.read_buffer.get();
+  if (slot.begin == slot.end) {
+    slot.begin = slot.end = 0;
+  } else if (kReadBufferSize - slot.begin < want) {
+    std::memmove(buffer, buffer + slot.begin, slot.end - slot.begin);
+    slot.end -= slot.begin;
+    slot.begin = 0;
+  }
+  ssize_t got = read_retry(slot.fd, buffer + slot.end, kReadBufferSize - slot.end);
+  if (got < 0) slot.pending_error = errno;
+  if (got <= 0) return false;
+  slot.end += static_cast<std::size_t>(got);
+  return true;
+}
+
+long RealDisk::peek(Handle handle, const std::uint8_t*& data,
+                    std::size_t want) {
+  Slot* slot = reading_slot(handle);
+  if (!slot) return -1;
+  want = std::clamp<std::size_t>(want, 1, kMaxPeek);
+  while (slot->end - slot->begin < want && fill_behind(*slot, want)) {
+  }
+  const std::size_t have = slot->end - slot->begin;
+  if (have == 0 && slot->pending_error) return report_pending(*slot);
+  data = reinterpret_cast<const std::uint8_t*>(slot->read_buffer.get() +
+                                               slot->begin);
+  return static_cast<long>(have);
+}
+
+long RealDisk::seek_past(Slot& slot, std::size_t count) {
+  off_t here = lseek(slot.fd, 0, SEEK_CUR);
+  struct stat st {};
+  if (here < 0 || fstat(slot.fd, &st) != 0) return -1;
+  // lseek goes past the end without complaint; the file's size says where
+  // the bytes stop.
+  off_t left = std::max<off_t>(st.st_size - here, 0);
+  off_t step = std::min<off_t>(left, static_cast<off_t>(
+      std::min<std::size_t>(count, std::numeric_limits<off_t>::max())));
+  if (lseek(slot.fd, here + step, SEEK_SET) < 0) return -1;
+  return static_cast<long>(step);
+}
+
+long RealDisk::skip(Handle handle, std::size_t count) {
+  Slot* slot = reading_slot(handle);
+  if (!slot) return -1;
+  std::size_t passed = std::min(count, slot->end - slot->begin);
+  slot->begin += passed;
+  // Far skips seek; near ones fill the buffer, which the next reads use.
+  if (count - passed >= kReadBufferSize && !slot->pending_error) {
+    long sought = seek_past(*slot, count - passed);
+    if (sought >= 0) return static_cast<long>(passed) + sought;
+  }
+  while (passed < count && fill_behind(*slot, 1)) {
+    std::size_t take = std::min(count - passed, slot->end - slot->begin);
+    slot->begin += take;
+    passed += take;
+  }
+  if (passed == 0 && count != 0 && slot->pending_error)
+    return report_pending(*slot);
+  return static_cast<long>(passed);
 }
 
 long RealDisk::read_into(Slot& slot, char* out, std::size_t count) {

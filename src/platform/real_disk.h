@@ -20,8 +20,9 @@ class RealDisk : public Disk {
  public:
   /// Files that may be open at once.
   static constexpr std::size_t kSlots = 8;
-  /// Size of each read slot's buffer, allocated once and reused.
-  static constexpr std::size_t kReadBufferSize = 64 * 1024;
+  /// Size of each read slot's buffer, allocated once and reused; several
+  /// times kMaxPeek, so that keeping a peeked tail moves few bytes.
+  static constexpr std::size_t kReadBufferSize = 256 * 1024;
   /// Size of each write slot's buffer; the file is written in multiples of it.
   static constexpr std::size_t kWriteBufferSize = 64 * 1024;
   /// Writes of at least this size are not copied into the buffer.
@@ -35,6 +36,9 @@ class RealDisk : public Disk {
   Handle open_read(std::string_view name) override;
   Handle create(std::string_view name, Handle mode_of) override;
   long read(Handle handle, void* buffer, std::size_t count) override;
+  long peek(Handle handle, const std::uint8_t*& data,
+            std::size_t want = 1) override;
+  long skip(Handle handle, std::size_t count) override;
   long write(Handle handle, const void* buffer, std::size_t count) override;
   int close(Handle handle) override;
   int empty_file(Handle handle) override;
@@ -90,6 +94,17 @@ class RealDisk : public Disk {
   void refuse_open(int fd, int stat_error, mode_t mode);
   bool flush(Slot& slot);
   long read_into(Slot& slot, char* out, std::size_t count);
+  /// The slot of a handle open for reading, or null (and EBADF).
+  Slot* reading_slot(Handle handle);
+  /// Reads more of the file behind the buffered bytes, moving them to the
+  /// front first when the room behind them is short of want; false at the
+  /// end of the file or on a failure (kept pending).
+  bool fill_behind(Slot& slot, std::size_t want);
+  /// Steps over count bytes past the buffer with lseek; -1 when the file
+  /// cannot seek (a pipe), which then is read instead.
+  long seek_past(Slot& slot, std::size_t count);
+  /// Reports and clears a pending read failure; -1.
+  long report_pending(Slot& slot);
   long write_small(Slot& slot, const char* data, std::size_t count);
   long write_large(Slot& slot, const char* data, std::size_t count);
   /// Tells the signal cleanup which temporary file to remove.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -23,6 +24,9 @@ namespace {
 
 /// Handles start above the numbers of the standard streams.
 constexpr Handle kFirstHandle = 5;
+
+/// The unit in which the kernel keeps files in memory.
+constexpr std::size_t kPageSize = 4096;
 
 /// DOS attribute bits of a found file.
 constexpr std::uint8_t kReadOnly = 0x01;
@@ -298,6 +302,12 @@ bool RealDisk::has_free_slot() {
   return false;
 }
 
+void RealDisk::PageBuffer::allocate(std::size_t size) {
+  storage.reset(new char[size + kPageSize]);
+  const auto address = reinterpret_cast<std::uintptr_t>(storage.get());
+  bytes = storage.get() + (kPageSize - address % kPageSize) % kPageSize;
+}
+
 Handle RealDisk::take_slot(int fd, bool writing) {
   for (std::size_t i = 0; i < kSlots; ++i) {
     Slot& slot = slots_[i];
@@ -306,10 +316,8 @@ Handle RealDisk::take_slot(int fd, bool writing) {
     slot.writing = writing;
     slot.begin = slot.end = 0;
     slot.pending_error = 0;
-    std::unique_ptr<char[]>& buffer =
-        writing ? slot.write_buffer : slot.read_buffer;
-    if (!buffer)
-      buffer.reset(new char[writing ? kWriteBufferSize : kReadBufferSize]);
+    PageBuffer& buffer = writing ? slot.write_buffer : slot.read_buffer;
+    if (!buffer) buffer.allocate(writing ? kWriteBufferSize : kReadBufferSize);
     return static_cast<Handle>(kFirstHandle + i);
   }
   ::close(fd);
@@ -490,9 +498,12 @@ bool RealDisk::fill_behind(Slot& slot, std::size_t want) {
   if (slot.begin == slot.end) {
     slot.begin = slot.end = 0;
   } else if (kReadBufferSize - slot.begin < want) {
-    std::memmove(buffer, buffer + slot.begin, slot.end - slot.begin);
-    slot.end -= slot.begin;
-    slot.begin = 0;
+    // Moved by whole pages, the bytes keep their place within a page, and
+    // the reads behind them stay as fast as from the buffer's start.
+    const std::size_t to = slot.begin % kPageSize;
+    std::memmove(buffer + to, buffer + slot.begin, slot.end - slot.begin);
+    slot.end -= slot.begin - to;
+    slot.begin = to;
   }
   ssize_t got = read_retry(slot.fd, buffer + slot.end, kReadBufferSize - slot.end);
   if (got < 0) slot.pending_error = errno;

@@ -21,7 +21,7 @@ class RealDisk : public Disk {
   /// Files that may be open at once.
   static constexpr std::size_t kSlots = 8;
   /// Size of each read slot's buffer, allocated once and reused; several
-  /// times kMaxPeek, so that keeping a peeked tail moves few bytes.
+  /// times kMaxPeek, so that a peek seldom has to move the bytes it keeps.
   static constexpr std::size_t kReadBufferSize = 256 * 1024;
   /// Size of each write slot's buffer; the file is written in multiples of it.
   static constexpr std::size_t kWriteBufferSize = 64 * 1024;
@@ -62,13 +62,23 @@ class RealDisk : public Disk {
   /// stands when it exists so, else with "/" for "\\".
   const char* system_name(std::string_view name);
 
+  /// A buffer that starts on a page boundary: the kernel copies between it
+  /// and the page cache several times faster than from an odd address.
+  struct PageBuffer {
+    std::unique_ptr<char[]> storage;
+    char* bytes = nullptr;
+    void allocate(std::size_t size);
+    char* get() const { return bytes; }
+    explicit operator bool() const { return bytes != nullptr; }
+  };
+
   struct Slot {
     int fd = -1;
     bool writing = false;
     std::string temp_path;   ///< The temporary file written, if any.
     std::string final_path;  ///< The name it is renamed onto at the close.
-    std::unique_ptr<char[]> read_buffer;
-    std::unique_ptr<char[]> write_buffer;
+    PageBuffer read_buffer;
+    PageBuffer write_buffer;
     std::size_t begin = 0;  ///< Next unread byte, or first unwritten one.
     std::size_t end = 0;    ///< End of the buffered bytes.
     int pending_error = 0;  ///< A read or write failure not yet reported.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -38,7 +40,7 @@ class RecordingDisk : public ForwardingDisk {
     if (fails_now()) return -1;
     long got = ForwardingDisk::peek(handle, data, want);
     if (fail_at_ > offset_ && !failed_) got = std::min(got, fail_at_ - offset_);
-    return got;
+    return std::min(got, static_cast<long>(std::max(want, view_size)));
   }
   long skip(Handle handle, std::size_t count) override {
     long got = ForwardingDisk::skip(handle, count);
@@ -54,6 +56,9 @@ class RecordingDisk : public ForwardingDisk {
   void fail_read_at(long offset) { fail_at_ = offset; }
 
   std::vector<std::size_t> writes;
+  /// Peeks show no more than this or the bytes wanted, so that the walk
+  /// meets the end of what it sees at every place.
+  std::size_t view_size = static_cast<std::size_t>(LONG_MAX);
 
  private:
   bool fails_now() {
@@ -196,6 +201,55 @@ TEST_F(TransferTest, OtherCommandsReadLongChainsAndWriteNothing) {
   EXPECT_TRUE(disk.writes.empty());
   EXPECT_EQ(rs._eof, 0);
   EXPECT_EQ(next_source_byte(), 0x3B);
+}
+
+TEST_F(TransferTest, ChainsLongerThanTheReadBufferWhole) {
+  // Sizes that cycle through every length put the sub-blocks' ends at every
+  // place of the disk's read-ahead.
+  std::vector<int> cycling;
+  for (int i = 0; i < 2600; ++i) cycling.push_back(1 + i % 255);
+  constexpr auto kWhole = static_cast<std::size_t>(LONG_MAX);
+  const struct {
+    const char* name;
+    std::vector<int> sizes;
+    int command;
+    std::size_t view_size;
+  } cases[] = {
+      {"full sub-blocks, create", std::vector<int>(1100, 255), kCreate, kWhole},
+      {"full sub-blocks, find", std::vector<int>(1100, 255), kFind, kWhole},
+      {"every length, create", cycling, kCreate, kWhole},
+      {"every length, info", cycling, kInfo, kWhole},
+      {"every length, create, views as wanted", cycling, kCreate, 0},
+      {"every length, find, views of 3", cycling, kFind, 3},
+      {"every length, info, views of 1", cycling, kInfo, 1},
+  };
+  for (const auto& c : cases) {
+    disk.writes.clear();
+    disk.view_size = c.view_size;
+    const std::size_t drawn = screen.transcript().size();
+    rs.commfunc = c.command;
+    const Bytes chain = chain_of(c.sizes);
+    ASSERT_GT(chain.size(), RealDisk::kReadBufferSize) << c.name;
+    open_chain(chain, {0x3B}, c.command == kCreate);
+    next_blk(rs);
+    EXPECT_EQ(rs._eof, 0) << c.name;
+    EXPECT_EQ(next_source_byte(), 0x3B) << c.name;
+    EXPECT_EQ(screen.transcript().size() - drawn, c.sizes.size() / 30)
+        << c.name;
+    if (c.command == kCreate) {
+      // Pieces as the transfer buffer flushes them: each above 49740 bytes
+      // but the last.
+      ASSERT_FALSE(disk.writes.empty()) << c.name;
+      for (std::size_t i = 0; i + 1 < disk.writes.size(); ++i) {
+        EXPECT_GT(disk.writes[i], 49740U) << c.name;
+        EXPECT_LE(disk.writes[i], 49740U + 255) << c.name;
+      }
+      EXPECT_EQ(written(), Bytes(chain.begin() + 1, chain.end())) << c.name;
+    } else {
+      EXPECT_TRUE(disk.writes.empty()) << c.name;
+    }
+    disk.close(rs.shandle);
+  }
 }
 
 TEST_F(TransferTest, SpinnerTurnsOncePer30SubBlocksInPlace) {

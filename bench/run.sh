@@ -14,8 +14,11 @@ picnote=${1:-}
 . "$here/common.sh"
 [ -x /usr/bin/time ] || die "needs /usr/bin/time (apt-get install time)"
 
-printf 'big.gif: %s bytes; %s small GIFs of %s bytes in all\n' \
-  "$(stat -c %s "$big")" "$small_count" "$(du -sb "$small" | cut -f1)"
+printf 'big.gif: %s bytes; huge.gif: %s bytes; %s small GIFs of %s bytes in all\n' \
+  "$(stat -c %s "$big")" "$(stat -c %s "$huge")" "$small_count" \
+  "$(du -sb "$small" | cut -f1)"
+printf 'machine: %s cores, load average %s\n' "$(nproc)" \
+  "$(cut -d' ' -f1-3 /proc/loadavg)"
 
 note=$work/note.txt
 printf 'Benchmark comment\r\n\032' >"$note"
@@ -70,6 +73,20 @@ echo "ratio over existing:    $(ratio "$(wall "$t_over")" "$(wall "$t_cp_over")"
 cmp -s <(tail -c +7 "$big") <(tail -c +7 "$out/out.gif") &&
   echo "copy check: out.gif equals big.gif past its version field" ||
   echo "copy check: out.gif DIFFERS from big.gif past its version field"
+
+# ------------------------------------------------- create: one 1 GiB file
+
+echo
+echo "== create, one 1 GiB file ($runs runs)"
+create_huge=("$picnote" /c "$huge" "$out/huge.gif")
+copy_huge=(cp "$huge" "$out/huge2.gif")
+t_create_huge=$(median_ms create_huge "rm -f $(q "$out/huge.gif")" "${create_huge[@]}")
+t_cp_huge=$(median_ms cp_huge "rm -f $(q "$out/huge2.gif")" "${copy_huge[@]}")
+m_create_huge=$(peak_kib "${create_huge[@]}")
+row "picnote /c huge.gif huge.gif" "$t_create_huge" "$m_create_huge"
+row "cp huge.gif huge2.gif" "$t_cp_huge" "-"
+echo "ratio picnote/cp:       $(ratio "$(wall "$t_create_huge")" "$(wall "$t_cp_huge")")   (goal: at most 1.15)"
+rm -f "$out/huge.gif" "$out/huge2.gif"
 
 # ------------------------------------------------- create: many small files
 

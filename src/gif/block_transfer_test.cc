@@ -206,8 +206,9 @@ TEST_F(TransferTest, OtherCommandsReadLongChainsAndWriteNothing) {
 TEST_F(TransferTest, ChainsLongerThanTheReadBufferWhole) {
   // Sizes that cycle through every length put the sub-blocks' ends at every
   // place of the disk's read-ahead.
-  std::vector<int> cycling;
-  for (int i = 0; i < 2600; ++i) cycling.push_back(1 + i % 255);
+  std::vector<int> cycling(2600);
+  for (std::size_t i = 0; i < cycling.size(); ++i)
+    cycling[i] = 1 + static_cast<int>(i % 255);
   constexpr auto kWhole = static_cast<std::size_t>(LONG_MAX);
   const struct {
     const char* name;

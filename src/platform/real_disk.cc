@@ -492,11 +492,14 @@ long RealDisk::report_pending(Slot& slot) {
   return -1;
 }
 
+// The buffered bytes keep the place within a page that they have in the
+// file (the end of the buffered bytes and the file position agree modulo the
+// page size): the kernel copies page-aligned pieces fastest.
 bool RealDisk::fill_behind(Slot& slot, std::size_t want) {
   if (slot.pending_error) return false;
   char* buffer = slot.read_buffer.get();
   if (slot.begin == slot.end) {
-    slot.begin = slot.end = 0;
+    slot.begin = slot.end = slot.end % kPageSize;
   } else if (kReadBufferSize - slot.begin < want) {
     // Moved by whole pages, the bytes keep their place within a page, and
     // the reads behind them stay as fast as from the buffer's start.
@@ -536,6 +539,7 @@ long RealDisk::seek_past(Slot& slot, std::size_t count) {
   off_t step = std::min<off_t>(left, static_cast<off_t>(
       std::min<std::size_t>(count, std::numeric_limits<off_t>::max())));
   if (lseek(slot.fd, here + step, SEEK_SET) < 0) return -1;
+  slot.begin = slot.end = static_cast<std::size_t>((here + step) % kPageSize);
   return static_cast<long>(step);
 }
 
@@ -572,9 +576,10 @@ long RealDisk::read_into(Slot& slot, char* out, std::size_t count) {
     if (slot.pending_error) break;
     std::size_t wanted = count - delivered;
     bool direct = wanted >= kReadBufferSize;
-    ssize_t got =
-        direct ? read_retry(slot.fd, out + delivered, wanted)
-               : read_retry(slot.fd, slot.read_buffer.get(), kReadBufferSize);
+    const std::size_t at = slot.end % kPageSize;
+    ssize_t got = direct ? read_retry(slot.fd, out + delivered, wanted)
+                         : read_retry(slot.fd, slot.read_buffer.get() + at,
+                                      kReadBufferSize - at);
     if (got < 0) {
       slot.pending_error = errno;
       break;
@@ -583,8 +588,8 @@ long RealDisk::read_into(Slot& slot, char* out, std::size_t count) {
     if (direct) {
       delivered += static_cast<std::size_t>(got);
     } else {
-      slot.begin = 0;
-      slot.end = static_cast<std::size_t>(got);
+      slot.begin = at;
+      slot.end = at + static_cast<std::size_t>(got);
     }
   }
   // Bytes already delivered are handed over; the failure comes next time.

@@ -28,8 +28,9 @@ small_out=$work/small-out
 # ------------------------------------------------------------------- helpers
 
 # peak_kib COMMAND...: the peak resident set of one run, in KiB.
+# A command's exit status does not count, as in median_ms.
 peak_kib() {
-  /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident/ { gsub(/ /, "", $2); print $2 }'
+  { /usr/bin/time -v "$@" 2>&1 >/dev/null || true; } | awk -F: '/Maximum resident/ { gsub(/ /, "", $2); print $2 }'
 }
 
 q() { printf %q "$1"; }
@@ -48,6 +49,8 @@ t_create_text=$(median_ms create_text "rm -f $(q "$out/outt.gif")" "${create_big
 t_cp=$(median_ms cp "rm -f $(q "$out/out2.gif")" "${copy_big[@]}")
 t_gifsicle=$(median_ms gifsicle "rm -f $(q "$out/out3.gif")" "${gifsicle_big[@]}")
 
+# Each run creates its file afresh, as the timed ones do.
+rm -f "$out/out.gif" "$out/outt.gif"
 m_create=$(peak_kib "$picnote" /c "$big" "$out/out.gif")
 m_create_text=$(peak_kib "$picnote" /c "$big" "$out/outt.gif" "$note")
 m_cp=$(peak_kib "${copy_big[@]}")
@@ -82,6 +85,7 @@ create_huge=("$picnote" /c "$huge" "$out/huge.gif")
 copy_huge=(cp "$huge" "$out/huge2.gif")
 t_create_huge=$(median_ms create_huge "rm -f $(q "$out/huge.gif")" "${create_huge[@]}")
 t_cp_huge=$(median_ms cp_huge "rm -f $(q "$out/huge2.gif")" "${copy_huge[@]}")
+rm -f "$out/huge.gif"
 m_create_huge=$(peak_kib "${create_huge[@]}")
 row "picnote /c huge.gif huge.gif" "$t_create_huge" "$m_create_huge"
 row "cp huge.gif huge2.gif" "$t_cp_huge" "-"
@@ -97,6 +101,7 @@ create_small=("$picnote" /c "$small/*.gif" "$small_out/*.*" "$note")
 copy_small=(sh -c 'cp "$0"/*.gif "$1"/' "$small" "$small_out")
 t_small=$(median_ms create_small "rm -rf $(q "$small_out"); mkdir $(q "$small_out")" "${create_small[@]}")
 t_small_cp=$(median_ms cp_small "rm -rf $(q "$small_out"); mkdir $(q "$small_out")" "${copy_small[@]}")
+rm -rf "$small_out" && mkdir "$small_out"
 m_small=$(peak_kib "${create_small[@]}")
 row "picnote /c 'small/*.gif' 'out/*.*' note.txt" "$t_small" "$m_small"
 row "cp small/*.gif out/" "$t_small_cp" "-"

@@ -32,3 +32,30 @@ if [ "$(find "$small" -name '*.gif' 2>/dev/null | wc -l)" -ne "$small_count" ]; 
     cp "$kinds/$((i % 4)).gif" "$small/$(printf 'pic%05d.gif' "$i")"
   done
 fi
+
+# A 1 GiB GIF: one image whose data is 1024 runs of 1 MiB, each of 255-byte
+# sub-blocks, and the comment at the end, so that every command walks the
+# whole file. Made with python3 (the noise of the runs is no valid LZW data,
+# which no picnote command looks at).
+huge=$work/huge.gif
+if [ ! -f "$huge" ]; then
+  need python3 "apt-get install python3"
+  echo "making $huge (1 GiB) ..."
+  python3 - "$huge" <<'PY'
+import os, struct, sys
+side = 4096
+head = b"GIF89a" + struct.pack("<HHBBB", side, side, 0xF7, 0, 0)
+head += bytes(range(256)) * 3
+head += b"\x2c" + struct.pack("<HHHHB", 0, 0, side, side, 0) + b"\x08"
+noise = os.urandom(255 * 4112)
+run = b"".join(b"\xff" + noise[i:i + 255] for i in range(0, len(noise), 255))
+comment = b"huge benchmark comment"
+tail = b"\x00\x21\xfe" + bytes([len(comment)]) + comment + b"\x00\x3b"
+with open(sys.argv[1] + ".part", "wb") as out:
+    out.write(head)
+    for _ in range(1024):
+        out.write(run)
+    out.write(tail)
+os.rename(sys.argv[1] + ".part", sys.argv[1])
+PY
+fi

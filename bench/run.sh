@@ -14,8 +14,11 @@ picnote=${1:-}
 . "$here/common.sh"
 [ -x /usr/bin/time ] || die "needs /usr/bin/time (apt-get install time)"
 
-printf 'big.gif: %s bytes; %s small GIFs of %s bytes in all\n' \
-  "$(stat -c %s "$big")" "$small_count" "$(du -sb "$small" | cut -f1)"
+printf 'big.gif: %s bytes; huge.gif: %s bytes; %s small GIFs of %s bytes in all\n' \
+  "$(stat -c %s "$big")" "$(stat -c %s "$huge")" "$small_count" \
+  "$(du -sb "$small" | cut -f1)"
+printf 'machine: %s cores, load average %s\n' "$(nproc)" \
+  "$(cut -d' ' -f1-3 /proc/loadavg)"
 
 note=$work/note.txt
 printf 'Benchmark comment\r\n\032' >"$note"
@@ -25,8 +28,9 @@ small_out=$work/small-out
 # ------------------------------------------------------------------- helpers
 
 # peak_kib COMMAND...: the peak resident set of one run, in KiB.
+# A command's exit status does not count, as in median_ms.
 peak_kib() {
-  /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident/ { gsub(/ /, "", $2); print $2 }'
+  { /usr/bin/time -v "$@" 2>&1 >/dev/null || true; } | awk -F: '/Maximum resident/ { gsub(/ /, "", $2); print $2 }'
 }
 
 q() { printf %q "$1"; }
@@ -45,6 +49,8 @@ t_create_text=$(median_ms create_text "rm -f $(q "$out/outt.gif")" "${create_big
 t_cp=$(median_ms cp "rm -f $(q "$out/out2.gif")" "${copy_big[@]}")
 t_gifsicle=$(median_ms gifsicle "rm -f $(q "$out/out3.gif")" "${gifsicle_big[@]}")
 
+# Each run creates its file afresh, as the timed ones do.
+rm -f "$out/out.gif" "$out/outt.gif"
 m_create=$(peak_kib "$picnote" /c "$big" "$out/out.gif")
 m_create_text=$(peak_kib "$picnote" /c "$big" "$out/outt.gif" "$note")
 m_cp=$(peak_kib "${copy_big[@]}")
@@ -71,6 +77,21 @@ cmp -s <(tail -c +7 "$big") <(tail -c +7 "$out/out.gif") &&
   echo "copy check: out.gif equals big.gif past its version field" ||
   echo "copy check: out.gif DIFFERS from big.gif past its version field"
 
+# ------------------------------------------------- create: one 1 GiB file
+
+echo
+echo "== create, one 1 GiB file ($runs runs)"
+create_huge=("$picnote" /c "$huge" "$out/huge.gif")
+copy_huge=(cp "$huge" "$out/huge2.gif")
+t_create_huge=$(median_ms create_huge "rm -f $(q "$out/huge.gif")" "${create_huge[@]}")
+t_cp_huge=$(median_ms cp_huge "rm -f $(q "$out/huge2.gif")" "${copy_huge[@]}")
+rm -f "$out/huge.gif"
+m_create_huge=$(peak_kib "${create_huge[@]}")
+row "picnote /c huge.gif huge.gif" "$t_create_huge" "$m_create_huge"
+row "cp huge.gif huge2.gif" "$t_cp_huge" "-"
+echo "ratio picnote/cp:       $(ratio "$(wall "$t_create_huge")" "$(wall "$t_cp_huge")")   (goal: at most 1.15)"
+rm -f "$out/huge.gif" "$out/huge2.gif"
+
 # ------------------------------------------------- create: many small files
 
 echo
@@ -80,6 +101,7 @@ create_small=("$picnote" /c "$small/*.gif" "$small_out/*.*" "$note")
 copy_small=(sh -c 'cp "$0"/*.gif "$1"/' "$small" "$small_out")
 t_small=$(median_ms create_small "rm -rf $(q "$small_out"); mkdir $(q "$small_out")" "${create_small[@]}")
 t_small_cp=$(median_ms cp_small "rm -rf $(q "$small_out"); mkdir $(q "$small_out")" "${copy_small[@]}")
+rm -rf "$small_out" && mkdir "$small_out"
 m_small=$(peak_kib "${create_small[@]}")
 row "picnote /c 'small/*.gif' 'out/*.*' note.txt" "$t_small" "$m_small"
 row "cp small/*.gif out/" "$t_small_cp" "-"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Benchmarks of the scan commands (info and find) on one large GIF and on
-# many small ones, side by side with cat, gifsicle --info and exiftool. A
+# Benchmarks of the scan commands (info and find; extract on the 1 GiB file)
+# on one large GIF, on one of 1 GiB and on many small ones, side by side with cat, gifsicle --info and exiftool. A
 # script to run by hand, not a test:
 #
 #   bench/scan.sh [path/to/picnote]
@@ -42,6 +42,12 @@ pic_find_big=(sh -c '"$0" /f "$1" NEEDLE' "$picnote" "$big")
 cat_big=(sh -c 'cat "$0"' "$big")
 gifsicle_big=(sh -c 'gifsicle --info "$0"' "$big")
 
+pic_info_huge=(sh -c '"$0" /i "$1"' "$picnote" "$huge")
+pic_find_huge=(sh -c '"$0" /f "$1" NEEDLE' "$picnote" "$huge")
+pic_extract_huge=(sh -c '"$0" /e "$1" "$2"/' "$picnote" "$huge" "$work/extract")
+cat_huge=(sh -c 'cat "$0"' "$huge")
+gifsicle_huge=(sh -c 'gifsicle --info "$0"' "$huge")
+
 pic_info_small=(sh -c '"$0" /i "$1/*.gif"' "$picnote" "$small")
 pic_find_small=(sh -c '"$0" /f "$1/*.gif" NOTE' "$picnote" "$small")
 cat_small=(sh -c 'cat "$0"/*.gif' "$small")
@@ -52,6 +58,14 @@ echo
 echo "== scan, one large file: big.gif, $(stat -c %s "$big") bytes ($runs runs: median wall time, mean CPU time)"
 scan_table big big.gif NEEDLE
 echo "  goal: picnote within 1.5x of cat"
+
+echo
+echo "== scan, one 1 GiB file: huge.gif, $(stat -c %s "$huge") bytes ($runs runs)"
+mkdir -p "$work/extract"
+scan_table huge huge.gif NEEDLE
+scan_row "picnote /e huge.gif extract/" \
+  "$(median_ms extract_huge "rm -f $(printf %q "$work/extract/huge.TXT")" "${pic_extract_huge[@]}")"
+echo "  goal: picnote /i, /f and /e within 1.1x of cat"
 
 echo
 echo "== scan, $small_count small files of $(du -sb "$small" | cut -f1) bytes in all ($runs runs)"

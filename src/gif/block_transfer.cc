@@ -80,17 +80,31 @@ void close_dest(RunState& rs) {
   if (closed != 0) disk_full(rs);
 }
 
-void next_blk(RunState& rs) {
-  rs.bytecount = static_cast<std::int16_t>(rs.blockid);
-  std::uint8_t* fill = rs.bytebuf;
-  std::int32_t numbytes = 0;
-  int loop_cnt = 0;
-  rs._eof = 0;
+namespace {
+
+/// One more sub-block passed; every 30th turns the spinner.
+void count_sub_block(RunState& rs, int& loop_cnt) {
+  if (++loop_cnt == kSubBlocksPerSpin) {
+    loop_cnt = 0;
+    turn_spinner(rs);
+  }
+}
+
+/// The transfer by reads through bytebuf, which holds numbytes bytes of the
+/// chain already, from the sub-block of size bytecount on; read_failed when
+/// the source just failed where that sub-block starts. It takes over where
+/// the source ends or fails inside the chain, so that what comes of a short
+/// or failed read stays as it has always been.
+void transfer_by_reads(RunState& rs, std::int32_t numbytes, int loop_cnt,
+                       bool read_failed) {
+  std::uint8_t* fill = rs.bytebuf + numbytes;
   while (rs.bytecount != 0 && rs._eof == 0) {
     // The sub-block and the size byte behind it come in one read; the
     // bytes, the flushes and the end of the source are as with two.
     const auto wanted = static_cast<std::size_t>(rs.bytecount);
-    const long got = rs.disk.read(rs.shandle, fill, wanted + 1);
+    const long got =
+        read_failed ? -1 : rs.disk.read(rs.shandle, fill, wanted + 1);
+    read_failed = false;
     if (got < 0) {
       rs._eof = 1;
       // The size byte is still read after a failed data read.
@@ -120,14 +134,94 @@ void next_blk(RunState& rs) {
         rs._eof = 1;
       }
     }
-    if (++loop_cnt == kSubBlocksPerSpin) {
-      loop_cnt = 0;
-      turn_spinner(rs);
-    }
+    count_sub_block(rs, loop_cnt);
   }
   if (creating(rs) && numbytes != 0) {
     write_dest(rs, rs.bytebuf, static_cast<std::size_t>(numbytes));
   }
+}
+
+/// Steps over the rest of the chain in the bytes the source has read ahead,
+/// looking at nothing but its size bytes.
+void pass_chain(RunState& rs) {
+  int loop_cnt = 0;
+  auto data_left = static_cast<std::size_t>(rs.bytecount);
+  while (rs.bytecount != 0) {
+    const std::uint8_t* data = nullptr;
+    const long have = rs.disk.peek(rs.shandle, data);
+    if (have <= 0) {
+      rs._eof = 1;
+      count_sub_block(rs, loop_cnt);
+      return;
+    }
+    const auto seen = static_cast<std::size_t>(have);
+    std::size_t at = 0;
+    while (rs.bytecount != 0 && seen - at > data_left) {
+      at += data_left;
+      rs.bytecount = data[at++];
+      data_left = static_cast<std::size_t>(rs.bytecount);
+      count_sub_block(rs, loop_cnt);
+    }
+    if (rs.bytecount != 0) {
+      data_left -= seen - at;
+      at = seen;
+    }
+    rs.disk.skip(rs.shandle, at);
+  }
+}
+
+/// Copies the rest of the chain to the destination straight from the bytes
+/// the source has read ahead: the same pieces as through bytebuf (flushed
+/// once above buf_max), written where they lie.
+void copy_chain_in_place(RunState& rs) {
+  const auto longest = static_cast<std::size_t>(rs.buf_max) + kMaxSubBlock + 1;
+  int loop_cnt = 0;
+  std::size_t held = 0;  // the size byte that starts a piece after a flush
+  for (;;) {
+    const std::uint8_t* data = nullptr;
+    const long have = rs.disk.peek(rs.shandle, data, longest);
+    if (have < 0) {
+      transfer_by_reads(rs, 0, loop_cnt, true);
+      return;
+    }
+    const auto seen = static_cast<std::size_t>(have);
+    std::size_t numbytes = held;
+    held = 0;
+    while (rs.bytecount != 0 &&
+           numbytes + static_cast<std::size_t>(rs.bytecount) < seen) {
+      numbytes += static_cast<std::size_t>(rs.bytecount);
+      rs.bytecount = data[numbytes];
+      if (numbytes > static_cast<std::size_t>(rs.buf_max)) {
+        held = 1;  // counted once the piece is written
+        break;
+      }
+      ++numbytes;
+      count_sub_block(rs, loop_cnt);
+    }
+    if (held == 0 && rs.bytecount != 0) {
+      // The source ends or fails inside this sub-block.
+      std::memcpy(rs.bytebuf, data, numbytes);
+      rs.disk.skip(rs.shandle, numbytes);
+      transfer_by_reads(rs, static_cast<std::int32_t>(numbytes), loop_cnt,
+                        false);
+      return;
+    }
+    if (numbytes != 0) write_dest(rs, data, numbytes);
+    rs.disk.skip(rs.shandle, numbytes);
+    if (held == 0) return;
+    count_sub_block(rs, loop_cnt);
+  }
+}
+
+}  // namespace
+
+void next_blk(RunState& rs) {
+  rs.bytecount = static_cast<std::int16_t>(rs.blockid);
+  rs._eof = 0;
+  if (creating(rs))
+    copy_chain_in_place(rs);
+  else
+    pass_chain(rs);
 }
 
 void bypass_comments(RunState& rs) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -22,16 +24,26 @@ namespace {
 using Bytes = GifBytes::Bytes;
 
 /// The real disk, with a record of every write's size and, on request, a
-/// failure of the first read that starts at a given offset of the source,
-/// consuming nothing.
+/// failure of the first read (or look ahead) that starts at a given offset
+/// of the source, consuming nothing; a look ahead from before that offset
+/// shows the bytes up to it, as the disk does before a failing read.
 class RecordingDisk : public ForwardingDisk {
  public:
   long read(Handle handle, void* buffer, std::size_t count) override {
-    if (offset_ == fail_at_ && !failed_) {
-      failed_ = true;
-      return -1;
-    }
+    if (fails_now()) return -1;
     long got = ForwardingDisk::read(handle, buffer, count);
+    if (got > 0) offset_ += got;
+    return got;
+  }
+  long peek(Handle handle, const std::uint8_t*& data,
+            std::size_t want) override {
+    if (fails_now()) return -1;
+    long got = ForwardingDisk::peek(handle, data, want);
+    if (fail_at_ > offset_ && !failed_) got = std::min(got, fail_at_ - offset_);
+    return std::min(got, static_cast<long>(std::max(want, view_size)));
+  }
+  long skip(Handle handle, std::size_t count) override {
+    long got = ForwardingDisk::skip(handle, count);
     if (got > 0) offset_ += got;
     return got;
   }
@@ -44,8 +56,17 @@ class RecordingDisk : public ForwardingDisk {
   void fail_read_at(long offset) { fail_at_ = offset; }
 
   std::vector<std::size_t> writes;
+  /// Peeks show no more than this or the bytes wanted, so that the walk
+  /// meets the end of what it sees at every place.
+  std::size_t view_size = static_cast<std::size_t>(LONG_MAX);
 
  private:
+  bool fails_now() {
+    if (offset_ != fail_at_ || failed_) return false;
+    failed_ = true;
+    return true;
+  }
+
   long offset_ = 0;
   long fail_at_ = -1;
   bool failed_ = false;
@@ -180,6 +201,56 @@ TEST_F(TransferTest, OtherCommandsReadLongChainsAndWriteNothing) {
   EXPECT_TRUE(disk.writes.empty());
   EXPECT_EQ(rs._eof, 0);
   EXPECT_EQ(next_source_byte(), 0x3B);
+}
+
+TEST_F(TransferTest, ChainsLongerThanTheReadBufferWhole) {
+  // Sizes that cycle through every length put the sub-blocks' ends at every
+  // place of the disk's read-ahead.
+  std::vector<int> cycling(2600);
+  for (std::size_t i = 0; i < cycling.size(); ++i)
+    cycling[i] = 1 + static_cast<int>(i % 255);
+  constexpr auto kWhole = static_cast<std::size_t>(LONG_MAX);
+  const struct {
+    const char* name;
+    std::vector<int> sizes;
+    int command;
+    std::size_t view_size;
+  } cases[] = {
+      {"full sub-blocks, create", std::vector<int>(1100, 255), kCreate, kWhole},
+      {"full sub-blocks, find", std::vector<int>(1100, 255), kFind, kWhole},
+      {"every length, create", cycling, kCreate, kWhole},
+      {"every length, info", cycling, kInfo, kWhole},
+      {"every length, create, views as wanted", cycling, kCreate, 0},
+      {"every length, find, views of 3", cycling, kFind, 3},
+      {"every length, info, views of 1", cycling, kInfo, 1},
+  };
+  for (const auto& c : cases) {
+    disk.writes.clear();
+    disk.view_size = c.view_size;
+    const std::size_t drawn = screen.transcript().size();
+    rs.commfunc = c.command;
+    const Bytes chain = chain_of(c.sizes);
+    ASSERT_GT(chain.size(), RealDisk::kReadBufferSize) << c.name;
+    open_chain(chain, {0x3B}, c.command == kCreate);
+    next_blk(rs);
+    EXPECT_EQ(rs._eof, 0) << c.name;
+    EXPECT_EQ(next_source_byte(), 0x3B) << c.name;
+    EXPECT_EQ(screen.transcript().size() - drawn, c.sizes.size() / 30)
+        << c.name;
+    if (c.command == kCreate) {
+      // Pieces as the transfer buffer flushes them: each above 49740 bytes
+      // but the last.
+      ASSERT_FALSE(disk.writes.empty()) << c.name;
+      for (std::size_t i = 0; i + 1 < disk.writes.size(); ++i) {
+        EXPECT_GT(disk.writes[i], 49740U) << c.name;
+        EXPECT_LE(disk.writes[i], 49740U + 255) << c.name;
+      }
+      EXPECT_EQ(written(), Bytes(chain.begin() + 1, chain.end())) << c.name;
+    } else {
+      EXPECT_TRUE(disk.writes.empty()) << c.name;
+    }
+    disk.close(rs.shandle);
+  }
 }
 
 TEST_F(TransferTest, SpinnerTurnsOncePer30SubBlocksInPlace) {

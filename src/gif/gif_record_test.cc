@@ -40,6 +40,10 @@ class OneFileDisk : public Disk {
   Handle create(std::string_view, Handle) override {
     return unexpected<Handle>();
   }
+  long peek(Handle, const std::uint8_t*&, std::size_t) override {
+    return unexpected<long>();
+  }
+  long skip(Handle, std::size_t) override { return unexpected<long>(); }
   long write(Handle, const void*, std::size_t) override {
     return unexpected<long>();
   }

@@ -40,6 +40,9 @@ enum class EntryKind {
 /// entry; otherwise "\" separates directories as "/" does.
 class Disk {
  public:
+  /// The most bytes peek can be asked to show at once.
+  static constexpr std::size_t kMaxPeek = 64 * 1024;
+
   virtual ~Disk() = default;
 
   /// Opens an existing file for reading; -1 on failure (last_error() tells).
@@ -61,6 +64,19 @@ class Disk {
   /// Reads up to count bytes; returns the bytes delivered, 0 at the end of the
   /// file, -1 on a failed read.
   virtual long read(Handle handle, void* buffer, std::size_t count) = 0;
+  /// Looks at the next bytes of a file in place, without reading them: points
+  /// data at the bytes read ahead, at least want of them when the file has
+  /// that many (want at most kMaxPeek), and returns how many there are; 0 at
+  /// the end of the file, -1 on a failed read. Fewer than want come only at
+  /// the end of the file or before a failure, which the next call reports.
+  /// The bytes stay valid until the next operation on the file; skip
+  /// consumes them.
+  virtual long peek(Handle handle, const std::uint8_t*& data,
+                    std::size_t want = 1) = 0;
+  /// Steps over count bytes without delivering them, seeking where the file
+  /// can and reading where it cannot (a pipe); returns the bytes passed,
+  /// fewer than count at the end of the file, -1 on a failed read.
+  virtual long skip(Handle handle, std::size_t count) = 0;
   /// Writes count bytes; returns the bytes written, less than count (or -1)
   /// when the write failed.
   virtual long write(Handle handle, const void* buffer, std::size_t count) = 0;

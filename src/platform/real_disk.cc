@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -24,6 +25,9 @@ namespace {
 
 /// Handles start above the numbers of the standard streams.
 constexpr Handle kFirstHandle = 5;
+
+/// The unit in which the kernel keeps files in memory.
+constexpr std::size_t kPageSize = 4096;
 
 /// DOS attribute bits of a found file.
 constexpr std::uint8_t kReadOnly = 0x01;
@@ -332,6 +336,12 @@ bool RealDisk::has_free_slot() {
   return false;
 }
 
+void RealDisk::PageBuffer::allocate(std::size_t size) {
+  storage.reset(new char[size + kPageSize]);
+  const auto address = reinterpret_cast<std::uintptr_t>(storage.get());
+  bytes = storage.get() + (kPageSize - address % kPageSize) % kPageSize;
+}
+
 Handle RealDisk::take_slot(int fd, bool writing) {
   for (std::size_t i = 0; i < kSlots; ++i) {
     Slot& slot = slots_[i];
@@ -340,10 +350,8 @@ Handle RealDisk::take_slot(int fd, bool writing) {
     slot.writing = writing;
     slot.begin = slot.end = 0;
     slot.pending_error = 0;
-    std::unique_ptr<char[]>& buffer =
-        writing ? slot.write_buffer : slot.read_buffer;
-    if (!buffer)
-      buffer.reset(new char[writing ? kWriteBufferSize : kReadBufferSize]);
+    PageBuffer& buffer = writing ? slot.write_buffer : slot.read_buffer;
+    if (!buffer) buffer.allocate(writing ? kWriteBufferSize : kReadBufferSize);
     return static_cast<Handle>(kFirstHandle + i);
   }
   ::close(fd);
@@ -526,13 +534,95 @@ void RealDisk::register_partial_file() {
 }
 
 long RealDisk::read(Handle handle, void* buffer, std::size_t count) {
-  Slot* slot = slot_of(handle);
+  Slot* slot = reading_slot(handle);
   if (!slot) return -1;
-  if (slot->writing) {
-    fail(EBADF);
-    return -1;
-  }
   return read_into(*slot, static_cast<char*>(buffer), count);
+}
+
+RealDisk::Slot* RealDisk::reading_slot(Handle handle) {
+  Slot* slot = slot_of(handle);
+  if (slot && slot->writing) {
+    fail(EBADF);
+    return nullptr;
+  }
+  return slot;
+}
+
+long RealDisk::report_pending(Slot& slot) {
+  fail(slot.pending_error);
+  slot.pending_error = 0;
+  return -1;
+}
+
+// The buffered bytes keep the place within a page that they have in the
+// file (the end of the buffered bytes and the file position agree modulo the
+// page size): the kernel copies page-aligned pieces fastest.
+bool RealDisk::fill_behind(Slot& slot, std::size_t want) {
+  if (slot.pending_error) return false;
+  char* buffer = slot.read_buffer.get();
+  if (slot.begin == slot.end) {
+    slot.begin = slot.end = slot.end % kPageSize;
+  } else if (kReadBufferSize - slot.begin < want) {
+    // Moved by whole pages, the bytes keep their place within a page, and
+    // the reads behind them stay as fast as from the buffer's start.
+    const std::size_t to = slot.begin % kPageSize;
+    std::memmove(buffer + to, buffer + slot.begin, slot.end - slot.begin);
+    slot.end -= slot.begin - to;
+    slot.begin = to;
+  }
+  ssize_t got = read_retry(slot.fd, buffer + slot.end, kReadBufferSize - slot.end);
+  if (got < 0) slot.pending_error = errno;
+  if (got <= 0) return false;
+  slot.end += static_cast<std::size_t>(got);
+  return true;
+}
+
+long RealDisk::peek(Handle handle, const std::uint8_t*& data,
+                    std::size_t want) {
+  Slot* slot = reading_slot(handle);
+  if (!slot) return -1;
+  want = std::clamp<std::size_t>(want, 1, kMaxPeek);
+  while (slot->end - slot->begin < want && fill_behind(*slot, want)) {
+  }
+  const std::size_t have = slot->end - slot->begin;
+  if (have == 0 && slot->pending_error) return report_pending(*slot);
+  data = reinterpret_cast<const std::uint8_t*>(slot->read_buffer.get() +
+                                               slot->begin);
+  return static_cast<long>(have);
+}
+
+long RealDisk::seek_past(Slot& slot, std::size_t count) {
+  off_t here = lseek(slot.fd, 0, SEEK_CUR);
+  struct stat st {};
+  if (here < 0 || fstat(slot.fd, &st) != 0) return -1;
+  // lseek goes past the end without complaint; the file's size says where
+  // the bytes stop.
+  off_t left = std::max<off_t>(st.st_size - here, 0);
+  off_t step = std::min<off_t>(left, static_cast<off_t>(
+      std::min<std::size_t>(count, std::numeric_limits<off_t>::max())));
+  if (lseek(slot.fd, here + step, SEEK_SET) < 0) return -1;
+  slot.begin = slot.end = static_cast<std::size_t>((here + step) % kPageSize);
+  return static_cast<long>(step);
+}
+
+long RealDisk::skip(Handle handle, std::size_t count) {
+  Slot* slot = reading_slot(handle);
+  if (!slot) return -1;
+  std::size_t passed = std::min(count, slot->end - slot->begin);
+  slot->begin += passed;
+  // Far skips seek; near ones fill the buffer, which the next reads use.
+  if (count - passed >= kReadBufferSize && !slot->pending_error) {
+    long sought = seek_past(*slot, count - passed);
+    if (sought >= 0) return static_cast<long>(passed) + sought;
+  }
+  while (passed < count && fill_behind(*slot, 1)) {
+    std::size_t take = std::min(count - passed, slot->end - slot->begin);
+    slot->begin += take;
+    passed += take;
+  }
+  if (passed == 0 && count != 0 && slot->pending_error)
+    return report_pending(*slot);
+  return static_cast<long>(passed);
 }
 
 long RealDisk::read_into(Slot& slot, char* out, std::size_t count) {
@@ -548,9 +638,10 @@ long RealDisk::read_into(Slot& slot, char* out, std::size_t count) {
     if (slot.pending_error) break;
     std::size_t wanted = count - delivered;
     bool direct = wanted >= kReadBufferSize;
-    ssize_t got =
-        direct ? read_retry(slot.fd, out + delivered, wanted)
-               : read_retry(slot.fd, slot.read_buffer.get(), kReadBufferSize);
+    const std::size_t at = slot.end % kPageSize;
+    ssize_t got = direct ? read_retry(slot.fd, out + delivered, wanted)
+                         : read_retry(slot.fd, slot.read_buffer.get() + at,
+                                      kReadBufferSize - at);
     if (got < 0) {
       slot.pending_error = errno;
       break;
@@ -559,8 +650,8 @@ long RealDisk::read_into(Slot& slot, char* out, std::size_t count) {
     if (direct) {
       delivered += static_cast<std::size_t>(got);
     } else {
-      slot.begin = 0;
-      slot.end = static_cast<std::size_t>(got);
+      slot.begin = at;
+      slot.end = at + static_cast<std::size_t>(got);
     }
   }
   // Bytes already delivered are handed over; the failure comes next time.

@@ -21,8 +21,9 @@ class RealDisk : public Disk {
  public:
   /// Files that may be open at once.
   static constexpr std::size_t kSlots = 8;
-  /// Size of each read slot's buffer, allocated once and reused.
-  static constexpr std::size_t kReadBufferSize = 64 * 1024;
+  /// Size of each read slot's buffer, allocated once and reused; several
+  /// times kMaxPeek, so that a peek seldom has to move the bytes it keeps.
+  static constexpr std::size_t kReadBufferSize = 256 * 1024;
   /// Size of each write slot's buffer; the file is written in multiples of it.
   static constexpr std::size_t kWriteBufferSize = 64 * 1024;
   /// Writes of at least this size are not copied into the buffer.
@@ -38,6 +39,9 @@ class RealDisk : public Disk {
   Handle open_standard_input() override;
   Handle create_standard_output(bool last_part_only) override;
   long read(Handle handle, void* buffer, std::size_t count) override;
+  long peek(Handle handle, const std::uint8_t*& data,
+            std::size_t want = 1) override;
+  long skip(Handle handle, std::size_t count) override;
   long write(Handle handle, const void* buffer, std::size_t count) override;
   int close(Handle handle) override;
   int close_unless_same(Handle handle) override;
@@ -66,13 +70,23 @@ class RealDisk : public Disk {
   /// stands when it exists so, else with "/" for "\\".
   const char* system_name(std::string_view name);
 
+  /// A buffer that starts on a page boundary: the kernel copies between it
+  /// and the page cache several times faster than from an odd address.
+  struct PageBuffer {
+    std::unique_ptr<char[]> storage;
+    char* bytes = nullptr;
+    void allocate(std::size_t size);
+    char* get() const { return bytes; }
+    explicit operator bool() const { return bytes != nullptr; }
+  };
+
   struct Slot {
     int fd = -1;
     bool writing = false;
     std::string temp_path;   ///< The temporary file written, if any.
     std::string final_path;  ///< The name it is renamed onto at the close.
-    std::unique_ptr<char[]> read_buffer;
-    std::unique_ptr<char[]> write_buffer;
+    PageBuffer read_buffer;
+    PageBuffer write_buffer;
     std::size_t begin = 0;  ///< Next unread byte, or first unwritten one.
     std::size_t end = 0;    ///< End of the buffered bytes.
     int pending_error = 0;  ///< A read or write failure not yet reported.
@@ -105,6 +119,17 @@ class RealDisk : public Disk {
   /// Frees a slot after its descriptors were closed.
   void release(Slot& slot);
   long read_into(Slot& slot, char* out, std::size_t count);
+  /// The slot of a handle open for reading, or null (and EBADF).
+  Slot* reading_slot(Handle handle);
+  /// Reads more of the file behind the buffered bytes, moving them to the
+  /// front first when the room behind them is short of want; false at the
+  /// end of the file or on a failure (kept pending).
+  bool fill_behind(Slot& slot, std::size_t want);
+  /// Steps over count bytes past the buffer with lseek; -1 when the file
+  /// cannot seek (a pipe), which then is read instead.
+  long seek_past(Slot& slot, std::size_t count);
+  /// Reports and clears a pending read failure; -1.
+  long report_pending(Slot& slot);
   long write_small(Slot& slot, const char* data, std::size_t count);
   long write_large(Slot& slot, const char* data, std::size_t count);
   /// Tells the signal cleanup which temporary file to remove.

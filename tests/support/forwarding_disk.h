@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,13 @@ class ForwardingDisk : public Disk {
   }
   long read(Handle handle, void* buffer, std::size_t count) override {
     return inner_->read(handle, buffer, count);
+  }
+  long peek(Handle handle, const std::uint8_t*& data,
+            std::size_t want = 1) override {
+    return inner_->peek(handle, data, want);
+  }
+  long skip(Handle handle, std::size_t count) override {
+    return inner_->skip(handle, count);
   }
   long write(Handle handle, const void* buffer, std::size_t count) override {
     return inner_->write(handle, buffer, count);

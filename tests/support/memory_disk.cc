@@ -180,6 +180,35 @@ long MemoryDisk::read(Handle handle, void* buffer, std::size_t count) {
   return static_cast<long>(take);
 }
 
+MemoryDisk::OpenFile* MemoryDisk::reading_file(Handle handle) {
+  OpenFile* file = open_file(handle);
+  if (file && file->writing) {
+    fail(EBADF);
+    return nullptr;
+  }
+  return file;
+}
+
+long MemoryDisk::peek(Handle handle, const std::uint8_t*& data,
+                      std::size_t /*want*/) {
+  OpenFile* file = reading_file(handle);
+  if (!file) return -1;
+  const std::string& bytes = *file->contents;
+  const std::size_t offset = std::min(file->offset, bytes.size());
+  data = reinterpret_cast<const std::uint8_t*>(bytes.data() + offset);
+  return static_cast<long>(bytes.size() - offset);
+}
+
+long MemoryDisk::skip(Handle handle, std::size_t count) {
+  OpenFile* file = reading_file(handle);
+  if (!file) return -1;
+  const std::size_t size = file->contents->size();
+  const std::size_t offset = std::min(file->offset, size);
+  const std::size_t take = std::min(count, size - offset);
+  file->offset = offset + take;
+  return static_cast<long>(take);
+}
+
 long MemoryDisk::write(Handle handle, const void* buffer, std::size_t count) {
   OpenFile* file = open_file(handle);
   if (!file) return -1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -51,6 +52,9 @@ class MemoryDisk : public Disk {
   Handle open_standard_input() override;
   Handle create_standard_output(bool last_part_only) override;
   long read(Handle handle, void* buffer, std::size_t count) override;
+  long peek(Handle handle, const std::uint8_t*& data,
+            std::size_t want = 1) override;
+  long skip(Handle handle, std::size_t count) override;
   long write(Handle handle, const void* buffer, std::size_t count) override;
   int close(Handle handle) override;
   int close_unless_same(Handle handle) override;
@@ -87,6 +91,8 @@ class MemoryDisk : public Disk {
   Contents find_file(std::string_view name) const;
   /// The open file of a handle, or null (and EBADF).
   OpenFile* open_file(Handle handle);
+  /// The open file of a handle opened for reading, or null (and EBADF).
+  OpenFile* reading_file(Handle handle);
   /// A free handle for the file, or -1 (and EMFILE) when all are taken.
   Handle take_handle(OpenFile file);
   /// The names directly in a directory (files and directories).

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -292,6 +294,110 @@ TEST(MemoryDisk, NormalisesPaths) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(memory_path(c.name), c.path) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+/// Bytes that differ from one position to the next, so that a lost or
+/// repeated piece shows.
+std::string pattern_bytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return bytes;
+}
+
+/// A look, a step or a read of so many bytes.
+struct Move {
+  enum Kind { kPeek, kSkip, kRead } kind;
+  std::size_t count;
+};
+
+/// Makes the moves on a file of these bytes, checking each against the bytes
+/// where it stands: a peek shows at least the wanted bytes (all that are
+/// left near the end) without consuming them, a skip and a read pass what is
+/// there.
+void make_moves(Disk& disk, Handle h, const std::string& bytes,
+                const std::vector<Move>& moves) {
+  std::size_t at = 0;
+  std::vector<char> piece;
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    const Move& move = moves[i];
+    const std::size_t left = bytes.size() - at;
+    const std::size_t due = std::min(move.count, left);
+    if (move.kind == Move::kPeek) {
+      const std::uint8_t* data = nullptr;
+      const long got = disk.peek(h, data, move.count);
+      const std::size_t least = std::min({move.count, Disk::kMaxPeek, left});
+      ASSERT_GE(got, static_cast<long>(least)) << "move " << i;
+      ASSERT_LE(got, static_cast<long>(left)) << "move " << i;
+      const std::string seen(reinterpret_cast<const char*>(data),
+                             static_cast<std::size_t>(got));
+      EXPECT_TRUE(seen == bytes.substr(at, seen.size())) << "move " << i;
+    } else if (move.kind == Move::kSkip) {
+      ASSERT_EQ(disk.skip(h, move.count), static_cast<long>(due)) << i;
+      at += due;
+    } else {
+      piece.resize(move.count);
+      ASSERT_EQ(disk.read(h, piece.data(), move.count), static_cast<long>(due))
+          << "move " << i;
+      EXPECT_TRUE(std::string(piece.data(), due) == bytes.substr(at, due))
+          << "move " << i;
+      at += due;
+    }
+  }
+}
+
+TEST_F(MemoryDiskTest, PeeksAndSkipsAsTheRealDisk) {
+  const std::size_t buffer = RealDisk::kReadBufferSize;
+  const std::string bytes = pattern_bytes(3 * buffer + 4321);
+  dir.write("walk", bytes);
+  memory.write("walk", bytes);
+  using M = Move;
+  const std::vector<Move> moves = {
+      {M::kPeek, 1},          {M::kPeek, 300},     {M::kSkip, 255},
+      {M::kRead, 1},          {M::kSkip, 0},       {M::kPeek, 1},
+      // to just before the end of the buffer; a peek across it keeps the
+      // bytes seen and brings those behind
+      {M::kSkip, buffer - 356},
+      {M::kPeek, Disk::kMaxPeek},
+      {M::kRead, 10},
+      // wanting more than a peek can show gets what it can
+      {M::kPeek, 2 * Disk::kMaxPeek},
+      // far past the buffer, then a read where the skip ended
+      {M::kSkip, buffer + 777},
+      {M::kRead, 5},          {M::kPeek, 2},
+      // past the end: only what is there, then nothing
+      {M::kSkip, 2 * buffer}, {M::kPeek, 1},       {M::kSkip, 9},
+      {M::kRead, 3},
+  };
+  for (Disk* disk : {static_cast<Disk*>(&real), static_cast<Disk*>(&memory)}) {
+    SCOPED_TRACE(disk == &real ? "real disk" : "memory disk");
+    const Handle h =
+        disk->open_read(disk == &real ? real_name("walk") : "walk");
+    ASSERT_NE(h, -1);
+    make_moves(*disk, h, bytes, moves);
+    const std::uint8_t* data = nullptr;
+    EXPECT_EQ(disk->peek(h, data), 0) << "at the end";
+    EXPECT_EQ(disk->close(h), 0);
+  }
+}
+
+TEST_F(MemoryDiskTest, PeekAndSkipRefuseAFileBeingWritten) {
+  for (Disk* disk : {static_cast<Disk*>(&real), static_cast<Disk*>(&memory)}) {
+    SCOPED_TRACE(disk == &real ? "real disk" : "memory disk");
+    const Handle h =
+        disk->create(disk == &real ? real_name("out") : "out", -1);
+    ASSERT_NE(h, -1);
+    const std::uint8_t* data = nullptr;
+    EXPECT_EQ(disk->peek(h, data), -1);
+    EXPECT_EQ(disk->last_error(), "Bad file descriptor");
+    EXPECT_EQ(disk->skip(h, 1), -1);
+    EXPECT_EQ(disk->skip(99, 1), -1);
+    EXPECT_EQ(disk->close(h), 0);
   }
 }
 

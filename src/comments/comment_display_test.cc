@@ -11,6 +11,7 @@
 #include "platform/real_disk.h"
 #include "support/faulty_disk.h"
 #include "support/gif_bytes.h"
+#include "support/numbered_lines.h"
 #include "support/padded_name.h"
 #include "support/scan_run.h"
 #include "support/temp_dir.h"
@@ -21,18 +22,6 @@ const char kEndText[] = "<End of Comments for a.gif - Press a key>";
 const char kMoreText[] = "<Comments for: a.gif - Press a key for more...>";
 const std::string kEndPrompt = std::string(13, ' ') + kEndText;
 const std::string kMorePrompt = std::string(13, ' ') + kMoreText;
-
-/// L01, L02, ...
-std::string label(int i) {
-  return (i < 10 ? "L0" : "L") + std::to_string(i);
-}
-
-/// Lines L01, L02, ... each ended by eol.
-std::string numbered_lines(int count, const std::string& eol) {
-  std::string text;
-  for (int i = 1; i <= count; ++i) text += label(i) + eol;
-  return text;
-}
 
 /// count copies of piece, one after the other.
 std::string repeated(const std::string& piece, int count) {

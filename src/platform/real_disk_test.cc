@@ -11,18 +11,10 @@
 #include <vector>
 
 #include "support/faulty_disk.h"
+#include "support/pattern_bytes.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-/// Bytes that differ from one position to the next, so a lost or repeated
-/// piece shows.
-std::string pattern_bytes(std::size_t size) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i)
-    bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
-  return bytes;
-}
 
 const std::size_t kPieces[] = {1, 7, 4096, 65535, 65536, 70000, 3, 16384};
 
@@ -495,8 +487,8 @@ TEST(RealDiskReplace, ALinkNamedAsDestinationHasItsTargetReplaced) {
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
     EXPECT_EQ(dir.names("links"), "hop.gif link.gif");
-    EXPECT_EQ(dir.names("data"),
-              c.old_target ? "pic.gif" : "new.gif") << "leftover";
+    EXPECT_EQ(dir.names("data"), c.old_target ? "pic.gif" : "new.gif")
+        << "leftover";
   }
 }
 
@@ -515,9 +507,9 @@ TEST(RealDiskReplace, WhatIsNoRegularFileIsWrittenStraightThrough) {
   RealDisk disk;
   EXPECT_EQ(create_with(disk, dir.at("fifo"), "through"), 0);
   EXPECT_EQ(create_with(disk, "/dev/null", "gone"), 0);
-  EXPECT_EQ(create_with(disk, "/proc/self/fd/" + std::to_string(held_fd),
-                        "in place"),
-            0);
+  EXPECT_EQ(
+      create_with(disk, "/proc/self/fd/" + std::to_string(held_fd), "in place"),
+      0);
   char got[16] = {};
   EXPECT_EQ(read(reader, got, sizeof got), 7);
   EXPECT_STREQ(got, "through");

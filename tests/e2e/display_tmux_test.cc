@@ -8,22 +8,12 @@
 #include <vector>
 
 #include "support/gif_bytes.h"
+#include "support/numbered_lines.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
 #include "support/tmux_session.h"
 
 namespace {
-
-std::string label(int i) {
-  return (i < 10 ? "L0" : "L") + std::to_string(i);
-}
-
-/// Lines L01 to L<count>, each ended by eol.
-std::string numbered_lines(int count, const std::string& eol) {
-  std::string text;
-  for (int i = 1; i <= count; ++i) text += label(i) + eol;
-  return text;
-}
 
 /// The line end a comment's lines have: CR LF as DOS tools write them, LF as
 /// Linux tools do.

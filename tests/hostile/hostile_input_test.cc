@@ -34,18 +34,6 @@ std::string info_entry(const std::string& display_name) {
          "\n        89a - 1 X 1, 2 colors noninterlaced with Comments\n";
 }
 
-std::set<std::string> listing(const std::string& dir) {
-  std::set<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return names;
-  while (const dirent* entry = readdir(d)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.insert(name);
-  }
-  closedir(d);
-  return names;
-}
-
 class HostileInput : public testing::Test {
  protected:
   BinaryRun picnote(const std::vector<std::string>& args,
@@ -68,7 +56,7 @@ struct NoMatchCase {
 TEST_F(HostileInput, NamesThatMatchNoFileEndTheRunWithNoFilesFound) {
   dir_.mkdir("pics.gif");
   dir_.mkdir("more.gif");
-  const std::set<std::string> before = listing(dir_.path());
+  const std::set<std::string> before = directory_listing(dir_.path());
   const NoMatchCase cases[] = {
       {"missing file", {"/i", "nothere.gif"}, kBanner + "No files found.\n"},
       {"missing file, create",
@@ -95,7 +83,7 @@ TEST_F(HostileInput, NamesThatMatchNoFileEndTheRunWithNoFilesFound) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit_status, 0) << describe(run);
   }
-  EXPECT_EQ(listing(dir_.path()), before);
+  EXPECT_EQ(directory_listing(dir_.path()), before);
 }
 
 // ------------------------------------------------------------ no read right
@@ -166,7 +154,7 @@ TEST_F(HostileInput, FilesShorterThanTheHeaderAreNotTakenForGifs) {
       EXPECT_EQ(run.out, c.out_for_non_gif) << describe(run);
       EXPECT_EQ(run.err, "");
       EXPECT_EQ(run.exit_status, 2);
-      EXPECT_EQ(listing(dir_.path()), std::set<std::string>{"s.gif"});
+      EXPECT_EQ(directory_listing(dir_.path()), std::set<std::string>{"s.gif"});
     }
   }
 }
@@ -336,7 +324,7 @@ TEST_F(HostileInput, NamesOverTheLimitsAreRefusedBeforeAnythingIsOpened) {
        {"/e", "ok.gif", escaped256},
        "^[[2J" + x252},
   };
-  const std::set<std::string> before = listing(dir_.path());
+  const std::set<std::string> before = directory_listing(dir_.path());
   for (const LongNameCase& c : cases) {
     SCOPED_TRACE(c.what);
     BinaryRun run = picnote(c.args);
@@ -344,7 +332,7 @@ TEST_F(HostileInput, NamesOverTheLimitsAreRefusedBeforeAnythingIsOpened) {
     EXPECT_EQ(run.err, "Name too long: " + c.refused + "\n") << describe(run);
     EXPECT_EQ(run.exit_status, 2);
   }
-  EXPECT_EQ(listing(dir_.path()), before);
+  EXPECT_EQ(directory_listing(dir_.path()), before);
 }
 
 TEST_F(HostileInput, NamesAtTheLimitsAreTaken) {
@@ -383,7 +371,7 @@ TEST_F(HostileInput, DestinationInAMissingDirectoryIsReportedAndNotMade) {
             "\n\nError opening destination text file nodir/out.txt: No such "
             "file or directory\n");
   EXPECT_EQ(extract.exit_status, 2);
-  EXPECT_EQ(listing(dir_.path()), std::set<std::string>{"ok.gif"});
+  EXPECT_EQ(directory_listing(dir_.path()), std::set<std::string>{"ok.gif"});
 }
 
 TEST_F(HostileInput, FullDiskEndsTheRunWithStatusOne) {

@@ -29,18 +29,6 @@ std::string copy_of_b(const std::string& text) {
   return GifBytes::header().image().comment(text).trailer().str();
 }
 
-std::set<std::string> listing(const std::string& dir) {
-  std::set<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return names;
-  while (const dirent* entry = readdir(d)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.insert(name);
-  }
-  closedir(d);
-  return names;
-}
-
 class TextFile : public testing::Test {
  protected:
   TextFile() {
@@ -119,16 +107,16 @@ TEST_F(TextFile, NamedButMissingEndsTheRunBeforeAnythingIsWritten) {
        {"/c", "c.gif", "out/c.gif", "folder.txt"},
        "\n\nError opening text file folder.txt: Is a directory\n"},
   };
-  const std::set<std::string> before = listing(dir_.path());
+  const std::set<std::string> before = directory_listing(dir_.path());
   for (const MissingCase& c : cases) {
     SCOPED_TRACE(c.name);
     BinaryRun run = picnote(c.args);
     EXPECT_EQ(run.out, kBanner) << describe(run);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.exit_status, 2);
-    EXPECT_EQ(listing(dir_.at("out")), std::set<std::string>{});
+    EXPECT_EQ(directory_listing(dir_.at("out")), std::set<std::string>{});
   }
-  EXPECT_EQ(listing(dir_.path()), before);
+  EXPECT_EQ(directory_listing(dir_.path()), before);
 }
 
 TEST_F(TextFile, FoundInTheCurrentDirectoryItIsNeverWrittenOver) {

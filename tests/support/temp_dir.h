@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,10 @@ class TempDir {
  private:
   std::string path_;
 };
+
+/// The names in a directory by path, hidden ones included, without "." and
+/// ".."; empty when it cannot be read.
+std::set<std::string> directory_listing(const std::string& dir);
 
 /// Reads a whole file by path; "<missing>" when it cannot be read.
 std::string read_file(const std::string& path);

@@ -142,17 +142,17 @@ void transfer_by_reads(RunState& rs, std::int32_t numbytes, int loop_cnt,
 }
 
 /// Steps over the rest of the chain in the bytes the source has read ahead,
-/// looking at nothing but its size bytes.
-void pass_chain(RunState& rs) {
+/// looking at nothing but its size bytes; false when the source ends or
+/// fails first. With spinning, every 30th sub-block turns the spinner.
+bool pass_chain(RunState& rs, bool spinning) {
   int loop_cnt = 0;
   auto data_left = static_cast<std::size_t>(rs.bytecount);
   while (rs.bytecount != 0) {
     const std::uint8_t* data = nullptr;
     const long have = rs.disk.peek(rs.shandle, data);
     if (have <= 0) {
-      rs._eof = 1;
-      count_sub_block(rs, loop_cnt);
-      return;
+      if (spinning) count_sub_block(rs, loop_cnt);
+      return false;
     }
     const auto seen = static_cast<std::size_t>(have);
     std::size_t at = 0;
@@ -160,7 +160,7 @@ void pass_chain(RunState& rs) {
       at += data_left;
       rs.bytecount = data[at++];
       data_left = static_cast<std::size_t>(rs.bytecount);
-      count_sub_block(rs, loop_cnt);
+      if (spinning) count_sub_block(rs, loop_cnt);
     }
     if (rs.bytecount != 0) {
       data_left -= seen - at;
@@ -168,6 +168,7 @@ void pass_chain(RunState& rs) {
     }
     rs.disk.skip(rs.shandle, at);
   }
+  return true;
 }
 
 /// Copies the rest of the chain to the destination straight from the bytes
@@ -220,14 +221,20 @@ void next_blk(RunState& rs) {
   rs._eof = 0;
   if (creating(rs))
     copy_chain_in_place(rs);
-  else
-    pass_chain(rs);
+  else if (!pass_chain(rs, true))
+    rs._eof = 1;
+}
+
+void transfer_chain(RunState& rs) {
+  if (!read_walk_byte(rs, rs.blockid)) return;
+  if (creating(rs)) write_dest_byte(rs, rs.blockid);
+  next_blk(rs);
 }
 
 void bypass_comments(RunState& rs) {
-  while (read_source_byte(rs) && rs.bytebuf[0] != 0) {
-    rs.disk.read(rs.shandle, rs.fcomment, rs.bytebuf[0]);
-  }
+  if (!read_source_byte(rs)) return;
+  rs.bytecount = rs.bytebuf[0];
+  pass_chain(rs, false);
 }
 
 void image_desc(RunState& rs) {

@@ -12,7 +12,13 @@ struct RunState;
 /// discarded otherwise. Turns the spinner; sets _eof at the end of the source.
 void next_blk(RunState& rs);
 
-/// Skips a whole sub-block chain of the source, writing nothing.
+/// Transfers a whole sub-block chain from its first size byte on, as
+/// next_blk does; sets _eof when the source ends before that byte.
+void transfer_chain(RunState& rs);
+
+/// Skips a whole sub-block chain of the source, writing nothing. It leaves
+/// _eof and the spinner alone: the walk's next read finds an end, and a
+/// dropped comment is no progress to show.
 void bypass_comments(RunState& rs);
 
 /// Reads (and in the create command writes) the rest of an image descriptor:

@@ -44,8 +44,8 @@ bool make_display_name(RunState& rs) {
   rs.namelen =
       static_cast<std::int16_t>(rs.source_file.size() + kShortNameWidth);
   if (!rs.source_file.append(rs.ffblk.ff_name.view())) {
-    rs.con.eprintf("Name too long: %s%s\n", rs.source_file.c_str(),
-                   rs.ffblk.ff_name.c_str());
+    rs.refuse_long_name(std::string(rs.source_file.view()) +
+                        rs.ffblk.ff_name.c_str());
     rs.err_flag = 1;
     return false;
   }
@@ -196,7 +196,7 @@ bool enter_directory(RunState& rs, const TreeWalk& walk,
       (!walk.dest_follows || rs.ddir.assign(dest))) {
     return true;
   }
-  rs.con.eprintf("Name too long: %s\n", shown_directory(walk, path).c_str());
+  rs.refuse_long_name(shown_directory(walk, path));
   rs.warn_flag = 1;
   return false;
 }

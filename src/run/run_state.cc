@@ -19,3 +19,8 @@ void RunState::report_failed_open(const char* message, std::string_view name) {
   }
   err_flag = 1;
 }
+
+void RunState::refuse_long_name(std::string_view name) {
+  con.eprintf("Name too long: %.*s\n", static_cast<int>(name.size()),
+              name.data());
+}

@@ -56,7 +56,6 @@
 //                low enough that one more sub-block and its size byte fit
 //   comment      a stretch of the comment being read, comment_length bytes
 //   scomment     the find command's search string, folded as comments are
-//   fcomment     the bytes of one sub-block; skipped chains are read into it
 //   extint commlbl   0x21 and 0xFE, the first two bytes of a new comment
 //                extension (extension introducer, comment label)
 //
@@ -186,7 +185,6 @@ struct RunState {
   char* comment = nullptr;
   /// The find command's search string, folded as comments are.
   char* scomment = nullptr;
-  std::uint8_t fcomment[256] = {};
   /// Bytes of the comment's stretch in hand in comment.
   std::int32_t comment_length = 0;
 
@@ -220,4 +218,7 @@ struct RunState {
   /// the name tried, ": ", the system's text for the error, a newline) and
   /// sets err_flag. An empty name is left out.
   void report_failed_open(const char* message, std::string_view name);
+  /// "Name too long: " and the name on the error output. A name that cannot
+  /// be held is refused whole: a cut name can mean another file.
+  void refuse_long_name(std::string_view name);
 };

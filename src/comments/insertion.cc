@@ -81,8 +81,8 @@ void write_tail(RunState& rs, std::size_t count) {
 /// Writes the comment given on the command line (or read from standard
 /// input): every byte, in pieces of 255 and one last piece of the rest.
 void write_given_comment(RunState& rs) {
-  write_dest_byte(rs, static_cast<unsigned>(rs.extint));
-  write_dest_byte(rs, static_cast<unsigned>(rs.commlbl));
+  write_dest_byte(rs, kExtensionIntroducer);
+  write_dest_byte(rs, kCommentLabel);
   std::string_view text = rs.comment_text;
   while (!text.empty()) {
     const std::size_t piece = std::min(text.size(), kMaxSubBlock);
@@ -110,16 +110,16 @@ void write_comment_extension(RunState& rs) {
       rs.disk.length(rs.thandle), 0, std::numeric_limits<std::int32_t>::max());
   // flen counts the file's bytes still to read; the last sub-block and a
   // possible Ctrl-Z behind it are read together.
-  rs.flen = static_cast<std::int32_t>(length);
-  write_dest_byte(rs, static_cast<unsigned>(rs.extint));
-  write_dest_byte(rs, static_cast<unsigned>(rs.commlbl));
+  auto flen = static_cast<std::int32_t>(length);
+  write_dest_byte(rs, kExtensionIntroducer);
+  write_dest_byte(rs, kCommentLabel);
   const auto nbytes = static_cast<std::int32_t>(kMaxSubBlock);
-  while (rs.flen > nbytes + 1) {
+  while (flen > nbytes + 1) {
     read_text_piece(rs, kMaxSubBlock);
     write_sub_block(rs, rs.bytebuf, kMaxSubBlock);
-    rs.flen -= nbytes;
+    flen -= nbytes;
   }
-  write_tail(rs, static_cast<std::size_t>(rs.flen));
+  write_tail(rs, static_cast<std::size_t>(flen));
   write_dest_byte(rs, 0);
   rs.disk.close(rs.thandle);
 }

@@ -109,21 +109,22 @@ void copy_image(RunState& rs) {
 
 /// An extension; comment_seen is the per-file comment mark.
 void copy_extension(RunState& rs, bool& comment_seen) {
-  if (!read_walk_byte(rs, rs.ext_lbl)) return;
-  if (rs.ext_lbl == kCommentLabel) {
+  std::uint16_t ext_lbl = 0;
+  if (!read_walk_byte(rs, ext_lbl)) return;
+  if (ext_lbl == kCommentLabel) {
     comment_seen = true;
     if (replaces_comments(rs)) put_comments(rs);
     bypass_comments(rs);
     return;
   }
-  if (rs.ext_lbl != kPlainTextLabel && rs.ext_lbl != kGraphicControlLabel &&
-      rs.ext_lbl != kApplicationLabel) {
+  if (ext_lbl != kPlainTextLabel && ext_lbl != kGraphicControlLabel &&
+      ext_lbl != kApplicationLabel) {
     // Still copied whole: dropping the introducer and label would leave the
     // chain where a block belongs and break the copy.
     rs.con.print(kIllegalExtension);
   }
   write_dest_byte(rs, kExtensionIntroducer);
-  write_dest_byte(rs, rs.ext_lbl);
+  write_dest_byte(rs, ext_lbl);
   transfer_chain(rs);
 }
 
@@ -165,14 +166,11 @@ void walk_blocks(RunState& rs) {
   if (rs.in_place != 0) keep_cut_source(rs);
 }
 
-/// Closes both files and empties the comment buffers and the destination
-/// name. The destination is closed (and checked) while dest_file still names
+/// Closes both files and empties the destination name. The destination is closed (and checked) while dest_file still names
 /// it for the disk-full message.
 void clean_up(RunState& rs) {
   if (rs.dhandle != -1) close_dest(rs);
   close_source(rs);
-  if (rs.comment) rs.comment[0] = '\0';
-  if (rs.scomment) rs.scomment[0] = '\0';
   rs.dest_file.clear();
 }
 

@@ -93,8 +93,9 @@ void handle_comment(RunState& rs) {
 }
 
 void handle_extension(RunState& rs) {
-  if (!read_walk_byte(rs, rs.ext_lbl)) return;
-  switch (rs.ext_lbl) {
+  std::uint16_t ext_lbl = 0;
+  if (!read_walk_byte(rs, ext_lbl)) return;
+  switch (ext_lbl) {
     case kCommentLabel:
       handle_comment(rs);
       return;
@@ -180,7 +181,6 @@ bool scan_open_source(RunState& rs) {
   read_colour_table(rs, packed);
   walk_blocks(rs);
   if (rs.commfunc == kExtract) close_text_file(rs);
-  rs.comment[0] = '\0';
   if (commented_to_screen_or_file(rs)) rs.dest_file.clear();
   return true;
 }
@@ -188,10 +188,6 @@ bool scan_open_source(RunState& rs) {
 }  // namespace
 
 bool scan_file(RunState& rs) {
-  rs.comment_flag = 0;
-  rs.interlaced = 0;
-  rs._eof = 0;
-  rs.found_in_file = 0;
   rs.shandle = open_source(rs);
   if (rs.shandle < 0) {
     rs.report_failed_open(kSourceOpenFailed,

@@ -409,14 +409,14 @@ void run_display_frame(RunState& rs) {
 }
 
 void run_search_frame(RunState& rs) {
-  if (!rs.dest_file.empty()) {
+  if (!rs.search_text.empty()) {
     rs.con.printf("Searching %s for %s ", rs.source_file.c_str(),
-                  rs.dest_file.c_str());
+                  rs.search_text.c_str());
   }
   rs.store_cursor();
   do_files(rs);
   rs.goto_remembered();
-  if (!rs.dest_file.empty()) {
+  if (!rs.search_text.empty()) {
     rs.con.printf(" \n\nFound in %d of %d files.\n", rs.foundcount,
                   rs.filecount);
   }
@@ -504,9 +504,13 @@ bool check_args(RunState& rs, int argc, const char* const* argv) {
   }
   if (refuse_stream_misuse(rs)) taken = false;
   name_standard_streams(rs);
-  // The search strings of find and info are compared in capitals; the switch
-  // may come after them, so this waits for the whole line.
-  if (rs.commfunc == kFind || rs.commfunc == kInfo) to_capitals(rs.dest_file);
+  // The second name of find and info is the search string, compared in
+  // capitals; the switch may come after it, so this waits for the whole line.
+  if (rs.commfunc == kFind || rs.commfunc == kInfo) {
+    rs.search_text.assign(rs.dest_file.view());
+    rs.dest_file.clear();
+    to_capitals(rs.search_text);
+  }
   return taken;
 }
 

@@ -9,6 +9,15 @@ RunState::~RunState() {
   std::free(scomment);
 }
 
+void RunState::reset_current_file() {
+  interlaced = 0;
+  _eof = 0;
+  comment_flag = 0;
+  found_in_file = 0;
+  if (comment) comment[0] = '\0';
+  if (scomment) scomment[0] = '\0';
+}
+
 void RunState::report_failed_open(const char* message, std::string_view name) {
   const std::string reason = disk.last_error();
   if (name.empty()) {

@@ -236,6 +236,14 @@ void bypass_comments(RunState& rs) {
   pass_chain(rs, rs.bytebuf[0], false);
 }
 
+LocalTable local_table(std::uint8_t packed) {
+  LocalTable table;
+  table.l_colrflag = packed & kColourTableFlag;
+  table.l_colrsize = colour_entries(packed);
+  table.l_tblsize = 3 * static_cast<std::int32_t>(table.l_colrsize);
+  return table;
+}
+
 void image_desc(RunState& rs) {
   read_source_full(rs, rs.bytebuf, kImagePositionSize);
   if (creating(rs)) write_dest(rs, rs.bytebuf, kImagePositionSize);
@@ -243,13 +251,10 @@ void image_desc(RunState& rs) {
   read_source_full(rs, rs.bytebuf, 1);
   if (creating(rs)) write_dest(rs, rs.bytebuf, 1);
   const std::uint8_t packed = rs.bytebuf[0];
-  rs.l_colrflag = packed & kColourTableFlag;
   rs.interlaced = (packed & kInterlaceFlag) ? 1 : 0;
-  rs.l_colrsize = colour_entries(packed);
-  rs.l_tblsize = 3 * static_cast<std::int32_t>(rs.l_colrsize);
-
-  if (rs.l_colrflag == kColourTableFlag) {
-    const auto size = static_cast<std::size_t>(rs.l_tblsize);
+  const LocalTable table = local_table(packed);
+  if (table.l_colrflag == kColourTableFlag) {
+    const auto size = static_cast<std::size_t>(table.l_tblsize);
     read_source_full(rs, rs.bytebuf, size);
     if (creating(rs)) write_dest(rs, rs.bytebuf, size);
   }

@@ -21,6 +21,16 @@ void transfer_chain(RunState& rs);
 /// dropped comment is no progress to show.
 void bypass_comments(RunState& rs);
 
+/// What an image descriptor's packed byte says of its local colour table:
+/// l_colrflag is 0x80 when there is one, l_colrsize its colours and
+/// l_tblsize its bytes.
+struct LocalTable {
+  std::uint16_t l_colrflag = 0;
+  std::uint16_t l_colrsize = 0;
+  std::int32_t l_tblsize = 0;
+};
+LocalTable local_table(std::uint8_t packed);
+
 /// Reads (and in the create command writes) the rest of an image descriptor:
 /// position and size, packed byte, local colour table, LZW minimum code size.
 void image_desc(RunState& rs);

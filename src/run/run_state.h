@@ -35,6 +35,7 @@
 //   g_colrflag g_colrsize g_tblsize   the global colour table: 0x80 when
 //                    present, its number of colours, its size in bytes
 //   l_colrflag l_colrsize l_tblsize   the same for a local colour table
+//                    (LocalTable, from an image descriptor's packed byte)
 //   blockid      the byte read where a block begins (introducer); just
 //                before a chain is moved, the chain's first size byte
 //   ext_lbl      (a local) the label byte of the extension in hand
@@ -163,11 +164,7 @@ struct CurrentFile {
   std::uint16_t g_colrflag = 0;
   std::uint16_t g_colrsize = 0;
   std::int32_t g_tblsize = 0;
-
-  /// The latest image descriptor's local colour table.
-  std::uint16_t l_colrflag = 0;
-  std::uint16_t l_colrsize = 0;
-  std::int32_t l_tblsize = 0;
+  /// Set by each image descriptor: the latest image is interlaced.
   std::uint16_t interlaced = 0;
 
   std::uint16_t blockid = 0;

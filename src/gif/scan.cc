@@ -181,7 +181,6 @@ bool scan_open_source(RunState& rs) {
   read_colour_table(rs, packed);
   walk_blocks(rs);
   if (rs.commfunc == kExtract) close_text_file(rs);
-  if (commented_to_screen_or_file(rs)) rs.dest_file.clear();
   return true;
 }
 

@@ -214,7 +214,8 @@ struct RunState : RunSettings, RunNames, FileWalk, CurrentFile, RunBuffers {
   std::int16_t warn_flag = 0;
 
   /// The one reset between files, called by the file loop before each: the
-  /// current file's marks and the comment texts of the file before.
+  /// current file's marks, and the comment texts and text name of the file
+  /// before.
   void reset_current_file();
   /// Stores the console cursor as the remembered cursor.
   void store_cursor() {

@@ -11,6 +11,7 @@
 #include "platform/real_disk.h"
 #include "support/faulty_disk.h"
 #include "support/gif_bytes.h"
+#include "support/memory_disk.h"
 #include "support/padded_name.h"
 #include "support/scan_run.h"
 #include "support/temp_dir.h"
@@ -221,11 +222,11 @@ TEST(Pager, EscAtAPromptIsTakenByThePagerAndTheRunGoesOn) {
 }
 
 TEST(Pager, PlainOutputGetsTheTextStraightThrough) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   std::string text = numbered_lines(30, "\r\n") + "esc \x1b[1m";
   std::string gif = dir.write("a.gif", gif_with_comment(text));
   PlainScreen screen;
-  RealDisk disk;
   EXPECT_EQ(run_picnote({"/d", gif}, screen, disk), 0);
   EXPECT_EQ(screen.getch_calls(), 0);
   EXPECT_EQ(
@@ -234,12 +235,12 @@ TEST(Pager, PlainOutputGetsTheTextStraightThrough) {
 }
 
 TEST(Pager, PlainOutputKeepsCommentsOnLinesOfTheirOwn) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   dir.write("a.gif", gif_with_comment("first\r\n"));
   dir.write("b.gif", gif_with_comment("second"));
   dir.write("c.gif", gif_with_comment(""));
   PlainScreen screen;
-  RealDisk disk;
   EXPECT_EQ(run_picnote({"/d", dir.at("*.gif")}, screen, disk), 0);
   EXPECT_EQ(screen.transcript(),
             "\n\nPICNOTE V1.0\nfirst\r\nsecond\n\nDone.\n");
@@ -257,10 +258,10 @@ class ExtractTest : public testing::TestWithParam<ExtractCase> {};
 
 TEST_P(ExtractTest, WritesTheLastCommentAndCtrlZ) {
   const ExtractCase& c = GetParam();
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   std::string gif = dir.write("a.gif", c.gif);
   ScreenConsole screen;
-  RealDisk disk;
   EXPECT_EQ(run_picnote({"/e", gif}, screen, disk), 0);
   EXPECT_EQ(hex(dir.read("a.TXT")), hex(c.text_file));
   EXPECT_EQ(dir.read("a.gif"), c.gif) << "the source is left alone";
@@ -387,12 +388,12 @@ TEST(Extract, CreatesTheTextFileOncePerSourceAndClosesItAfterTheWalk) {
 }
 
 TEST(Extract, AnnouncesEveryGif89aFileButNoGif87aFile) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   dir.write("a.gif", GifBytes::header().image().trailer().str());
   dir.write("b.gif", GifBytes::header("87A").comment("x").trailer().str());
   dir.write("c.gif", gif_with_comment("c"));
   ScreenConsole screen;
-  RealDisk disk;
   run_picnote({"/e", dir.at("*.gif")}, screen, disk);
   EXPECT_EQ(screen.transcript(),
             "\n\nPICNOTE V1.0\n \nCreating " + padded(dir.path(), "a.TXT") +
@@ -412,7 +413,8 @@ class ExtractNamingTest : public testing::TestWithParam<NamingCase> {};
 
 TEST_P(ExtractNamingTest, TakesEachMissingPartFromTheSource) {
   const NamingCase& c = GetParam();
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   dir.mkdir("x");
   std::string gif = dir.write("pics/a.gif", gif_with_comment("note"));
   std::vector<std::string> args{"/e", gif};
@@ -421,7 +423,6 @@ TEST_P(ExtractNamingTest, TakesEachMissingPartFromTheSource) {
     args.push_back(d);
   }
   ScreenConsole screen;
-  RealDisk disk;
   EXPECT_EQ(run_picnote(args, screen, disk), 0);
   EXPECT_EQ(dir.read(c.written), "note\x1a");
   EXPECT_NE(screen.transcript().find(" \nCreating " + dir.path() + c.written),
@@ -463,10 +464,10 @@ INSTANTIATE_TEST_SUITE_P(Destinations, ExtractGuardTest,
                                          "@link.gif"));
 
 TEST(Extract, TextFileThatCannotBeCreatedIsReported) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   std::string gif = dir.write("a.gif", gif_with_comment("lost"));
   ScreenConsole screen;
-  RealDisk disk;
   EXPECT_EQ(run_picnote({"/e", gif, dir.at("nodir/")}, screen, disk), 2);
   EXPECT_EQ(screen.transcript(),
             "\n\nPICNOTE V1.0\n \nCreating " +
@@ -515,12 +516,12 @@ TEST(Extract, TextFileReadBackByCreateGivesTheSameComment) {
   }
   long_text.resize(4319);
   for (const std::string& comment : {text, zeros, long_text}) {
-    TempDir dir;
+    MemoryDisk disk;
+  MemoryDir dir(disk);
     const std::string original = gif_with_comment(comment);
     std::string gif = dir.write("a.gif", original);
     ScreenConsole screen;
-    RealDisk disk;
-    ASSERT_EQ(run_picnote({"/e", gif}, screen, disk), 0);
+      ASSERT_EQ(run_picnote({"/e", gif}, screen, disk), 0);
     EXPECT_EQ(dir.read("a.TXT"), comment + "\x1a");
     ASSERT_EQ(run_picnote({"/c", gif, dir.at("copy.gif"), dir.at("a.TXT")},
                           screen, disk),

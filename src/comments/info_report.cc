@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "base/fixed_text.h"
 #include "gif/scan.h"
 #include "run/run_state.h"
 

@@ -7,6 +7,7 @@
 #include "comments/gather.h"
 #include "comments/pager_lines.h"
 #include "gif/block_transfer.h"
+#include "run/messages.h"
 #include "run/run_state.h"
 
 namespace {
@@ -106,7 +107,7 @@ bool start_text_file(RunState& rs) {
                                    : rs.disk.create(rs.dest_file.name(),
                                                     rs.shandle);
   if (rs.thandle != -1) return true;
-  rs.report_failed_open("\n\nError opening destination text file",
+  rs.report_failed_open(kTextFileOpenFailed,
                         rs.dest_file.name());
   return false;
 }

@@ -9,6 +9,7 @@
 
 #include "gif/block_transfer.h"
 #include "gif/gif_layout.h"
+#include "run/messages.h"
 #include "run/run_state.h"
 
 namespace {
@@ -51,7 +52,7 @@ void report_text_file(RunState& rs) {
   if (has_second_place(rs) && !exists(rs, tried)) {
     tried += " or " + rs.disk.resolve_case(text_file_leaf(rs));
   }
-  rs.report_failed_open("\n\nError opening text file", tried);
+  rs.report_failed_open(kCommentFileOpenFailed, tried);
 }
 
 /// Reads the next piece of the text file into bytebuf; bytes the file no
@@ -137,7 +138,7 @@ bool take_text_from_standard_input(RunState& rs) {
   if (rs.commfunc != kCreate || rs.text_file.view() != "-") return true;
   rs.thandle = rs.disk.open_standard_input();
   if (rs.thandle == -1) {
-    rs.report_failed_open("\n\nError opening text file", "-");
+    rs.report_failed_open(kCommentFileOpenFailed, "-");
     return false;
   }
   // Read once, whole: every file of the run takes the same text, and a pipe

@@ -59,8 +59,8 @@ bool text_file_is_source(RunState& rs) {
 /// nothing may be written for this file.
 bool announce_text_file(RunState& rs, bool name_fits, const std::string& name) {
   if (!name_fits) {
-    rs.con.eprintf("\n\nError opening destination text file %s: %s\n",
-                   name.c_str(), std::strerror(ENAMETOOLONG));
+    rs.con.eprintf("%s %s: %s\n", kTextFileOpenFailed, name.c_str(),
+                   std::strerror(ENAMETOOLONG));
     rs.err_flag = 1;
     return false;
   }

@@ -7,6 +7,12 @@
 /// not open.
 constexpr char kSourceOpenFailed[] = "\n\nError opening source GIF file";
 
+/// The same for the extract command's text file, which cannot be made.
+constexpr char kTextFileOpenFailed[] = "\n\nError opening destination text file";
+
+/// The same for the text file whose bytes become the new comment.
+constexpr char kCommentFileOpenFailed[] = "\n\nError opening text file";
+
 /// Shown for an extension whose label the program does not know; its chain
 /// is still passed whole.
 constexpr char kIllegalExtension[] = "Illegal GIF Extension Block.\n";

@@ -7,9 +7,9 @@
 
 #include "console/screen_console.h"
 #include "support/gif_bytes.h"
-#include "support/memory_disk.h"
 #include "support/help_text.h"
 #include "support/in_process_run.h"
+#include "support/memory_disk.h"
 
 namespace {
 

@@ -63,10 +63,10 @@ class PagerTest : public testing::TestWithParam<PagerCase> {};
 
 TEST_P(PagerTest, PausesBeforeEvery23rdLineEnd) {
   const PagerCase& c = GetParam();
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   std::string gif = dir.write("a.gif", gif_with_comment(c.text));
   PromptRecordingScreen screen;
-  RealDisk disk;
   EXPECT_EQ(run_picnote({"/d", gif}, screen, disk), 0);
   ASSERT_EQ(screen.at_keys.size(), c.keys);
   for (std::size_t i = 0; i + 1 < c.keys; ++i) {
@@ -101,11 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(Pager, ShowsAPageUpToThe23rdCarriageReturnThenTheRest) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   std::string gif =
       dir.write("a.gif", gif_with_comment(numbered_lines(23, "\r\n")));
   PromptRecordingScreen screen;
-  RealDisk disk;
   run_picnote({"/d", gif}, screen, disk);
   ASSERT_EQ(screen.at_keys.size(), 2u);
   std::vector<std::string> pause(25, "");
@@ -132,10 +132,10 @@ TEST_P(PagerLineEndTest, EveryKindOfLineEndShowsTheSameScreens) {
   std::string text;
   const std::vector<std::string>& ends = GetParam().ends;
   for (int i = 1; i <= 30; ++i) text += label(i) + ends[(i - 1) % ends.size()];
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   std::string gif = dir.write("a.gif", gif_with_comment(text));
   PromptRecordingScreen screen;
-  RealDisk disk;
   run_picnote({"/d", gif}, screen, disk);
   ASSERT_EQ(screen.at_keys.size(), 2u);
   std::vector<std::string> pause(25, "");
@@ -162,10 +162,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(Pager, EmptyCommentShowsTheEndPromptOnAClearedScreen) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   std::string gif = dir.write("a.gif", gif_with_comment(""));
   PromptRecordingScreen screen;
-  RealDisk disk;
   run_picnote({"/d", gif}, screen, disk);
   ASSERT_EQ(screen.at_keys.size(), 1u);
   std::vector<std::string> expected(25, "");
@@ -174,23 +174,23 @@ TEST(Pager, EmptyCommentShowsTheEndPromptOnAClearedScreen) {
 }
 
 TEST(Pager, ShowsControlBytesOfTheTextInTheirSafeForm) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   std::string gif = dir.write("a.gif", gif_with_comment("red\x1b[2Jalert"));
   PromptRecordingScreen screen;
-  RealDisk disk;
   run_picnote({"/d", gif}, screen, disk);
   ASSERT_EQ(screen.at_keys.size(), 1u);
   EXPECT_EQ(screen.at_keys[0][0], "red^[[2Jalert");
 }
 
 TEST(Pager, ShowsALongCommentToItsEnd) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   std::string lines;
   for (int i = 0; i < 800; ++i) lines += "0123456789\n";
   lines += "the end";
   std::string gif = dir.write("a.gif", gif_with_comment(lines));
   PromptRecordingScreen screen;
-  RealDisk disk;
   BufferedRunState rs(screen, disk);
   rs.commfunc = kDisplay;
   rs.source_file.assign(gif);
@@ -208,12 +208,12 @@ TEST(Pager, ShowsALongCommentToItsEnd) {
 }
 
 TEST(Pager, EscAtAPromptIsTakenByThePagerAndTheRunGoesOn) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   dir.write("a.gif", gif_with_comment("first"));
   dir.write("b.gif", gif_with_comment("second"));
   PromptRecordingScreen screen;
   screen.push_key(27);
-  RealDisk disk;
   EXPECT_EQ(run_picnote({"/d", dir.at("*.gif")}, screen, disk), 0);
   ASSERT_EQ(screen.at_keys.size(), 2u);
   EXPECT_EQ(screen.at_keys[1][0], "second");
@@ -306,7 +306,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(Extract, LongTextIsWrittenWhole) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   std::vector<int> sizes(40, 255);
   sizes.push_back(17);
   std::string gif = dir.write("a.gif", GifBytes::header()
@@ -315,7 +316,6 @@ TEST(Extract, LongTextIsWrittenWhole) {
                                            .trailer()
                                            .str());
   ScreenConsole screen;
-  RealDisk disk;
   EXPECT_EQ(run_picnote({"/e", gif}, screen, disk), 0);
   EXPECT_EQ(dir.read("a.TXT"), std::string(40 * 255 + 17, 'z') + "\x1a");
   EXPECT_EQ(screen.transcript().find("truncated"), std::string::npos);

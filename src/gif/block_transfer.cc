@@ -26,7 +26,7 @@ void turn_spinner(RunState& rs) {
 
 void disk_full(RunState& rs) {
   rs.con.printf(" \nError writing %s\nDisk is probably full.\n",
-                rs.dest_file.c_str());
+                rs.output_name().c_str());
   rs.con.flush();
   throw ProgramExit{1};
 }

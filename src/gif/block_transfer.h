@@ -54,7 +54,8 @@ Handle open_source(RunState& rs);
 void close_source(RunState& rs);
 
 /// Writes count bytes to the destination (dhandle); a short or failed write
-/// reports the full disk with dest_file and ends the program with status 1.
+/// reports the full disk with the output name and ends the program with
+/// status 1.
 void write_dest(RunState& rs, const void* buffer, std::size_t count);
 
 /// Writes one byte to the destination, as write_dest.
@@ -63,6 +64,6 @@ void write_dest_byte(RunState& rs, unsigned value);
 /// Closes the destination; a failed close is reported as write_dest does.
 void close_dest(RunState& rs);
 
-/// Reports a failed write of dest_file (" \nError writing ...") and ends the
-/// program with status 1.
+/// Reports a failed write of the output name (" \nError writing ...") and
+/// ends the program with status 1.
 [[noreturn]] void disk_full(RunState& rs);

@@ -29,13 +29,13 @@ bool read_whole_header(RunState& rs, std::uint8_t& packed) {
   return false;
 }
 
-/// The text file's name, into name and, when it fits, dest_file: each part
+/// The text file's name, into name and, when it fits, extract_file: each part
 /// from the destination name as typed, or from the source where that part is
 /// missing. False when it does not fit.
 bool derive_extract_name(RunState& rs, std::string& name) {
   if (rs.stdout_dest != 0) {
     name = kStandardOutputName;
-    return rs.dest_file.assign(name);
+    return rs.extract_file.assign(name);
   }
   const bool own_name =
       !rs.dfile.empty() && rs.dfile.view().find('*') == std::string_view::npos;
@@ -43,16 +43,16 @@ bool derive_extract_name(RunState& rs, std::string& name) {
   name += rs.ddir.empty() ? rs.sdir.view() : rs.ddir.view();
   name += own_name ? rs.dfile.view() : rs.sfile.view();
   name += rs.dext.empty() ? std::string_view(".TXT") : rs.dext.view();
-  rs.dest_file.clear();
-  return rs.dest_file.assign(name);
+  rs.extract_file.clear();
+  return rs.extract_file.assign(name);
 }
 
 /// The text file would be the source itself: by name without regard to case,
 /// or as the same file under another name.
 bool text_file_is_source(RunState& rs) {
   if (rs.stdout_dest != 0) return false;
-  return equal_ignoring_case(rs.dest_file.name(), rs.source_file.name()) ||
-         rs.disk.same_file(rs.dest_file.name(), rs.source_file.name());
+  return equal_ignoring_case(rs.extract_file.name(), rs.source_file.name()) ||
+         rs.disk.same_file(rs.extract_file.name(), rs.source_file.name());
 }
 
 /// The extract command's announcement and overwrite guard; false when
@@ -65,8 +65,8 @@ bool announce_text_file(RunState& rs, bool name_fits, const std::string& name) {
     return false;
   }
   rs.goto_remembered();
-  rs.dest_file.pad_to(static_cast<std::size_t>(rs.namelen));
-  rs.con.printf(kCreatingFormat, rs.dest_file.c_str());
+  rs.extract_file.pad_to(static_cast<std::size_t>(rs.namelen));
+  rs.con.printf(kCreatingFormat, rs.extract_file.c_str());
   rs.store_cursor();
   if (text_file_is_source(rs)) {
     warn_cannot_overwrite(rs);

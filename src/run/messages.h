@@ -8,7 +8,8 @@
 constexpr char kSourceOpenFailed[] = "\n\nError opening source GIF file";
 
 /// The same for the extract command's text file, which cannot be made.
-constexpr char kTextFileOpenFailed[] = "\n\nError opening destination text file";
+constexpr char kTextFileOpenFailed[] =
+    "\n\nError opening destination text file";
 
 /// The same for the text file whose bytes become the new comment.
 constexpr char kCommentFileOpenFailed[] = "\n\nError opening text file";

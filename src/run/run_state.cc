@@ -16,10 +16,7 @@ void RunState::reset_current_file() {
   found_in_file = 0;
   if (comment) comment[0] = '\0';
   if (scomment) scomment[0] = '\0';
-  // The text name of the file before; a create command's destination is
-  // emptied by the copy that used it instead, since a fixed name takes one
-  // file only.
-  if (commfunc == kExtract || commfunc == kDisplay) dest_file.clear();
+  extract_file.clear();
 }
 
 void RunState::report_failed_open(const char* message, std::string_view name) {

@@ -15,8 +15,9 @@
 //   sflags       the SplitFlag bits that fnsplit gave for the source name
 //   source_file  the source name or pattern; during the loop, the current
 //                file's name padded with blanks to namelen for display
-//   dest_file    the create command's destination name; for extract and
-//                display the current file's text file, derived from it
+//   dest_file    the destination name: the create command's copy, or the
+//                pattern of the extract command's text files
+//   extract_file the text file of the current file (extract, display)
 //   search_text  the find and info commands' search string
 //   text_file    the text file whose bytes become the create command's
 //                comment
@@ -132,9 +133,12 @@ struct RunSettings {
 /// (the destination under "*", the text files) are the current file's.
 struct RunNames {
   PathText source_file;
-  /// The create command's destination; for the extract and display commands
-  /// the text file that the current file's comment goes to.
+  /// The destination as typed: the create command's copy (its name for the
+  /// current file under "*"), or what the extract command's text file names
+  /// are made from.
   PathText dest_file;
+  /// The extract and display commands' text file for the current file.
+  PathText extract_file;
   /// The find and info commands' search string, in capitals.
   PathText search_text;
   PathText text_file;
@@ -214,9 +218,14 @@ struct RunState : RunSettings, RunNames, FileWalk, CurrentFile, RunBuffers {
   std::int16_t warn_flag = 0;
 
   /// The one reset between files, called by the file loop before each: the
-  /// current file's marks, and the comment texts and text name of the file
-  /// before.
+  /// current file's marks, and the comment texts and text file name of the
+  /// file before.
   void reset_current_file();
+  /// The file the command writes for the current file: the create command's
+  /// copy, the extract command's text file.
+  PathText& output_name() {
+    return commfunc == kCreate ? dest_file : extract_file;
+  }
   /// Stores the console cursor as the remembered cursor.
   void store_cursor() {
     xpos = static_cast<std::int16_t>(con.wherex());

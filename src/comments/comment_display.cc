@@ -103,12 +103,11 @@ bool start_text_file(RunState& rs) {
   }
   // On standard output the text is held to the end, so that only the last
   // comment goes out, as a text file ends up holding it.
-  rs.thandle = rs.stdout_dest != 0 ? rs.disk.create_standard_output(true)
-                                   : rs.disk.create(rs.extract_file.name(),
-                                                    rs.shandle);
+  rs.thandle = rs.stdout_dest != 0
+                   ? rs.disk.create_standard_output(true)
+                   : rs.disk.create(rs.extract_file.name(), rs.shandle);
   if (rs.thandle != -1) return true;
-  rs.report_failed_open(kTextFileOpenFailed,
-                        rs.extract_file.name());
+  rs.report_failed_open(kTextFileOpenFailed, rs.extract_file.name());
   return false;
 }
 

@@ -517,11 +517,11 @@ TEST(Extract, TextFileReadBackByCreateGivesTheSameComment) {
   long_text.resize(4319);
   for (const std::string& comment : {text, zeros, long_text}) {
     MemoryDisk disk;
-  MemoryDir dir(disk);
+    MemoryDir dir(disk);
     const std::string original = gif_with_comment(comment);
     std::string gif = dir.write("a.gif", original);
     ScreenConsole screen;
-      ASSERT_EQ(run_picnote({"/e", gif}, screen, disk), 0);
+    ASSERT_EQ(run_picnote({"/e", gif}, screen, disk), 0);
     EXPECT_EQ(dir.read("a.TXT"), comment + "\x1a");
     ASSERT_EQ(run_picnote({"/c", gif, dir.at("copy.gif"), dir.at("a.TXT")},
                           screen, disk),

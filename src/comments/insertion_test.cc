@@ -61,9 +61,9 @@ class InsertionTest : public testing::TestWithParam<TextCase> {
  protected:
   Bytes copy_of(const Bytes& source, const std::string& text_file) {
     MemoryDisk disk;
-  MemoryDir dir(disk);
+    MemoryDir dir(disk);
     ScreenConsole screen;
-      std::vector<std::string> args{"/c", dir.write("a.gif", str(source)),
+    std::vector<std::string> args{"/c", dir.write("a.gif", str(source)),
                                   dir.at("b.gif"),
                                   dir.write("t.txt", text_file)};
     EXPECT_EQ(run_picnote(args, screen, disk), 0);
@@ -138,9 +138,9 @@ TEST(MissingTextFile, EveryCommentIsDroppedAndNoneAdded) {
   };
   for (const auto& c : cases) {
     MemoryDisk disk;
-  MemoryDir dir(disk);
+    MemoryDir dir(disk);
     ScreenConsole screen;
-      std::vector<std::string> args{"/c", dir.write("a.gif", str(c.source)),
+    std::vector<std::string> args{"/c", dir.write("a.gif", str(c.source)),
                                   dir.at("b.gif"), "*"};
     const std::string error = "\n\nError opening text file " + dir.at("a.TXT") +
                               " or a.TXT: No such file or directory\n";

@@ -166,8 +166,9 @@ void walk_blocks(RunState& rs) {
   if (rs.in_place != 0) keep_cut_source(rs);
 }
 
-/// Closes both files and empties the destination name. The destination is closed (and checked) while dest_file still names
-/// it for the disk-full message.
+/// Closes both files and empties the destination name. The destination is
+/// closed (and checked) while dest_file still names it for the disk-full
+/// message.
 void clean_up(RunState& rs) {
   if (rs.dhandle != -1) close_dest(rs);
   close_source(rs);
@@ -190,8 +191,7 @@ void write_newgif(RunState& rs) {
   }
   rs.shandle = open_source(rs);
   if (rs.shandle == -1) {
-    rs.report_failed_open(kSourceOpenFailed,
-                          rs.source_file.name());
+    rs.report_failed_open(kSourceOpenFailed, rs.source_file.name());
     return;
   }
   if (!read_header_as_89a(rs)) {

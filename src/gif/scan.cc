@@ -189,8 +189,7 @@ bool scan_open_source(RunState& rs) {
 bool scan_file(RunState& rs) {
   rs.shandle = open_source(rs);
   if (rs.shandle < 0) {
-    rs.report_failed_open(kSourceOpenFailed,
-                          rs.source_file.name());
+    rs.report_failed_open(kSourceOpenFailed, rs.source_file.name());
     return false;
   }
   const bool walked = scan_open_source(rs);

@@ -237,7 +237,7 @@ TEST(Scan, StrayZeroByteIsPassedOver) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
     ScreenConsole screen;
-      EXPECT_EQ(run_picnote(c.args, screen, disk), 0);
+    EXPECT_EQ(run_picnote(c.args, screen, disk), 0);
     EXPECT_EQ(screen.screen_text(), c.screen);
   }
   EXPECT_EQ(dir.read("a.TXT"), "after zero\x1a");
@@ -251,11 +251,11 @@ TEST(Scan, StrayZeroByteIsPassedOver) {
 TEST(Scan, Gif87aGivesNoOutputOutsideTheInfoCommand) {
   for (const char* command : {"/e", "/d", "/f"}) {
     MemoryDisk disk;
-  MemoryDir dir(disk);
+    MemoryDir dir(disk);
     std::string gif = dir.write(
         "a.gif", GifBytes::header("87a").comment("x").image().trailer().str());
     ScreenConsole screen;
-      std::string closing = std::string(command) == "/e"   ? " \nDone.\n"
+    std::string closing = std::string(command) == "/e"   ? " \nDone.\n"
                           : std::string(command) == "/d" ? "Done.\n"
                                                          : "";
     run_picnote({command, gif}, screen, disk);

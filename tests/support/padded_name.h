@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <string>
 
+#include "support/memory_disk.h"
+#include "support/temp_dir.h"
+
 /// Columns a name takes in the program's listings: an 8.3 name with its dot.
 inline constexpr std::size_t kNameColumns = 12;
 
@@ -16,10 +19,10 @@ inline std::string padded(std::string name) {
 inline std::string padded(const std::string& dir, const std::string& name) {
   return dir + padded(name);
 }
-/// The same in a folder object (TempDir, MemoryDir).
-template <class Folder>
-std::string padded(const Folder& dir, const std::string& name)
-  requires requires { dir.path(); }
-{
+/// The same in a folder of the real or the memory disk.
+inline std::string padded(const TempDir& dir, const std::string& name) {
+  return padded(dir.path(), name);
+}
+inline std::string padded(const MemoryDir& dir, const std::string& name) {
   return padded(dir.path(), name);
 }

@@ -7,6 +7,7 @@
 #include "comments/gather.h"
 #include "comments/pager_lines.h"
 #include "gif/block_transfer.h"
+#include "run/messages.h"
 #include "run/run_state.h"
 
 namespace {
@@ -102,12 +103,11 @@ bool start_text_file(RunState& rs) {
   }
   // On standard output the text is held to the end, so that only the last
   // comment goes out, as a text file ends up holding it.
-  rs.thandle = rs.stdout_dest != 0 ? rs.disk.create_standard_output(true)
-                                   : rs.disk.create(rs.dest_file.name(),
-                                                    rs.shandle);
+  rs.thandle = rs.stdout_dest != 0
+                   ? rs.disk.create_standard_output(true)
+                   : rs.disk.create(rs.extract_file.name(), rs.shandle);
   if (rs.thandle != -1) return true;
-  rs.report_failed_open("\n\nError opening destination text file",
-                        rs.dest_file.name());
+  rs.report_failed_open(kTextFileOpenFailed, rs.extract_file.name());
   return false;
 }
 

@@ -4,7 +4,7 @@ struct RunState;
 
 /// Reads one comment extension through, then shows it a page at a time
 /// (display) or writes its bytes with a closing 0x1A to the text file named
-/// by dest_file (extract). The text file is created at the source's first
+/// by extract_file (extract). The text file is created at the source's first
 /// comment and emptied at each later one; close_text_file ends it.
 void get_comments(RunState& rs);
 

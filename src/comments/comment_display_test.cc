@@ -11,6 +11,7 @@
 #include "platform/real_disk.h"
 #include "support/faulty_disk.h"
 #include "support/gif_bytes.h"
+#include "support/memory_disk.h"
 #include "support/numbered_lines.h"
 #include "support/padded_name.h"
 #include "support/scan_run.h"
@@ -51,10 +52,10 @@ class PagerTest : public testing::TestWithParam<PagerCase> {};
 
 TEST_P(PagerTest, PausesBeforeEvery23rdLineEnd) {
   const PagerCase& c = GetParam();
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   std::string gif = dir.write("a.gif", gif_with_comment(c.text));
   PromptRecordingScreen screen;
-  RealDisk disk;
   EXPECT_EQ(run_picnote({"/d", gif}, screen, disk), 0);
   ASSERT_EQ(screen.at_keys.size(), c.keys);
   for (std::size_t i = 0; i + 1 < c.keys; ++i) {
@@ -89,11 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(Pager, ShowsAPageUpToThe23rdCarriageReturnThenTheRest) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   std::string gif =
       dir.write("a.gif", gif_with_comment(numbered_lines(23, "\r\n")));
   PromptRecordingScreen screen;
-  RealDisk disk;
   run_picnote({"/d", gif}, screen, disk);
   ASSERT_EQ(screen.at_keys.size(), 2u);
   std::vector<std::string> pause(25, "");
@@ -120,10 +121,10 @@ TEST_P(PagerLineEndTest, EveryKindOfLineEndShowsTheSameScreens) {
   std::string text;
   const std::vector<std::string>& ends = GetParam().ends;
   for (int i = 1; i <= 30; ++i) text += label(i) + ends[(i - 1) % ends.size()];
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   std::string gif = dir.write("a.gif", gif_with_comment(text));
   PromptRecordingScreen screen;
-  RealDisk disk;
   run_picnote({"/d", gif}, screen, disk);
   ASSERT_EQ(screen.at_keys.size(), 2u);
   std::vector<std::string> pause(25, "");
@@ -150,10 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(Pager, EmptyCommentShowsTheEndPromptOnAClearedScreen) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   std::string gif = dir.write("a.gif", gif_with_comment(""));
   PromptRecordingScreen screen;
-  RealDisk disk;
   run_picnote({"/d", gif}, screen, disk);
   ASSERT_EQ(screen.at_keys.size(), 1u);
   std::vector<std::string> expected(25, "");
@@ -162,23 +163,23 @@ TEST(Pager, EmptyCommentShowsTheEndPromptOnAClearedScreen) {
 }
 
 TEST(Pager, ShowsControlBytesOfTheTextInTheirSafeForm) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   std::string gif = dir.write("a.gif", gif_with_comment("red\x1b[2Jalert"));
   PromptRecordingScreen screen;
-  RealDisk disk;
   run_picnote({"/d", gif}, screen, disk);
   ASSERT_EQ(screen.at_keys.size(), 1u);
   EXPECT_EQ(screen.at_keys[0][0], "red^[[2Jalert");
 }
 
 TEST(Pager, ShowsALongCommentToItsEnd) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   std::string lines;
   for (int i = 0; i < 800; ++i) lines += "0123456789\n";
   lines += "the end";
   std::string gif = dir.write("a.gif", gif_with_comment(lines));
   PromptRecordingScreen screen;
-  RealDisk disk;
   BufferedRunState rs(screen, disk);
   rs.commfunc = kDisplay;
   rs.source_file.assign(gif);
@@ -196,12 +197,12 @@ TEST(Pager, ShowsALongCommentToItsEnd) {
 }
 
 TEST(Pager, EscAtAPromptIsTakenByThePagerAndTheRunGoesOn) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   dir.write("a.gif", gif_with_comment("first"));
   dir.write("b.gif", gif_with_comment("second"));
   PromptRecordingScreen screen;
   screen.push_key(27);
-  RealDisk disk;
   EXPECT_EQ(run_picnote({"/d", dir.at("*.gif")}, screen, disk), 0);
   ASSERT_EQ(screen.at_keys.size(), 2u);
   EXPECT_EQ(screen.at_keys[1][0], "second");
@@ -210,11 +211,11 @@ TEST(Pager, EscAtAPromptIsTakenByThePagerAndTheRunGoesOn) {
 }
 
 TEST(Pager, PlainOutputGetsTheTextStraightThrough) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   std::string text = numbered_lines(30, "\r\n") + "esc \x1b[1m";
   std::string gif = dir.write("a.gif", gif_with_comment(text));
   PlainScreen screen;
-  RealDisk disk;
   EXPECT_EQ(run_picnote({"/d", gif}, screen, disk), 0);
   EXPECT_EQ(screen.getch_calls(), 0);
   EXPECT_EQ(
@@ -223,12 +224,12 @@ TEST(Pager, PlainOutputGetsTheTextStraightThrough) {
 }
 
 TEST(Pager, PlainOutputKeepsCommentsOnLinesOfTheirOwn) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   dir.write("a.gif", gif_with_comment("first\r\n"));
   dir.write("b.gif", gif_with_comment("second"));
   dir.write("c.gif", gif_with_comment(""));
   PlainScreen screen;
-  RealDisk disk;
   EXPECT_EQ(run_picnote({"/d", dir.at("*.gif")}, screen, disk), 0);
   EXPECT_EQ(screen.transcript(),
             "\n\nPICNOTE V1.0\nfirst\r\nsecond\n\nDone.\n");
@@ -246,10 +247,10 @@ class ExtractTest : public testing::TestWithParam<ExtractCase> {};
 
 TEST_P(ExtractTest, WritesTheLastCommentAndCtrlZ) {
   const ExtractCase& c = GetParam();
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   std::string gif = dir.write("a.gif", c.gif);
   ScreenConsole screen;
-  RealDisk disk;
   EXPECT_EQ(run_picnote({"/e", gif}, screen, disk), 0);
   EXPECT_EQ(hex(dir.read("a.TXT")), hex(c.text_file));
   EXPECT_EQ(dir.read("a.gif"), c.gif) << "the source is left alone";
@@ -294,7 +295,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(Extract, LongTextIsWrittenWhole) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   std::vector<int> sizes(40, 255);
   sizes.push_back(17);
   std::string gif = dir.write("a.gif", GifBytes::header()
@@ -303,7 +305,6 @@ TEST(Extract, LongTextIsWrittenWhole) {
                                            .trailer()
                                            .str());
   ScreenConsole screen;
-  RealDisk disk;
   EXPECT_EQ(run_picnote({"/e", gif}, screen, disk), 0);
   EXPECT_EQ(dir.read("a.TXT"), std::string(40 * 255 + 17, 'z') + "\x1a");
   EXPECT_EQ(screen.transcript().find("truncated"), std::string::npos);
@@ -376,12 +377,12 @@ TEST(Extract, CreatesTheTextFileOncePerSourceAndClosesItAfterTheWalk) {
 }
 
 TEST(Extract, AnnouncesEveryGif89aFileButNoGif87aFile) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   dir.write("a.gif", GifBytes::header().image().trailer().str());
   dir.write("b.gif", GifBytes::header("87A").comment("x").trailer().str());
   dir.write("c.gif", gif_with_comment("c"));
   ScreenConsole screen;
-  RealDisk disk;
   run_picnote({"/e", dir.at("*.gif")}, screen, disk);
   EXPECT_EQ(screen.transcript(),
             "\n\nPICNOTE V1.0\n \nCreating " + padded(dir.path(), "a.TXT") +
@@ -401,7 +402,8 @@ class ExtractNamingTest : public testing::TestWithParam<NamingCase> {};
 
 TEST_P(ExtractNamingTest, TakesEachMissingPartFromTheSource) {
   const NamingCase& c = GetParam();
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   dir.mkdir("x");
   std::string gif = dir.write("pics/a.gif", gif_with_comment("note"));
   std::vector<std::string> args{"/e", gif};
@@ -410,7 +412,6 @@ TEST_P(ExtractNamingTest, TakesEachMissingPartFromTheSource) {
     args.push_back(d);
   }
   ScreenConsole screen;
-  RealDisk disk;
   EXPECT_EQ(run_picnote(args, screen, disk), 0);
   EXPECT_EQ(dir.read(c.written), "note\x1a");
   EXPECT_NE(screen.transcript().find(" \nCreating " + dir.path() + c.written),
@@ -452,10 +453,10 @@ INSTANTIATE_TEST_SUITE_P(Destinations, ExtractGuardTest,
                                          "@link.gif"));
 
 TEST(Extract, TextFileThatCannotBeCreatedIsReported) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   std::string gif = dir.write("a.gif", gif_with_comment("lost"));
   ScreenConsole screen;
-  RealDisk disk;
   EXPECT_EQ(run_picnote({"/e", gif, dir.at("nodir/")}, screen, disk), 2);
   EXPECT_EQ(screen.transcript(),
             "\n\nPICNOTE V1.0\n \nCreating " +
@@ -504,11 +505,11 @@ TEST(Extract, TextFileReadBackByCreateGivesTheSameComment) {
   }
   long_text.resize(4319);
   for (const std::string& comment : {text, zeros, long_text}) {
-    TempDir dir;
+    MemoryDisk disk;
+    MemoryDir dir(disk);
     const std::string original = gif_with_comment(comment);
     std::string gif = dir.write("a.gif", original);
     ScreenConsole screen;
-    RealDisk disk;
     ASSERT_EQ(run_picnote({"/e", gif}, screen, disk), 0);
     EXPECT_EQ(dir.read("a.TXT"), comment + "\x1a");
     ASSERT_EQ(run_picnote({"/c", gif, dir.at("copy.gif"), dir.at("a.TXT")},

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "base/fixed_text.h"
 #include "gif/scan.h"
 #include "run/run_state.h"
 
@@ -51,18 +52,21 @@ void print_filtered_entry(RunState& rs) {
 }  // namespace
 
 bool size_text_holds(RunState& rs, std::uint16_t width, std::uint16_t height) {
-  set_decimal(rs.swidth, width);
-  set_decimal(rs.sheight, height);
-  rs.resolution.assign(rs.swidth.view());
-  rs.resolution.append("X");
-  rs.resolution.append(rs.sheight.view());
-  return rs.resolution.view().find(rs.dest_file.view()) !=
+  FixedText<6> swidth;
+  FixedText<6> sheight;
+  FixedText<12> resolution;
+  set_decimal(swidth, width);
+  set_decimal(sheight, height);
+  resolution.assign(swidth.view());
+  resolution.append("X");
+  resolution.append(sheight.view());
+  return resolution.view().find(rs.search_text.view()) !=
          std::string_view::npos;
 }
 
 void display_info(RunState& rs) {
   if (!scan_file(rs)) return;
-  if (rs.dest_file.empty()) {
+  if (rs.search_text.empty()) {
     print_full_entry(rs);
   } else {
     print_filtered_entry(rs);

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/real_disk.h"
 #include "support/gif_bytes.h"
+#include "support/memory_disk.h"
 #include "support/padded_name.h"
 #include "support/scan_run.h"
-#include "support/temp_dir.h"
 
 namespace {
 
 TEST(Info, FullListingLayout) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   dir.write(
       "a.gif",
       GifBytes::header("89a", 640, 480, 0x87).image(0x40).trailer().str());
@@ -24,7 +24,6 @@ TEST(Info, FullListingLayout) {
                          .trailer()
                          .str());
   ScreenConsole screen;
-  RealDisk disk;
   EXPECT_EQ(run_picnote({"/i", dir.at("*.gif")}, screen, disk), 0);
   EXPECT_EQ(screen.transcript(),
             "\n\nPICNOTE V1.0\n" + padded(dir, "a.gif") +
@@ -41,14 +40,14 @@ TEST(Info, FullListingLayout) {
 }
 
 TEST(Info, FilteredListingLayout) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   dir.write("a.gif",
             GifBytes::header("89a", 640, 480, 0x87).image().trailer().str());
   dir.write("b.gif",
             GifBytes::header("89a", 480, 640).comment("x").trailer().str());
   dir.write("c.gif", GifBytes::header("89a", 320, 200).trailer().str());
   ScreenConsole screen;
-  RealDisk disk;
   EXPECT_EQ(run_picnote({"/i", dir.at("*.gif"), "480"}, screen, disk), 0);
   EXPECT_EQ(screen.screen_text(),
             "\n\nPICNOTE V1.0\nSearching " + dir.at("*.gif") +
@@ -79,7 +78,8 @@ class InfoFilterTest : public testing::TestWithParam<FilterCase> {};
 
 TEST_P(InfoFilterTest, FindsTheSearchStringAnywhereInTheSizeText) {
   const FilterCase& c = GetParam();
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   for (std::size_t i = 0; i < c.sizes.size(); ++i) {
     dir.write("f" + std::to_string(i) + ".gif",
               GifBytes::header("89a", c.sizes[i].width, c.sizes[i].height)
@@ -87,7 +87,6 @@ TEST_P(InfoFilterTest, FindsTheSearchStringAnywhereInTheSizeText) {
                   .str());
   }
   ScreenConsole screen;
-  RealDisk disk;
   run_picnote({"/i", dir.at("*.gif"), c.search}, screen, disk);
   const std::string& out = screen.transcript();
   int found = 0;
@@ -141,10 +140,10 @@ class InfoEntryTest : public testing::TestWithParam<EntryCase> {};
 
 TEST_P(InfoEntryTest, ShowsVersionSizeColoursInterlaceAndComment) {
   const EntryCase& c = GetParam();
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   dir.write("a.gif", c.gif);
   ScreenConsole screen;
-  RealDisk disk;
   run_picnote({"/i", dir.at("a.gif")}, screen, disk);
   EXPECT_EQ(screen.transcript(), "\n\nPICNOTE V1.0\n" + padded(dir, "a.gif") +
                                      "\n" + c.second_line + "\n");
@@ -200,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(Info, FilesThatAreNotGifsGetNoEntry) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   const std::string good = GifBytes::header("89a", 7, 8).trailer().str();
   dir.write("a.gif", good);
   dir.write("b.gif", "plain text, not a picture");
@@ -208,7 +208,6 @@ TEST(Info, FilesThatAreNotGifsGetNoEntry) {
   dir.write("d.gif", "");
   dir.write("e.gif", good);
   ScreenConsole screen;
-  RealDisk disk;
   run_picnote({"/i", dir.at("*.gif")}, screen, disk);
   const std::string entry = "\n        89a - 7 X 8, 2 colors noninterlaced \n";
   const std::string refused = " is not recognized as GIF format.\n";
@@ -220,9 +219,9 @@ TEST(Info, FilesThatAreNotGifsGetNoEntry) {
 }
 
 TEST(Info, FileThatCannotBeOpenedGetsNoEntry) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   ScreenConsole screen;
-  RealDisk disk;
   BufferedRunState rs(screen, disk);
   rs.commfunc = kInfo;
   // Values of an earlier file must not be shown for this one.

@@ -9,6 +9,7 @@
 
 #include "gif/block_transfer.h"
 #include "gif/gif_layout.h"
+#include "run/messages.h"
 #include "run/run_state.h"
 
 namespace {
@@ -51,7 +52,7 @@ void report_text_file(RunState& rs) {
   if (has_second_place(rs) && !exists(rs, tried)) {
     tried += " or " + rs.disk.resolve_case(text_file_leaf(rs));
   }
-  rs.report_failed_open("\n\nError opening text file", tried);
+  rs.report_failed_open(kCommentFileOpenFailed, tried);
 }
 
 /// Reads the next piece of the text file into bytebuf; bytes the file no
@@ -81,8 +82,8 @@ void write_tail(RunState& rs, std::size_t count) {
 /// Writes the comment given on the command line (or read from standard
 /// input): every byte, in pieces of 255 and one last piece of the rest.
 void write_given_comment(RunState& rs) {
-  write_dest_byte(rs, static_cast<unsigned>(rs.extint));
-  write_dest_byte(rs, static_cast<unsigned>(rs.commlbl));
+  write_dest_byte(rs, kExtensionIntroducer);
+  write_dest_byte(rs, kCommentLabel);
   std::string_view text = rs.comment_text;
   while (!text.empty()) {
     const std::size_t piece = std::min(text.size(), kMaxSubBlock);
@@ -110,16 +111,16 @@ void write_comment_extension(RunState& rs) {
       rs.disk.length(rs.thandle), 0, std::numeric_limits<std::int32_t>::max());
   // flen counts the file's bytes still to read; the last sub-block and a
   // possible Ctrl-Z behind it are read together.
-  rs.flen = static_cast<std::int32_t>(length);
-  write_dest_byte(rs, static_cast<unsigned>(rs.extint));
-  write_dest_byte(rs, static_cast<unsigned>(rs.commlbl));
+  auto flen = static_cast<std::int32_t>(length);
+  write_dest_byte(rs, kExtensionIntroducer);
+  write_dest_byte(rs, kCommentLabel);
   const auto nbytes = static_cast<std::int32_t>(kMaxSubBlock);
-  while (rs.flen > nbytes + 1) {
+  while (flen > nbytes + 1) {
     read_text_piece(rs, kMaxSubBlock);
     write_sub_block(rs, rs.bytebuf, kMaxSubBlock);
-    rs.flen -= nbytes;
+    flen -= nbytes;
   }
-  write_tail(rs, static_cast<std::size_t>(rs.flen));
+  write_tail(rs, static_cast<std::size_t>(flen));
   write_dest_byte(rs, 0);
   rs.disk.close(rs.thandle);
 }
@@ -137,7 +138,7 @@ bool take_text_from_standard_input(RunState& rs) {
   if (rs.commfunc != kCreate || rs.text_file.view() != "-") return true;
   rs.thandle = rs.disk.open_standard_input();
   if (rs.thandle == -1) {
-    rs.report_failed_open("\n\nError opening text file", "-");
+    rs.report_failed_open(kCommentFileOpenFailed, "-");
     return false;
   }
   // Read once, whole: every file of the run takes the same text, and a pipe

@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "console/screen_console.h"
-#include "platform/real_disk.h"
 #include "support/gif_bytes.h"
 #include "support/help_text.h"
 #include "support/in_process_run.h"
-#include "support/temp_dir.h"
+#include "support/memory_disk.h"
 
 namespace {
 
@@ -61,9 +60,9 @@ void PrintTo(const TextCase& c, std::ostream* os) {
 class InsertionTest : public testing::TestWithParam<TextCase> {
  protected:
   Bytes copy_of(const Bytes& source, const std::string& text_file) {
-    TempDir dir;
+    MemoryDisk disk;
+    MemoryDir dir(disk);
     ScreenConsole screen;
-    RealDisk disk;
     std::vector<std::string> args{"/c", dir.write("a.gif", str(source)),
                                   dir.at("b.gif"),
                                   dir.write("t.txt", text_file)};
@@ -138,9 +137,9 @@ TEST(MissingTextFile, EveryCommentIsDroppedAndNoneAdded) {
       {"no comment", expected, 1},
   };
   for (const auto& c : cases) {
-    TempDir dir;
+    MemoryDisk disk;
+    MemoryDir dir(disk);
     ScreenConsole screen;
-    RealDisk disk;
     std::vector<std::string> args{"/c", dir.write("a.gif", str(c.source)),
                                   dir.at("b.gif"), "*"};
     const std::string error = "\n\nError opening text file " + dir.at("a.TXT") +

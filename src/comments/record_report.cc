@@ -18,7 +18,7 @@ bool is_listed(RunState& rs, const GifRecord& record) {
     }
     return false;
   }
-  return rs.dest_file.empty() ||
+  return rs.search_text.empty() ||
          size_text_holds(rs, record.width, record.height);
 }
 

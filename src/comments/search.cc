@@ -75,7 +75,7 @@ class StreamSearch {
 /// Folds the search string into scomment, as comments are folded.
 std::string_view fold_search_string(RunState& rs) {
   std::size_t length = 0;
-  Folder().feed(rs.dest_file.view(),
+  Folder().feed(rs.search_text.view(),
                 [&](char c) { rs.scomment[length++] = c; });
   rs.scomment[length] = '\0';
   return {rs.scomment, length};

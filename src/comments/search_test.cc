@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/real_disk.h"
 #include "support/gif_bytes.h"
+#include "support/memory_disk.h"
 #include "support/scan_run.h"
-#include "support/temp_dir.h"
 
 namespace {
 
@@ -30,10 +29,10 @@ class FindTest : public testing::TestWithParam<FindCase> {};
 
 TEST_P(FindTest, FoldsTheTextAndCountsTheFileOnce) {
   const FindCase& c = GetParam();
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   std::string gif = dir.write("a.gif", c.gif);
   ScreenConsole screen;
-  RealDisk disk;
   EXPECT_EQ(run_picnote({"/f", gif, c.search}, screen, disk), 0);
   const std::string& out = screen.transcript();
   EXPECT_EQ(count_of(out, " \nFound in : " + gif), c.found_lines) << out;
@@ -90,10 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
 /// Runs the find command on a GIF whose one comment is text; true when the
 /// file was found.
 bool finds(const std::string& text, const std::string& search) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   std::string path = dir.write("a.gif", gif_with_comments({text}));
   ScreenConsole screen;
-  RealDisk disk;
   run_picnote({"/f", path, search}, screen, disk);
   const std::string& out = screen.transcript();
   EXPECT_EQ(out.find("truncated"), std::string::npos) << out;
@@ -137,12 +136,12 @@ TEST(Find, PartialMatchesFallBackWithoutLosingAStart) {
 }
 
 TEST(Find, EmptySearchStringFindsEveryComment) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   dir.write("a.gif", gif_with_comments({"x", " "}));
   dir.write("b.gif", gif_with_comments({}));
   dir.write("c.gif", gif_with_comments({""}));
   ScreenConsole screen;
-  RealDisk disk;
   run_picnote({"/f", dir.at("*.gif")}, screen, disk);
   const std::string& out = screen.transcript();
   EXPECT_EQ(count_of(out, " \nFound in : " + dir.at("a.gif")), 2);
@@ -153,12 +152,12 @@ TEST(Find, EmptySearchStringFindsEveryComment) {
 }
 
 TEST(Find, ListsEachFoundFileOnItsOwnLine) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   dir.write("a.gif", gif_with_comments({"red fox"}));
   dir.write("b.gif", gif_with_comments({"blue whale"}));
   dir.write("c.gif", gif_with_comments({"a RED ball", "red again"}));
   ScreenConsole screen;
-  RealDisk disk;
   run_picnote({"/f", dir.at("*.gif"), "red"}, screen, disk);
   // Rows as the screen shows them, without their trailing blanks.
   EXPECT_EQ(screen.screen_text(),

@@ -18,15 +18,15 @@ bool creating(const RunState& rs) {
 void turn_spinner(RunState& rs) {
   if (rs.con.plain()) return;
   rs.goto_remembered();
-  rs.con.printf("%c", rs.spinner[rs.spinpos]);
-  rs.spinpos = static_cast<std::int16_t>((rs.spinpos + 1) % 4);
+  rs.con.printf("%c", kSpinner[rs.spinpos]);
+  rs.spinpos = static_cast<std::int16_t>((rs.spinpos + 1) % kSpinnerSteps);
 }
 
 }  // namespace
 
 void disk_full(RunState& rs) {
   rs.con.printf(" \nError writing %s\nDisk is probably full.\n",
-                rs.dest_file.c_str());
+                rs.output_name().c_str());
   rs.con.flush();
   throw ProgramExit{1};
 }
@@ -95,13 +95,13 @@ void count_sub_block(RunState& rs, int& loop_cnt) {
 /// the source just failed where that sub-block starts. It takes over where
 /// the source ends or fails inside the chain, so that what comes of a short
 /// or failed read stays as it has always been.
-void transfer_by_reads(RunState& rs, std::int32_t numbytes, int loop_cnt,
-                       bool read_failed) {
+void transfer_by_reads(RunState& rs, std::int16_t bytecount,
+                       std::int32_t numbytes, int loop_cnt, bool read_failed) {
   std::uint8_t* fill = rs.bytebuf + numbytes;
-  while (rs.bytecount != 0 && rs._eof == 0) {
+  while (bytecount != 0 && rs._eof == 0) {
     // The sub-block and the size byte behind it come in one read; the
     // bytes, the flushes and the end of the source are as with two.
-    const auto wanted = static_cast<std::size_t>(rs.bytecount);
+    const auto wanted = static_cast<std::size_t>(bytecount);
     const long got =
         read_failed ? -1 : rs.disk.read(rs.shandle, fill, wanted + 1);
     read_failed = false;
@@ -117,7 +117,7 @@ void transfer_by_reads(RunState& rs, std::int32_t numbytes, int loop_cnt,
       const auto data = static_cast<std::int32_t>(has_size ? wanted : got);
       fill += data;
       numbytes += data;
-      if (numbytes > rs.buf_max) {
+      if (numbytes > kBufMax) {
         if (creating(rs)) {
           write_dest(rs, rs.bytebuf, static_cast<std::size_t>(numbytes));
         }
@@ -127,7 +127,7 @@ void transfer_by_reads(RunState& rs, std::int32_t numbytes, int loop_cnt,
         numbytes = 0;
       }
       if (has_size) {
-        rs.bytecount = *fill;
+        bytecount = *fill;
         ++fill;
         ++numbytes;
       } else {
@@ -142,68 +142,69 @@ void transfer_by_reads(RunState& rs, std::int32_t numbytes, int loop_cnt,
 }
 
 /// Steps over the rest of the chain in the bytes the source has read ahead,
-/// looking at nothing but its size bytes.
-void pass_chain(RunState& rs) {
+/// looking at nothing but its size bytes; false when the source ends or
+/// fails first. With spinning, every 30th sub-block turns the spinner.
+bool pass_chain(RunState& rs, std::int16_t bytecount, bool spinning) {
   int loop_cnt = 0;
-  auto data_left = static_cast<std::size_t>(rs.bytecount);
-  while (rs.bytecount != 0) {
+  auto data_left = static_cast<std::size_t>(bytecount);
+  while (bytecount != 0) {
     const std::uint8_t* data = nullptr;
     const long have = rs.disk.peek(rs.shandle, data);
     if (have <= 0) {
-      rs._eof = 1;
-      count_sub_block(rs, loop_cnt);
-      return;
+      if (spinning) count_sub_block(rs, loop_cnt);
+      return false;
     }
     const auto seen = static_cast<std::size_t>(have);
     std::size_t at = 0;
-    while (rs.bytecount != 0 && seen - at > data_left) {
+    while (bytecount != 0 && seen - at > data_left) {
       at += data_left;
-      rs.bytecount = data[at++];
-      data_left = static_cast<std::size_t>(rs.bytecount);
-      count_sub_block(rs, loop_cnt);
+      bytecount = data[at++];
+      data_left = static_cast<std::size_t>(bytecount);
+      if (spinning) count_sub_block(rs, loop_cnt);
     }
-    if (rs.bytecount != 0) {
+    if (bytecount != 0) {
       data_left -= seen - at;
       at = seen;
     }
     rs.disk.skip(rs.shandle, at);
   }
+  return true;
 }
 
 /// Copies the rest of the chain to the destination straight from the bytes
 /// the source has read ahead: the same pieces as through bytebuf (flushed
-/// once above buf_max), written where they lie.
-void copy_chain_in_place(RunState& rs) {
-  const auto longest = static_cast<std::size_t>(rs.buf_max) + kMaxSubBlock + 1;
+/// once above kBufMax), written where they lie.
+void copy_chain_in_place(RunState& rs, std::int16_t bytecount) {
+  const auto longest = static_cast<std::size_t>(kBufMax) + kMaxSubBlock + 1;
   int loop_cnt = 0;
   std::size_t held = 0;  // the size byte that starts a piece after a flush
   for (;;) {
     const std::uint8_t* data = nullptr;
     const long have = rs.disk.peek(rs.shandle, data, longest);
     if (have < 0) {
-      transfer_by_reads(rs, 0, loop_cnt, true);
+      transfer_by_reads(rs, bytecount, 0, loop_cnt, true);
       return;
     }
     const auto seen = static_cast<std::size_t>(have);
     std::size_t numbytes = held;
     held = 0;
-    while (rs.bytecount != 0 &&
-           numbytes + static_cast<std::size_t>(rs.bytecount) < seen) {
-      numbytes += static_cast<std::size_t>(rs.bytecount);
-      rs.bytecount = data[numbytes];
-      if (numbytes > static_cast<std::size_t>(rs.buf_max)) {
+    while (bytecount != 0 &&
+           numbytes + static_cast<std::size_t>(bytecount) < seen) {
+      numbytes += static_cast<std::size_t>(bytecount);
+      bytecount = data[numbytes];
+      if (numbytes > static_cast<std::size_t>(kBufMax)) {
         held = 1;  // counted once the piece is written
         break;
       }
       ++numbytes;
       count_sub_block(rs, loop_cnt);
     }
-    if (held == 0 && rs.bytecount != 0) {
+    if (held == 0 && bytecount != 0) {
       // The source ends or fails inside this sub-block.
       std::memcpy(rs.bytebuf, data, numbytes);
       rs.disk.skip(rs.shandle, numbytes);
-      transfer_by_reads(rs, static_cast<std::int32_t>(numbytes), loop_cnt,
-                        false);
+      transfer_by_reads(rs, bytecount, static_cast<std::int32_t>(numbytes),
+                        loop_cnt, false);
       return;
     }
     if (numbytes != 0) write_dest(rs, data, numbytes);
@@ -216,18 +217,31 @@ void copy_chain_in_place(RunState& rs) {
 }  // namespace
 
 void next_blk(RunState& rs) {
-  rs.bytecount = static_cast<std::int16_t>(rs.blockid);
+  const auto bytecount = static_cast<std::int16_t>(rs.blockid);
   rs._eof = 0;
   if (creating(rs))
-    copy_chain_in_place(rs);
-  else
-    pass_chain(rs);
+    copy_chain_in_place(rs, bytecount);
+  else if (!pass_chain(rs, bytecount, true))
+    rs._eof = 1;
+}
+
+void transfer_chain(RunState& rs) {
+  if (!read_walk_byte(rs, rs.blockid)) return;
+  if (creating(rs)) write_dest_byte(rs, rs.blockid);
+  next_blk(rs);
 }
 
 void bypass_comments(RunState& rs) {
-  while (read_source_byte(rs) && rs.bytebuf[0] != 0) {
-    rs.disk.read(rs.shandle, rs.fcomment, rs.bytebuf[0]);
-  }
+  if (!read_source_byte(rs)) return;
+  pass_chain(rs, rs.bytebuf[0], false);
+}
+
+LocalTable local_table(std::uint8_t packed) {
+  LocalTable table;
+  table.l_colrflag = packed & kColourTableFlag;
+  table.l_colrsize = colour_entries(packed);
+  table.l_tblsize = 3 * static_cast<std::int32_t>(table.l_colrsize);
+  return table;
 }
 
 void image_desc(RunState& rs) {
@@ -237,13 +251,10 @@ void image_desc(RunState& rs) {
   read_source_full(rs, rs.bytebuf, 1);
   if (creating(rs)) write_dest(rs, rs.bytebuf, 1);
   const std::uint8_t packed = rs.bytebuf[0];
-  rs.l_colrflag = packed & kColourTableFlag;
   rs.interlaced = (packed & kInterlaceFlag) ? 1 : 0;
-  rs.l_colrsize = colour_entries(packed);
-  rs.l_tblsize = 3 * static_cast<std::int32_t>(rs.l_colrsize);
-
-  if (rs.l_colrflag == kColourTableFlag) {
-    const auto size = static_cast<std::size_t>(rs.l_tblsize);
+  const LocalTable table = local_table(packed);
+  if (table.l_colrflag == kColourTableFlag) {
+    const auto size = static_cast<std::size_t>(table.l_tblsize);
     read_source_full(rs, rs.bytebuf, size);
     if (creating(rs)) write_dest(rs, rs.bytebuf, size);
   }

@@ -12,8 +12,24 @@ struct RunState;
 /// discarded otherwise. Turns the spinner; sets _eof at the end of the source.
 void next_blk(RunState& rs);
 
-/// Skips a whole sub-block chain of the source, writing nothing.
+/// Transfers a whole sub-block chain from its first size byte on, as
+/// next_blk does; sets _eof when the source ends before that byte.
+void transfer_chain(RunState& rs);
+
+/// Skips a whole sub-block chain of the source, writing nothing. It leaves
+/// _eof and the spinner alone: the walk's next read finds an end, and a
+/// dropped comment is no progress to show.
 void bypass_comments(RunState& rs);
+
+/// What an image descriptor's packed byte says of its local colour table:
+/// l_colrflag is 0x80 when there is one, l_colrsize its colours and
+/// l_tblsize its bytes.
+struct LocalTable {
+  std::uint16_t l_colrflag = 0;
+  std::uint16_t l_colrsize = 0;
+  std::int32_t l_tblsize = 0;
+};
+LocalTable local_table(std::uint8_t packed);
 
 /// Reads (and in the create command writes) the rest of an image descriptor:
 /// position and size, packed byte, local colour table, LZW minimum code size.
@@ -38,7 +54,8 @@ Handle open_source(RunState& rs);
 void close_source(RunState& rs);
 
 /// Writes count bytes to the destination (dhandle); a short or failed write
-/// reports the full disk with dest_file and ends the program with status 1.
+/// reports the full disk with the output name and ends the program with
+/// status 1.
 void write_dest(RunState& rs, const void* buffer, std::size_t count);
 
 /// Writes one byte to the destination, as write_dest.
@@ -47,6 +64,6 @@ void write_dest_byte(RunState& rs, unsigned value);
 /// Closes the destination; a failed close is reported as write_dest does.
 void close_dest(RunState& rs);
 
-/// Reports a failed write of dest_file (" \nError writing ...") and ends the
-/// program with status 1.
+/// Reports a failed write of the output name (" \nError writing ...") and
+/// ends the program with status 1.
 [[noreturn]] void disk_full(RunState& rs);

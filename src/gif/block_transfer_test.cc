@@ -363,10 +363,11 @@ TEST_F(TransferTest, ImageDescriptorPackedByte) {
     source.push_back(0xAA);  // the first byte after the descriptor
     open(source);
     image_desc(rs);
-    EXPECT_EQ(rs.l_colrflag, c.colrflag) << int(c.packed);
+    const LocalTable table = local_table(c.packed);
+    EXPECT_EQ(table.l_colrflag, c.colrflag) << int(c.packed);
     EXPECT_EQ(rs.interlaced, c.interlaced) << int(c.packed);
-    EXPECT_EQ(rs.l_colrsize, c.colrsize) << int(c.packed);
-    EXPECT_EQ(rs.l_tblsize, c.tblsize) << int(c.packed);
+    EXPECT_EQ(table.l_colrsize, c.colrsize) << int(c.packed);
+    EXPECT_EQ(table.l_tblsize, c.tblsize) << int(c.packed);
     EXPECT_EQ(next_source_byte(), 0xAA) << int(c.packed);
     source.pop_back();
     EXPECT_EQ(hex(written()), hex(source)) << int(c.packed);

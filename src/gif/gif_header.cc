@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "base/ascii_case.h"
+#include "gif/block_transfer.h"
 #include "gif/gif_layout.h"
 #include "run/run_state.h"
 
@@ -17,6 +18,18 @@ std::string_view header_text(const std::uint8_t* bytes) {
 }
 
 }  // namespace
+
+long read_header(RunState& rs) {
+  const long got = read_source_full(rs, rs.bytebuf, kHeaderSize);
+  take_header(rs);
+  return got;
+}
+
+void report_not_gif(RunState& rs) {
+  rs.con.printf(" \n%s is not recognized as GIF format.\n",
+                rs.source_file.c_str());
+  rs.warn_flag = 1;
+}
 
 void take_header(RunState& rs) {
   const std::uint8_t* header = rs.bytebuf;

@@ -4,6 +4,15 @@
 
 struct RunState;
 
+/// Reads the 13 header bytes into bytebuf (zero bytes where the source ends
+/// early) and takes its fields; returns the bytes that came, as the disk's
+/// read does.
+long read_header(RunState& rs);
+
+/// " \n%s is not recognized as GIF format.\n" with the source name; marks
+/// the run with the warning status.
+void report_not_gif(RunState& rs);
+
 /// Takes the header fields from the 13 header bytes at the start of bytebuf:
 /// signature and version (at most three characters each, a zero byte ending
 /// them early), logical screen size and the global colour table flag.

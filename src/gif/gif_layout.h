@@ -33,6 +33,19 @@ constexpr std::size_t kImagePositionSize = 8;
 /// Largest data size of one sub-block.
 constexpr std::size_t kMaxSubBlock = 255;
 
+/// The transfer buffer that chains are copied through (bytebuf).
+constexpr std::size_t kByteBufferSize = 50000;
+/// The fill level of bytebuf above which it is written out. It stays 260
+/// bytes short of the buffer, so that one more sub-block of up to 255 bytes
+/// and the size byte behind it always fit before the flush.
+constexpr std::int32_t kBufMax = 49740;
+static_assert(kByteBufferSize - kBufMax >= kMaxSubBlock + 1);
+
+/// The progress spinner's characters, one step per 30 sub-blocks moved:
+/// plain ASCII, so that every terminal shows them.
+constexpr char kSpinner[] = "-\\|/";
+constexpr int kSpinnerSteps = 4;
+
 /// Entries of a colour table whose packed size bits are n: 2 to the n + 1.
 constexpr std::uint16_t colour_entries(std::uint8_t packed) {
   return static_cast<std::uint16_t>(1u << ((packed & kColourSizeMask) + 1));

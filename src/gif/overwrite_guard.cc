@@ -42,21 +42,21 @@ bool is_gif_file(RunState& rs, std::string_view name) {
 
 bool keeps_existing_gif(RunState& rs) {
   if (rs.overwrite != 0 || rs.in_place != 0 || rs.stdout_dest != 0 ||
-      rs.dest_file.empty()) {
+      rs.output_name().empty()) {
     return false;
   }
-  return named_without_wildcard(rs) && is_gif_file(rs, rs.dest_file.name());
+  return named_without_wildcard(rs) && is_gif_file(rs, rs.output_name().name());
 }
 
 void warn_cannot_overwrite(RunState& rs) {
-  rs.con.printf(" \nWARNING - Cannot overwrite %s", rs.dest_file.c_str());
+  rs.con.printf(" \nWARNING - Cannot overwrite %s", rs.output_name().c_str());
   rs.store_cursor();
   rs.warn_flag = 1;
 }
 
 void warn_kept_gif(RunState& rs) {
   warn_cannot_overwrite(rs);
-  const std::string_view name = rs.dest_file.name();
+  const std::string_view name = rs.output_name().name();
   // On a line of its own, and kept on the screen: the next placed message
   // starts after it rather than on top of it.
   rs.con.eprintf(

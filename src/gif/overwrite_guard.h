@@ -2,13 +2,14 @@
 
 struct RunState;
 
-/// True when dest_file names an existing GIF file (first three bytes "GIF"
-/// in any case) that the command line named without a wildcard, and
+/// True when the output name (RunState::output_name) names an existing GIF
+/// file (first three bytes "GIF" in any case) that the command line named
+/// without a wildcard, and
 /// --overwrite was not given. Such a file is kept: a name that the shell
 /// expanded from an unquoted pattern may well be another source of the run.
 bool keeps_existing_gif(RunState& rs);
 
-/// " \nWARNING - Cannot overwrite %s" with dest_file where the cursor
+/// " \nWARNING - Cannot overwrite %s" with the output name where the cursor
 /// stands, the cursor stored after it; the run ends with status 2.
 void warn_cannot_overwrite(RunState& rs);
 

@@ -10,18 +10,12 @@
 #include "gif/gif_header.h"
 #include "gif/gif_layout.h"
 #include "gif/overwrite_guard.h"
+#include "run/messages.h"
 #include "run/run_state.h"
 
 namespace {
 
 constexpr char kVersion89a[] = "89a";
-
-/// A name that cannot be held is refused whole: a cut name can mean another
-/// file.
-void refuse_long_name(RunState& rs, const std::string& name) {
-  rs.con.eprintf("Name too long: %s\n", name.c_str());
-  rs.err_flag = 1;
-}
 
 /// The destination name of this source: under a "*" name part every source
 /// gets its own name; a fixed name stays as the command line gave it until a
@@ -39,25 +33,27 @@ bool derive_dest_name(RunState& rs) {
   name += rs.sfile.view();
   name += rs.dext.view() == ".*" ? rs.sext.view() : rs.dext.view();
   if (rs.dest_file.assign(name)) return true;
-  refuse_long_name(rs, name);
+  rs.refuse_long_name(name);
+  rs.err_flag = 1;
   return false;
 }
 
 /// The text file is looked for beside the source unless its name says
 /// otherwise, then in the current directory, and "*" pairs each source with
 /// the text file of its own name.
-bool derive_text_name(RunState& rs) {
+bool settle_text_file_name(RunState& rs) {
   if (rs.text_file.empty()) return true;
   const std::string name = find_text_file(rs);
   if (rs.text_file.assign(name)) return true;
-  refuse_long_name(rs, name);
+  rs.refuse_long_name(name);
+  rs.err_flag = 1;
   return false;
 }
 
 void print_status_line(RunState& rs) {
   rs.goto_remembered();
   if (!rs.dest_file.empty()) {
-    rs.con.printf(" \nCreating %s ", rs.dest_file.c_str());
+    rs.con.printf(kCreatingFormat, rs.dest_file.c_str());
     rs.dest_file.pad_to(static_cast<std::size_t>(rs.namelen));
   }
   rs.store_cursor();
@@ -85,10 +81,10 @@ bool replaces_comments(const RunState& rs) {
 }
 
 /// Reads the 13-byte header into bytebuf with "89a" put in its version
-/// field, ready to be copied; false when the source is no GIF.
-bool read_header(RunState& rs) {
-  read_source_full(rs, rs.bytebuf, kHeaderSize);
-  take_header(rs);
+/// field, ready to be copied; false when the source is no GIF. A short
+/// header that starts with the signature is copied with its zero bytes.
+bool read_header_as_89a(RunState& rs) {
+  read_header(rs);
   std::memcpy(rs.bytebuf + kVersionOffset, kVersion89a, 3);
   return has_gif_signature(rs);
 }
@@ -105,37 +101,31 @@ void copy_header_and_global_table(RunState& rs) {
   }
 }
 
-/// Copies the chain that starts with the next byte of the source.
-void copy_chain(RunState& rs) {
-  if (!read_walk_byte(rs, rs.blockid)) return;
-  write_dest_byte(rs, rs.blockid);
-  next_blk(rs);
-}
-
 void copy_image(RunState& rs) {
   write_dest_byte(rs, kImageSeparator);
   image_desc(rs);
-  copy_chain(rs);
+  transfer_chain(rs);
 }
 
 /// An extension; comment_seen is the per-file comment mark.
 void copy_extension(RunState& rs, bool& comment_seen) {
-  if (!read_walk_byte(rs, rs.ext_lbl)) return;
-  if (rs.ext_lbl == kCommentLabel) {
+  std::uint16_t ext_lbl = 0;
+  if (!read_walk_byte(rs, ext_lbl)) return;
+  if (ext_lbl == kCommentLabel) {
     comment_seen = true;
     if (replaces_comments(rs)) put_comments(rs);
     bypass_comments(rs);
     return;
   }
-  if (rs.ext_lbl != kPlainTextLabel && rs.ext_lbl != kGraphicControlLabel &&
-      rs.ext_lbl != kApplicationLabel) {
+  if (ext_lbl != kPlainTextLabel && ext_lbl != kGraphicControlLabel &&
+      ext_lbl != kApplicationLabel) {
     // Still copied whole: dropping the introducer and label would leave the
     // chain where a block belongs and break the copy.
-    rs.con.print("Illegal GIF Extension Block.\n");
+    rs.con.print(kIllegalExtension);
   }
   write_dest_byte(rs, kExtensionIntroducer);
-  write_dest_byte(rs, rs.ext_lbl);
-  copy_chain(rs);
+  write_dest_byte(rs, ext_lbl);
+  transfer_chain(rs);
 }
 
 /// In place, a source that ends before its trailer (a download still under
@@ -176,15 +166,12 @@ void walk_blocks(RunState& rs) {
   if (rs.in_place != 0) keep_cut_source(rs);
 }
 
-/// Closes both files and empties the comment buffers and the destination
-/// name. The destination is closed (and checked) while dest_file still names
-/// it for the disk-full message.
+/// Closes both files and empties the destination name. The destination is
+/// closed (and checked) while dest_file still names it for the disk-full
+/// message.
 void clean_up(RunState& rs) {
   if (rs.dhandle != -1) close_dest(rs);
   close_source(rs);
-  if (rs.comment) rs.comment[0] = '\0';
-  if (rs.scomment) rs.scomment[0] = '\0';
-  rs.fcomment[0] = 0;
   rs.dest_file.clear();
 }
 
@@ -193,7 +180,7 @@ void clean_up(RunState& rs) {
 void write_newgif(RunState& rs) {
   if (!derive_dest_name(rs)) return;
   print_status_line(rs);
-  if (!derive_text_name(rs)) return;
+  if (!settle_text_file_name(rs)) return;
   if (would_overwrite_input(rs)) {
     warn_cannot_overwrite(rs);
     return;
@@ -204,14 +191,11 @@ void write_newgif(RunState& rs) {
   }
   rs.shandle = open_source(rs);
   if (rs.shandle == -1) {
-    rs.report_failed_open("\n\nError opening source GIF file",
-                          rs.source_file.name());
+    rs.report_failed_open(kSourceOpenFailed, rs.source_file.name());
     return;
   }
-  if (!read_header(rs)) {
-    rs.con.printf(" \n%s is not recognized as GIF format.\n",
-                  rs.source_file.c_str());
-    rs.warn_flag = 1;
+  if (!read_header_as_89a(rs)) {
+    report_not_gif(rs);
     close_source(rs);
     return;
   }

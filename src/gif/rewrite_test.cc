@@ -13,6 +13,7 @@
 #include "support/gif_bytes.h"
 #include "support/help_text.h"
 #include "support/in_process_run.h"
+#include "support/memory_disk.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -218,9 +219,9 @@ class CopyTest : public testing::TestWithParam<CopyCase> {};
 
 TEST_P(CopyTest, WritesExactBytesAndMessages) {
   const CopyCase& c = GetParam();
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   ScreenConsole screen;
-  RealDisk disk;
   std::vector<std::string> args{"/c", dir.write("src.gif", str(c.source)),
                                 dir.at("out.gif")};
   if (c.text) args.push_back(dir.write("note.txt", *c.text));

@@ -12,32 +12,30 @@
 #include "gif/gif_header.h"
 #include "gif/gif_layout.h"
 #include "gif/overwrite_guard.h"
+#include "run/messages.h"
 #include "run/run_state.h"
 
 namespace {
 
 /// Reads the header into the run state; false (after the message) when the
 /// file is shorter than a header or its signature is not "GIF".
-bool read_header(RunState& rs, std::uint8_t& packed) {
-  long got = read_source_full(rs, rs.bytebuf, kHeaderSize);
-  take_header(rs);
+bool read_whole_header(RunState& rs, std::uint8_t& packed) {
+  const long got = read_header(rs);
   packed = rs.bytebuf[kPackedOffset];
   if (got == static_cast<long>(kHeaderSize) && has_gif_signature(rs)) {
     return true;
   }
-  rs.con.printf(" \n%s is not recognized as GIF format.\n",
-                rs.source_file.c_str());
-  rs.warn_flag = 1;
+  report_not_gif(rs);
   return false;
 }
 
-/// The text file's name, into name and, when it fits, dest_file: each part
+/// The text file's name, into name and, when it fits, extract_file: each part
 /// from the destination name as typed, or from the source where that part is
 /// missing. False when it does not fit.
-bool derive_text_name(RunState& rs, std::string& name) {
+bool derive_extract_name(RunState& rs, std::string& name) {
   if (rs.stdout_dest != 0) {
-    name = "(stdout)";
-    return rs.dest_file.assign(name);
+    name = kStandardOutputName;
+    return rs.extract_file.assign(name);
   }
   const bool own_name =
       !rs.dfile.empty() && rs.dfile.view().find('*') == std::string_view::npos;
@@ -45,30 +43,30 @@ bool derive_text_name(RunState& rs, std::string& name) {
   name += rs.ddir.empty() ? rs.sdir.view() : rs.ddir.view();
   name += own_name ? rs.dfile.view() : rs.sfile.view();
   name += rs.dext.empty() ? std::string_view(".TXT") : rs.dext.view();
-  rs.dest_file.clear();
-  return rs.dest_file.assign(name);
+  rs.extract_file.clear();
+  return rs.extract_file.assign(name);
 }
 
 /// The text file would be the source itself: by name without regard to case,
 /// or as the same file under another name.
 bool text_file_is_source(RunState& rs) {
   if (rs.stdout_dest != 0) return false;
-  return equal_ignoring_case(rs.dest_file.name(), rs.source_file.name()) ||
-         rs.disk.same_file(rs.dest_file.name(), rs.source_file.name());
+  return equal_ignoring_case(rs.extract_file.name(), rs.source_file.name()) ||
+         rs.disk.same_file(rs.extract_file.name(), rs.source_file.name());
 }
 
 /// The extract command's announcement and overwrite guard; false when
 /// nothing may be written for this file.
 bool announce_text_file(RunState& rs, bool name_fits, const std::string& name) {
   if (!name_fits) {
-    rs.con.eprintf("\n\nError opening destination text file %s: %s\n",
-                   name.c_str(), std::strerror(ENAMETOOLONG));
+    rs.con.eprintf("%s %s: %s\n", kTextFileOpenFailed, name.c_str(),
+                   std::strerror(ENAMETOOLONG));
     rs.err_flag = 1;
     return false;
   }
   rs.goto_remembered();
-  rs.dest_file.pad_to(static_cast<std::size_t>(rs.namelen));
-  rs.con.printf(" \nCreating %s ", rs.dest_file.c_str());
+  rs.extract_file.pad_to(static_cast<std::size_t>(rs.namelen));
+  rs.con.printf(kCreatingFormat, rs.extract_file.c_str());
   rs.store_cursor();
   if (text_file_is_source(rs)) {
     warn_cannot_overwrite(rs);
@@ -79,11 +77,6 @@ bool announce_text_file(RunState& rs, bool name_fits, const std::string& name) {
     return false;
   }
   return true;
-}
-
-/// Reads a chain's first size byte and skips the chain.
-void skip_chain(RunState& rs) {
-  if (read_walk_byte(rs, rs.blockid)) next_blk(rs);
 }
 
 void handle_comment(RunState& rs) {
@@ -100,8 +93,9 @@ void handle_comment(RunState& rs) {
 }
 
 void handle_extension(RunState& rs) {
-  if (!read_walk_byte(rs, rs.ext_lbl)) return;
-  switch (rs.ext_lbl) {
+  std::uint16_t ext_lbl = 0;
+  if (!read_walk_byte(rs, ext_lbl)) return;
+  switch (ext_lbl) {
     case kCommentLabel:
       handle_comment(rs);
       return;
@@ -111,9 +105,9 @@ void handle_extension(RunState& rs) {
       break;
     default:
       // An unknown extension still carries a chain: skip it as one.
-      rs.con.print("Illegal GIF Extension Block.\n");
+      rs.con.print(kIllegalExtension);
   }
-  skip_chain(rs);
+  transfer_chain(rs);
 }
 
 void handle_block(RunState& rs) {
@@ -123,7 +117,7 @@ void handle_block(RunState& rs) {
       break;
     case kImageSeparator:
       image_desc(rs);
-      skip_chain(rs);
+      transfer_chain(rs);
       break;
     default:
       next_blk(rs);
@@ -173,10 +167,10 @@ bool commented_to_screen_or_file(const RunState& rs) {
 /// Everything between the open and the close of the source.
 bool scan_open_source(RunState& rs) {
   std::uint8_t packed = 0;
-  if (!read_header(rs, packed)) return false;
+  if (!read_whole_header(rs, packed)) return false;
   std::string text_name;
   const bool name_fits =
-      !commented_to_screen_or_file(rs) || derive_text_name(rs, text_name);
+      !commented_to_screen_or_file(rs) || derive_extract_name(rs, text_name);
   if (rs.commfunc != kInfo && equal_ignoring_case(rs.gifver.view(), "87a")) {
     return false;
   }
@@ -187,23 +181,15 @@ bool scan_open_source(RunState& rs) {
   read_colour_table(rs, packed);
   walk_blocks(rs);
   if (rs.commfunc == kExtract) close_text_file(rs);
-  rs.comment[0] = '\0';
-  rs.fcomment[0] = 0;
-  if (commented_to_screen_or_file(rs)) rs.dest_file.clear();
   return true;
 }
 
 }  // namespace
 
 bool scan_file(RunState& rs) {
-  rs.comment_flag = 0;
-  rs.interlaced = 0;
-  rs._eof = 0;
-  rs.found_in_file = 0;
   rs.shandle = open_source(rs);
   if (rs.shandle < 0) {
-    rs.report_failed_open("\n\nError opening source GIF file",
-                          rs.source_file.name());
+    rs.report_failed_open(kSourceOpenFailed, rs.source_file.name());
     return false;
   }
   const bool walked = scan_open_source(rs);

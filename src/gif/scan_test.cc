@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/real_disk.h"
 #include "support/gif_bytes.h"
+#include "support/memory_disk.h"
 #include "support/scan_run.h"
-#include "support/temp_dir.h"
 
 namespace {
 
@@ -56,13 +55,13 @@ class TruncatedTest
 
 TEST_P(TruncatedTest, ReportsOnceAndScansTheNextFileInFull) {
   const auto& [file, command] = GetParam();
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   dir.write("a.gif", file.bytes);
   dir.write("b.gif", sound_gif());
   std::vector<std::string> args{command.name, dir.at("*.gif")};
   args.insert(args.end(), command.args.begin(), command.args.end());
   ScreenConsole screen;
-  RealDisk disk;
   const int status = run_picnote(args, screen, disk);
   const std::string& out = screen.transcript();
   const bool info = std::string(command.name) == "/i";
@@ -111,10 +110,10 @@ class WalkTest : public testing::TestWithParam<WalkCase> {};
 
 TEST_P(WalkTest, ReachesTheCommentBehindEveryKindOfBlock) {
   const WalkCase& c = GetParam();
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   std::string gif = dir.write("a.gif", c.bytes);
   ScreenConsole screen;
-  RealDisk disk;
   run_picnote({"/f", gif, "needle"}, screen, disk);
   const std::string& out = screen.transcript();
   EXPECT_EQ(out.find("Found in : ") != std::string::npos, c.found) << out;
@@ -213,7 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
 /// Each scan command on image, 00, interlaced image, comment, trailer: the
 /// zero byte is passed over, and the second image and the comment are seen.
 TEST(Scan, StrayZeroByteIsPassedOver) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   const std::string gif = dir.write("a.gif", GifBytes::header()
                                                  .image()
                                                  .raw({0})
@@ -237,14 +237,12 @@ TEST(Scan, StrayZeroByteIsPassedOver) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
     ScreenConsole screen;
-    RealDisk disk;
     EXPECT_EQ(run_picnote(c.args, screen, disk), 0);
     EXPECT_EQ(screen.screen_text(), c.screen);
   }
   EXPECT_EQ(dir.read("a.TXT"), "after zero\x1a");
 
   PromptRecordingScreen pager;
-  RealDisk disk;
   EXPECT_EQ(run_picnote({"/d", gif}, pager, disk), 0);
   ASSERT_EQ(pager.at_keys.size(), 1u);
   EXPECT_EQ(pager.at_keys[0][0], "after zero");
@@ -252,11 +250,11 @@ TEST(Scan, StrayZeroByteIsPassedOver) {
 
 TEST(Scan, Gif87aGivesNoOutputOutsideTheInfoCommand) {
   for (const char* command : {"/e", "/d", "/f"}) {
-    TempDir dir;
+    MemoryDisk disk;
+    MemoryDir dir(disk);
     std::string gif = dir.write(
         "a.gif", GifBytes::header("87a").comment("x").image().trailer().str());
     ScreenConsole screen;
-    RealDisk disk;
     std::string closing = std::string(command) == "/e"   ? " \nDone.\n"
                           : std::string(command) == "/d" ? "Done.\n"
                                                          : "";
@@ -268,10 +266,10 @@ TEST(Scan, Gif87aGivesNoOutputOutsideTheInfoCommand) {
 }
 
 TEST(Scan, NotAGifIsReportedWithItsDisplayName) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   std::string path = dir.write("a.gif", "GIF");
   ScreenConsole screen;
-  RealDisk disk;
   EXPECT_EQ(run_picnote({"/f", path, "x"}, screen, disk), 2);
   EXPECT_NE(screen.transcript().find(" \n" + path + std::string(7, ' ') +
                                      " is not recognized as GIF format.\n"),
@@ -279,9 +277,9 @@ TEST(Scan, NotAGifIsReportedWithItsDisplayName) {
 }
 
 TEST(Scan, MissingFileIsReportedAndMarked) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   ScreenConsole screen;
-  RealDisk disk;
   BufferedRunState rs(screen, disk);
   rs.commfunc = kFind;
   rs.source_file.assign(dir.at("gone.gif"));

@@ -365,7 +365,7 @@ const char* RealDisk::system_name(std::string_view name) {
   // A file whose own name holds a backslash is named as it stands.
   struct stat st {};
   if (lstat(name_buffer_.c_str(), &st) == 0) return name_buffer_.c_str();
-  std::replace(name_buffer_.begin(), name_buffer_.end(), '\\', '/');
+  name_buffer_ = fs_path(name);
   return name_buffer_.c_str();
 }
 

@@ -12,6 +12,7 @@
 #include "platform/disk.h"
 #include "platform/name_split.h"
 #include "run/file_loop.h"
+#include "run/messages.h"
 #include "run/run_state.h"
 
 namespace {
@@ -183,26 +184,24 @@ bool name_fits(std::string_view name, std::size_t appended) {
          final_component_length(name) + appended <= kNameMax;
 }
 
-bool refuse_long_name(RunState& rs, std::string_view name) {
-  rs.con.eprintf("Name too long: %.*s\n", static_cast<int>(name.size()),
-                 name.data());
-  return false;
-}
-
 bool fill_source(RunState& rs, std::string_view name) {
   if (name == kStandardStream) {
     rs.stdin_source = 1;
     rs.source_file.assign(name);
     return true;
   }
-  if (!name_fits(name, 0)) return refuse_long_name(rs, name);
+  if (!name_fits(name, 0)) {
+    rs.refuse_long_name(name);
+    return false;
+  }
   rs.source_file.assign(name);
   rs.sflags = static_cast<std::int16_t>(
       fnsplit(rs.source_file.view(), rs.sdrive, rs.sdir, rs.sfile, rs.sext));
   if (rs.sflags & kExtension) return true;
   if (!name_fits(name, kDefaultExtension.size())) {
     rs.source_file.clear();
-    return refuse_long_name(rs, name);
+    rs.refuse_long_name(name);
+    return false;
   }
   rs.source_file.append(kDefaultExtension);
   return true;
@@ -210,7 +209,10 @@ bool fill_source(RunState& rs, std::string_view name) {
 
 bool fill_slot(RunState& rs, PathText& slot, DriveText& drive, PathText& dir,
                NameText& file, NameText& ext, std::string_view name) {
-  if (!name_fits(name, 0)) return refuse_long_name(rs, name);
+  if (!name_fits(name, 0)) {
+    rs.refuse_long_name(name);
+    return false;
+  }
   slot.assign(name);
   fnsplit(slot.view(), drive, dir, file, ext);
   return true;
@@ -283,7 +285,7 @@ void name_standard_streams(RunState& rs) {
   }
   if (rs.stdout_dest != 0) {
     fill_slot(rs, rs.dest_file, rs.ddrive, rs.ddir, rs.dfile, rs.dext,
-              "(stdout)");
+              kStandardOutputName);
   }
 }
 
@@ -407,14 +409,14 @@ void run_display_frame(RunState& rs) {
 }
 
 void run_search_frame(RunState& rs) {
-  if (!rs.dest_file.empty()) {
+  if (!rs.search_text.empty()) {
     rs.con.printf("Searching %s for %s ", rs.source_file.c_str(),
-                  rs.dest_file.c_str());
+                  rs.search_text.c_str());
   }
   rs.store_cursor();
   do_files(rs);
   rs.goto_remembered();
-  if (!rs.dest_file.empty()) {
+  if (!rs.search_text.empty()) {
     rs.con.printf(" \n\nFound in %d of %d files.\n", rs.foundcount,
                   rs.filecount);
   }
@@ -502,9 +504,13 @@ bool check_args(RunState& rs, int argc, const char* const* argv) {
   }
   if (refuse_stream_misuse(rs)) taken = false;
   name_standard_streams(rs);
-  // The search strings of find and info are compared in capitals; the switch
-  // may come after them, so this waits for the whole line.
-  if (rs.commfunc == kFind || rs.commfunc == kInfo) to_capitals(rs.dest_file);
+  // The second name of find and info is the search string, compared in
+  // capitals; the switch may come after it, so this waits for the whole line.
+  if (rs.commfunc == kFind || rs.commfunc == kInfo) {
+    rs.search_text.assign(rs.dest_file.view());
+    rs.dest_file.clear();
+    to_capitals(rs.search_text);
+  }
   return taken;
 }
 

@@ -21,7 +21,9 @@ struct ArgsCase {
   std::vector<std::string> args;
   int commfunc;
   int help;
-  std::string source, dest, text;
+  std::string source;
+  std::string dest;  // the search string for find and info
+  std::string text;
 };
 
 class CheckArgsTest : public testing::TestWithParam<ArgsCase> {};
@@ -29,7 +31,7 @@ class CheckArgsTest : public testing::TestWithParam<ArgsCase> {};
 TEST_P(CheckArgsTest, FillsCommandAndSlots) {
   const ArgsCase& c = GetParam();
   ScreenConsole screen;
-  RealDisk disk;
+  MemoryDisk disk;
   RunState rs(screen, disk);
   std::vector<std::string> args = c.args;
   args.insert(args.begin(), "picnote");
@@ -40,7 +42,9 @@ TEST_P(CheckArgsTest, FillsCommandAndSlots) {
   EXPECT_EQ(rs.commfunc, c.commfunc);
   EXPECT_EQ(rs.help, c.help);
   EXPECT_EQ(rs.source_file.view(), c.source);
-  EXPECT_EQ(rs.dest_file.view(), c.dest);
+  const bool searching = c.commfunc == kFind || c.commfunc == kInfo;
+  EXPECT_EQ(rs.dest_file.view(), searching ? "" : c.dest);
+  EXPECT_EQ(rs.search_text.view(), searching ? c.dest : "");
   EXPECT_EQ(rs.text_file.view(), c.text);
 }
 
@@ -78,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CheckArgs, SplitsEachNameIntoItsParts) {
   ScreenConsole screen;
-  RealDisk disk;
+  MemoryDisk disk;
   RunState rs(screen, disk);
   const char* argv[] = {"picnote", "C:pics/Sun", "out/*.*", "notes\\*.TXT"};
   ASSERT_TRUE(check_args(rs, 4, argv));

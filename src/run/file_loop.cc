@@ -19,6 +19,7 @@ constexpr int kEscape = 27;
 constexpr int kShortNameWidth = 12;
 
 void visit_file(RunState& rs) {
+  rs.reset_current_file();
   if (rs.json != 0) {
     report_record(rs);
     return;
@@ -44,13 +45,12 @@ bool make_display_name(RunState& rs) {
   rs.namelen =
       static_cast<std::int16_t>(rs.source_file.size() + kShortNameWidth);
   if (!rs.source_file.append(rs.ffblk.ff_name.view())) {
-    rs.con.eprintf("Name too long: %s%s\n", rs.source_file.c_str(),
-                   rs.ffblk.ff_name.c_str());
+    rs.refuse_long_name(std::string(rs.source_file.view()) +
+                        rs.ffblk.ff_name.c_str());
     rs.err_flag = 1;
     return false;
   }
-  rs.sflags = static_cast<std::int16_t>(
-      fnsplit(rs.source_file.view(), rs.sdrive, rs.sdir, rs.sfile, rs.sext));
+  fnsplit(rs.source_file.view(), rs.sdrive, rs.sdir, rs.sfile, rs.sext);
   rs.source_file.pad_to(static_cast<std::size_t>(rs.namelen));
   return true;
 }
@@ -78,8 +78,7 @@ void make_exact_display_name(RunState& rs) {
   rs.namelen = static_cast<std::int16_t>(rs.sdrive.size() + rs.sdir.size() +
                                          kShortNameWidth);
   rs.source_file.assign(name);
-  rs.sflags = static_cast<std::int16_t>(
-      fnsplit(rs.source_file.view(), rs.sdrive, rs.sdir, rs.sfile, rs.sext));
+  fnsplit(rs.source_file.view(), rs.sdrive, rs.sdir, rs.sfile, rs.sext);
   rs.source_file.pad_to(static_cast<std::size_t>(rs.namelen));
 }
 
@@ -118,7 +117,6 @@ bool check_for_escape(RunState& rs) {
   if ((rs.con.bioskey(0) & 0xFF) != kEscape) return false;
   rs.goto_remembered();
   rs.con.print(" \nInterrupted by user.\n");
-  rs.done = 1;
   return true;
 }
 
@@ -135,11 +133,9 @@ void say_no_files(RunState& rs) {
 /// The one file that the source names exactly, visited as the only match
 /// of a search would be.
 void visit_named_file(RunState& rs) {
-  rs.done = 0;
   ++rs.filecount;
   make_exact_display_name(rs);
   visit_file(rs);
-  rs.done = 1;
   check_for_escape(rs);
 }
 
@@ -196,7 +192,7 @@ bool enter_directory(RunState& rs, const TreeWalk& walk,
       (!walk.dest_follows || rs.ddir.assign(dest))) {
     return true;
   }
-  rs.con.eprintf("Name too long: %s\n", shown_directory(walk, path).c_str());
+  rs.refuse_long_name(shown_directory(walk, path));
   rs.warn_flag = 1;
   return false;
 }
@@ -270,18 +266,15 @@ void walk_tree(RunState& rs) {
     go_on = visit_directory_files(rs, walk);
     if (go_on) levels.push_back(list_level(rs, walk, path));
   }
-  rs.done = 1;
   if (rs.filecount == 0) say_no_files(rs);
 }
 
 /// Standard input is one file, whatever its name would match.
 void visit_standard_input(RunState& rs) {
-  rs.done = 0;
   ++rs.filecount;
   rs.namelen = kShortNameWidth;
   rs.source_file.pad_to(static_cast<std::size_t>(rs.namelen));
   visit_file(rs);
-  rs.done = 1;
 }
 
 }  // namespace
@@ -300,13 +293,13 @@ void do_files(RunState& rs) {
     return;
   }
   if (is_ambiguous(rs)) return;
-  rs.done = static_cast<std::int16_t>(
-      rs.disk.findfirst(rs.source_file.view(), rs.ffblk) != 0);
-  if (rs.done) say_no_files(rs);
-  while (rs.done == 0) {
+  // Ends with the last match, or when Esc is pressed.
+  bool done = rs.disk.findfirst(rs.source_file.view(), rs.ffblk) != 0;
+  if (done) say_no_files(rs);
+  while (!done) {
     ++rs.filecount;
     if (make_display_name(rs)) visit_file(rs);
-    rs.done = static_cast<std::int16_t>(rs.disk.findnext(rs.ffblk) != 0);
-    check_for_escape(rs);
+    done = rs.disk.findnext(rs.ffblk) != 0;
+    if (check_for_escape(rs)) done = true;
   }
 }

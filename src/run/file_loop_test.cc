@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "console/screen_console.h"
-#include "platform/real_disk.h"
 #include "support/faulty_disk.h"
 #include "support/gif_bytes.h"
 #include "support/in_process_run.h"
+#include "support/memory_disk.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -95,12 +95,12 @@ TEST(FileLoop, InterruptionIsPlacedAtTheRememberedCursor) {
 }
 
 TEST(FileLoop, DisplayNamesLineUpToTheDirectoryPlusTwelve) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   for (const char* name : {"a.gif", "abcdefgh.gif", "a-much-longer-name.gif"}) {
     dir.write(name, GifBytes::header().trailer().str());
   }
   ScreenConsole screen;
-  RealDisk disk;
   run_picnote({"/i", dir.at("*")}, screen, disk);
   const std::string& out = screen.transcript();
   const std::string& d = dir.path();
@@ -112,12 +112,12 @@ TEST(FileLoop, DisplayNamesLineUpToTheDirectoryPlusTwelve) {
 }
 
 TEST(FileLoop, VisitsOnlyOrdinaryFilesWithMatchingNames) {
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   dir.write("Pic.gif", GifBytes::header().trailer().str());
   dir.write(".hidden.gif", GifBytes::header().trailer().str());
   dir.mkdir("folder.gif");
   ScreenConsole screen;
-  RealDisk disk;
   // "pic" becomes "pic.GIF" and matches Pic.gif without regard to case.
   run_picnote({"/i", dir.at("pic"), "1"}, screen, disk);
   EXPECT_NE(screen.transcript().find("Found in 1 of 1 files."),
@@ -142,13 +142,13 @@ class LiteralNameTest : public testing::TestWithParam<LiteralCase> {};
 
 TEST_P(LiteralNameTest, AFileOfThatExactNameIsTheOnlyOneVisited) {
   const LiteralCase& c = GetParam();
-  TempDir dir;
+  MemoryDisk disk;
+  MemoryDir dir(disk);
   for (const char* name : {"x\\y.gif", "a*.gif", "ab.gif", "q?.gif", "qq.gif",
                            "Cap.gif", "cap.GIF", "one.GIF"}) {
     dir.write(name, GifBytes::header().trailer().str());
   }
   ScreenConsole screen;
-  RealDisk disk;
   run_picnote({"/i", dir.at(c.source), "1"}, screen, disk);
   std::string expected = "Searching " + dir.at(c.source);
   if (std::string(c.source).find('.') == std::string::npos) expected += ".GIF";

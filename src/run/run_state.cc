@@ -9,6 +9,16 @@ RunState::~RunState() {
   std::free(scomment);
 }
 
+void RunState::reset_current_file() {
+  interlaced = 0;
+  _eof = 0;
+  comment_flag = 0;
+  found_in_file = 0;
+  if (comment) comment[0] = '\0';
+  if (scomment) scomment[0] = '\0';
+  extract_file.clear();
+}
+
 void RunState::report_failed_open(const char* message, std::string_view name) {
   const std::string reason = disk.last_error();
   if (name.empty()) {
@@ -18,4 +28,9 @@ void RunState::report_failed_open(const char* message, std::string_view name) {
                 name.data(), reason.c_str());
   }
   err_flag = 1;
+}
+
+void RunState::refuse_long_name(std::string_view name) {
+  con.eprintf("Name too long: %.*s\n", static_cast<int>(name.size()),
+              name.data());
 }

@@ -2,20 +2,23 @@
 
 // Glossary of the short names used across the program (fields of RunState
 // unless said otherwise), for a reader meeting them for the first time.
+// RunState's parts below group them by how long they live.
 //
 // Prefixes: s, d and t mark the source GIF, the destination and the text
 // file (sfile, dext, tdir, shandle); g_ and l_ mark the global colour table
 // of the header and the local one of the latest image descriptor. The s of
-// swidth and sheight stands for "string" instead, and that of scomment for
-// "search".
+// swidth and sheight (locals of the info command's size filter) stands for
+// "string" instead, and that of scomment for "search".
 //
 // The command line and the file loop
 //   commfunc     the command chosen, one of Command (create by default)
 //   sflags       the SplitFlag bits that fnsplit gave for the source name
 //   source_file  the source name or pattern; during the loop, the current
 //                file's name padded with blanks to namelen for display
-//   dest_file    the destination name (create, extract) or the search
-//                string (find, info)
+//   dest_file    the destination name: the create command's copy, or the
+//                pattern of the extract command's text files
+//   extract_file the text file of the current file (extract, display)
+//   search_text  the find and info commands' search string
 //   text_file    the text file whose bytes become the create command's
 //                comment
 //   sdrive sdir sfile sext (and d..., t...)  drive, directory, name and
@@ -23,42 +26,42 @@
 //   fnsplit      splits a path into those four parts (platform/name_split.h)
 //   ffblk        "find-first block": the directory-search record that
 //                findfirst and findnext fill; ff_name is the name found
-//   done         non-zero ends the file loop (no more files, or Esc)
+//   done         (a local of the file loop) true ends it: no more files,
+//                or Esc
 //   namelen      the width display names are padded to
 //
 // The current file and its walk
 //   ftype gifver     the header's signature ("GIF") and version ("89a")
 //   fwidth fheight   the logical screen size
-//   swidth sheight resolution   its texts in the info report: "640", "480",
-//                    "640X480"
 //   g_colrflag g_colrsize g_tblsize   the global colour table: 0x80 when
 //                    present, its number of colours, its size in bytes
 //   l_colrflag l_colrsize l_tblsize   the same for a local colour table
+//                    (LocalTable, from an image descriptor's packed byte)
 //   blockid      the byte read where a block begins (introducer); just
 //                before a chain is moved, the chain's first size byte
-//   ext_lbl      the label byte of the extension in hand (0xFE comment)
-//   bytecount    the size of the sub-block being moved
+//   ext_lbl      (a local) the label byte of the extension in hand
+//   bytecount    (a local of the transfer) the size of the sub-block being
+//                moved
 //   _eof         1 once the walk has met the end of the source or a failed
 //                read
 //   comment_flag the info command's mark: this file has a comment
 //   shandle dhandle thandle   the open source, destination GIF and text file
-//   flen         "file length": bytes of the text file still to be written
-//                as sub-blocks
+//   flen         (a local) "file length": bytes of the text file still to
+//                be written as sub-blocks
 //   spinpos      which of the four spinner characters comes next
 //   next_blk     "next block": moves the rest of a sub-block chain, copying
 //                it in the create command (gif/block_transfer.h); its
 //                neighbours bypass_comments skips a chain and image_desc
 //                moves an image descriptor
 //
-// Buffers
+// Buffers and constants (gif/gif_layout.h)
 //   bytebuf      the transfer buffer that chains are copied through
-//   buf_max      the fill level of bytebuf above which it is written out,
+//   kBufMax      the fill level of bytebuf above which it is written out,
 //                low enough that one more sub-block and its size byte fit
 //   comment      a stretch of the comment being read, comment_length bytes
 //   scomment     the find command's search string, folded as comments are
-//   fcomment     the bytes of one sub-block; skipped chains are read into it
-//   extint commlbl   0x21 and 0xFE, the first two bytes of a new comment
-//                extension (extension introducer, comment label)
+//   kExtensionIntroducer kCommentLabel   0x21 and 0xFE, the first two bytes
+//                of a new comment extension
 //
 // The console (console/console.h)
 //   xpos ypos    the remembered cursor, where placed messages go
@@ -75,14 +78,13 @@
 
 #include "base/fixed_text.h"
 #include "console/console.h"
+#include "gif/gif_layout.h"
 #include "platform/disk.h"
 #include "platform/name_split.h"
 
-/// Sizes of the three working buffers. The comment buffers hold a stretch
-/// of a comment's text and the folded search string, which is never longer
-/// than a name slot.
+/// Size of the two comment buffers: they hold a stretch of a comment's text
+/// and the folded search string, which is never longer than a name slot.
 constexpr std::size_t kCommentBufferSize = kPathMax + 1;
-constexpr std::size_t kByteBufferSize = 50000;
 
 /// Appended to a source name typed without an extension.
 constexpr std::string_view kDefaultExtension = ".GIF";
@@ -96,26 +98,14 @@ enum Command : std::int16_t {
   kInfo = 4,
 };
 
-/// The one record of all program-wide variables. There is one per run; every
-/// routine works on it. The console and the disk are the only ways out.
-struct RunState {
-  RunState(Console& console, Disk& disk) : con(console), disk(disk) {}
-  ~RunState();
-  RunState(const RunState&) = delete;
-  RunState& operator=(const RunState&) = delete;
-
-  Console& con;
-  Disk& disk;
-
-  // Settings from the command line.
+/// What the command line asks for; set while it is read, then fixed.
+struct RunSettings {
   std::int16_t commfunc = kCreate;
   std::int16_t help = 0;
   /// 1 after --help: the help text is followed by notes on names and on the
   /// long options.
   std::int16_t help_notes = 0;
-  PathText source_file;
-  PathText dest_file;
-  PathText text_file;
+  /// The SplitFlag bits of the source name as typed.
   std::int16_t sflags = 0;
   /// 1 after --overwrite: the create and extract commands may write over an
   /// existing GIF file that the destination names without a wildcard.
@@ -136,21 +126,41 @@ struct RunState {
   std::string comment_text;
   std::int16_t stdin_source = 0;
   std::int16_t stdout_dest = 0;
+};
 
-  // Name parts of the three names.
+/// The names of the run and their parts. Typed on the command line; during
+/// the file loop source_file, the s... parts and the names derived from it
+/// (the destination under "*", the text files) are the current file's.
+struct RunNames {
+  PathText source_file;
+  /// The destination as typed: the create command's copy (its name for the
+  /// current file under "*"), or what the extract command's text file names
+  /// are made from.
+  PathText dest_file;
+  /// The extract and display commands' text file for the current file.
+  PathText extract_file;
+  /// The find and info commands' search string, in capitals.
+  PathText search_text;
+  PathText text_file;
   DriveText sdrive, ddrive, tdrive;
   PathText sdir, ddir, tdir;
   NameText sfile, dfile, tfile;
   NameText sext, dext, text;
+};
 
-  // File loop.
+/// Where the file loop stands: the directory search and its counts.
+struct FileWalk {
   FindRecord ffblk;
-  std::int16_t done = 0;
   /// Counts are 32-bit so that runs over 32767 files still count right.
   std::int32_t filecount = 0;
+  std::int32_t foundcount = 0;
   std::int16_t namelen = 0;
+};
 
-  // Header of the current file.
+/// The file in hand: its header facts, its handles and the marks its walk
+/// sets. Header facts are taken anew from each header; the marks are cleared
+/// by RunState::reset_current_file before each file.
+struct CurrentFile {
   FixedText<4> ftype;
   FixedText<4> gifver;
   std::uint16_t fwidth = 0;
@@ -158,57 +168,64 @@ struct RunState {
   std::uint16_t g_colrflag = 0;
   std::uint16_t g_colrsize = 0;
   std::int32_t g_tblsize = 0;
-
-  // Latest image descriptor.
-  std::uint16_t l_colrflag = 0;
-  std::uint16_t l_colrsize = 0;
-  std::int32_t l_tblsize = 0;
+  /// Set by each image descriptor: the latest image is interlaced.
   std::uint16_t interlaced = 0;
 
-  // Walk and transfer.
   std::uint16_t blockid = 0;
-  std::uint16_t ext_lbl = 0;
-  std::int16_t bytecount = 0;
   std::int16_t _eof = 0;
   std::int16_t comment_flag = 0;
+  /// The find command's per-file mark: this file has been counted.
+  std::int16_t found_in_file = 0;
+
   Handle shandle = -1;
   Handle dhandle = -1;
   Handle thandle = -1;
-  std::int32_t flen = 0;
-  std::int16_t spinpos = 0;
-  const char spinner[5] = {'-', '\\', '|', '/', '\0'};
-  const std::int32_t buf_max = 49740;
-  const std::int16_t extint = 0x21;
-  const std::int16_t commlbl = 0xFE;
+};
 
-  // Buffers, allocated once by the driver.
+/// The working buffers, allocated once by the driver.
+struct RunBuffers {
   std::uint8_t* bytebuf = nullptr;
   char* comment = nullptr;
   /// The find command's search string, folded as comments are.
   char* scomment = nullptr;
-  std::uint8_t fcomment[256] = {};
   /// Bytes of the comment's stretch in hand in comment.
   std::int32_t comment_length = 0;
+};
 
-  // Remembered cursor.
+/// The one record of the program's shared state. There is one per run; every
+/// routine works on it. The console and the disk are the only ways out. Its
+/// parts are grouped by how long they live; their fields are reached
+/// directly (rs.commfunc, rs.blockid).
+struct RunState : RunSettings, RunNames, FileWalk, CurrentFile, RunBuffers {
+  RunState(Console& console, Disk& disk) : con(console), disk(disk) {}
+  ~RunState();
+  RunState(const RunState&) = delete;
+  RunState& operator=(const RunState&) = delete;
+
+  Console& con;
+  Disk& disk;
+
+  /// The remembered cursor, and the spinner's next step at it.
   std::int16_t xpos = 0;
   std::int16_t ypos = 0;
+  std::int16_t spinpos = 0;
 
-  // Counters and flags.
-  std::int32_t foundcount = 0;
+  /// The run's outcome. err_flag: some file failed (exit status 1).
+  /// warn_flag: some file of the run drew a warning (the overwrite warning,
+  /// no GIF, or an end before the trailer): the run still says "Done.", but
+  /// its exit status, 2, tells a script. Neither is ever cleared.
   std::int16_t err_flag = 0;
-  /// Some file of the run drew a warning (the overwrite warning, no GIF, or
-  /// an end before the trailer): the run still says "Done.", but its exit
-  /// status, 2, tells a script. Never cleared.
   std::int16_t warn_flag = 0;
-  /// The find command's per-file mark: this file has been counted.
-  std::int16_t found_in_file = 0;
 
-  // Texts of the info report, wide enough for every 16-bit value.
-  FixedText<6> swidth;
-  FixedText<6> sheight;
-  FixedText<12> resolution;
-
+  /// The one reset between files, called by the file loop before each: the
+  /// current file's marks, and the comment texts and text file name of the
+  /// file before.
+  void reset_current_file();
+  /// The file the command writes for the current file: the create command's
+  /// copy, the extract command's text file.
+  PathText& output_name() {
+    return commfunc == kCreate ? dest_file : extract_file;
+  }
   /// Stores the console cursor as the remembered cursor.
   void store_cursor() {
     xpos = static_cast<std::int16_t>(con.wherex());
@@ -220,4 +237,7 @@ struct RunState {
   /// the name tried, ": ", the system's text for the error, a newline) and
   /// sets err_flag. An empty name is left out.
   void report_failed_open(const char* message, std::string_view name);
+  /// "Name too long: " and the name on the error output. A name that cannot
+  /// be held is refused whole: a cut name can mean another file.
+  void refuse_long_name(std::string_view name);
 };

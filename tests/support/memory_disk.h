@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/disk.h"
@@ -110,3 +111,37 @@ class MemoryDisk : public Disk {
 /// The path as MemoryDisk keeps it: "/" separators, no "." or empty parts,
 /// ".." taken back; "" for the current directory.
 std::string memory_path(std::string_view name);
+
+/// A folder of a MemoryDisk with TempDir's calls, so that a test that needs
+/// files but not the file system reads as it would over a temporary
+/// directory.
+class MemoryDir {
+ public:
+  explicit MemoryDir(MemoryDisk& disk, std::string path = "pics/")
+      : disk_(disk), path_(std::move(path)) {
+    disk_.mkdir(path_);
+  }
+
+  /// The folder's name, ending in "/".
+  const std::string& path() const { return path_; }
+  /// path() + relative.
+  std::string at(std::string_view relative) const {
+    return path_ + std::string(relative);
+  }
+  /// Puts a file (making its directories); returns its name.
+  std::string write(std::string_view relative, std::string_view bytes) const {
+    return disk_.write(at(relative), bytes);
+  }
+  /// The whole file, or "<missing>".
+  std::string read(std::string_view relative) const {
+    return disk_.read(at(relative));
+  }
+  bool exists(std::string_view relative) const {
+    return disk_.exists(at(relative));
+  }
+  void mkdir(std::string_view relative) const { disk_.mkdir(at(relative)); }
+
+ private:
+  MemoryDisk& disk_;
+  std::string path_;
+};

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "support/memory_disk.h"
 #include "support/temp_dir.h"
 
 /// Columns a name takes in the program's listings: an 8.3 name with its dot.
@@ -18,6 +19,10 @@ inline std::string padded(std::string name) {
 inline std::string padded(const std::string& dir, const std::string& name) {
   return dir + padded(name);
 }
+/// The same in a folder of the real or the memory disk.
 inline std::string padded(const TempDir& dir, const std::string& name) {
+  return padded(dir.path(), name);
+}
+inline std::string padded(const MemoryDir& dir, const std::string& name) {
   return padded(dir.path(), name);
 }

@@ -1,8 +1,8 @@
 // Comments of several mebibytes, end to end through the built binary: every
 // command sees the whole comment, and the peak resident set stays below
 // 4 MiB however long the comment is (with the sanitizers, whose shadow memory
-// alone is larger, it grows by less than 512 KiB over a run on a comment of
-// two bytes).
+// alone is larger, it grows by less than 2 MiB over a run on a comment of
+// two bytes, where holding the comment whole would add more than 5 MiB).
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,6 @@
 namespace {
 
 constexpr long kPeakLimitKib = 4096;
-constexpr long kGrowthLimitKib = 512;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
@@ -30,6 +29,11 @@ constexpr bool kSanitized = false;
 #else
 constexpr bool kSanitized = false;
 #endif
+
+/// Growth of the peak over a run on a short comment. Under the sanitizers the
+/// allocator's quarantine and shadow make the peak vary by a few hundred KiB
+/// from run to run, so they get more room.
+constexpr long kGrowthLimitKib = kSanitized ? 2048 : 512;
 
 /// Just over 5 MiB of text in lines of 64 bytes, with CR LF line ends, the
 /// word "needle" only in its last line.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -446,14 +447,37 @@ TEST(RealDiskReplace, OwnerAndGroupOfAReplacedFileStay) {
   EXPECT_EQ(dir.read("out.gif"), "new");
 }
 
+/// Creates name over a file that refuses writing; 0 when the create was
+/// refused as "Permission denied" and nothing was made.
+int create_over_read_only(const std::string& name) {
+  RealDisk disk;
+  if (disk.create(name, -1) != -1) return 1;
+  return disk.last_error() == "Permission denied" ? 0 : 2;
+}
+
 TEST(RealDiskReplace, AFileThatRefusesWritesIsNotReplaced) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
   TempDir dir;
   std::string out = dir.write("out.gif", "old");
   ASSERT_EQ(chmod(out.c_str(), 0444), 0);
-  RealDisk disk;
-  EXPECT_EQ(disk.create(out, -1), -1);
-  EXPECT_EQ(disk.last_error(), "Permission denied");
+  if (geteuid() != 0) {
+    EXPECT_EQ(create_over_read_only(out), 0);
+  } else {
+    // Root may write any file: the refusal is seen by another user, in a
+    // child that gives up root.
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const uid_t nobody = 65534;
+      if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(3);
+      _exit(create_over_read_only(out));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: replaced, 2: other error, 3: "
+                                         "could not give up root";
+  }
   EXPECT_EQ(dir.read("out.gif"), "old");
   EXPECT_EQ(dir.names(), "out.gif");
 }

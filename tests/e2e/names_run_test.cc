@@ -12,11 +12,10 @@
 
 #include "hostile/binary_run.h"
 #include "support/gif_bytes.h"
+#include "support/help_text.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-const std::string kBanner = "\n\nPICNOTE V1.0\n";
 
 const std::string kRed =
     GifBytes::header().comment("red").image().trailer().str();

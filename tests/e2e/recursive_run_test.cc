@@ -14,12 +14,11 @@
 
 #include "hostile/binary_run.h"
 #include "support/gif_bytes.h"
+#include "support/help_text.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-const std::string kBanner = "\n\nPICNOTE V1.0\n";
 
 /// The tree every case starts from, less its link.
 const std::map<std::string, std::string> kTree = {

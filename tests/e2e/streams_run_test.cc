@@ -11,12 +11,11 @@
 
 #include "hostile/binary_run.h"
 #include "support/gif_bytes.h"
+#include "support/help_text.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-const std::string kBanner = "\n\nPICNOTE V1.0\n";
 
 /// A GIF whose image chain is larger than a pipe holds, so that reading it
 /// from one takes many reads.

@@ -28,11 +28,11 @@
 
 #include "hostile/binary_run.h"
 #include "support/gif_bytes.h"
+#include "support/help_text.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-const std::string kBanner = "\n\nPICNOTE V1.0\n";
 /// A small GIF that stands in as the old file under the destination's name.
 const std::string kOldGif =
     GifBytes::header().comment("old file").image().trailer().str();

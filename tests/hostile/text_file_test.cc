@@ -11,11 +11,10 @@
 
 #include "hostile/binary_run.h"
 #include "support/gif_bytes.h"
+#include "support/help_text.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-const std::string kBanner = "\n\nPICNOTE V1.0\n";
 
 /// sub/a.gif has a comment before its image; sub/b.gif has none.
 const std::string kWithComment =

@@ -15,6 +15,7 @@
 #include "hostile/binary_run.h"
 #include "support/gif_bytes.h"
 #include "support/help_text.h"
+#include "support/padded_name.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
 
@@ -49,9 +50,9 @@ const std::vector<std::string> kVisited = {
     "tree/zeta/e.gif"};
 
 /// A display name: it lines up 12 columns past its own folder.
-std::string padded(const std::string& name) {
-  const std::size_t folder = name.rfind('/') + 1;
-  return name + std::string(folder + 12 - name.size(), ' ');
+std::string display_name(const std::string& path) {
+  const std::size_t folder = path.rfind('/') + 1;
+  return padded(path.substr(0, folder), path.substr(folder));
 }
 
 /// Every file under dir (links not followed), by its path relative to dir.
@@ -105,7 +106,7 @@ TEST_F(RecursiveRun, InfoVisitsEachFolderFilesFirstThenItsFolders) {
       "89a - 6 X 6, 2 colors noninterlaced ",
       "89a - 7 X 7, 2 colors noninterlaced with Comments"};
   for (std::size_t i = 0; i < kVisited.size(); ++i) {
-    listing += padded(kVisited[i]) + "\n        " + sizes[i] + "\n";
+    listing += display_name(kVisited[i]) + "\n        " + sizes[i] + "\n";
   }
   EXPECT_EQ(got.out, listing);
   EXPECT_EQ(got.err, "");
@@ -134,7 +135,7 @@ TEST_F(RecursiveRun, FindSearchesTheWholeTreeButHiddenFolders) {
   EXPECT_EQ(got.out, kBanner +
                          "Searching tree/*.gif for WORD  \n"
                          "Found in : " +
-                         padded("tree/sub/c.Gif") +
+                         display_name("tree/sub/c.Gif") +
                          "  \n\n"
                          "Found in 1 of 5 files.\n")
       << describe(got);

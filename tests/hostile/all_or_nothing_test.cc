@@ -29,6 +29,7 @@
 #include "hostile/binary_run.h"
 #include "support/gif_bytes.h"
 #include "support/help_text.h"
+#include "support/padded_name.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -51,11 +52,6 @@ std::string big_gif(std::size_t megabytes, char fill) {
   for (std::size_t i = 0; i < blocks; ++i) gif += block;
   gif.append("\0\x3b", 2);
   return gif;
-}
-
-std::string padded(std::string name, std::size_t width = 12) {
-  if (name.size() < width) name.append(width - name.size(), ' ');
-  return name;
 }
 
 long size_of(const std::string& path) {

@@ -142,7 +142,10 @@ TEST(GifRecordInterop, CorpusAgreesWithGifsicleAndIdentify) {
 }
 
 TEST(GifRecordInterop, ImageMagickPutsTheCommentBeforeAnInterlacedImage) {
-  if (!have_tool("convert")) GTEST_SKIP() << "convert is not installed";
+  // identify marks ImageMagick: a bare convert may be some other program.
+  if (!have_tool("convert") || !have_tool("identify")) {
+    GTEST_SKIP() << "ImageMagick is not installed";
+  }
   TempDir dir;
   const std::string gif = dir.at("made.gif");
   command_output(

@@ -172,45 +172,37 @@ bool pass_chain(RunState& rs, std::int16_t bytecount, bool spinning) {
 }
 
 /// Copies the rest of the chain to the destination straight from the bytes
-/// the source has read ahead: the same pieces as through bytebuf (flushed
-/// once above kBufMax), written where they lie.
+/// the source has read ahead: every whole sub-block they hold, with the size
+/// byte behind it, goes out in one write, so that the bytes are copied once
+/// on their way and the destination grows in large pieces.
 void copy_chain_in_place(RunState& rs, std::int16_t bytecount) {
-  const auto longest = static_cast<std::size_t>(kBufMax) + kMaxSubBlock + 1;
+  // The data of the longest sub-block and the size byte behind it: a look
+  // that shows fewer bytes and no whole sub-block met the end of the source.
+  constexpr std::size_t kLongest = kMaxSubBlock + 1;
   int loop_cnt = 0;
-  std::size_t held = 0;  // the size byte that starts a piece after a flush
   for (;;) {
     const std::uint8_t* data = nullptr;
-    const long have = rs.disk.peek(rs.shandle, data, longest);
+    const long have = rs.disk.peek(rs.shandle, data, kLongest);
     if (have < 0) {
       transfer_by_reads(rs, bytecount, 0, loop_cnt, true);
       return;
     }
     const auto seen = static_cast<std::size_t>(have);
-    std::size_t numbytes = held;
-    held = 0;
+    std::size_t numbytes = 0;
     while (bytecount != 0 &&
            numbytes + static_cast<std::size_t>(bytecount) < seen) {
       numbytes += static_cast<std::size_t>(bytecount);
-      bytecount = data[numbytes];
-      if (numbytes > static_cast<std::size_t>(kBufMax)) {
-        held = 1;  // counted once the piece is written
-        break;
-      }
-      ++numbytes;
+      bytecount = data[numbytes++];
       count_sub_block(rs, loop_cnt);
-    }
-    if (held == 0 && bytecount != 0) {
-      // The source ends or fails inside this sub-block.
-      std::memcpy(rs.bytebuf, data, numbytes);
-      rs.disk.skip(rs.shandle, numbytes);
-      transfer_by_reads(rs, bytecount, static_cast<std::int32_t>(numbytes),
-                        loop_cnt, false);
-      return;
     }
     if (numbytes != 0) write_dest(rs, data, numbytes);
     rs.disk.skip(rs.shandle, numbytes);
-    if (held == 0) return;
-    count_sub_block(rs, loop_cnt);
+    if (bytecount == 0) return;
+    if (numbytes == 0) {
+      // The source ends or fails inside this sub-block.
+      transfer_by_reads(rs, bytecount, 0, loop_cnt, false);
+      return;
+    }
   }
 }
 

@@ -126,8 +126,8 @@ Bytes chain_of(const std::vector<int>& sizes) {
   return GifBytes().chain_sizes(sizes).bytes();
 }
 
-/// 194 full sub-blocks fill the buffer to 49664 bytes; the next data read
-/// brings it to 49664 + last.
+/// 194 full sub-blocks fill the design's transfer buffer to 49664 bytes; the
+/// next one brings it to 49664 + last.
 std::vector<int> sizes_reaching(int last) {
   std::vector<int> sizes(194, 255);
   sizes.push_back(last);
@@ -135,36 +135,17 @@ std::vector<int> sizes_reaching(int last) {
   return sizes;
 }
 
-TEST_F(TransferTest, FlushesAbove49740NotAt) {
-  struct {
-    int last;
-    std::vector<std::size_t> writes;
-  } cases[] = {
-      {76, {49751, 1}},   // 49740 after the data: kept until the next one
-      {77, {49741, 12}},  // 49741: written at once, the buffer starts over
-  };
-  for (const auto& c : cases) {
-    disk.writes.clear();
-    Bytes chain = chain_of(sizes_reaching(c.last));
-    open_chain(chain);
-    next_blk(rs);
-    EXPECT_EQ(disk.writes, c.writes) << c.last;
-    EXPECT_EQ(rs._eof, 0);
-    EXPECT_EQ(written(), Bytes(chain.begin() + 1, chain.end())) << c.last;
-    disk.close(rs.shandle);
-  }
-}
-
-TEST_F(TransferTest, FailedReadAfterAFullBufferStillWritesIt) {
-  // 195 sub-blocks read, then 49741 bytes held; the next data read fails.
+TEST_F(TransferTest, FailedReadMidChainKeepsWhatCameBefore) {
+  // 195 sub-blocks and the size byte behind them come; the next data read
+  // fails.
   Bytes chain = chain_of(sizes_reaching(76));
   open_chain(chain);
   disk.fail_read_at(49741);
   next_blk(rs);
   EXPECT_EQ(rs._eof, 1);
-  // What was held, and the size-byte read that follows the failed one.
-  EXPECT_EQ(disk.writes, std::vector<std::size_t>{49742});
-  EXPECT_EQ(written(), Bytes(chain.begin() + 1, chain.begin() + 1 + 49742));
+  // What came, and the size-byte read that follows the failed one.
+  EXPECT_EQ(hex(written()),
+            hex(Bytes(chain.begin() + 1, chain.begin() + 1 + 49742)));
 }
 
 TEST_F(TransferTest, ShortChains) {
@@ -206,7 +187,7 @@ TEST_F(TransferTest, OtherCommandsReadLongChainsAndWriteNothing) {
 TEST_F(TransferTest, ChainsLongerThanTheReadBufferWhole) {
   // Sizes that cycle through every length put the sub-blocks' ends at every
   // place of the disk's read-ahead.
-  std::vector<int> cycling(2600);
+  std::vector<int> cycling(9000);
   for (std::size_t i = 0; i < cycling.size(); ++i)
     cycling[i] = 1 + static_cast<int>(i % 255);
   constexpr auto kWhole = static_cast<std::size_t>(LONG_MAX);
@@ -216,8 +197,8 @@ TEST_F(TransferTest, ChainsLongerThanTheReadBufferWhole) {
     int command;
     std::size_t view_size;
   } cases[] = {
-      {"full sub-blocks, create", std::vector<int>(1100, 255), kCreate, kWhole},
-      {"full sub-blocks, find", std::vector<int>(1100, 255), kFind, kWhole},
+      {"full sub-blocks, create", std::vector<int>(4300, 255), kCreate, kWhole},
+      {"full sub-blocks, find", std::vector<int>(4300, 255), kFind, kWhole},
       {"every length, create", cycling, kCreate, kWhole},
       {"every length, info", cycling, kInfo, kWhole},
       {"every length, create, views as wanted", cycling, kCreate, 0},
@@ -238,13 +219,15 @@ TEST_F(TransferTest, ChainsLongerThanTheReadBufferWhole) {
     EXPECT_EQ(screen.transcript().size() - drawn, c.sizes.size() / 30)
         << c.name;
     if (c.command == kCreate) {
-      // Pieces as the transfer buffer flushes them: each above 49740 bytes
-      // but the last.
-      ASSERT_FALSE(disk.writes.empty()) << c.name;
-      for (std::size_t i = 0; i + 1 < disk.writes.size(); ++i) {
-        EXPECT_GT(disk.writes[i], 49740U) << c.name;
-        EXPECT_LE(disk.writes[i], 49740U + 255) << c.name;
-      }
+      // The sub-blocks go out straight from the read-ahead, one write for
+      // all it holds: a few writes for the whole chain when the disk shows
+      // its read-ahead whole, one per sub-block when it shows no more than
+      // the walk asks for.
+      const std::size_t most_writes =
+          c.view_size == kWhole ? chain.size() / (RealDisk::kReadBufferSize / 2)
+                                : c.sizes.size();
+      EXPECT_GE(disk.writes.size(), 1U) << c.name;
+      EXPECT_LE(disk.writes.size(), most_writes) << c.name;
       EXPECT_EQ(written(), Bytes(chain.begin() + 1, chain.end())) << c.name;
     } else {
       EXPECT_TRUE(disk.writes.empty()) << c.name;

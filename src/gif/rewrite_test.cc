@@ -468,10 +468,10 @@ TEST_F(FullDiskTest, ChainLongerThanTheBuffer) {
                                {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 8},
                                GifBytes().chain_sizes(sizes).bytes(),
                                kTrailer})));
-  // The flush at sub-block 195 still fits the disk's 64 KiB write buffer;
-  // the one at sub-block 390 sends it to the device, which refuses it, after
-  // twelve spinner steps.
-  expect_stop_at_first_file("-\\|/-\\|/-\\|/");
+  // The whole chain lies in the disk's read-ahead and goes out in one write,
+  // which the device refuses: the error follows the spinner's thirteen steps
+  // for the 400 sub-blocks walked.
+  expect_stop_at_first_file("-\\|/-\\|/-\\|/-");
 }
 
 }  // namespace

@@ -637,11 +637,11 @@ long RealDisk::read_into(Slot& slot, char* out, std::size_t count) {
     }
     if (slot.pending_error) break;
     std::size_t wanted = count - delivered;
-    bool direct = wanted >= kReadBufferSize;
+    bool direct = wanted >= kPlainReadAhead;
     const std::size_t at = slot.end % kPageSize;
     ssize_t got = direct ? read_retry(slot.fd, out + delivered, wanted)
                          : read_retry(slot.fd, slot.read_buffer.get() + at,
-                                      kReadBufferSize - at);
+                                      kPlainReadAhead - at);
     if (got < 0) {
       slot.pending_error = errno;
       break;

@@ -21,9 +21,15 @@ class RealDisk : public Disk {
  public:
   /// Files that may be open at once.
   static constexpr std::size_t kSlots = 8;
-  /// Size of each read slot's buffer, allocated once and reused; several
-  /// times kMaxPeek, so that a peek seldom has to move the bytes it keeps.
-  static constexpr std::size_t kReadBufferSize = 256 * 1024;
+  /// Size of each read slot's buffer, allocated once and reused: many times
+  /// kMaxPeek, so that a peek seldom has to move the bytes it keeps, and
+  /// large enough that the create command's writes from it go out in pieces
+  /// the page cache takes at full speed.
+  static constexpr std::size_t kReadBufferSize = 1024 * 1024;
+  /// The most a plain read brings into the buffer at once: reads of text (a
+  /// comment, a text file) use no more of it, and the pages behind stay
+  /// untouched, so that only looking at image data in place fills it.
+  static constexpr std::size_t kPlainReadAhead = 256 * 1024;
   /// Size of each write slot's buffer; the file is written in multiples of it.
   static constexpr std::size_t kWriteBufferSize = 64 * 1024;
   /// Writes of at least this size are not copied into the buffer.

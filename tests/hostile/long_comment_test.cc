@@ -1,7 +1,7 @@
 // Comments of several mebibytes, end to end through the built binary: every
 // command sees the whole comment, and the peak resident set stays below
 // 4 MiB however long the comment is (with the sanitizers, whose shadow memory
-// alone is larger, it grows by less than 2 MiB over a run on a comment of
+// alone is larger, it grows by less than 3 MiB over a run on a comment of
 // two bytes, where holding the comment whole would add more than 5 MiB).
 
 #include <gtest/gtest.h>
@@ -30,10 +30,13 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-/// Growth of the peak over a run on a short comment. Under the sanitizers the
-/// allocator's quarantine and shadow make the peak vary by a few hundred KiB
-/// from run to run, so they get more room.
-constexpr long kGrowthLimitKib = kSanitized ? 2048 : 512;
+/// Growth of the peak over a run on a short comment: what a long one may add
+/// is the disk's read buffer (1 MiB), which a long comment passed over fills
+/// and a short one barely touches. Under the sanitizers the allocator's
+/// quarantine and shadow make the peak vary by a few hundred KiB from run to
+/// run, so they get more room. Either limit is far below the 5 MiB of the
+/// comment.
+constexpr long kGrowthLimitKib = kSanitized ? 3072 : 1536;
 
 /// Just over 5 MiB of text in lines of 64 bytes, with CR LF line ends, the
 /// word "needle" only in its last line.

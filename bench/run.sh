@@ -83,12 +83,14 @@ echo
 echo "== create, one 1 GiB file ($runs runs)"
 create_huge=("$picnote" /c "$huge" "$out/huge.gif")
 copy_huge=(cp "$huge" "$out/huge2.gif")
-t_create_huge=$(median_ms create_huge "rm -f $(q "$out/huge.gif")" "${create_huge[@]}")
-t_cp_huge=$(median_ms cp_huge "rm -f $(q "$out/huge2.gif")" "${copy_huge[@]}")
+# A gibibyte written leaves dirty pages that the kernel writes back for
+# seconds after: sync before each run, so that no run pays for the last.
+t_create_huge=$(median_ms create_huge "rm -f $(q "$out/huge.gif"); sync" "${create_huge[@]}")
+t_cp_huge=$(median_ms cp_huge "rm -f $(q "$out/huge2.gif"); sync" "${copy_huge[@]}")
 rm -f "$out/huge.gif"
 m_create_huge=$(peak_kib "${create_huge[@]}")
-row "picnote /c huge.gif huge.gif" "$t_create_huge" "$m_create_huge"
-row "cp huge.gif huge2.gif" "$t_cp_huge" "-"
+row "picnote /c huge.gif out/huge.gif" "$t_create_huge" "$m_create_huge"
+row "cp huge.gif out/huge2.gif" "$t_cp_huge" "-"
 echo "ratio picnote/cp:       $(ratio "$(wall "$t_create_huge")" "$(wall "$t_cp_huge")")   (goal: at most 1.15)"
 rm -f "$out/huge.gif" "$out/huge2.gif"
 

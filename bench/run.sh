@@ -109,6 +109,13 @@ row "picnote /c 'small/*.gif' 'out/*.*' note.txt" "$t_small" "$m_small"
 row "cp small/*.gif out/" "$t_small_cp" "-"
 echo "ratio picnote/cp:       $(ratio "$(wall "$t_small")" "$(wall "$t_small_cp")")"
 
+# The text file named bare, as typed in the folder that holds it: it is
+# looked for beside each source first, where it is missing.
+create_small_here=(sh -c 'cd "$0" && exec "$1" /c "small/*.gif" "small-out/*.*" note.txt' "$work" "$picnote")
+t_small_here=$(median_ms create_small_here "rm -rf $(q "$small_out"); mkdir $(q "$small_out")" "${create_small_here[@]}")
+row "picnote /c 'small/*.gif' 'out/*.*' note.txt (in .)" "$t_small_here" "-"
+echo "ratio picnote/cp:       $(ratio "$(wall "$t_small_here")" "$(wall "$t_small_cp")")"
+
 # ------------------------------------------------- scan commands
 # The extract, display, find and info benchmarks over "$small" (the
 # $small_count small GIFs made above) belong here.

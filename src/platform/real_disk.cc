@@ -101,6 +101,32 @@ std::string only_case_blind_match(const std::string& directory,
   return count == 1 ? found : std::string{};
 }
 
+/// A hash of a name's ASCII capitals (FNV-1a): names equal without regard
+/// to case hash alike.
+std::uint64_t hash_ignoring_case(std::string_view name) {
+  std::uint64_t hash = 0xCBF29CE484222325ULL;
+  for (char c : name) {
+    hash ^= static_cast<unsigned char>(ascii_upper(c));
+    hash *= 0x100000001B3ULL;
+  }
+  return hash;
+}
+
+/// Time stamps step more coarsely than by a nanosecond (by two seconds on
+/// FAT): a directory changed less than this before it was read may change
+/// again under the same stamp.
+constexpr long long kStampSlackNs = 2'100'000'000LL;
+
+bool same_stamp(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool older_than(const timespec& stamp, const timespec& now) {
+  const long long a = stamp.tv_sec * 1'000'000'000LL + stamp.tv_nsec;
+  const long long b = now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+  return a + kStampSlackNs < b;
+}
+
 /// Fills the descriptive fields of record from a stat of the file.
 void describe(const struct stat& st, FindRecord& record) {
   constexpr auto kMaxSize = std::numeric_limits<std::int32_t>::max();
@@ -480,7 +506,9 @@ Handle RealDisk::create_replacement(const std::string& final_path,
     // A signal between the creation and the registration would leave the
     // temporary file behind.
     CleanupSignalsHeld held;
+    const bool indexed = case_index_current(final_path);
     int fd = open_temporary(final_path, mode, temp);
+    case_index_follow(temp, indexed);
     if (fd < 0) {
       fail(errno);
       return -1;
@@ -511,7 +539,9 @@ mode_t RealDisk::mode_of_handle(Handle handle) {
 
 void RealDisk::discard(Slot& slot) {
   if (slot.temp_path.empty()) return;
+  const bool indexed = case_index_current(slot.temp_path);
   unlink(slot.temp_path.c_str());
+  case_index_follow(slot.temp_path, indexed);
   slot.temp_path.clear();
   register_partial_file();
 }
@@ -744,8 +774,7 @@ int RealDisk::close(Handle handle) {
     fail(errno);
     result = -1;
   }
-  if (result == 0 && !slot->temp_path.empty() &&
-      rename(slot->temp_path.c_str(), slot->final_path.c_str()) != 0) {
+  if (result == 0 && !slot->temp_path.empty() && !put_in_place(*slot)) {
     fail(errno);
     result = -1;
   }
@@ -753,6 +782,16 @@ int RealDisk::close(Handle handle) {
   if (result == 0) slot->temp_path.clear();
   release(*slot);
   return result;
+}
+
+bool RealDisk::put_in_place(const Slot& slot) {
+  const bool indexed = case_index_current(slot.final_path);
+  const bool renamed =
+      rename(slot.temp_path.c_str(), slot.final_path.c_str()) == 0;
+  const int error = errno;
+  case_index_follow(slot.final_path, indexed);
+  errno = error;
+  return renamed;
 }
 
 void RealDisk::release(Slot& slot) {
@@ -868,12 +907,85 @@ bool RealDisk::same_file(std::string_view a, std::string_view b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+namespace {
+
+/// True when the index was taken of the directory st describes, as it is
+/// now: the change time moves with every entry added or taken away, and no
+/// one can set it back.
+bool describes(const auto& index, const struct stat& st) {
+  return !index.directory.empty() && index.device == st.st_dev &&
+         index.inode == st.st_ino && same_stamp(index.modified, st.st_mtim) &&
+         same_stamp(index.changed, st.st_ctim);
+}
+
+/// The directory of a path as stat takes it.
+std::string directory_or_here(const std::string& path) {
+  std::string directory = directory_of(path);
+  return directory.empty() ? "." : directory;
+}
+
+}  // namespace
+
+bool RealDisk::case_index_current(const std::string& path) {
+  struct stat st {};
+  return !case_index_.directory.empty() &&
+         stat(directory_or_here(path).c_str(), &st) == 0 &&
+         describes(case_index_, st);
+}
+
+void RealDisk::case_index_follow(const std::string& path, bool was_current) {
+  if (!was_current) return;
+  struct stat st {};
+  if (stat(directory_or_here(path).c_str(), &st) != 0) {
+    case_index_.directory.clear();
+    return;
+  }
+  // A name taken away may stay in the index: it costs one needless look.
+  auto& hashes = case_index_.hashes;
+  const std::uint64_t hash =
+      hash_ignoring_case(std::string_view(path).substr(final_start(path)));
+  hashes.insert(std::upper_bound(hashes.begin(), hashes.end(), hash), hash);
+  case_index_.modified = st.st_mtim;
+  case_index_.changed = st.st_ctim;
+}
+
+bool RealDisk::may_match_ignoring_case(const std::string& directory,
+                                       std::string_view wanted) {
+  struct stat st {};
+  if (stat(directory.c_str(), &st) != 0) return false;
+  CaseIndex& index = case_index_;
+  const bool kept = index.directory == directory && describes(index, st);
+  if (!kept) {
+    index.directory.clear();
+    index.hashes.clear();
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    // A directory changed just now is read afresh at every look.
+    if (!older_than(st.st_ctim, now)) return true;
+    DIR* dir = opendir(directory.c_str());
+    if (!dir) return true;
+    while (const dirent* entry = readdir(dir))
+      index.hashes.push_back(hash_ignoring_case(entry->d_name));
+    closedir(dir);
+    std::sort(index.hashes.begin(), index.hashes.end());
+    index.directory = directory;
+    index.device = st.st_dev;
+    index.inode = st.st_ino;
+    index.modified = st.st_mtim;
+    index.changed = st.st_ctim;
+  }
+  return std::binary_search(index.hashes.begin(), index.hashes.end(),
+                            hash_ignoring_case(wanted));
+}
+
 std::string RealDisk::resolve_case(std::string_view name) {
   std::string path = fs_path(name);
   struct stat st;
   if (path.empty() || lstat(path.c_str(), &st) == 0) return std::string(name);
   std::size_t start = final_start(path);
   std::string directory = start == 0 ? "." : path.substr(0, start);
+  if (!may_match_ignoring_case(directory, std::string_view(path).substr(start)))
+    return std::string(name);
   std::string found = only_case_blind_match(directory, path.substr(start));
   if (found.empty()) return std::string(name);
   return std::string(name.substr(0, start)) + found;

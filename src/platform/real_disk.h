@@ -122,6 +122,9 @@ class RealDisk : public Disk {
   bool flush(Slot& slot);
   /// Hands a scratch file's bytes to its copy_to descriptor and closes that.
   bool copy_out(Slot& slot);
+  /// Renames a written temporary file onto its final name; false and errno
+  /// on failure.
+  bool put_in_place(const Slot& slot);
   /// Frees a slot after its descriptors were closed.
   void release(Slot& slot);
   long read_into(Slot& slot, char* out, std::size_t count);
@@ -143,7 +146,31 @@ class RealDisk : public Disk {
   /// Remembers errno (or, when code is 0, text) as the last failure.
   void fail(int code, const char* text = nullptr);
 
+  /// The names of the last directory looked through without regard to
+  /// case, as hashes of their capitals: kept while the directory stays as it
+  /// was, so that a name missing beside each of thousands of sources is not
+  /// looked for by reading their directory once per source.
+  struct CaseIndex {
+    std::string directory;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    timespec changed{};
+    std::vector<std::uint64_t> hashes;  ///< sorted
+  };
+  /// False when directory surely holds no name equal to wanted without
+  /// regard to case; true when it may.
+  bool may_match_ignoring_case(const std::string& directory,
+                               std::string_view wanted);
+  /// True when the case index holds the names of the directory of path as
+  /// they are now.
+  bool case_index_current(const std::string& path);
+  /// Keeps the case index true after this disk itself put a name in the
+  /// directory of path (or took one away), when it was current before.
+  void case_index_follow(const std::string& path, bool was_current);
+
   std::array<Slot, kSlots> slots_;
+  CaseIndex case_index_;
   int last_errno_ = 0;
   std::string last_text_;
   /// Holds names on their way to the file system; kept for the run, so that

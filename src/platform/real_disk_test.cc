@@ -300,6 +300,36 @@ TEST(RealDisk, ResolveCase) {
     EXPECT_EQ(disk.resolve_case(dir.path() + name), dir.path() + resolved);
 }
 
+TEST(RealDisk, ResolveCaseSeesNamesAddedSinceTheLastLook) {
+  // A directory last changed some seconds ago is read once for many looks;
+  // a name added to it, or taken away, by another program or by the disk
+  // itself, is seen at the next look all the same, and so is one added
+  // under an mtime set back to the old one.
+  TempDir dir;
+  dir.write("sub/a.gif", "");
+  const std::string sub = dir.at("sub");
+  struct stat before {};
+  ASSERT_EQ(stat(sub.c_str(), &before), 0);
+  usleep(2'200'000);
+  RealDisk disk;
+  const std::string wanted = dir.at("sub/NOTE.TXT");
+  EXPECT_EQ(disk.resolve_case(wanted), wanted);
+  EXPECT_EQ(disk.resolve_case(wanted), wanted);
+  dir.write("sub/note.txt", "");
+  const timespec old_times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, sub.c_str(), old_times, 0), 0);
+  EXPECT_EQ(disk.resolve_case(wanted), dir.at("sub/note.txt"));
+  ASSERT_EQ(unlink(dir.at("sub/note.txt").c_str()), 0);
+  EXPECT_EQ(disk.resolve_case(wanted), wanted);
+
+  usleep(2'200'000);
+  EXPECT_EQ(disk.resolve_case(dir.at("sub/B.GIF")), dir.at("sub/B.GIF"));
+  Handle out = disk.create(dir.at("sub/b.gif"), -1);
+  ASSERT_NE(out, -1);
+  ASSERT_EQ(disk.close(out), 0);
+  EXPECT_EQ(disk.resolve_case(dir.at("sub/B.GIF")), dir.at("sub/b.gif"));
+}
+
 /// Writes bytes to a file created through disk and closes it; the close's
 /// result.
 int create_with(RealDisk& disk, const std::string& name,

@@ -52,8 +52,12 @@ bool read_walk_byte(RunState& rs, std::uint16_t& target) {
 }
 
 Handle open_source(RunState& rs) {
-  if (rs.stdin_source != 0) return rs.disk.open_standard_input();
-  return rs.disk.open_read(rs.source_file.name());
+  const Handle handle = rs.stdin_source != 0
+                            ? rs.disk.open_standard_input()
+                            : rs.disk.open_read(rs.source_file.name());
+  // The create command writes the image data from the read-ahead.
+  if (handle != -1 && creating(rs)) rs.disk.read_ahead_widely(handle);
+  return handle;
 }
 
 void close_source(RunState& rs) {

@@ -91,6 +91,7 @@ class TransferTest : public testing::Test {
     rs.shandle = disk.open_read(dir.write("src", str(source)));
     ASSERT_NE(rs.shandle, -1);
     if (create) {
+      disk.read_ahead_widely(rs.shandle);  // as open_source has it
       rs.dhandle = disk.create(dir.at("dst"), -1);
       ASSERT_NE(rs.dhandle, -1);
     }

@@ -73,6 +73,10 @@ class Disk {
   /// consumes them.
   virtual long peek(Handle handle, const std::uint8_t*& data,
                     std::size_t want = 1) = 0;
+  /// Asks for a read-ahead of some hundreds of KiB more on a file whose bytes
+  /// are written on from where they lie, so that they go out in larger
+  /// pieces; the others read ahead less, which the scans go faster with.
+  virtual void read_ahead_widely(Handle /*handle*/) {}
   /// Steps over count bytes without delivering them, seeking where the file
   /// can and reading where it cannot (a pipe); returns the bytes passed,
   /// fewer than count at the end of the file, -1 on a failed read.

@@ -375,6 +375,7 @@ Handle RealDisk::take_slot(int fd, bool writing) {
     slot.fd = fd;
     slot.writing = writing;
     slot.begin = slot.end = 0;
+    slot.read_ahead = kReadAhead;
     slot.pending_error = 0;
     PageBuffer& buffer = writing ? slot.write_buffer : slot.read_buffer;
     if (!buffer) buffer.allocate(writing ? kWriteBufferSize : kReadBufferSize);
@@ -592,7 +593,7 @@ bool RealDisk::fill_behind(Slot& slot, std::size_t want) {
   char* buffer = slot.read_buffer.get();
   if (slot.begin == slot.end) {
     slot.begin = slot.end = slot.end % kPageSize;
-  } else if (kReadBufferSize - slot.begin < want) {
+  } else if (slot.read_ahead - slot.begin < want) {
     // Moved by whole pages, the bytes keep their place within a page, and
     // the reads behind them stay as fast as from the buffer's start.
     const std::size_t to = slot.begin % kPageSize;
@@ -600,7 +601,8 @@ bool RealDisk::fill_behind(Slot& slot, std::size_t want) {
     slot.end -= slot.begin - to;
     slot.begin = to;
   }
-  ssize_t got = read_retry(slot.fd, buffer + slot.end, kReadBufferSize - slot.end);
+  ssize_t got =
+      read_retry(slot.fd, buffer + slot.end, slot.read_ahead - slot.end);
   if (got < 0) slot.pending_error = errno;
   if (got <= 0) return false;
   slot.end += static_cast<std::size_t>(got);
@@ -619,6 +621,11 @@ long RealDisk::peek(Handle handle, const std::uint8_t*& data,
   data = reinterpret_cast<const std::uint8_t*>(slot->read_buffer.get() +
                                                slot->begin);
   return static_cast<long>(have);
+}
+
+void RealDisk::read_ahead_widely(Handle handle) {
+  Slot* slot = reading_slot(handle);
+  if (slot) slot->read_ahead = kReadBufferSize;
 }
 
 long RealDisk::seek_past(Slot& slot, std::size_t count) {
@@ -641,7 +648,7 @@ long RealDisk::skip(Handle handle, std::size_t count) {
   std::size_t passed = std::min(count, slot->end - slot->begin);
   slot->begin += passed;
   // Far skips seek; near ones fill the buffer, which the next reads use.
-  if (count - passed >= kReadBufferSize && !slot->pending_error) {
+  if (count - passed >= slot->read_ahead && !slot->pending_error) {
     long sought = seek_past(*slot, count - passed);
     if (sought >= 0) return static_cast<long>(passed) + sought;
   }
@@ -667,11 +674,11 @@ long RealDisk::read_into(Slot& slot, char* out, std::size_t count) {
     }
     if (slot.pending_error) break;
     std::size_t wanted = count - delivered;
-    bool direct = wanted >= kPlainReadAhead;
+    bool direct = wanted >= slot.read_ahead;
     const std::size_t at = slot.end % kPageSize;
     ssize_t got = direct ? read_retry(slot.fd, out + delivered, wanted)
                          : read_retry(slot.fd, slot.read_buffer.get() + at,
-                                      kPlainReadAhead - at);
+                                      slot.read_ahead - at);
     if (got < 0) {
       slot.pending_error = errno;
       break;

@@ -21,15 +21,17 @@ class RealDisk : public Disk {
  public:
   /// Files that may be open at once.
   static constexpr std::size_t kSlots = 8;
-  /// Size of each read slot's buffer, allocated once and reused: many times
-  /// kMaxPeek, so that a peek seldom has to move the bytes it keeps, and
-  /// large enough that the create command's writes from it go out in pieces
-  /// the page cache takes at full speed.
+  /// Size of each read slot's buffer, allocated once and reused: the widest
+  /// read-ahead, large enough that writes from it go out in pieces the page
+  /// cache takes at full speed (a 1 GiB copy in 1 MiB writes takes 0.93 of
+  /// the time it takes in 256 KiB ones).
   static constexpr std::size_t kReadBufferSize = 1024 * 1024;
-  /// The most a plain read brings into the buffer at once: reads of text (a
-  /// comment, a text file) use no more of it, and the pages behind stay
-  /// untouched, so that only looking at image data in place fills it.
-  static constexpr std::size_t kPlainReadAhead = 256 * 1024;
+  /// The read-ahead of a file not asked to read ahead widely: many times
+  /// kMaxPeek, so that a peek seldom has to move the bytes it keeps, and
+  /// small enough that the bytes a scan looks at are still in the
+  /// processor's cache (a scan of 48 MB takes a fifth longer with 1 MiB). The
+  /// pages of the buffer behind it stay untouched.
+  static constexpr std::size_t kReadAhead = 256 * 1024;
   /// Size of each write slot's buffer; the file is written in multiples of it.
   static constexpr std::size_t kWriteBufferSize = 64 * 1024;
   /// Writes of at least this size are not copied into the buffer.
@@ -47,6 +49,7 @@ class RealDisk : public Disk {
   long read(Handle handle, void* buffer, std::size_t count) override;
   long peek(Handle handle, const std::uint8_t*& data,
             std::size_t want = 1) override;
+  void read_ahead_widely(Handle handle) override;
   long skip(Handle handle, std::size_t count) override;
   long write(Handle handle, const void* buffer, std::size_t count) override;
   int close(Handle handle) override;
@@ -95,6 +98,7 @@ class RealDisk : public Disk {
     PageBuffer write_buffer;
     std::size_t begin = 0;  ///< Next unread byte, or first unwritten one.
     std::size_t end = 0;    ///< End of the buffered bytes.
+    std::size_t read_ahead = kReadAhead;  ///< The part of the buffer used.
     int pending_error = 0;  ///< A read or write failure not yet reported.
     /// Standard output, for a file held until the close: fd is then an
     /// unnamed scratch file, copied here at the close.

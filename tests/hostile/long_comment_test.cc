@@ -31,8 +31,8 @@ constexpr bool kSanitized = false;
 #endif
 
 /// Growth of the peak over a run on a short comment: what a long one may add
-/// is the disk's read buffer (1 MiB), which a long comment passed over fills
-/// and a short one barely touches. Under the sanitizers the allocator's
+/// is the disk's read-ahead (1 MiB for the create command's source), which a
+/// long comment passed over fills and a short one barely touches. Under the sanitizers the allocator's
 /// quarantine and shadow make the peak vary by a few hundred KiB from run to
 /// run, so they get more room. Either limit is far below the 5 MiB of the
 /// comment.

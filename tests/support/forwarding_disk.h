@@ -37,6 +37,9 @@ class ForwardingDisk : public Disk {
             std::size_t want = 1) override {
     return inner_->peek(handle, data, want);
   }
+  void read_ahead_widely(Handle handle) override {
+    inner_->read_ahead_widely(handle);
+  }
   long skip(Handle handle, std::size_t count) override {
     return inner_->skip(handle, count);
   }

@@ -352,37 +352,45 @@ void make_moves(Disk& disk, Handle h, const std::string& bytes,
 }
 
 TEST_F(MemoryDiskTest, PeeksAndSkipsAsTheRealDisk) {
-  const std::size_t buffer = RealDisk::kReadBufferSize;
-  const std::string bytes = pattern_bytes(3 * buffer + 4321);
-  dir.write("walk", bytes);
-  memory.write("walk", bytes);
-  using M = Move;
-  const std::vector<Move> moves = {
-      {M::kPeek, 1},          {M::kPeek, 300},     {M::kSkip, 255},
-      {M::kRead, 1},          {M::kSkip, 0},       {M::kPeek, 1},
-      // to just before the end of the buffer; a peek across it keeps the
-      // bytes seen and brings those behind
-      {M::kSkip, buffer - 356},
-      {M::kPeek, Disk::kMaxPeek},
-      {M::kRead, 10},
-      // wanting more than a peek can show gets what it can
-      {M::kPeek, 2 * Disk::kMaxPeek},
-      // far past the buffer, then a read where the skip ended
-      {M::kSkip, buffer + 777},
-      {M::kRead, 5},          {M::kPeek, 2},
-      // past the end: only what is there, then nothing
-      {M::kSkip, 2 * buffer}, {M::kPeek, 1},       {M::kSkip, 9},
-      {M::kRead, 3},
-  };
-  for (Disk* disk : {static_cast<Disk*>(&real), static_cast<Disk*>(&memory)}) {
-    SCOPED_TRACE(disk == &real ? "real disk" : "memory disk");
-    const Handle h =
-        disk->open_read(disk == &real ? real_name("walk") : "walk");
-    ASSERT_NE(h, -1);
-    make_moves(*disk, h, bytes, moves);
-    const std::uint8_t* data = nullptr;
-    EXPECT_EQ(disk->peek(h, data), 0) << "at the end";
-    EXPECT_EQ(disk->close(h), 0);
+  // Around the ends of the real disk's read-ahead, as a scan and as the
+  // create command have it.
+  for (const bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "wide read-ahead" : "read-ahead");
+    const std::size_t buffer =
+        wide ? RealDisk::kReadBufferSize : RealDisk::kReadAhead;
+    const std::string bytes = pattern_bytes(3 * buffer + 4321);
+    dir.write("walk", bytes);
+    memory.write("walk", bytes);
+    using M = Move;
+    const std::vector<Move> moves = {
+        {M::kPeek, 1},          {M::kPeek, 300},     {M::kSkip, 255},
+        {M::kRead, 1},          {M::kSkip, 0},       {M::kPeek, 1},
+        // to just before the end of the buffer; a peek across it keeps the
+        // bytes seen and brings those behind
+        {M::kSkip, buffer - 356},
+        {M::kPeek, Disk::kMaxPeek},
+        {M::kRead, 10},
+        // wanting more than a peek can show gets what it can
+        {M::kPeek, 2 * Disk::kMaxPeek},
+        // far past the buffer, then a read where the skip ended
+        {M::kSkip, buffer + 777},
+        {M::kRead, 5},          {M::kPeek, 2},
+        // past the end: only what is there, then nothing
+        {M::kSkip, 2 * buffer}, {M::kPeek, 1},       {M::kSkip, 9},
+        {M::kRead, 3},
+    };
+    for (Disk* disk :
+         {static_cast<Disk*>(&real), static_cast<Disk*>(&memory)}) {
+      SCOPED_TRACE(disk == &real ? "real disk" : "memory disk");
+      const Handle h =
+          disk->open_read(disk == &real ? real_name("walk") : "walk");
+      ASSERT_NE(h, -1);
+      if (wide) disk->read_ahead_widely(h);
+      make_moves(*disk, h, bytes, moves);
+      const std::uint8_t* data = nullptr;
+      EXPECT_EQ(disk->peek(h, data), 0) << "at the end";
+      EXPECT_EQ(disk->close(h), 0);
+    }
   }
 }
 

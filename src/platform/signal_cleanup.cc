@@ -42,6 +42,14 @@ void on_signal(int sig) {
   raise(sig);
 }
 
+/// Keys one at a time again, so none needs Enter and the terminal's answers
+/// to position queries are read, not echoed. Async-signal-safe.
+void restore_key_mode() {
+  if (have_terminal && have_key_mode && terminal_is_ours()) {
+    tcsetattr(terminal_fd, TCSANOW, &key_settings);
+  }
+}
+
 struct sigaction stop_action;
 
 /// Ctrl-Z: the terminal gets its own modes back for the shell, then the
@@ -65,16 +73,17 @@ void on_stop(int) {
   // The raised signal waits until it is unblocked, and stops the program.
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   sigaction(SIGTSTP, &stop_action, nullptr);
+  // Continued, or never stopped: the system drops the stop of a process
+  // group that no shell could continue (an orphaned one), and then no
+  // SIGCONT comes to set the key mode again.
+  restore_key_mode();
   errno = saved_errno;
 }
 
-/// Continued (fg): keys one at a time again, so none needs Enter and the
-/// terminal's answers to position queries are read, not echoed.
+/// Continued (fg).
 void on_continue(int) {
   int saved_errno = errno;
-  if (have_terminal && have_key_mode && terminal_is_ours()) {
-    tcsetattr(terminal_fd, TCSANOW, &key_settings);
-  }
+  restore_key_mode();
   errno = saved_errno;
 }
 

@@ -122,58 +122,94 @@ TEST(SignalCleanup, InterruptRestoresTerminalSettings) {
   close(master);
 }
 
-TEST(SignalCleanup, StopGivesBackTheTerminalAndContinueSetsTheKeyModeAgain) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(slave, 0);
-  termios cooked;
-  ASSERT_EQ(tcgetattr(slave, &cooked), 0);
-  // The terminal's answer to a query, waiting unread when the stop comes.
-  const char report[] = "\x1b[5;1R\n";
-  ASSERT_EQ(write(master, report, sizeof report - 1),
-            static_cast<ssize_t>(sizeof report - 1));
-  // The pseudo-terminal hands written bytes on later; wait until the report
-  // really waits on the slave's side, or the stop could come before it.
-  pollfd waiting{slave, POLLIN, 0};
-  ASSERT_EQ(poll(&waiting, 1, 5000), 1);
-  pid_t pid = fork();
-  if (pid == 0) {
-    install_signal_cleanup();
-    cleanup_set_terminal(slave, &cooked);
-    termios keys = cooked;
-    keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    tcsetattr(slave, TCSANOW, &keys);
-    cleanup_set_key_mode(&keys);
-    raise(SIGTSTP);
-    // Continued: still in key mode, or the parent sees it fail.
-    termios now;
-    tcgetattr(slave, &now);
-    _exit((now.c_lflag & ICANON) ? 4 : 0);
+/// A pseudo-terminal in cooked mode, with the terminal's answer to a
+/// position query waiting unread on the program's side.
+class StoppedPager : public testing::Test {
+ protected:
+  void SetUp() override {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(grantpt(master_), 0);
+    ASSERT_EQ(unlockpt(master_), 0);
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave_, 0);
+    ASSERT_EQ(tcgetattr(slave_, &cooked_), 0);
+    const char report[] = "\x1b[5;1R\n";
+    ASSERT_EQ(write(master_, report, sizeof report - 1),
+              static_cast<ssize_t>(sizeof report - 1));
+    // The pseudo-terminal hands written bytes on later; wait until the report
+    // really waits on the slave's side, or the stop could come before it.
+    pollfd waiting{slave_, POLLIN, 0};
+    ASSERT_EQ(poll(&waiting, 1, 5000), 1);
   }
+  void TearDown() override {
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+  }
+
+  /// Forks a pager in key mode that takes Ctrl-Z, after place has put it in
+  /// its process group; it exits 0 when it is in key mode afterwards.
+  pid_t start_pager(void (*place)()) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      place();
+      install_signal_cleanup();
+      cleanup_set_terminal(slave_, &cooked_);
+      termios keys = cooked_;
+      keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+      tcsetattr(slave_, TCSANOW, &keys);
+      cleanup_set_key_mode(&keys);
+      raise(SIGTSTP);
+      termios now;
+      tcgetattr(slave_, &now);
+      _exit((now.c_lflag & ICANON) ? 4 : 0);
+    }
+    return pid;
+  }
+
+  void expect_key_mode() {
+    termios after;
+    ASSERT_EQ(tcgetattr(slave_, &after), 0);
+    EXPECT_FALSE(after.c_lflag & ICANON);
+    EXPECT_FALSE(after.c_lflag & ECHO);
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  termios cooked_{};
+};
+
+TEST_F(StoppedPager, StopGivesBackTheTerminalAndContinueSetsTheKeyModeAgain) {
+  // A group of its own beside the test's, in its session: the stop is not
+  // dropped, however the test itself was started.
+  pid_t pid = start_pager([] { setpgid(0, 0); });
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
   ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
   // Nothing is left for the shell to read as a line of its own.
-  fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
+  fcntl(slave_, F_SETFL, fcntl(slave_, F_GETFL) | O_NONBLOCK);
   char left[16];
-  EXPECT_EQ(read(slave, left, sizeof left), -1);
+  EXPECT_EQ(read(slave_, left, sizeof left), -1);
   termios stopped;
-  ASSERT_EQ(tcgetattr(slave, &stopped), 0);
+  ASSERT_EQ(tcgetattr(slave_, &stopped), 0);
   EXPECT_TRUE(stopped.c_lflag & ICANON);
   EXPECT_TRUE(stopped.c_lflag & ECHO);
   kill(pid, SIGCONT);
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << "status " << status;
-  termios after;
-  ASSERT_EQ(tcgetattr(slave, &after), 0);
-  EXPECT_FALSE(after.c_lflag & ICANON);
-  EXPECT_FALSE(after.c_lflag & ECHO);
-  close(slave);
-  close(master);
+  expect_key_mode();
+}
+
+TEST_F(StoppedPager, AStopTheSystemDropsLeavesTheKeyMode) {
+  // A session of its own: an orphaned process group, whose stop the system
+  // drops, so that no SIGCONT follows.
+  pid_t pid = start_pager([] { setsid(); });
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "status " << status;
+  expect_key_mode();
 }
 
 }  // namespace

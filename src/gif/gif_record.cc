@@ -1,7 +1,6 @@
 #include "gif/gif_record.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstring>
 
@@ -15,15 +14,20 @@ namespace {
 /// 8-byte identifier and a 3-byte authentication code.
 constexpr std::size_t kApplicationIdSize = 11;
 
-/// The source read in pieces of a fixed buffer.
+/// The source looked at in place in the disk's read-ahead: the bytes are
+/// taken from what peek shows and handed back with skip, and only the texts
+/// kept are copied.
 class SourceBytes {
  public:
   SourceBytes(Disk& disk, Handle handle) : disk_(disk), handle_(handle) {}
+  ~SourceBytes() { give_back(); }
+  SourceBytes(const SourceBytes&) = delete;
+  SourceBytes& operator=(const SourceBytes&) = delete;
 
   /// The next byte; false at the end of the source or after a failed read.
   bool next(std::uint8_t& byte) {
-    if (begin_ == end_ && !refill()) return false;
-    byte = buffer_[begin_++];
+    if (at_ == seen_ && !look()) return false;
+    byte = data_[at_++];
     return true;
   }
 
@@ -31,13 +35,12 @@ class SourceBytes {
   /// how many there were.
   std::size_t take(std::size_t count, std::string* kept) {
     std::size_t taken = 0;
-    while (taken < count && (begin_ < end_ || refill())) {
-      const std::size_t piece = std::min(count - taken, end_ - begin_);
+    while (taken < count && (at_ < seen_ || look())) {
+      const std::size_t piece = std::min(count - taken, seen_ - at_);
       if (kept != nullptr) {
-        kept->append(reinterpret_cast<const char*>(buffer_.data() + begin_),
-                     piece);
+        kept->append(reinterpret_cast<const char*>(data_ + at_), piece);
       }
-      begin_ += piece;
+      at_ += piece;
       taken += piece;
     }
     return taken;
@@ -47,20 +50,26 @@ class SourceBytes {
   bool failed() const { return failed_; }
 
  private:
-  bool refill() {
+  /// Hands back what was taken and looks at the bytes behind it.
+  bool look() {
+    give_back();
     if (failed_) return false;
-    const long got = disk_.read(handle_, buffer_.data(), buffer_.size());
-    if (got < 0) failed_ = true;
-    begin_ = 0;
-    end_ = got > 0 ? static_cast<std::size_t>(got) : 0;
-    return end_ > 0;
+    const long have = disk_.peek(handle_, data_);
+    if (have < 0) failed_ = true;
+    seen_ = have > 0 ? static_cast<std::size_t>(have) : 0;
+    return seen_ > 0;
+  }
+
+  void give_back() {
+    if (at_ > 0) disk_.skip(handle_, at_);
+    at_ = seen_ = 0;
   }
 
   Disk& disk_;
   Handle handle_;
-  std::array<std::uint8_t, 16 * 1024> buffer_{};
-  std::size_t begin_ = 0;
-  std::size_t end_ = 0;
+  const std::uint8_t* data_ = nullptr;
+  std::size_t seen_ = 0;  ///< Bytes the last look showed.
+  std::size_t at_ = 0;    ///< Of those, the ones taken.
   bool failed_ = false;
 };
 

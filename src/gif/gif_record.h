@@ -35,8 +35,9 @@ inline constexpr std::string_view kNotAGif = "not a GIF";
 /// The record of a file that could not be opened or read: file and reason.
 GifRecord failed_record(std::string_view file, std::string_view reason);
 
-/// Walks the open source from its first byte through disk reads alone, in
-/// constant memory apart from the texts it keeps. The walk passes over a zero
+/// Walks the open source from its first byte, looking at it in place
+/// (Disk::peek and Disk::skip), in constant memory apart from the texts it
+/// keeps. The walk passes over a zero
 /// byte where a block should start, takes any other stray byte as the size
 /// byte of a chain, and skips extensions of unknown labels as chains.
 GifRecord walk_gif_record(Disk& disk, Handle source, std::string_view file);

@@ -12,9 +12,10 @@
 
 namespace {
 
-/// One file in memory behind the Disk interface, handed out in reads of at
-/// most piece bytes; a read that would reach fail_at fails with EIO. Any
-/// call but open, read, close and last_error is a fault of the walk.
+/// One file in memory behind the Disk interface, shown by peeks of at most
+/// piece bytes; a peek that would reach fail_at fails with EIO. Any call but
+/// open, peek, skip, close and last_error is a fault of the walk, which looks
+/// at the bytes in place and copies none it does not keep.
 class OneFileDisk : public Disk {
  public:
   explicit OneFileDisk(std::string bytes, std::size_t piece = 1 << 20,
@@ -22,12 +23,17 @@ class OneFileDisk : public Disk {
       : bytes_(std::move(bytes)), piece_(piece), fail_at_(fail_at) {}
 
   Handle open_read(std::string_view) override { return 3; }
-  long read(Handle handle, void* buffer, std::size_t count) override {
+  long peek(Handle handle, const std::uint8_t*& data,
+            std::size_t want) override {
     EXPECT_EQ(handle, 3);
-    const std::size_t n =
-        std::min({count, piece_, bytes_.size() - std::min(at_, bytes_.size())});
+    const std::size_t n = std::min(std::max(want, piece_), left());
     if (fail_at_ != std::string::npos && at_ + n > fail_at_) return -1;
-    bytes_.copy(static_cast<char*>(buffer), n, at_);
+    data = reinterpret_cast<const std::uint8_t*>(bytes_.data() + at_);
+    return static_cast<long>(n);
+  }
+  long skip(Handle handle, std::size_t count) override {
+    EXPECT_EQ(handle, 3);
+    const std::size_t n = std::min(count, left());
     at_ += n;
     return static_cast<long>(n);
   }
@@ -40,10 +46,7 @@ class OneFileDisk : public Disk {
   Handle create(std::string_view, Handle) override {
     return unexpected<Handle>();
   }
-  long peek(Handle, const std::uint8_t*&, std::size_t) override {
-    return unexpected<long>();
-  }
-  long skip(Handle, std::size_t) override { return unexpected<long>(); }
+  long read(Handle, void*, std::size_t) override { return unexpected<long>(); }
   long write(Handle, const void*, std::size_t) override {
     return unexpected<long>();
   }
@@ -74,9 +77,11 @@ class OneFileDisk : public Disk {
   int closes() const { return closes_; }
 
  private:
+  std::size_t left() const { return bytes_.size() - std::min(at_, bytes_.size()); }
+
   template <typename T>
   T unexpected() {
-    ADD_FAILURE() << "the walk only reads";
+    ADD_FAILURE() << "the walk only looks and skips";
     return T{};
   }
 
@@ -316,7 +321,7 @@ TEST_P(GifRecordTest, WalkGivesTheFields) {
   EXPECT_EQ(disk.closes(), 1);
 }
 
-TEST_P(GifRecordTest, SameFieldsFromOneByteReads) {
+TEST_P(GifRecordTest, SameFieldsFromOneByteLooks) {
   const RecordCase& c = GetParam();
   OneFileDisk disk(c.bytes, 1);
   expect_record(walk_gif_record(disk, 3, "pic.gif"), c.want);

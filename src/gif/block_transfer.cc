@@ -94,14 +94,15 @@ void count_sub_block(RunState& rs, int& loop_cnt) {
   }
 }
 
-/// The transfer by reads through bytebuf, which holds numbytes bytes of the
-/// chain already, from the sub-block of size bytecount on; read_failed when
-/// the source just failed where that sub-block starts. It takes over where
-/// the source ends or fails inside the chain, so that what comes of a short
-/// or failed read stays as it has always been.
-void transfer_by_reads(RunState& rs, std::int16_t bytecount,
-                       std::int32_t numbytes, int loop_cnt, bool read_failed) {
-  std::uint8_t* fill = rs.bytebuf + numbytes;
+/// The create command's transfer by reads through bytebuf, from the
+/// sub-block of size bytecount on; read_failed when the source just failed
+/// where that sub-block starts. It takes over where the source ends or fails
+/// inside the chain, so that what comes of a short or failed read stays as
+/// it has always been.
+void transfer_by_reads(RunState& rs, std::int16_t bytecount, int loop_cnt,
+                       bool read_failed) {
+  std::int32_t numbytes = 0;
+  std::uint8_t* fill = rs.bytebuf;
   while (bytecount != 0 && rs._eof == 0) {
     // The sub-block and the size byte behind it come in one read; the
     // bytes, the flushes and the end of the source are as with two.
@@ -122,9 +123,7 @@ void transfer_by_reads(RunState& rs, std::int16_t bytecount,
       fill += data;
       numbytes += data;
       if (numbytes > kBufMax) {
-        if (creating(rs)) {
-          write_dest(rs, rs.bytebuf, static_cast<std::size_t>(numbytes));
-        }
+        write_dest(rs, rs.bytebuf, static_cast<std::size_t>(numbytes));
         // The size byte starts the buffer anew.
         if (has_size) rs.bytebuf[0] = *fill;
         fill = rs.bytebuf;
@@ -140,7 +139,7 @@ void transfer_by_reads(RunState& rs, std::int16_t bytecount,
     }
     count_sub_block(rs, loop_cnt);
   }
-  if (creating(rs) && numbytes != 0) {
+  if (numbytes != 0) {
     write_dest(rs, rs.bytebuf, static_cast<std::size_t>(numbytes));
   }
 }
@@ -188,7 +187,7 @@ void copy_chain_in_place(RunState& rs, std::int16_t bytecount) {
     const std::uint8_t* data = nullptr;
     const long have = rs.disk.peek(rs.shandle, data, kLongest);
     if (have < 0) {
-      transfer_by_reads(rs, bytecount, 0, loop_cnt, true);
+      transfer_by_reads(rs, bytecount, loop_cnt, true);
       return;
     }
     const auto seen = static_cast<std::size_t>(have);
@@ -204,7 +203,7 @@ void copy_chain_in_place(RunState& rs, std::int16_t bytecount) {
     if (bytecount == 0) return;
     if (numbytes == 0) {
       // The source ends or fails inside this sub-block.
-      transfer_by_reads(rs, bytecount, 0, loop_cnt, false);
+      transfer_by_reads(rs, bytecount, loop_cnt, false);
       return;
     }
   }

@@ -934,10 +934,12 @@ std::string directory_or_here(const std::string& path) {
 }  // namespace
 
 bool RealDisk::case_index_current(const std::string& path) {
+  // Named otherwise, the folder is taken for another one: the index then
+  // goes stale and the next look reads the folder again.
+  const std::string directory = directory_or_here(path);
   struct stat st {};
-  return !case_index_.directory.empty() &&
-         stat(directory_or_here(path).c_str(), &st) == 0 &&
-         describes(case_index_, st);
+  return directory == case_index_.directory &&
+         stat(directory.c_str(), &st) == 0 && describes(case_index_, st);
 }
 
 void RealDisk::case_index_follow(const std::string& path, bool was_current) {

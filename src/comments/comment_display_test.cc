@@ -40,6 +40,23 @@ std::string gif_with_comment(const std::string& text) {
   return GifBytes::header().comment(text).image().trailer().str();
 }
 
+/// Runs /d on one GIF holding comment; the run's exit status.
+int display_comment(Console& screen, const std::string& comment) {
+  MemoryDisk disk;
+  MemoryDir dir(disk);
+  const std::string gif = dir.write("a.gif", gif_with_comment(comment));
+  return run_picnote({"/d", gif}, screen, disk);
+}
+
+/// The screen at the first pause of a comment of labelled lines: lines 1
+/// to 23 on rows 1 to 23, the prompt on row 24.
+std::vector<std::string> first_page() {
+  std::vector<std::string> rows(25, "");
+  for (int row = 1; row <= 23; ++row) rows[row - 1] = label(row);
+  rows[23] = kMorePrompt;
+  return rows;
+}
+
 // ---- The pager on the emulated screen.
 
 struct PagerCase {
@@ -52,11 +69,8 @@ class PagerTest : public testing::TestWithParam<PagerCase> {};
 
 TEST_P(PagerTest, PausesBeforeEvery23rdLineEnd) {
   const PagerCase& c = GetParam();
-  MemoryDisk disk;
-  MemoryDir dir(disk);
-  std::string gif = dir.write("a.gif", gif_with_comment(c.text));
   PromptRecordingScreen screen;
-  EXPECT_EQ(run_picnote({"/d", gif}, screen, disk), 0);
+  EXPECT_EQ(display_comment(screen, c.text), 0);
   ASSERT_EQ(screen.at_keys.size(), c.keys);
   for (std::size_t i = 0; i + 1 < c.keys; ++i) {
     EXPECT_EQ(from_column_14(screen.at_keys[i][23]), kMoreText)
@@ -90,17 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(Pager, ShowsAPageUpToThe23rdCarriageReturnThenTheRest) {
-  MemoryDisk disk;
-  MemoryDir dir(disk);
-  std::string gif =
-      dir.write("a.gif", gif_with_comment(numbered_lines(23, "\r\n")));
   PromptRecordingScreen screen;
-  run_picnote({"/d", gif}, screen, disk);
+  display_comment(screen, numbered_lines(23, "\r\n"));
   ASSERT_EQ(screen.at_keys.size(), 2u);
-  std::vector<std::string> pause(25, "");
-  for (int row = 1; row <= 23; ++row) pause[row - 1] = label(row);
-  pause[23] = kMorePrompt;
-  EXPECT_EQ(screen.at_keys[0], pause)
+  EXPECT_EQ(screen.at_keys[0], first_page())
       << "the 23rd carriage return waits behind the prompt";
   // After the key the prompt is erased from row 24 and the carriage return
   // and line feed follow on row 25, which scrolls the screen by one row.
@@ -121,16 +128,10 @@ TEST_P(PagerLineEndTest, EveryKindOfLineEndShowsTheSameScreens) {
   std::string text;
   const std::vector<std::string>& ends = GetParam().ends;
   for (int i = 1; i <= 30; ++i) text += label(i) + ends[(i - 1) % ends.size()];
-  MemoryDisk disk;
-  MemoryDir dir(disk);
-  std::string gif = dir.write("a.gif", gif_with_comment(text));
   PromptRecordingScreen screen;
-  run_picnote({"/d", gif}, screen, disk);
+  display_comment(screen, text);
   ASSERT_EQ(screen.at_keys.size(), 2u);
-  std::vector<std::string> pause(25, "");
-  for (int row = 1; row <= 23; ++row) pause[row - 1] = label(row);
-  pause[23] = kMorePrompt;
-  EXPECT_EQ(screen.at_keys[0], pause);
+  EXPECT_EQ(screen.at_keys[0], first_page());
   // The erased prompt's newline moves to row 25; the held 23rd line end and
   // the seven lines after it scroll the screen by eight rows.
   std::vector<std::string> end(25, "");
@@ -151,11 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(Pager, EmptyCommentShowsTheEndPromptOnAClearedScreen) {
-  MemoryDisk disk;
-  MemoryDir dir(disk);
-  std::string gif = dir.write("a.gif", gif_with_comment(""));
   PromptRecordingScreen screen;
-  run_picnote({"/d", gif}, screen, disk);
+  display_comment(screen, "");
   ASSERT_EQ(screen.at_keys.size(), 1u);
   std::vector<std::string> expected(25, "");
   expected[23] = kEndPrompt;
@@ -163,11 +161,8 @@ TEST(Pager, EmptyCommentShowsTheEndPromptOnAClearedScreen) {
 }
 
 TEST(Pager, ShowsControlBytesOfTheTextInTheirSafeForm) {
-  MemoryDisk disk;
-  MemoryDir dir(disk);
-  std::string gif = dir.write("a.gif", gif_with_comment("red\x1b[2Jalert"));
   PromptRecordingScreen screen;
-  run_picnote({"/d", gif}, screen, disk);
+  display_comment(screen, "red\x1b[2Jalert");
   ASSERT_EQ(screen.at_keys.size(), 1u);
   EXPECT_EQ(screen.at_keys[0][0], "red^[[2Jalert");
 }
@@ -211,12 +206,9 @@ TEST(Pager, EscAtAPromptIsTakenByThePagerAndTheRunGoesOn) {
 }
 
 TEST(Pager, PlainOutputGetsTheTextStraightThrough) {
-  MemoryDisk disk;
-  MemoryDir dir(disk);
-  std::string text = numbered_lines(30, "\r\n") + "esc \x1b[1m";
-  std::string gif = dir.write("a.gif", gif_with_comment(text));
   PlainScreen screen;
-  EXPECT_EQ(run_picnote({"/d", gif}, screen, disk), 0);
+  EXPECT_EQ(display_comment(screen, numbered_lines(30, "\r\n") + "esc \x1b[1m"),
+            0);
   EXPECT_EQ(screen.getch_calls(), 0);
   EXPECT_EQ(
       screen.transcript(),

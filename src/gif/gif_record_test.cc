@@ -77,7 +77,9 @@ class OneFileDisk : public Disk {
   int closes() const { return closes_; }
 
  private:
-  std::size_t left() const { return bytes_.size() - std::min(at_, bytes_.size()); }
+  std::size_t left() const {
+    return bytes_.size() - std::min(at_, bytes_.size());
+  }
 
   template <typename T>
   T unexpected() {

@@ -45,6 +45,7 @@ gifsicle_big=(sh -c 'gifsicle --info "$0"' "$big")
 pic_info_huge=(sh -c '"$0" /i "$1"' "$picnote" "$huge")
 pic_find_huge=(sh -c '"$0" /f "$1" NEEDLE' "$picnote" "$huge")
 pic_extract_huge=(sh -c '"$0" /e "$1" "$2"/' "$picnote" "$huge" "$work/extract")
+pic_json_huge=(sh -c '"$0" /i --json "$1"' "$picnote" "$huge")
 cat_huge=(sh -c 'cat "$0"' "$huge")
 gifsicle_huge=(sh -c 'gifsicle --info "$0"' "$huge")
 
@@ -65,7 +66,8 @@ mkdir -p "$work/extract"
 scan_table huge huge.gif NEEDLE
 scan_row "picnote /e huge.gif extract/" \
   "$(median_ms extract_huge "rm -f $(printf %q "$work/extract/huge.TXT")" "${pic_extract_huge[@]}")"
-echo "  goal: picnote /i, /f and /e within 1.1x of cat"
+scan_row "picnote /i --json huge.gif" "$(median_ms json_huge : "${pic_json_huge[@]}")"
+echo "  goal: picnote /i, /f, /e and /i --json within 1.1x of cat"
 
 echo
 echo "== scan, $small_count small files of $(du -sb "$small" | cut -f1) bytes in all ($runs runs)"

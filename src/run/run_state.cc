@@ -34,3 +34,10 @@ void RunState::refuse_long_name(std::string_view name) {
   con.eprintf("Name too long: %.*s\n", static_cast<int>(name.size()),
               name.data());
 }
+
+void RunState::report_file_problem(std::string_view name,
+                                   std::string_view what) {
+  std::string line = "picnote: ";
+  line.append(name).append(": ").append(what).append("\n");
+  con.print_error(line);
+}

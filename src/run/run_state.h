@@ -237,6 +237,11 @@ struct RunState : RunSettings, RunNames, FileWalk, CurrentFile, RunBuffers {
   /// the name tried, ": ", the system's text for the error, a newline) and
   /// sets err_flag. An empty name is left out.
   void report_failed_open(const char* message, std::string_view name);
+  /// One line on the error output for a file the run had trouble with:
+  /// "picnote: NAME: what happened". Every file that is no GIF, ends early,
+  /// cannot be opened, draws a warning or is passed over gets one, in walk
+  /// order, so that the error output is a list a script can read.
+  void report_file_problem(std::string_view name, std::string_view what);
   /// "Name too long: " and the name on the error output. A name that cannot
   /// be held is refused whole: a cut name can mean another file.
   void refuse_long_name(std::string_view name);

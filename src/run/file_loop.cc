@@ -75,6 +75,21 @@ std::string_view typed_source(const RunState& rs) {
   return name;
 }
 
+/// Why the file loop found no file for a name: the system's reason when the
+/// name is not there (or cannot be reached), else what it is instead.
+std::string missing_reason(RunState& rs, std::string_view name) {
+  FileIdentity identity;
+  if (!rs.disk.identify(rs.source_file.view(), identity) &&
+      !rs.disk.identify(name, identity)) {
+    return rs.disk.last_error();
+  }
+  const EntryKind kind = rs.disk.entry_kind(name) == EntryKind::kMissing
+                             ? rs.disk.entry_kind(rs.source_file.view())
+                             : rs.disk.entry_kind(name);
+  return kind == EntryKind::kDirectory ? "Is a directory"
+                                       : "Not a regular file";
+}
+
 /// A name that is a file exactly as typed means that file alone, whatever
 /// wildcards, case or backslashes it holds.
 bool names_one_file(const RunState& rs) {
@@ -131,13 +146,19 @@ bool check_for_escape(RunState& rs) {
 }
 
 /// Said when the search found nothing; records keep standard output for
-/// themselves.
+/// themselves. A source named without a wildcard was meant to be a file:
+/// that it is not there is a failure of the run, named on the error output
+/// with the system's reason, as ls and cp name it.
 void say_no_files(RunState& rs) {
   if (rs.json != 0) {
     rs.con.print_error("No files found.\n");
   } else {
     rs.con.print("No files found.\n");
   }
+  const std::string_view typed = typed_source(rs);
+  if ((rs.sflags & kWildcards) != 0 || typed.empty()) return;
+  rs.report_file_problem(typed, missing_reason(rs, typed));
+  rs.warn_flag = 1;
 }
 
 /// The one file that the source names exactly, visited as the only match

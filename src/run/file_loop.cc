@@ -75,19 +75,18 @@ std::string_view typed_source(const RunState& rs) {
   return name;
 }
 
-/// Why the file loop found no file for a name: the system's reason when the
-/// name is not there (or cannot be reached), else what it is instead.
-std::string missing_reason(RunState& rs, std::string_view name) {
-  FileIdentity identity;
-  if (!rs.disk.identify(rs.source_file.view(), identity) &&
-      !rs.disk.identify(name, identity)) {
-    return rs.disk.last_error();
+/// Why the file loop found no file for the name typed: what it is instead
+/// when it (or the name with ".GIF" appended) is there, else the system's
+/// reason.
+std::string missing_reason(RunState& rs, std::string_view typed) {
+  for (const std::string_view name : {typed, rs.source_file.view()}) {
+    const EntryKind kind = rs.disk.entry_kind(name);
+    if (kind == EntryKind::kDirectory) return "Is a directory";
+    if (kind == EntryKind::kOther) return "Not a regular file";
   }
-  const EntryKind kind = rs.disk.entry_kind(name) == EntryKind::kMissing
-                             ? rs.disk.entry_kind(rs.source_file.view())
-                             : rs.disk.entry_kind(name);
-  return kind == EntryKind::kDirectory ? "Is a directory"
-                                       : "Not a regular file";
+  FileIdentity identity;
+  if (!rs.disk.identify(typed, identity)) return rs.disk.last_error();
+  return "No such file or directory";
 }
 
 /// A name that is a file exactly as typed means that file alone, whatever

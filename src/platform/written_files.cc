@@ -1,5 +1,6 @@
 #include "platform/written_files.h"
 
+#include <utility>
 #include <vector>
 
 #include "platform/name_split.h"
@@ -84,8 +85,11 @@ void WrittenFiles::settle(Disk& disk) {
   if (!now || now == claim.before) return;
   by_path_.emplace(plain_path(claim.name), claim.source);
   by_identity_.emplace(*now, claim.source);
-  const std::string path = fs_path(claim.name);
-  if (const auto directory = identity_of(disk, directory_of_file(path))) {
-    directories_.insert(*directory);
+  // Most files of a run go into one directory: it is looked at once.
+  std::string directory = directory_of_file(fs_path(claim.name));
+  if (directory == last_directory_) return;
+  if (const auto identity = identity_of(disk, directory)) {
+    directories_.insert(*identity);
+    last_directory_ = std::move(directory);
   }
 }

@@ -44,6 +44,8 @@ class WrittenFiles {
   std::map<std::string, std::string> by_path_;
   std::map<FileIdentity, std::string> by_identity_;
   std::set<FileIdentity> directories_;
+  /// The directory of the file recorded last, as named.
+  std::string last_directory_;
 };
 
 /// The path with "\" as "/", "." parts and repeated separators taken out, and

@@ -1,6 +1,7 @@
 // The command line and the name split on arbitrary arguments (the input cut
-// at zero bytes). No file is touched: only check_args runs. The parts of a
-// split name must give the name again, less its leading blanks.
+// at zero bytes). No file is written: only check_args runs, which at most
+// reads the first bytes of a named file. The parts of a split name must give
+// the name again, less its leading blanks.
 
 #include <cstddef>
 #include <cstdint>

@@ -62,6 +62,9 @@ class OneFileDisk : public Disk {
   bool same_file(std::string_view, std::string_view) override {
     return unexpected<bool>();
   }
+  bool identify(std::string_view, FileIdentity&) override {
+    return unexpected<bool>();
+  }
   std::string resolve_case(std::string_view) override {
     return unexpected<std::string>();
   }

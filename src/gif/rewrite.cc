@@ -9,6 +9,7 @@
 #include "gif/block_transfer.h"
 #include "gif/gif_header.h"
 #include "gif/gif_layout.h"
+#include "gif/output_claim.h"
 #include "gif/overwrite_guard.h"
 #include "run/messages.h"
 #include "run/run_state.h"
@@ -185,6 +186,7 @@ void write_newgif(RunState& rs) {
     warn_cannot_overwrite(rs);
     return;
   }
+  if (!claim_output_name(rs)) return;
   if (keeps_existing_gif(rs)) {
     warn_kept_gif(rs);
     return;

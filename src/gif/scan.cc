@@ -11,6 +11,7 @@
 #include "gif/block_transfer.h"
 #include "gif/gif_header.h"
 #include "gif/gif_layout.h"
+#include "gif/output_claim.h"
 #include "gif/overwrite_guard.h"
 #include "run/messages.h"
 #include "run/run_state.h"
@@ -72,6 +73,7 @@ bool announce_text_file(RunState& rs, bool name_fits, const std::string& name) {
     warn_cannot_overwrite(rs);
     return false;
   }
+  if (!claim_output_name(rs)) return false;
   if (keeps_existing_gif(rs)) {
     warn_kept_gif(rs);
     return false;

@@ -26,6 +26,14 @@ struct FindRecord {
   std::size_t ff_reserved_next = 0;
 };
 
+/// Which file a name stands for: the same pair means the same file, however
+/// it is named (another spelling, a symbolic link, a hard link).
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  auto operator<=>(const FileIdentity&) const = default;
+};
+
 /// What a name stands for in the file system.
 enum class EntryKind {
   kMissing,    ///< nothing of that name (or it cannot be looked at)
@@ -107,6 +115,9 @@ class Disk {
   virtual EntryKind entry_kind(std::string_view name) = 0;
   /// True when both names exist and are the same file (device and inode).
   virtual bool same_file(std::string_view a, std::string_view b) = 0;
+  /// Puts into identity which file or directory name is, symbolic links
+  /// followed; false when there is none (last_error() tells why).
+  virtual bool identify(std::string_view name, FileIdentity& identity) = 0;
   /// The name itself when it exists; otherwise the one file of its directory
   /// whose name equals it without regard to case, when there is exactly one;
   /// otherwise the name unchanged.

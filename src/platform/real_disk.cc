@@ -914,6 +914,17 @@ bool RealDisk::same_file(std::string_view a, std::string_view b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool RealDisk::identify(std::string_view name, FileIdentity& identity) {
+  struct stat st {};
+  if (stat(system_name(name), &st) != 0) {
+    fail(errno);
+    return false;
+  }
+  identity.device = static_cast<std::uint64_t>(st.st_dev);
+  identity.inode = static_cast<std::uint64_t>(st.st_ino);
+  return true;
+}
+
 namespace {
 
 /// True when the index was taken of the directory st describes, as it is

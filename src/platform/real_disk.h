@@ -61,6 +61,7 @@ class RealDisk : public Disk {
 
   EntryKind entry_kind(std::string_view name) override;
   bool same_file(std::string_view a, std::string_view b) override;
+  bool identify(std::string_view name, FileIdentity& identity) override;
   std::string resolve_case(std::string_view name) override;
 
   int findfirst(std::string_view pattern, FindRecord& record) override;

@@ -150,17 +150,34 @@ struct LineWords {
   std::vector<std::string_view> names;
 };
 
+/// Ends the options: every argument after it is a name, as in other tools.
+constexpr std::string_view kEndOfOptions = "--";
+
+/// A word that begins with "-" and is none of the switches, options and
+/// names above: refused as an unknown option, so that a mistyped option
+/// (-v) is not taken for a file. "-" alone is a name.
+bool is_unknown_dash_word(std::string_view arg) {
+  return arg.size() > 1 && arg.starts_with('-');
+}
+
 LineWords split_line(int argc, const char* const* argv) {
   LineWords words;
+  bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (is_long_option(arg)) {
+    if (options_ended) {
+      if (!arg.empty() || words.names.empty()) words.names.push_back(arg);
+    } else if (arg == kEndOfOptions) {
+      options_ended = true;
+    } else if (is_long_option(arg)) {
       words.options.push_back(read_long_option(argc, argv, i));
     } else if (arg == "-r") {
       words.options.push_back(
           {arg, find_long_option("--recursive"), {}, false});
     } else if (const Switch* sw = find_switch(arg)) {
       words.switches.push_back(sw);
+    } else if (is_unknown_dash_word(arg)) {
+      words.options.push_back({arg, nullptr, {}, false});
     } else if (!arg.empty() || words.names.empty()) {
       // An empty name after the source leaves its slot free for the next.
       words.names.push_back(arg);
@@ -323,6 +340,68 @@ void refuse_extra_names(RunState& rs,
       switch_of(rs.commfunc), limit, extra.c_str());
 }
 
+/// True when name is a regular file that begins with "GIF" in any case.
+bool names_gif_file(RunState& rs, std::string_view name) {
+  if (rs.disk.entry_kind(name) != EntryKind::kRegular) return false;
+  const Handle handle = rs.disk.open_read(name);
+  if (handle == -1) return false;
+  constexpr std::string_view kSignature = "GIF";
+  char signature[kSignature.size()] = {};
+  std::size_t got = 0;
+  while (got < kSignature.size()) {
+    const long part =
+        rs.disk.read(handle, signature + got, kSignature.size() - got);
+    if (part <= 0) break;
+    got += static_cast<std::size_t>(part);
+  }
+  rs.disk.close(handle);
+  return equal_ignoring_case(std::string_view(signature, got), kSignature);
+}
+
+/// The find and info commands' search string is no file name. When the
+/// source is a file named without a wildcard and the search string names a
+/// GIF file, the two are what the shell made of an unquoted pattern
+/// (picnote /i *.gif over two files): refused as extra names are, before
+/// anything is searched; true when refused.
+bool refuse_expanded_search_string(RunState& rs,
+                                   const std::vector<std::string_view>& names) {
+  if (rs.commfunc != kFind && rs.commfunc != kInfo) return false;
+  if (names.size() != 2 || names[0] == kStandardStream) return false;
+  if (names[0].find_first_of("*?") != std::string_view::npos) return false;
+  if (rs.disk.entry_kind(names[0]) != EntryKind::kRegular) return false;
+  if (!names_gif_file(rs, names[1])) return false;
+  const int size = static_cast<int>(names[1].size());
+  rs.con.eprintf(
+      "picnote: the search string of %s, \"%.*s\", is a GIF file, as when "
+      "the shell expands a pattern into names; quote wildcard patterns "
+      "('*.gif') so that the shell does not expand them\n",
+      switch_of(rs.commfunc), size, names[1].data());
+  return true;
+}
+
+/// The usage of the command switch of a line that names no source.
+void print_command_usage(RunState& rs) {
+  const char* names = "sourcefile [destfile] [textfile]";
+  switch (rs.commfunc) {
+    case kCreate:
+      if (rs.in_place != 0) names = "--in-place sourcefile [textfile]";
+      break;
+    case kExtract:
+      names = "sourcefile [destfile]";
+      break;
+    case kDisplay:
+      names = "sourcefile";
+      break;
+    case kFind:
+      names = "sourcefile searchstring";
+      break;
+    default:
+      names = "sourcefile [searchstring]";
+      break;
+  }
+  rs.con.eprintf("Usage: picnote %s %s\n", switch_of(rs.commfunc), names);
+}
+
 /// A destination that is a directory, or ends with a separator, holds each
 /// file under its own name: "dir/*.*" for the create command and "dir/"
 /// (the source's name with ".TXT") for the extract command.
@@ -437,10 +516,11 @@ void run_frame(RunState& rs) {
   }
 }
 
-/// Whether the line holds option anywhere; some options count before the
-/// line is read.
+/// Whether the line holds option anywhere before "--"; some options count
+/// before the line is read.
 bool line_holds(int argc, const char* const* argv, const char* option) {
   for (int i = 1; i < argc; ++i) {
+    if (argv[i] == kEndOfOptions) return false;
     if (std::strcmp(argv[i], option) == 0) return true;
   }
   return false;
@@ -499,10 +579,20 @@ bool check_args(RunState& rs, int argc, const char* const* argv) {
     taken = false;
     names.resize(limit);
   }
+  if (rs.help == 0 && taken && refuse_expanded_search_string(rs, names)) {
+    return false;
+  }
   for (std::string_view name : names) {
     if (!take_name(rs, name)) taken = false;
   }
   if (refuse_stream_misuse(rs)) taken = false;
+  // A line that names no source does nothing, which is no success: the
+  // frame runs as the line asks, and the run ends with status 2.
+  if (taken && rs.help == 0 && argc > 1 &&
+      (names.empty() || names[0].empty())) {
+    print_command_usage(rs);
+    rs.warn_flag = 1;
+  }
   name_standard_streams(rs);
   // The second name of find and info is the search string, compared in
   // capitals; the switch may come after it, so this waits for the whole line.

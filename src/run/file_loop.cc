@@ -35,6 +35,16 @@ void visit_file(RunState& rs) {
       extract_comments(rs);
       break;
   }
+  rs.written.settle(rs.disk);
+}
+
+/// A match that is a file this run has written (a copy that a pattern
+/// matches again) is never a source: it is passed over without a visit.
+bool is_own_output(RunState& rs) {
+  if (rs.written.empty()) return false;
+  std::string name(rs.sdrive.view());
+  name.append(rs.sdir.view()).append(rs.ffblk.ff_name.view());
+  return rs.written.holds_file(rs.disk, name);
 }
 
 /// Makes source_file the display name of the found file; false when the
@@ -63,6 +73,20 @@ std::string_view typed_source(const RunState& rs) {
     name.remove_suffix(kDefaultExtension.size());
   }
   return name;
+}
+
+/// Why the file loop found no file for the name typed: what it is instead
+/// when it (or the name with ".GIF" appended) is there, else the system's
+/// reason.
+std::string missing_reason(RunState& rs, std::string_view typed) {
+  for (const std::string_view name : {typed, rs.source_file.view()}) {
+    const EntryKind kind = rs.disk.entry_kind(name);
+    if (kind == EntryKind::kDirectory) return "Is a directory";
+    if (kind == EntryKind::kOther) return "Not a regular file";
+  }
+  FileIdentity identity;
+  if (!rs.disk.identify(typed, identity)) return rs.disk.last_error();
+  return "No such file or directory";
 }
 
 /// A name that is a file exactly as typed means that file alone, whatever
@@ -121,13 +145,19 @@ bool check_for_escape(RunState& rs) {
 }
 
 /// Said when the search found nothing; records keep standard output for
-/// themselves.
+/// themselves. A source named without a wildcard was meant to be a file:
+/// that it is not there is a failure of the run, named on the error output
+/// with the system's reason, as ls and cp name it.
 void say_no_files(RunState& rs) {
   if (rs.json != 0) {
     rs.con.print_error("No files found.\n");
   } else {
     rs.con.print("No files found.\n");
   }
+  const std::string_view typed = typed_source(rs);
+  if ((rs.sflags & kWildcards) != 0 || typed.empty()) return;
+  rs.report_file_problem(typed, missing_reason(rs, typed));
+  rs.warn_flag = 1;
 }
 
 /// The one file that the source names exactly, visited as the only match
@@ -218,6 +248,7 @@ bool visit_directory_files(RunState& rs, const TreeWalk& walk) {
   bool first = true;
   for (int found = rs.disk.findfirst(pattern, rs.ffblk); found == 0;
        found = rs.disk.findnext(rs.ffblk)) {
+    if (is_own_output(rs)) continue;
     // Made at the first match, so that a folder without one gets none; when
     // it cannot be made, no file of this folder can be written.
     if (first && !make_destination_directory(rs, walk)) return true;
@@ -245,6 +276,21 @@ TreeLevel list_level(RunState& rs, const TreeWalk& walk,
   return level;
 }
 
+/// A directory that the run writes into is never walked, however it is
+/// named: the destination's directory (made by the run, or there before) and
+/// every directory a file of the run went into. The run then never reads
+/// its own copies, which would copy them again below themselves.
+bool is_output_directory(RunState& rs, const TreeWalk& walk,
+                         const std::string& path) {
+  const std::string directory = walk.drive + walk.top + path;
+  if (rs.written.holds_directory(rs.disk, directory)) return true;
+  const bool writes = (rs.commfunc == kCreate || rs.commfunc == kExtract) &&
+                      rs.stdout_dest == 0 && rs.in_place == 0;
+  if (!writes || walk.dest_top.empty()) return false;
+  const std::string dest = std::string(rs.ddrive.view()) + walk.dest_top;
+  return rs.disk.same_file(directory, dest);
+}
+
 /// Every directory from the pattern's down, depth first: in each its
 /// matching files in name order, then its directories in name order.
 void walk_tree(RunState& rs) {
@@ -262,6 +308,7 @@ void walk_tree(RunState& rs) {
     }
     path.resize(level.path_size);
     path.append(level.names[level.next++]).append("/");
+    if (is_output_directory(rs, walk, path)) continue;
     if (!enter_directory(rs, walk, path)) continue;
     go_on = visit_directory_files(rs, walk);
     if (go_on) levels.push_back(list_level(rs, walk, path));
@@ -297,9 +344,12 @@ void do_files(RunState& rs) {
   bool done = rs.disk.findfirst(rs.source_file.view(), rs.ffblk) != 0;
   if (done) say_no_files(rs);
   while (!done) {
-    ++rs.filecount;
-    if (make_display_name(rs)) visit_file(rs);
+    const bool own_output = is_own_output(rs);
+    if (!own_output) {
+      ++rs.filecount;
+      if (make_display_name(rs)) visit_file(rs);
+    }
     done = rs.disk.findnext(rs.ffblk) != 0;
-    if (check_for_escape(rs)) done = true;
+    if (!own_output && check_for_escape(rs)) done = true;
   }
 }

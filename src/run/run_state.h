@@ -81,6 +81,7 @@
 #include "gif/gif_layout.h"
 #include "platform/disk.h"
 #include "platform/name_split.h"
+#include "platform/written_files.h"
 
 /// Size of the two comment buffers: they hold a stretch of a comment's text
 /// and the folded search string, which is never longer than a name slot.
@@ -216,6 +217,9 @@ struct RunState : RunSettings, RunNames, FileWalk, CurrentFile, RunBuffers {
   /// its exit status, 2, tells a script. Neither is ever cleared.
   std::int16_t err_flag = 0;
   std::int16_t warn_flag = 0;
+
+  /// The files the run has written, and the directories they went into.
+  WrittenFiles written;
 
   /// The one reset between files, called by the file loop before each: the
   /// current file's marks, and the comment texts and text file name of the

@@ -51,37 +51,65 @@ struct NoMatchCase {
   const char* what;
   std::vector<std::string> args;
   std::string out;
+  std::string err;
+  int status;
 };
 
+// A pattern that matches nothing did no harm: status 0. A name without a
+// wildcard was meant to be a file, and that it is none fails the run.
 TEST_F(HostileInput, NamesThatMatchNoFileEndTheRunWithNoFilesFound) {
   dir_.mkdir("pics.gif");
   dir_.mkdir("more.gif");
   const std::set<std::string> before = directory_listing(dir_.path());
   const NoMatchCase cases[] = {
-      {"missing file", {"/i", "nothere.gif"}, kBanner + "No files found.\n"},
+      {"missing file",
+       {"/i", "nothere.gif"},
+       kBanner + "No files found.\n",
+       "picnote: nothere.gif: No such file or directory\n",
+       2},
       {"missing file, create",
        {"/c", "nothere.gif", "out.gif"},
-       kBanner + "No files found.\n \nDone.\n"},
+       kBanner + "No files found.\n \nDone.\n",
+       "picnote: nothere.gif: No such file or directory\n",
+       2},
       {"missing file, extract",
        {"/e", "nothere"},
-       kBanner + "No files found.\n \nDone.\n"},
+       kBanner + "No files found.\n \nDone.\n",
+       "picnote: nothere: No such file or directory\n",
+       2},
+      {"missing folder",
+       {"/i", "nodir/a.gif"},
+       kBanner + "No files found.\n",
+       "picnote: nodir/a.gif: No such file or directory\n",
+       2},
       {"pattern matching only directories",
        {"/i", "*.gif"},
-       kBanner + "No files found.\n"},
+       kBanner + "No files found.\n",
+       "",
+       0},
       {"directories, create",
        {"/c", "*.gif", "*.new"},
-       kBanner + "No files found.\n \nDone.\n"},
+       kBanner + "No files found.\n \nDone.\n",
+       "",
+       0},
       {"a directory named",
        {"/f", "pics.gif", "word"},
        kBanner + "Searching pics.gif for WORD No files found.\n \n\nFound in "
-                 "0 of 0 files.\n"},
+                 "0 of 0 files.\n",
+       "picnote: pics.gif: Is a directory\n",
+       2},
+      {"a directory named without its extension",
+       {"/i", "pics"},
+       kBanner + "No files found.\n",
+       "picnote: pics: No such file or directory\n",
+       2},
   };
   for (const NoMatchCase& c : cases) {
     SCOPED_TRACE(c.what);
     BinaryRun run = picnote(c.args);
     EXPECT_EQ(run.out, c.out) << describe(run);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exit_status, 0) << describe(run);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.exit_status, c.status) << describe(run);
   }
   EXPECT_EQ(directory_listing(dir_.path()), before);
 }
@@ -413,26 +441,40 @@ TEST_F(HostileInput, FifosAndDevicesAreNeverOpenedAsSources) {
   ASSERT_EQ(symlink("/dev/tty", dir_.at("tty.gif").c_str()), 0);
 
   // A wildcard walks only the regular file; a named FIFO or device is not
-  // found at all. A blocking open of the FIFO would hang the run.
+  // found at all, which fails the run as a missing file does. A blocking
+  // open of the FIFO would hang the run.
   struct Case {
     std::vector<std::string> args;
     std::string out;
+    std::string err;
+    int status;
   } cases[] = {
-      {{"/i", "*.gif"}, kBanner + info_entry(padded("ok.gif"))},
+      {{"/i", "*.gif"}, kBanner + info_entry(padded("ok.gif")), "", 0},
       {{"/f", "*", "hello"},
        kBanner + "Searching *.GIF for HELLO " + " \nFound in : " +
-           padded("ok.gif") + " " + " \n\nFound in 1 of 1 files.\n"},
-      {{"/i", "fifo.gif"}, kBanner + "No files found.\n"},
-      {{"/d", "zero.gif"}, kBanner + "No files found.\nDone.\n"},
-      {{"/c", "fifo.gif", "out.gif"}, kBanner + "No files found.\n \nDone.\n"},
+           padded("ok.gif") + " " + " \n\nFound in 1 of 1 files.\n",
+       "",
+       0},
+      {{"/i", "fifo.gif"},
+       kBanner + "No files found.\n",
+       "picnote: fifo.gif: Not a regular file\n",
+       2},
+      {{"/d", "zero.gif"},
+       kBanner + "No files found.\nDone.\n",
+       "picnote: zero.gif: Not a regular file\n",
+       2},
+      {{"/c", "fifo.gif", "out.gif"},
+       kBanner + "No files found.\n \nDone.\n",
+       "picnote: fifo.gif: Not a regular file\n",
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
     BinaryRun run = picnote(c.args);
     EXPECT_FALSE(run.hung);
     EXPECT_EQ(run.out, c.out) << describe(run);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.exit_status, c.status);
   }
   EXPECT_FALSE(dir_.exists("out.gif"));
 }

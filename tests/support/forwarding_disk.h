@@ -60,6 +60,9 @@ class ForwardingDisk : public Disk {
   bool same_file(std::string_view a, std::string_view b) override {
     return inner_->same_file(a, b);
   }
+  bool identify(std::string_view name, FileIdentity& identity) override {
+    return inner_->identify(name, identity);
+  }
   std::string resolve_case(std::string_view name) override {
     return inner_->resolve_case(name);
   }

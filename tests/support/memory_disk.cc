@@ -279,6 +279,22 @@ bool MemoryDisk::same_file(std::string_view a, std::string_view b) {
   return directories_.count(path) && path == memory_path(b);
 }
 
+bool MemoryDisk::identify(std::string_view name, FileIdentity& identity) {
+  constexpr std::uint64_t kFileDevice = 1;
+  constexpr std::uint64_t kDirectoryDevice = 2;
+  if (Contents file = find_file(name)) {
+    identity = {kFileDevice, reinterpret_cast<std::uintptr_t>(file.get())};
+    return true;
+  }
+  const std::string path = memory_path(name);
+  if (!directories_.count(path)) {
+    fail(ENOENT);
+    return false;
+  }
+  identity = {kDirectoryDevice, std::hash<std::string>{}(path)};
+  return true;
+}
+
 std::set<std::string> MemoryDisk::entries(const std::string& directory) const {
   std::set<std::string> names;
   for (const auto& [path, contents] : files_) {

@@ -66,6 +66,9 @@ class MemoryDisk : public Disk {
 
   EntryKind entry_kind(std::string_view name) override;
   bool same_file(std::string_view a, std::string_view b) override;
+  /// A file is known by the bytes it holds (its second names share them), a
+  /// directory by its path.
+  bool identify(std::string_view name, FileIdentity& identity) override;
   std::string resolve_case(std::string_view name) override;
 
   int findfirst(std::string_view pattern, FindRecord& record) override;

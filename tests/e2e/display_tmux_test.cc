@@ -210,7 +210,7 @@ TEST(PagerInTmux, QEndsTheCommentAndTheNextFilesCommentShows) {
   EXPECT_EQ(screen.find("Interrupted"), std::string::npos) << screen;
 }
 
-TEST(PagerInTmux, QAtTheLastFilesPromptEndsTheRunNormally) {
+TEST(PagerInTmux, EscGoesOnAndQAtTheLastFilesPromptEndsTheRunNormally) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
   dir.write("a.gif", GifBytes::header()
@@ -222,7 +222,8 @@ TEST(PagerInTmux, QAtTheLastFilesPromptEndsTheRunNormally) {
   pane.type(shell_quote(PICNOTE_BINARY) + " /d a.gif; echo EXIT=$?");
   pane.keys("Enter");
   ASSERT_TRUE(pane.wait_for(more_prompt("a.gif"))) << pane.screen_text();
-  pane.type("x");
+  // Esc at a prompt is the pager's key, as any other: the next page.
+  pane.keys("Escape");
   ASSERT_TRUE(pane.wait_for(label(24))) << pane.screen_text();
   pane.type("q");
   ASSERT_TRUE(pane.wait_for("EXIT=0")) << pane.screen_text();

@@ -175,6 +175,31 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PagerInTmux,
                                          PaneCase{"Long200x60", 200, 60, true}),
                          [](const auto& info) { return info.param.name; });
 
+TEST(PagerInTmux, CountsTheShownWidthOfEscapedBytesAndTabs) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  // Each line: its label, a tab (five blanks to column 9), twenty escape
+  // bytes (forty columns as ^[) and 0 to 31 letters: two rows of 40
+  // columns, the second never full, where its bytes would fit in one.
+  std::string text;
+  std::vector<std::string> shown;
+  for (int i = 1; i <= 60; ++i) {
+    std::string letters(static_cast<std::size_t>(i * 7 % 32), 'z');
+    text += label(i) + "\t" + std::string(20, '\x1b') + letters + "\n";
+    std::string escapes;
+    for (int e = 0; e < 20; ++e) escapes += "^[";
+    shown.push_back(label(i) + std::string(5, ' ') + escapes + letters);
+  }
+  TempDir dir;
+  dir.write("a.gif", GifBytes::header().comment(text).image().trailer().str());
+  TmuxSession pane(dir.path(), 40, 10);
+  pane.type(shell_quote(PICNOTE_BINARY) + " /d a.gif; echo EXIT=$?");
+  pane.keys("Enter");
+  Pages pages = read_pages(pane, "a.gif", 40, 10);
+  EXPECT_EQ(difference(pages.lines, shown), "");
+  pane.type("x");
+  ASSERT_TRUE(pane.wait_for("EXIT=0")) << pane.screen_text();
+}
+
 TEST(PagerInTmux, QEndsTheCommentAndTheNextFilesCommentShows) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;

@@ -6,6 +6,7 @@
 
 #include "comments/gather.h"
 #include "comments/pager_lines.h"
+#include "comments/terminal_pager.h"
 #include "gif/block_transfer.h"
 #include "run/messages.h"
 #include "run/run_state.h"
@@ -132,6 +133,8 @@ void get_comments(RunState& rs) {
     extract_comment(rs);
   } else if (rs.con.plain()) {
     show_plain(rs);
+  } else if (rs.con.fits_pages_to_screen()) {
+    page_comment_on_screen(rs);
   } else {
     page_comment(rs);
   }

@@ -53,6 +53,20 @@ class Console {
   /// Hands buffered output to the device.
   virtual void flush() {}
 
+  /// True when the display command's pager fits its pages to the screen: each
+  /// page from the top of a cleared screen, as many rows as the screen holds
+  /// above the prompt (wrapped rows counted), and `q` at a prompt ends the
+  /// comment (a real terminal). False keeps the pager of the DOS console the
+  /// tool began on, whose prompt stands over the text that scrolls under it.
+  virtual bool fits_pages_to_screen() const { return false; }
+  /// What prompt_key returns when the program was stopped (Ctrl-Z) and
+  /// continued since the screen was last cleared: the shell may have written
+  /// over the screen, so the page is to be drawn again.
+  static constexpr int kContinued = -2;
+  /// Waits for a key at a pager prompt and returns its character, as getch
+  /// does; returns kContinued instead, at once, after a stop and continue.
+  virtual int prompt_key() { return getch(); }
+
   /// printf-style formatting of %s, %d and %c into print().
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   /// The same into print_error().

@@ -163,6 +163,18 @@ void TerminalConsole::clrscr() {
   emit("\x1b[H\x1b[2J");
   cursor_.place(1, 1);
   position_known_ = true;
+  continued_at_clear_ = continued_count();
+}
+
+int TerminalConsole::prompt_key() {
+  int key = next_key(true);
+  if (key == kContinued) return kContinued;
+  return key == kNoKey ? 13 : key & 0xFF;
+}
+
+bool TerminalConsole::continued_since_cleared() {
+  return continued_count() != continued_at_clear_ &&
+         !(in_fd_ >= 0 && in_background(in_fd_));
 }
 
 int TerminalConsole::getch() {
@@ -230,10 +242,11 @@ void TerminalConsole::learn_position() {
   }
 }
 
-bool TerminalConsole::read_input(int timeout_ms) {
+bool TerminalConsole::read_input(int timeout_ms, const sigset_t* wait_mask) {
   if (in_fd_ < 0) return false;
   pollfd p{in_fd_, POLLIN, 0};
-  int ready = poll(&p, 1, timeout_ms);
+  timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+  int ready = ppoll(&p, 1, timeout_ms < 0 ? nullptr : &limit, wait_mask);
   if (ready <= 0) return false;
   unsigned char bytes[256];
   ssize_t n = read(in_fd_, bytes, sizeof bytes);
@@ -269,23 +282,37 @@ void TerminalConsole::take_position(int row, int column) {
   awaiting_report_ = false;
 }
 
-int TerminalConsole::next_key() {
+int TerminalConsole::next_key(bool until_continued) {
   settle();
   flush_output();
+  // SIGCONT is held back but while waiting, so that a continue between the
+  // check and the wait still ends the wait.
+  sigset_t held, open_mask;
+  sigemptyset(&held);
+  sigaddset(&held, SIGCONT);
+  if (until_continued) sigprocmask(SIG_BLOCK, &held, &open_mask);
+  const sigset_t* wait_mask = until_continued ? &open_mask : nullptr;
+  int key = kNoKey;
   while (keys_.empty()) {
+    if (until_continued && continued_since_cleared()) {
+      key = kContinued;
+      break;
+    }
     if (parser_.pending()) {
-      if (!read_input(kSequenceWaitMs)) {
+      if (!read_input(kSequenceWaitMs, wait_mask)) {
         std::vector<TerminalInput> inputs;
         parser_.timeout(inputs);
         take_inputs(inputs);
       }
     } else if (in_fd_ < 0) {
-      return kNoKey;
+      break;
     } else {
-      read_input(-1);
+      read_input(-1, wait_mask);
     }
   }
-  int key = keys_.front();
+  if (until_continued) sigprocmask(SIG_SETMASK, &open_mask, nullptr);
+  if (key == kContinued || keys_.empty()) return key;
+  key = keys_.front();
   keys_.pop_front();
   return key;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 #include <deque>
@@ -37,6 +38,11 @@ class TerminalConsole : public Console {
   int getch() override;
   int bioskey(int command) override;
   bool plain() const override { return false; }
+  bool fits_pages_to_screen() const override { return true; }
+  /// kContinued when the program was continued after a stop since the
+  /// last clrscr, while it is in the terminal's foreground (a job continued
+  /// in the background draws nothing; it stops at its read until fg).
+  int prompt_key() override;
   /// The terminal's size as it reports it now; 80x25 when it does not say.
   int rows() override;
   int columns() override;
@@ -68,13 +74,18 @@ class TerminalConsole : public Console {
   /// Makes the tracked cursor exact by asking the terminal, when it answers.
   void learn_position();
   /// Waits up to timeout_ms (-1: no limit) for input and parses what came;
-  /// false on timeout, or when the input is gone.
-  bool read_input(int timeout_ms);
+  /// false on timeout, on a signal, or when the input is gone. With
+  /// wait_mask, the signal mask is wait_mask during the wait alone.
+  bool read_input(int timeout_ms, const sigset_t* wait_mask = nullptr);
   void take_inputs(std::vector<TerminalInput>& inputs);
   /// The cursor position the terminal reported.
   void take_position(int row, int column);
-  /// Waits for and takes the next key; -1 when none will ever come.
-  int next_key();
+  /// Waits for and takes the next key; -1 when none will ever come. With
+  /// until_continued, returns kContinued instead when the program is
+  /// continued after a stop, or was since the last clrscr.
+  int next_key(bool until_continued = false);
+  /// A continue since the last clrscr, in the foreground.
+  bool continued_since_cleared();
 
   int out_fd_;
   int err_fd_;
@@ -95,6 +106,9 @@ class TerminalConsole : public Console {
   bool reports_work_ = true;
   int unanswered_queries_ = 0;
   bool awaiting_report_ = false;
+
+  /// continued_count() when the screen was last cleared.
+  int continued_at_clear_ = 0;
 
   KeyParser parser_;
   std::deque<int> keys_;

@@ -1,7 +1,7 @@
-// The display command on arbitrary bytes as the source, once with the pager
-// on the emulated screen and once on the plain face. (The messages are
-// checked by the other scan targets: here a comment shown may spell out any
-// message itself.)
+// The display command on arbitrary bytes as the source, with the pager on
+// the emulated screen, with the pager of a real terminal there, and on the
+// plain face. (The messages are checked by the other scan targets: here a
+// comment shown may spell out any message itself.)
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const int status = fuzz::status_told_by(find);
   fuzz::EndlessKeysScreen screen;
   fuzz::run(screen, {"/d", ws.at("SRC.GIF")}, status);
+  fuzz::EndlessKeysFittingScreen fitting;
+  fuzz::run(fitting, {"/d", ws.at("SRC.GIF")}, status);
   fuzz::EndlessKeysPlainScreen plain;
   fuzz::run(plain, {"/d", ws.at("SRC.GIF")}, status);
   ws.expect_only({"SRC.GIF"});

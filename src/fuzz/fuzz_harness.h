@@ -51,6 +51,23 @@ class EndlessKeysPlainScreen : public EndlessKeysScreen {
   bool plain() const override { return true; }
 };
 
+/// The same screen with the pager of a real terminal, which fits its pages
+/// to the screen; its prompts get a continue after a stop now and then, and
+/// at the 40th prompt q.
+class EndlessKeysFittingScreen : public EndlessKeysScreen {
+ public:
+  bool fits_pages_to_screen() const override { return true; }
+  int prompt_key() override {
+    static constexpr int kKeys[] = {13, Console::kContinued, 27, 'x'};
+    ++prompts_;
+    if (prompts_ % 40 == 0) return 'q';
+    return kKeys[prompts_ % 4];
+  }
+
+ private:
+  unsigned prompts_ = 0;
+};
+
 /// The process's scratch directory, made on first use and removed at exit.
 /// Every name the targets hand the program lies in it.
 class Workspace {

@@ -18,6 +18,7 @@ int terminal_fd = -1;
 volatile std::sig_atomic_t have_terminal = 0;
 termios key_settings;
 volatile std::sig_atomic_t have_key_mode = 0;
+volatile std::sig_atomic_t continues = 0;
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
@@ -84,6 +85,7 @@ void on_stop(int) {
 void on_continue(int) {
   int saved_errno = errno;
   restore_key_mode();
+  continues = continues + 1;
   errno = saved_errno;
 }
 
@@ -134,6 +136,10 @@ void cleanup_set_key_mode(const termios* settings) {
   if (!settings) return;
   key_settings = *settings;
   have_key_mode = 1;
+}
+
+int continued_count() {
+  return continues;
 }
 
 void cleanup_set_partial_file(const char* path) {

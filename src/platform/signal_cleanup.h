@@ -24,6 +24,10 @@ void cleanup_set_terminal(int fd, const termios* settings);
 /// them.
 void cleanup_set_key_mode(const termios* settings);
 
+/// How many times the program has been continued (SIGCONT) since it
+/// started; a change tells that the shell had the terminal meanwhile.
+int continued_count();
+
 /// The file being created; nullptr when none is. The path is copied.
 void cleanup_set_partial_file(const char* path);
 

@@ -1,7 +1,8 @@
 // Ctrl-Z and fg in the pager, in a real terminal (tmux 80x25): the shell gets
 // the terminal in its own modes while the program is stopped, and the pager
-// takes single keys again once it is brought back, with none of the
-// terminal's answers to position queries shown or left for the shell.
+// takes single keys again once it is brought back, with the page drawn
+// again and none of the terminal's answers to position queries shown or
+// left for the shell.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,15 @@ bool modes_become(TmuxSession& pane, const std::string& word) {
   return false;
 }
 
+/// Polls the pane until it shows screen (up to about five seconds).
+bool screen_becomes(TmuxSession& pane, const std::vector<std::string>& screen) {
+  for (int tries = 0; tries < 100; ++tries) {
+    if (pane.screen() == screen) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
 TEST(SuspendInTmux, CtrlZGivesTheShellItsModesAndFgGivesThePagerItsKeys) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
@@ -42,6 +52,7 @@ TEST(SuspendInTmux, CtrlZGivesTheShellItsModesAndFgGivesThePagerItsKeys) {
   EXPECT_NE(paging.find(" -icanon "), std::string::npos) << paging;
   EXPECT_NE(paging.find(" -echo "), std::string::npos) << paging;
 
+  const std::vector<std::string> page = pane.screen();
   pane.keys("C-z");
   ASSERT_TRUE(pane.wait_for("Stopped")) << pane.screen_text();
   std::string stopped = pane.terminal_modes();
@@ -53,6 +64,8 @@ TEST(SuspendInTmux, CtrlZGivesTheShellItsModesAndFgGivesThePagerItsKeys) {
   pane.keys("Enter");
   ASSERT_TRUE(modes_become(pane, " -icanon ")) << pane.terminal_modes();
   EXPECT_NE(pane.terminal_modes().find(" -echo "), std::string::npos);
+  // The shell wrote over the page; it is drawn again, with its prompt.
+  EXPECT_TRUE(screen_becomes(pane, page)) << pane.screen_text();
 
   // One key, no Enter: the pager goes on to the end prompt.
   pane.type("x");

@@ -1,0 +1,91 @@
+# bash completion for picnote                              -*- shell-script -*-
+#
+# Switches (/c /e /d /f /i /h and their dash forms), long options, and names:
+# GIF files (any case of .gif) and directories where a source goes, any file
+# for the destination and the text file, nothing for a search string or a
+# comment's text.
+
+_picnote_switches='/c /e /d /f /i /h -c -e -d -f -i -h -r -q -0 -p'
+_picnote_long_options='--help --version --overwrite --in-place --comment
+  --json --recursive --quiet --files-from --null --preserve --sync
+  --progress --'
+
+# Fills COMPREPLY with the GIF files and directories whose names begin with
+# the word being completed.
+_picnote_gif_names() {
+  local name
+  local -a names
+  mapfile -t names < <(compgen -f -- "$1")
+  for name in "${names[@]}"; do
+    if [[ -d $name || ${name,,} == *.gif ]]; then
+      COMPREPLY+=("$name")
+    fi
+  done
+}
+
+_picnote() {
+  local cur=${COMP_WORDS[COMP_CWORD]}
+  local prev=
+  ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+  COMPREPLY=()
+
+  # The value of an option that takes one, as the next word or after "=".
+  local option=$prev
+  if [[ $prev == = && COMP_CWORD -gt 1 ]]; then
+    option=${COMP_WORDS[COMP_CWORD - 2]}
+  elif [[ $cur == = ]]; then
+    option=$prev
+    cur=
+  fi
+  case $option in
+  --files-from)
+    compopt -o filenames 2>/dev/null
+    mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+    return
+    ;;
+  --comment)
+    return
+    ;;
+  esac
+
+  # The command (the last switch counts; /c when none), and the names
+  # before the word being completed.
+  local command=c names=0 ended=0 word i lower
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    word=${COMP_WORDS[i]}
+    lower=${word,,}
+    if ((ended)); then
+      ((names++))
+      continue
+    fi
+    case $lower in
+    --) ended=1 ;;
+    /[cedfih] | -[cedfih] | /\? | -\?) command=${lower:1:1} ;;
+    --comment | --files-from)
+      # Its value is the next word, unless it came after "=".
+      [[ ${COMP_WORDS[i + 1]} != = ]] && ((i++))
+      ;;
+    --*=* | --*) ;;
+    =) ((i++)) ;;
+    -r | -q | -0 | -p) ;;
+    *) ((names++)) ;;
+    esac
+  done
+
+  if ((!ended)) && [[ $cur == [-/]* ]]; then
+    mapfile -t COMPREPLY < <(compgen -W "$_picnote_switches $_picnote_long_options" -- "$cur")
+    # A name that begins with "/" is a path too.
+    [[ $cur == -* ]] && return
+  fi
+
+  compopt -o filenames 2>/dev/null
+  if ((names == 0)); then
+    _picnote_gif_names "$cur"
+  elif [[ $command == c && names -le 2 ]] || [[ $command == e && names -eq 1 ]]; then
+    local -a files
+    mapfile -t files < <(compgen -f -- "$cur")
+    COMPREPLY+=("${files[@]}")
+  fi
+}
+
+complete -F _picnote picnote

@@ -10,6 +10,8 @@
 #include "gif/scan.h"
 #include "platform/name_split.h"
 #include "platform/parent_directories.h"
+#include "run/listed_files.h"
+#include "run/quiet_results.h"
 #include "run/run_state.h"
 
 namespace {
@@ -18,12 +20,15 @@ constexpr int kEscape = 27;
 /// Width of the longest 8.3 name: display names line up to this.
 constexpr int kShortNameWidth = 12;
 
+}  // namespace
+
 void visit_file(RunState& rs) {
   rs.reset_current_file();
   if (rs.json != 0) {
     report_record(rs);
     return;
   }
+  if (rs.quiet != 0 && visit_for_quiet_result(rs)) return;
   switch (rs.commfunc) {
     case kCreate:
       write_newgif(rs);
@@ -36,6 +41,8 @@ void visit_file(RunState& rs) {
       break;
   }
 }
+
+namespace {
 
 /// Makes source_file the display name of the found file; false when the
 /// joined path does not fit.
@@ -109,8 +116,8 @@ bool is_ambiguous(RunState& rs) {
   return true;
 }
 
-/// Takes one waiting key, if any; Esc ends the run (true). Records are
-/// written for a script, which types no keys, so they are never stopped so.
+}  // namespace
+
 bool check_for_escape(RunState& rs) {
   if (rs.json != 0) return false;
   if (rs.con.bioskey(1) == 0) return false;
@@ -120,9 +127,12 @@ bool check_for_escape(RunState& rs) {
   return true;
 }
 
+namespace {
+
 /// Said when the search found nothing; records keep standard output for
 /// themselves.
 void say_no_files(RunState& rs) {
+  if (rs.quiet != 0) return;
   if (rs.json != 0) {
     rs.con.print_error("No files found.\n");
   } else {
@@ -280,6 +290,10 @@ void visit_standard_input(RunState& rs) {
 }  // namespace
 
 void do_files(RunState& rs) {
+  if (takes_sources_from_list(rs)) {
+    visit_listed_files(rs);
+    return;
+  }
   if (rs.stdin_source != 0) {
     visit_standard_input(rs);
     return;

@@ -51,6 +51,8 @@ struct NoMatchCase {
   const char* what;
   std::vector<std::string> args;
   std::string out;
+  /// A search that finds nothing ends with 1, as grep does.
+  int status = 0;
 };
 
 TEST_F(HostileInput, NamesThatMatchNoFileEndTheRunWithNoFilesFound) {
@@ -74,14 +76,15 @@ TEST_F(HostileInput, NamesThatMatchNoFileEndTheRunWithNoFilesFound) {
       {"a directory named",
        {"/f", "pics.gif", "word"},
        kBanner + "Searching pics.gif for WORD No files found.\n \n\nFound in "
-                 "0 of 0 files.\n"},
+                 "0 of 0 files.\n",
+       1},
   };
   for (const NoMatchCase& c : cases) {
     SCOPED_TRACE(c.what);
     BinaryRun run = picnote(c.args);
     EXPECT_EQ(run.out, c.out) << describe(run);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exit_status, 0) << describe(run);
+    EXPECT_EQ(run.exit_status, c.status) << describe(run);
   }
   EXPECT_EQ(directory_listing(dir_.path()), before);
 }

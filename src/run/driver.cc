@@ -623,13 +623,17 @@ bool writes_data_to_standard_output(int argc, const char* const* argv) {
       command = sw->command;
   }
   bool in_place = false;
+  // With a list of sources the destination is the line's first name.
+  std::size_t destination = 1;
   for (const LongWord& word : line.options) {
     if (!word.option) continue;
     if (word.option->name == "--help") help = true;
     if (word.option->name == "--in-place") in_place = true;
+    if (word.option->name == "--files-from") destination = 0;
   }
   return !help && !in_place && (command == kCreate || command == kExtract) &&
-         line.names.size() >= 2 && line.names[1] == kStandardStream;
+         line.names.size() > destination &&
+         line.names[destination] == kStandardStream;
 }
 
 void help_screen(RunState& rs) {

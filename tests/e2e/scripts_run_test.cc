@@ -165,6 +165,12 @@ TEST(ScriptsRun, QuietLeavesOnlyTheResults) {
        "Error opening destination GIF file nodir/a.gif: No such file or "
        "directory\n",
        2},
+      {"create, a full disk: the screen text's line on the error output",
+       {"-q", "/c", "a.gif", "/dev/full"},
+       {},
+       "",
+       "picnote: /dev/full: write failed; the disk is probably full\n",
+       1},
       {"json", {"-q", "--json", "/f", "*.gif", "harbour"}, {}, kRecordA, "", 0},
       {"json, nothing found: not even the stderr line",
        {"-q", "--json", "/i", "none*.gif"},
@@ -411,6 +417,40 @@ TEST(ScriptsRun, ListedNamesAreTheSources) {
        "picnote: --files-from needs a value: --files-from FILE\n",
        2},
   });
+}
+
+TEST(ScriptsRun, ListedFilesAreGuardedAsMatchedOnes) {
+  TempDir dir;
+  const std::string cut =
+      GifBytes::header().image().raw({0x21, 0xFE, 0x05}).raw("cut").str();
+  dir.write("cut.gif", cut);
+  dir.write("-whole.gif", harbour_gif());
+  RunOptions options;
+  options.dir = dir.path();
+  options.input = std::string("cut.gif\0-whole.gif\0", 20);
+  // In place, a file that ends before its trailer is kept as it is, and
+  // the one behind it in the list is still done.
+  const BinaryRun run = run_binary(
+      {"-q", "/c", "--in-place", "--comment", "x", "--files-from", "-", "-0"},
+      options);
+  EXPECT_EQ(run.out, "") << describe(run);
+  EXPECT_NE(run.err.find("cut.gif"), std::string::npos) << describe(run);
+  EXPECT_EQ(run.exit_status, 2) << describe(run);
+  EXPECT_EQ(dir.read("cut.gif"), cut);
+  EXPECT_EQ(dir.read("-whole.gif"), GifBytes::header("89a", 16, 8, 0x81)
+                                        .comment("x")
+                                        .image()
+                                        .trailer()
+                                        .str());
+  // A fixed destination that is an existing GIF is kept, as for a pattern.
+  options.input = "-whole.gif\n";
+  const BinaryRun kept =
+      run_binary({"/c", "--files-from", "-", "cut.gif"}, options);
+  EXPECT_NE(kept.out.find("WARNING - Cannot overwrite cut.gif"),
+            std::string::npos)
+      << describe(kept);
+  EXPECT_EQ(kept.exit_status, 2) << describe(kept);
+  EXPECT_EQ(dir.read("cut.gif"), cut);
 }
 
 /// Ten thousand small GIFs in a temporary directory, under two levels.

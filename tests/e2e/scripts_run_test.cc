@@ -515,6 +515,11 @@ TEST_F(ManyFiles, GnuParallelCutsTheListIntoChunks) {
                   "--recend '\\0' \"$PICNOTE\" -q /f --files-from - -0 x | "
                   "sort | uniq | wc -l"),
             std::to_string(kFiles) + "\n");
+  // With -0 alone, parallel's --pipe cuts at line ends, not between the
+  // names; the run still reaches every file, in fewer chunks.
+  EXPECT_EQ(shell("find . -name '*.gif' -print0 | parallel -0 --pipe -N 1000 "
+                  "\"$PICNOTE\" -q /f --files-from - -0 x | wc -l"),
+            std::to_string(kFiles) + "\n");
   // A chunk that finds nothing ends with 1, which parallel counts as a
   // failed job: one chunk of ten here.
   EXPECT_EQ(shell("find d0 -name '*.gif' -print0 | parallel --pipe -N 500 "

@@ -79,10 +79,10 @@ void show_plain(RunState& rs) {
   char last = '\0';
   CommentChain chain(rs);
   for (std::string_view stretch; chain.next(stretch);) {
-    rs.con.print(stretch);
+    rs.results().print(stretch);
     last = stretch.back();
   }
-  if (last != '\n') rs.con.print("\n");
+  if (last != '\n') rs.results().print("\n");
 }
 
 /// A write to the text file that falls short ends the run as a full disk.

@@ -51,5 +51,5 @@ void report_record(RunState& rs) {
   if (record.error.empty()) ++rs.foundcount;
   std::string line;
   append_record_json(line, record);
-  rs.con.print(line);
+  rs.results().print(line);
 }

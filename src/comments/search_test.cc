@@ -33,7 +33,9 @@ TEST_P(FindTest, FoldsTheTextAndCountsTheFileOnce) {
   MemoryDir dir(disk);
   std::string gif = dir.write("a.gif", c.gif);
   ScreenConsole screen;
-  EXPECT_EQ(run_picnote({"/f", gif, c.search}, screen, disk), 0);
+  // Found or not is the exit status too, as with grep.
+  EXPECT_EQ(run_picnote({"/f", gif, c.search}, screen, disk),
+            c.found_lines > 0 ? 0 : 1);
   const std::string& out = screen.transcript();
   EXPECT_EQ(count_of(out, " \nFound in : " + gif), c.found_lines) << out;
   const int counted = c.found_lines > 0 ? 1 : 0;

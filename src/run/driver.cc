@@ -9,9 +9,11 @@
 #include "base/program_exit.h"
 #include "comments/insertion.h"
 #include "console/console.h"
+#include "console/quiet_console.h"
 #include "platform/disk.h"
 #include "platform/name_split.h"
 #include "run/file_loop.h"
+#include "run/listed_files.h"
 #include "run/messages.h"
 #include "run/run_state.h"
 
@@ -59,8 +61,24 @@ constexpr LongOption kLongOptions[] = {
      }},
     {"--recursive", false,
      [](RunState& rs, std::string_view) { rs.recursive = 1; }},
+    {"--quiet", false, [](RunState& rs, std::string_view) { rs.quiet = 1; }},
+    {"--files-from", true,
+     [](RunState& rs, std::string_view value) { rs.files_from.assign(value); }},
+    {"--null", false, [](RunState& rs, std::string_view) { rs.list_null = 1; }},
     // Answered before the command line is read (run_program).
     {"--version", false, [](RunState&, std::string_view) {}},
+};
+
+/// The one-letter forms of long options.
+struct ShortOption {
+  std::string_view text;
+  std::string_view long_name;
+};
+
+constexpr ShortOption kShortOptions[] = {
+    {"-r", "--recursive"},
+    {"-q", "--quiet"},
+    {"-0", "--null"},
 };
 
 bool is_long_option(std::string_view arg) {
@@ -107,9 +125,17 @@ bool apply_long_option(RunState& rs, const LongWord& word) {
     rs.con.eprintf("picnote: unknown option %.*s\n", size, word.text.data());
     return false;
   }
+  const bool names_a_file = word.option->name == "--files-from";
   if (word.option->takes_value && !word.has_value) {
-    rs.con.eprintf("picnote: %.*s needs a value: %.*s TEXT\n", size,
-                   word.text.data(), size, word.text.data());
+    rs.con.eprintf("picnote: %.*s needs a value: %.*s %s\n", size,
+                   word.text.data(), size, word.text.data(),
+                   names_a_file ? "FILE" : "TEXT");
+    return false;
+  }
+  if (names_a_file && word.value.empty()) {
+    rs.con.eprintf(
+        "picnote: --files-from needs the name of a list of files (- for "
+        "standard input)\n");
     return false;
   }
   // An empty comment extension makes giflib's readers refuse the whole file;
@@ -122,6 +148,13 @@ bool apply_long_option(RunState& rs, const LongWord& word) {
   }
   word.option->apply(rs, word.value);
   return true;
+}
+
+const ShortOption* find_short_option(std::string_view arg) {
+  for (const ShortOption& option : kShortOptions) {
+    if (arg == option.text) return &option;
+  }
+  return nullptr;
 }
 
 /// The switch that arg is, or null.
@@ -171,9 +204,9 @@ LineWords split_line(int argc, const char* const* argv) {
       options_ended = true;
     } else if (is_long_option(arg)) {
       words.options.push_back(read_long_option(argc, argv, i));
-    } else if (arg == "-r") {
+    } else if (const ShortOption* short_option = find_short_option(arg)) {
       words.options.push_back(
-          {arg, find_long_option("--recursive"), {}, false});
+          {arg, find_long_option(short_option->long_name), {}, false});
     } else if (const Switch* sw = find_switch(arg)) {
       words.switches.push_back(sw);
     } else if (is_unknown_dash_word(arg)) {
@@ -237,7 +270,9 @@ bool fill_slot(RunState& rs, PathText& slot, DriveText& drive, PathText& dir,
 
 /// Puts a name into the first free slot; in place there is no destination.
 bool take_name(RunState& rs, std::string_view name) {
-  if (rs.source_file.empty()) return fill_source(rs, name);
+  if (rs.source_file.empty() && !takes_sources_from_list(rs)) {
+    return fill_source(rs, name);
+  }
   if (rs.dest_file.empty() && rs.in_place == 0) {
     if (name == kStandardStream && rs.commfunc != kFind &&
         rs.commfunc != kInfo) {
@@ -325,11 +360,18 @@ bool refuse_nameless_destination(RunState& rs) {
   return true;
 }
 
+/// How many names this line's command reads from the line: the source is
+/// not among them when a list names the sources.
+std::size_t names_on_line(const RunState& rs) {
+  const std::size_t read = names_read_by(rs.commfunc, rs.in_place != 0);
+  return takes_sources_from_list(rs) ? read - 1 : read;
+}
+
 /// Names beyond what the command reads mostly come from a wildcard that the
 /// shell expanded; taking them as destinations would write over sources.
 void refuse_extra_names(RunState& rs,
                         const std::vector<std::string_view>& names) {
-  const std::size_t limit = names_read_by(rs.commfunc, rs.in_place != 0);
+  const std::size_t limit = names_on_line(rs);
   std::string extra;
   for (std::size_t i = limit; i < names.size(); ++i) {
     extra.append(" \"").append(names[i]).append("\"");
@@ -453,8 +495,18 @@ void print_help_notes(RunState& rs) {
       "         -r or --recursive - the source pattern is matched in its\n"
       "                       directory and every directory below it, hidden\n"
       "                       ones and links left out; copies and text files\n"
-      "                       keep the path below it.\n\n";
-  rs.con.print(kNotes);
+      "                       keep the path below it.\n\n"
+      "         -q or --quiet - no banner, progress or closing messages:\n"
+      "                       only the results (found names, entries,\n"
+      "                       records, comment text) on standard output.\n"
+      "                       /f, and /i with searchstring, end with 0\n"
+      "                       when found, 1 when not, 2 after an error.\n\n"
+      "         --files-from FILE - the sources are the names FILE lists,\n"
+      "                       one a line (- for standard input), each taken\n"
+      "                       as it stands; with -0 or --null the names end\n"
+      "                       with zero bytes (find -print0). The line then\n"
+      "                       holds the other names only.\n\n";
+  rs.results().print(kNotes);
 }
 
 bool allocate_buffers(RunState& rs, Allocate allocate) {
@@ -466,7 +518,15 @@ bool allocate_buffers(RunState& rs, Allocate allocate) {
   if (rs.scomment)
     rs.bytebuf = static_cast<std::uint8_t*>(allocate(kByteBufferSize));
   if (rs.bytebuf) return true;
-  rs.con.print("Not enough memory to allocate buffer space.\n");
+  static constexpr char kShortage[] =
+      "Not enough memory to allocate buffer space.\n";
+  // A quiet run says nothing on standard output; a shortage still has to be
+  // told.
+  if (rs.quiet != 0) {
+    rs.con.print_error(kShortage);
+  } else {
+    rs.con.print(kShortage);
+  }
   return false;
 }
 
@@ -488,7 +548,10 @@ void run_display_frame(RunState& rs) {
 }
 
 void run_search_frame(RunState& rs) {
-  if (!rs.search_text.empty()) {
+  if (!rs.search_text.empty() && takes_sources_from_list(rs)) {
+    rs.con.printf("Searching the files listed in %s for %s ",
+                  list_display_name(rs).c_str(), rs.search_text.c_str());
+  } else if (!rs.search_text.empty()) {
     rs.con.printf("Searching %s for %s ", rs.source_file.c_str(),
                   rs.search_text.c_str());
   }
@@ -526,6 +589,20 @@ bool line_holds(int argc, const char* const* argv, const char* option) {
   return false;
 }
 
+/// A search (find, info with a search string) ends as grep does: 0 when
+/// some file was found, 1 when none was, 2 when any file drew an error.
+bool is_search(const RunState& rs) {
+  return rs.commfunc == kFind ||
+         (rs.commfunc == kInfo && !rs.search_text.empty());
+}
+
+/// The exit status of a run that went to its end.
+int run_status(const RunState& rs) {
+  if (rs.err_flag || rs.warn_flag) return 2;
+  if (is_search(rs) && rs.foundcount == 0) return 1;
+  return 0;
+}
+
 /// The run under --json: records, and nothing else, on standard output.
 int run_records(RunState& rs) {
   if (rs.commfunc != kFind && rs.commfunc != kInfo) {
@@ -533,7 +610,7 @@ int run_records(RunState& rs) {
     return 2;
   }
   do_files(rs);
-  return rs.err_flag || rs.warn_flag ? 2 : 0;
+  return run_status(rs);
 }
 
 int run(RunState& rs, int argc, const char* const* argv, Allocate allocate) {
@@ -544,7 +621,8 @@ int run(RunState& rs, int argc, const char* const* argv, Allocate allocate) {
     rs.con.print("\n");
   }
   const bool line_taken = check_args(rs, argc, argv);
-  if (!allocate_buffers(rs, allocate)) return 1;
+  // For a search 1 means "not found"; a shortage is an error there.
+  if (!allocate_buffers(rs, allocate)) return is_search(rs) ? 2 : 1;
   if (rs.help == 1 || argc <= 1) {
     help_screen(rs);
     return 0;
@@ -558,7 +636,23 @@ int run(RunState& rs, int argc, const char* const* argv, Allocate allocate) {
   if (!text_file_opens(rs)) return 2;
   if (rs.json != 0) return run_records(rs);
   run_frame(rs);
-  return rs.err_flag || rs.warn_flag ? 2 : 0;
+  return run_status(rs);
+}
+
+/// Whether the line asks for a quiet run, read as check_args reads it (so
+/// that the value of --comment is no option).
+bool asks_for_quiet(int argc, const char* const* argv) {
+  for (const LongWord& word : split_line(argc, argv).options) {
+    if (word.option && word.option->name == "--quiet") return true;
+  }
+  return false;
+}
+
+/// A write that failed ends the run at once; its message is a screen text,
+/// which a quiet run does not show, so it gets a line on the error output.
+void report_quiet_write_failure(RunState& rs) {
+  rs.report_file_problem(rs.output_name().name(),
+                         "write failed; the disk is probably full");
 }
 
 }  // namespace
@@ -573,7 +667,7 @@ bool check_args(RunState& rs, int argc, const char* const* argv) {
   // Which command reads how many names is known only at the end: the last
   // command switch counts.
   std::vector<std::string_view>& names = line.names;
-  const std::size_t limit = names_read_by(rs.commfunc, rs.in_place != 0);
+  const std::size_t limit = names_on_line(rs);
   if (names.size() > limit) {
     if (rs.help == 0) refuse_extra_names(rs, names);
     taken = false;
@@ -586,9 +680,14 @@ bool check_args(RunState& rs, int argc, const char* const* argv) {
     if (!take_name(rs, name)) taken = false;
   }
   if (refuse_stream_misuse(rs)) taken = false;
+  if (const char* why = list_misuse(rs)) {
+    if (rs.help == 0) rs.con.eprintf("picnote: %s\n", why);
+    taken = false;
+  }
   // A line that names no source does nothing, which is no success: the
-  // frame runs as the line asks, and the run ends with status 2.
-  if (taken && rs.help == 0 && argc > 1 &&
+  // frame runs as the line asks, and the run ends with status 2. A list of
+  // files names the sources instead.
+  if (taken && rs.help == 0 && argc > 1 && rs.files_from.empty() &&
       (names.empty() || names[0].empty())) {
     print_command_usage(rs);
     rs.warn_flag = 1;
@@ -615,16 +714,22 @@ bool writes_data_to_standard_output(int argc, const char* const* argv) {
       command = sw->command;
   }
   bool in_place = false;
+  // With a list of sources the destination is the line's first name.
+  std::size_t destination = 1;
   for (const LongWord& word : line.options) {
     if (!word.option) continue;
     if (word.option->name == "--help") help = true;
     if (word.option->name == "--in-place") in_place = true;
+    if (word.option->name == "--files-from") destination = 0;
   }
   return !help && !in_place && (command == kCreate || command == kExtract) &&
-         line.names.size() >= 2 && line.names[1] == kStandardStream;
+         line.names.size() > destination &&
+         line.names[destination] == kStandardStream;
 }
 
 void help_screen(RunState& rs) {
+  // The help is what a quiet run asking for it is for.
+  Console& out = rs.results();
   static constexpr const char* kPieces[] = {
       "Usage: PICNOTE [/option] sourcefile {[destfile] [searchstring]} "
       "[textfile]\n\n",
@@ -642,7 +747,7 @@ void help_screen(RunState& rs) {
       "resolution\n\n",
       "         /h or /? - displays this help screen\n\n",
   };
-  for (const char* piece : kPieces) rs.con.print(piece);
+  for (const char* piece : kPieces) out.print(piece);
   if (rs.help_notes != 0) print_help_notes(rs);
 }
 
@@ -656,11 +761,16 @@ int run_program(int argc, const char* const* argv, Console& con, Disk& disk,
   }
   int status;
   {
-    RunState rs(con, disk);
+    // A quiet run's messages go nowhere; its results go to con.
+    QuietConsole quiet_console(con);
+    const bool quiet = asks_for_quiet(argc, argv);
+    RunState rs(quiet ? static_cast<Console&>(quiet_console) : con, disk);
+    if (quiet) rs.result_console = &con;
     try {
       status = run(rs, argc, argv, allocate);
     } catch (const ProgramExit& exit) {
       status = exit.status;
+      if (quiet && status == 1) report_quiet_write_failure(rs);
     }
   }
   con.flush();

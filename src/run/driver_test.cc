@@ -212,7 +212,7 @@ TEST(Driver, LongHelpAddsNotesOnNamesAndTheLongOptions) {
        {"exactly as typed", "ambiguous", "'*.gif'", "ends with /",
         "--overwrite", "--in-place", "--comment TEXT", "--comment=TEXT",
         "standard output", "<in.gif >out.gif", "--json", "--recursive",
-        "-r or"}) {
+        "--quiet", "--files-from", "--null", "print0", "-r or"}) {
     EXPECT_NE(notes.find(word), std::string::npos) << word;
   }
   // The last rows on the screen: the notes end in a blank line, every line
@@ -228,11 +228,14 @@ TEST(Driver, LongHelpAddsNotesOnNamesAndTheLongOptions) {
        {"\n         --overwrite - ", "\n         --in-place  - ",
         "\n         --comment TEXT, --comment=TEXT\n",
         "\n         -           - ", "\n         --json      - ",
-        "\n         -r or --recursive - "}) {
+        "\n         -r or --recursive - ", "\n         -q or --quiet - ",
+        "\n         --files-from FILE - "}) {
     EXPECT_NE(notes.find(start), std::string::npos) << start;
   }
-  EXPECT_EQ(screen.line(15).substr(0, 15), "         --json");
-  EXPECT_EQ(screen.line(20).substr(0, 14), "         -r or");
+  EXPECT_EQ(screen.line(3).substr(0, 15), "         --json");
+  EXPECT_EQ(screen.line(8).substr(0, 14), "         -r or");
+  EXPECT_EQ(screen.line(13).substr(0, 14), "         -q or");
+  EXPECT_EQ(screen.line(19).substr(0, 21), "         --files-from");
 }
 
 TEST(Driver, HelpColumnsLineUp) {
@@ -316,6 +319,7 @@ TEST(Driver, OverlongNameIsRefusedBeforeAnythingIsOpened) {
 struct FrameCase {
   std::vector<std::string> args;  // "@" stands for the empty directory
   std::string output;             // "@" likewise
+  int status = 0;                 // 1: a search that found nothing
 };
 
 class EmptyRunFrameTest : public testing::TestWithParam<FrameCase> {};
@@ -335,7 +339,7 @@ TEST_P(EmptyRunFrameTest, PrintsOpeningAndClosingMessages) {
   for (const std::string& arg : GetParam().args) {
     args.push_back(with_dir(arg, dir.path()));
   }
-  EXPECT_EQ(run_picnote(args, screen, disk), 0);
+  EXPECT_EQ(run_picnote(args, screen, disk), GetParam().status);
   EXPECT_EQ(screen.transcript(),
             kBanner + with_dir(GetParam().output, dir.path()));
 }
@@ -345,13 +349,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FrameCase{{"@*"}, "No files found.\n \nDone.\n"},
                     FrameCase{{"/e", "@*"}, "No files found.\n \nDone.\n"},
                     FrameCase{{"/d", "@*"}, "No files found.\nDone.\n"},
-                    FrameCase{{"/f", "@*"}, "No files found.\n"},
+                    FrameCase{{"/f", "@*"}, "No files found.\n", 1},
                     FrameCase{{"/i", "@*", "480"},
                               "Searching @*.GIF for 480 No files found.\n"
-                              " \n\nFound in 0 of 0 files.\n"},
+                              " \n\nFound in 0 of 0 files.\n",
+                              1},
                     FrameCase{{"/f", "@*.gif", "x"},
                               "Searching @*.gif for X No files found.\n"
-                              " \n\nFound in 0 of 0 files.\n"}));
+                              " \n\nFound in 0 of 0 files.\n",
+                              1}));
 
 TEST(Driver, FindFrameOverwritesFromTheRememberedCursor) {
   // The closing message is placed right after the heading, so its blank

@@ -10,6 +10,8 @@
 #include "gif/scan.h"
 #include "platform/name_split.h"
 #include "platform/parent_directories.h"
+#include "run/listed_files.h"
+#include "run/quiet_results.h"
 #include "run/run_state.h"
 
 namespace {
@@ -18,12 +20,15 @@ constexpr int kEscape = 27;
 /// Width of the longest 8.3 name: display names line up to this.
 constexpr int kShortNameWidth = 12;
 
+}  // namespace
+
 void visit_file(RunState& rs) {
   rs.reset_current_file();
   if (rs.json != 0) {
     report_record(rs);
     return;
   }
+  if (rs.quiet != 0 && visit_for_quiet_result(rs)) return;
   switch (rs.commfunc) {
     case kCreate:
       write_newgif(rs);
@@ -46,6 +51,8 @@ bool is_own_output(RunState& rs) {
   name.append(rs.sdir.view()).append(rs.ffblk.ff_name.view());
   return rs.written.holds_file(rs.disk, name);
 }
+
+namespace {
 
 /// Makes source_file the display name of the found file; false when the
 /// joined path does not fit.
@@ -133,8 +140,8 @@ bool is_ambiguous(RunState& rs) {
   return true;
 }
 
-/// Takes one waiting key, if any; Esc ends the run (true). Records are
-/// written for a script, which types no keys, so they are never stopped so.
+}  // namespace
+
 bool check_for_escape(RunState& rs) {
   if (rs.json != 0) return false;
   if (rs.con.bioskey(1) == 0) return false;
@@ -144,11 +151,14 @@ bool check_for_escape(RunState& rs) {
   return true;
 }
 
+namespace {
+
 /// Said when the search found nothing; records keep standard output for
 /// themselves. A source named without a wildcard was meant to be a file:
 /// that it is not there is a failure of the run, named on the error output
 /// with the system's reason, as ls and cp name it.
 void say_no_files(RunState& rs) {
+  if (rs.quiet != 0) return;
   if (rs.json != 0) {
     rs.con.print_error("No files found.\n");
   } else {
@@ -327,6 +337,10 @@ void visit_standard_input(RunState& rs) {
 }  // namespace
 
 void do_files(RunState& rs) {
+  if (takes_sources_from_list(rs)) {
+    visit_listed_files(rs);
+    return;
+  }
   if (rs.stdin_source != 0) {
     visit_standard_input(rs);
     return;

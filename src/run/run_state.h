@@ -127,6 +127,15 @@ struct RunSettings {
   std::string comment_text;
   std::int16_t stdin_source = 0;
   std::int16_t stdout_dest = 0;
+  /// 1 after -q or --quiet: no banner, progress or closing messages; only
+  /// the command's result on standard output, problems on the error output.
+  std::int16_t quiet = 0;
+  /// After --files-from: the file that lists the sources ("-" for standard
+  /// input), each name one file taken as it stands; the source slot of the
+  /// command line stays free. list_null: after -0 or --null the names are
+  /// ended by zero bytes instead of line ends.
+  std::string files_from;
+  std::int16_t list_null = 0;
 };
 
 /// The names of the run and their parts. Typed on the command line; during
@@ -205,6 +214,12 @@ struct RunState : RunSettings, RunNames, FileWalk, CurrentFile, RunBuffers {
 
   Console& con;
   Disk& disk;
+  /// Where a quiet run writes its results, past the silenced con; null when
+  /// the run is not quiet and results go to con as every message does.
+  Console* result_console = nullptr;
+  /// The console that takes the command's results (found names, entries,
+  /// records, comment text).
+  Console& results() { return result_console ? *result_console : con; }
 
   /// The remembered cursor, and the spinner's next step at it.
   std::int16_t xpos = 0;

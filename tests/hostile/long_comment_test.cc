@@ -77,7 +77,11 @@ class LongComment : public testing::Test {
     options.dir = dir_.path();
     options.wrapper = {"/usr/bin/time", "-f", "%M", "-o", dir_.at("rss")};
     BinaryRun run = run_binary(args, options);
-    peak = std::stol("0" + dir_.read("rss"));
+    // A run that ends with a status other than 0 (a search that finds
+    // nothing) gets a line of its own before the figure.
+    std::string report = dir_.read("rss");
+    while (!report.empty() && report.back() == '\n') report.pop_back();
+    peak = std::stol("0" + report.substr(report.rfind('\n') + 1));
     return run;
   }
 

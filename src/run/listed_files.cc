@@ -1,0 +1,103 @@
+#include "run/listed_files.h"
+
+#include <string>
+#include <string_view>
+
+#include "platform/name_split.h"
+#include "run/file_loop.h"
+#include "run/name_list.h"
+#include "run/run_state.h"
+
+namespace {
+
+constexpr std::string_view kStandardInput = "-";
+/// Width of the longest 8.3 name: display names line up to this.
+constexpr int kShortNameWidth = 12;
+
+/// A listed name that cannot be visited: why, for the error output.
+std::string why_not_visited(RunState& rs, const std::string& name,
+                            EntryKind kind) {
+  if (kind == EntryKind::kDirectory) return "is a directory";
+  if (kind == EntryKind::kOther) return "not a regular file";
+  // The open tells the system's reason (no such file, no permission).
+  const Handle handle = rs.disk.open_read(name);
+  if (handle == -1) return rs.disk.last_error();
+  rs.disk.close(handle);
+  return "not a regular file";
+}
+
+/// Makes the listed name the current file: its parts and its display name,
+/// lined up as a pattern's matches are. False (after a message) when the
+/// name does not fit or is no regular file.
+bool take_listed_name(RunState& rs, const std::string& name) {
+  if (name.size() > kPathMax || final_component_length(name) > kNameMax) {
+    rs.refuse_long_name(name);
+    rs.warn_flag = 1;
+    return false;
+  }
+  const EntryKind kind = rs.disk.entry_kind(name);
+  if (kind != EntryKind::kRegular) {
+    rs.report_file_problem(name, why_not_visited(rs, name, kind));
+    rs.warn_flag = 1;
+    return false;
+  }
+  rs.source_file.assign(name);
+  fnsplit(rs.source_file.view(), rs.sdrive, rs.sdir, rs.sfile, rs.sext);
+  rs.namelen = static_cast<std::int16_t>(rs.sdrive.size() + rs.sdir.size() +
+                                         kShortNameWidth);
+  rs.source_file.pad_to(static_cast<std::size_t>(rs.namelen));
+  return true;
+}
+
+}  // namespace
+
+std::string list_display_name(const RunState& rs) {
+  return rs.files_from == kStandardInput ? std::string("(stdin)")
+                                         : rs.files_from;
+}
+
+bool takes_sources_from_list(const RunState& rs) {
+  return !rs.files_from.empty();
+}
+
+const char* list_misuse(const RunState& rs) {
+  if (!takes_sources_from_list(rs)) {
+    return rs.list_null != 0 ? "-0 (--null) goes with --files-from" : nullptr;
+  }
+  if (rs.recursive != 0) {
+    return "--files-from names every file itself; -r walks a pattern";
+  }
+  if (rs.files_from == kStandardInput &&
+      rs.text_file.view() == kStandardInput) {
+    return "standard input (-) can feed the list of files or the text file, "
+           "not both";
+  }
+  if (rs.stdout_dest != 0 && rs.commfunc == kCreate) {
+    return "standard output (-) takes the copy of one GIF, not of a list";
+  }
+  return nullptr;
+}
+
+void visit_listed_files(RunState& rs) {
+  const Handle list = rs.files_from == kStandardInput
+                          ? rs.disk.open_standard_input()
+                          : rs.disk.open_read(rs.files_from);
+  if (list == -1) {
+    rs.report_file_problem(list_display_name(rs), rs.disk.last_error());
+    rs.err_flag = 1;
+    return;
+  }
+  NameList names(rs.disk, list, rs.list_null != 0 ? '\0' : '\n');
+  std::string name;
+  while (names.next(name)) {
+    if (!take_listed_name(rs, name)) continue;
+    ++rs.filecount;
+    visit_file(rs);
+    if (check_for_escape(rs)) break;
+  }
+  if (names.failed()) {
+    rs.report_file_problem(list_display_name(rs), rs.disk.last_error());
+    rs.err_flag = 1;
+  }
+  rs.disk.close(list);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+struct RunState;
+
+/// The run's sources come from the list that files_from names (--files-from)
+/// instead of the source slot of the command line.
+bool takes_sources_from_list(const RunState& rs);
+
+/// The list's name as messages show it: "(stdin)" for standard input.
+std::string list_display_name(const RunState& rs);
+
+/// Why the line's use of --files-from and -0 cannot work, or null when it
+/// can: standard input asked to feed the list and the text file, standard
+/// output as the one copy of many files, -0 without a list, -r with one.
+const char* list_misuse(const RunState& rs);
+
+/// Visits every file that the list names, in the list's order, each through
+/// the per-file routine a matched file takes, with the name as listed as
+/// its display name. A name that is no regular file is reported on the error
+/// output and passed over (status 2); Esc between two files ends the run.
+void visit_listed_files(RunState& rs);

@@ -1,0 +1,49 @@
+#include "run/quiet_results.h"
+
+#include <string>
+
+#include "comments/info_report.h"
+#include "gif/scan.h"
+#include "run/run_state.h"
+
+namespace {
+
+void write_name(RunState& rs) {
+  std::string line(rs.source_file.name());
+  line += '\n';
+  rs.results().print(line);
+}
+
+void find_quietly(RunState& rs) {
+  extract_comments(rs);
+  if (rs.found_in_file != 0) write_name(rs);
+}
+
+void list_info_quietly(RunState& rs) {
+  if (!scan_file(rs)) return;
+  if (!rs.search_text.empty()) {
+    if (!size_text_holds(rs, rs.fwidth, rs.fheight)) return;
+    ++rs.foundcount;
+  }
+  write_name(rs);
+  rs.results().printf(
+      "        %s - %d X %d, %d colors %sinterlaced%s\n", rs.gifver.c_str(),
+      static_cast<int>(rs.fwidth), static_cast<int>(rs.fheight),
+      static_cast<int>(rs.g_colrsize), rs.interlaced == 0 ? "non" : "",
+      rs.comment_flag == 1 ? " with Comments" : "");
+}
+
+}  // namespace
+
+bool visit_for_quiet_result(RunState& rs) {
+  switch (rs.commfunc) {
+    case kFind:
+      find_quietly(rs);
+      return true;
+    case kInfo:
+      list_info_quietly(rs);
+      return true;
+    default:
+      return false;
+  }
+}

@@ -14,8 +14,8 @@ namespace {
 
 /// One file in memory behind the Disk interface, shown by peeks of at most
 /// piece bytes; a peek that would reach fail_at fails with EIO. Any call but
-/// open, peek, skip, close and last_error is a fault of the walk, which looks
-/// at the bytes in place and copies none it does not keep.
+/// open, peek, skip, seek, close and last_error is a fault of the walk, which
+/// looks at the bytes in place and copies none it does not keep.
 class OneFileDisk : public Disk {
  public:
   explicit OneFileDisk(std::string bytes, std::size_t piece = 1 << 20,
@@ -37,6 +37,11 @@ class OneFileDisk : public Disk {
     at_ += n;
     return static_cast<long>(n);
   }
+  int seek(Handle handle, std::uint64_t offset) override {
+    EXPECT_EQ(handle, 3);
+    at_ = static_cast<std::size_t>(offset);
+    return 0;
+  }
   int close(Handle) override {
     ++closes_;
     return 0;
@@ -51,6 +56,9 @@ class OneFileDisk : public Disk {
     return unexpected<long>();
   }
   Handle open_standard_input() override { return unexpected<Handle>(); }
+  Handle open_standard_input_to_reread() override {
+    return unexpected<Handle>();
+  }
   Handle create_standard_output(bool) override { return unexpected<Handle>(); }
   int close_unless_same(Handle) override { return unexpected<int>(); }
   void abandon(Handle) override { unexpected<int>(); }

@@ -14,6 +14,7 @@
 
 #include "hostile/binary_run.h"
 #include "support/gif_bytes.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -115,6 +116,25 @@ TEST(TrailingBytes, JsonCountsThem) {
             "\"global_colors\":null,\"images\":1,\"interlaced\":false,"
             "\"comments\":[],\"applications\":[],\"truncated\":false,"
             "\"trailing_bytes\":0}\n");
+}
+
+/// Standard input that is a regular file is walked twice where it stands,
+/// from where its reading began (here after 3 bytes read by dd), as a pipe
+/// is through its copy.
+TEST(TrailingBytes, JsonOfStandardInputAsAFileOrAPipe) {
+  TempDir dir;
+  dir.write("a.gif", "xyz" + gif_with("old"));
+  const std::string record =
+      "{\"file\":\"(stdin)\",\"version\":\"89a\",\"width\":1,"
+      "\"height\":1,\"global_colors\":null,\"images\":1,"
+      "\"interlaced\":false,\"comments\":[\"old\"],\"applications\":[],"
+      "\"truncated\":false,\"trailing_bytes\":22}\n";
+  const std::string picnote = shell_quote(PICNOTE_BINARY) + " /i --json -";
+  const std::string cd = "cd " + shell_quote(dir.path()) + " && ";
+  EXPECT_EQ(command_output(cd + "{ dd bs=3 count=1 of=/dev/null 2>/dev/null; " +
+                           picnote + "; } <a.gif"),
+            record);
+  EXPECT_EQ(command_output(cd + "tail -c +4 a.gif | " + picnote), record);
 }
 
 }  // namespace

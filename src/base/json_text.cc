@@ -1,44 +1,10 @@
 #include "base/json_text.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 namespace {
-
-bool is_continuation(unsigned char byte) {
-  return (byte & 0xC0) == 0x80;
-}
-
-/// Length of the well-formed sequence starting at bytes[at], or 0. The
-/// ranges of the second byte rule out overlongs, surrogates and code points
-/// above U+10FFFF.
-std::size_t sequence_length(std::string_view bytes, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(bytes[at]);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (bytes.size() - at < length) return 0;
-  const auto second = static_cast<unsigned char>(bytes[at + 1]);
-  if (second < low || second > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (!is_continuation(static_cast<unsigned char>(bytes[at + i]))) return 0;
-  }
-  return length;
-}
 
 /// The escape JSON has a short form for, or nullptr.
 const char* short_escape(char c) {
@@ -82,24 +48,12 @@ void append_escaped(std::string& out, char c) {
   append_code_escape(out, code);
 }
 
-/// True for the UTF-8 form of a C1 control (U+0080 to U+009F), which a
-/// terminal may take as the start of a control sequence.
-bool is_c1_control(std::string_view bytes, std::size_t at) {
-  return static_cast<unsigned char>(bytes[at]) == 0xC2 &&
-         at + 1 < bytes.size() &&
-         static_cast<unsigned char>(bytes[at + 1]) <= 0x9F;
-}
-
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const std::size_t length = sequence_length(bytes, at);
-    if (length == 0) return false;
-    at += length;
-  }
-  return true;
+  JsonTextForm form;
+  form.feed(bytes);
+  return form.well_formed_utf8();
 }
 
 void append_base64(std::string& out, std::string_view bytes) {
@@ -133,19 +87,112 @@ void append_base64(std::string& out, std::string_view bytes) {
   out += '=';
 }
 
-void append_json_text(std::string& out, std::string_view bytes) {
-  out += '"';
-  if (is_valid_utf8(bytes)) {
-    for (std::size_t at = 0; at < bytes.size(); ++at) {
-      if (is_c1_control(bytes, at)) {
-        append_code_escape(out, static_cast<unsigned char>(bytes[++at]));
-      } else {
-        append_escaped(out, bytes[at]);
-      }
-    }
-  } else {
-    out += "base64:";
-    append_base64(out, bytes);
+void JsonTextForm::feed(std::string_view piece) {
+  if (head_.size() < kBase64Mark.size()) {
+    head_.append(piece.substr(0, kBase64Mark.size() - head_.size()));
   }
-  out += '"';
+  if (!valid_) return;
+  for (const char c : piece) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (continuations_due_ > 0) {
+      if (byte < low_ || byte > high_) {
+        valid_ = false;
+        return;
+      }
+      low_ = 0x80;
+      high_ = 0xBF;
+      --continuations_due_;
+      continue;
+    }
+    // The ranges of the second byte rule out overlongs, surrogates and code
+    // points above U+10FFFF.
+    if (byte < 0x80) continue;
+    if (byte >= 0xC2 && byte <= 0xDF) {
+      continuations_due_ = 1;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+      continuations_due_ = 2;
+      if (byte == 0xE0) low_ = 0xA0;
+      if (byte == 0xED) high_ = 0x9F;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+      continuations_due_ = 3;
+      if (byte == 0xF0) low_ = 0x90;
+      if (byte == 0xF4) high_ = 0x8F;
+    } else {
+      valid_ = false;
+      return;
+    }
+  }
+}
+
+bool JsonTextForm::well_formed_utf8() const {
+  return valid_ && continuations_due_ == 0;
+}
+
+bool JsonTextForm::as_text() const {
+  return well_formed_utf8() && head_ != kBase64Mark;
+}
+
+JsonTextWriter::JsonTextWriter(std::string& out, bool as_text)
+    : out_(out), as_text_(as_text) {
+  out_ += '"';
+  if (!as_text_) out_ += kBase64Mark;
+}
+
+void JsonTextWriter::feed(std::string_view piece) {
+  if (as_text_) {
+    feed_text(piece);
+  } else {
+    feed_base64(piece);
+  }
+}
+
+void JsonTextWriter::feed_text(std::string_view piece) {
+  for (const char c : piece) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (held_c2_) {
+      held_c2_ = false;
+      // 0xC2 and a byte up to 0x9F: a C1 control (U+0080 to U+009F), which
+      // a terminal may take as the start of a control sequence.
+      if (byte <= 0x9F) {
+        append_code_escape(out_, byte);
+        continue;
+      }
+      out_ += '\xC2';
+    }
+    if (byte == 0xC2) {
+      held_c2_ = true;
+      continue;
+    }
+    append_escaped(out_, c);
+  }
+}
+
+void JsonTextWriter::feed_base64(std::string_view piece) {
+  if (!carry_.empty()) {
+    const std::size_t fill = std::min(3 - carry_.size(), piece.size());
+    carry_.append(piece.substr(0, fill));
+    piece.remove_prefix(fill);
+    if (carry_.size() < 3) return;
+    append_base64(out_, carry_);
+    carry_.clear();
+  }
+  const std::size_t whole = piece.size() - piece.size() % 3;
+  append_base64(out_, piece.substr(0, whole));
+  carry_.assign(piece.substr(whole));
+}
+
+void JsonTextWriter::finish() {
+  if (held_c2_) out_ += '\xC2';
+  held_c2_ = false;
+  append_base64(out_, carry_);
+  carry_.clear();
+  out_ += '"';
+}
+
+void append_json_text(std::string& out, std::string_view bytes) {
+  JsonTextForm form;
+  form.feed(bytes);
+  JsonTextWriter writer(out, form.as_text());
+  writer.feed(bytes);
+  writer.finish();
 }

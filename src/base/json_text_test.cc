@@ -131,4 +131,65 @@ TEST(JsonTextTest, BinaryValueIsPrefixedBase64) {
   EXPECT_EQ(json_text(std::string("GIF\xe9\0", 5)), R"("base64:R0lG6QA=")");
 }
 
+/// A text that begins with the mark is given in base64 too, so that no
+/// value can be read both ways: the text "base64:/w==" and the byte 0xFF
+/// once gave the same value.
+TEST(JsonTextTest, TextThatBeginsWithTheMarkIsBase64) {
+  EXPECT_EQ(json_text("\xff"), R"("base64:/w==")");
+  EXPECT_EQ(json_text("base64:/w=="), R"("base64:YmFzZTY0Oi93PT0=")");
+  EXPECT_EQ(json_text("base64:"), R"("base64:YmFzZTY0Og==")");
+  EXPECT_EQ(json_text("base64:\xff"), R"("base64:YmFzZTY0Ov8=")");
+  // Only the whole mark at the very start counts.
+  EXPECT_EQ(json_text("base64"), R"("base64")");
+  EXPECT_EQ(json_text(" base64:x"), R"(" base64:x")");
+  EXPECT_EQ(json_text("Base64:x"), R"("Base64:x")");
+}
+
+/// The value of a text handed over in pieces, each split as given.
+std::string json_text_in_pieces(std::string_view bytes,
+                                const std::vector<std::size_t>& cuts) {
+  std::vector<std::string_view> pieces;
+  std::size_t from = 0;
+  for (std::size_t cut : cuts) {
+    pieces.push_back(bytes.substr(from, cut - from));
+    from = cut;
+  }
+  pieces.push_back(bytes.substr(from));
+  JsonTextForm form;
+  for (std::string_view piece : pieces) form.feed(piece);
+  std::string out;
+  JsonTextWriter writer(out, form.as_text());
+  for (std::string_view piece : pieces) writer.feed(piece);
+  writer.finish();
+  return out;
+}
+
+/// Pieces cut anywhere (inside a UTF-8 sequence, a C1 control, the mark or a
+/// base64 group) give the value of the whole text.
+TEST(JsonTextTest, PiecesCutAnywhereGiveTheWholeValue) {
+  const std::vector<std::string> texts = {
+      "",
+      "plain words",
+      "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
+      "a\xc2\x9b\x32J\xc2\xa0\x7f\n\"",
+      "base64:/w==",
+      "base6",
+      "caf\xe9 and more",
+      "\xf0\x9f\x98",
+      std::string("\0\xff\xfe\x01\x02", 5),
+  };
+  for (const std::string& text : texts) {
+    const std::string whole = json_text(text);
+    for (std::size_t a = 0; a <= text.size(); ++a) {
+      for (std::size_t b = a; b <= text.size(); ++b) {
+        EXPECT_EQ(json_text_in_pieces(text, {a, b}), whole)
+            << "text " << text << " cut at " << a << " and " << b;
+      }
+    }
+    std::vector<std::size_t> every_byte;
+    for (std::size_t i = 1; i < text.size(); ++i) every_byte.push_back(i);
+    EXPECT_EQ(json_text_in_pieces(text, every_byte), whole) << text;
+  }
+}
+
 }  // namespace

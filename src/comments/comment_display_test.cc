@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "<missing>"},
         ExtractCase{"Gif87a",
                     GifBytes::header("87a").comment("old").trailer().str(),
-                    "<missing>"}),
+                    "old\x1a"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Extract, LongTextIsWrittenWhole) {
@@ -368,7 +368,7 @@ TEST(Extract, CreatesTheTextFileOncePerSourceAndClosesItAfterTheWalk) {
   EXPECT_FALSE(dir.exists("c.TXT"));
 }
 
-TEST(Extract, AnnouncesEveryGif89aFileButNoGif87aFile) {
+TEST(Extract, AnnouncesEveryGifFileOfEitherVersion) {
   MemoryDisk disk;
   MemoryDir dir(disk);
   dir.write("a.gif", GifBytes::header().image().trailer().str());
@@ -378,9 +378,10 @@ TEST(Extract, AnnouncesEveryGif89aFileButNoGif87aFile) {
   run_picnote({"/e", dir.at("*.gif")}, screen, disk);
   EXPECT_EQ(screen.transcript(),
             "\n\nPICNOTE V1.0\n \nCreating " + padded(dir.path(), "a.TXT") +
+                "  \nCreating " + padded(dir.path(), "b.TXT") +
                 "  \nCreating " + padded(dir.path(), "c.TXT") + "  \nDone.\n");
   EXPECT_FALSE(dir.exists("a.TXT"));
-  EXPECT_FALSE(dir.exists("b.TXT"));
+  EXPECT_EQ(dir.read("b.TXT"), "x\x1a");
   EXPECT_EQ(dir.read("c.TXT"), "c\x1a");
 }
 

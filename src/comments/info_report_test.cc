@@ -155,10 +155,13 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"Gif87aIsListed",
                   GifBytes::header("87a", 10, 20).image(0x40).trailer().str(),
                   "        87a - 10 X 20, 2 colors interlaced "},
-        EntryCase{"CommentBeforeTheFirstImage",
+        EntryCase{"CommentBeforeAnInterlacedImage",
                   GifBytes::header().comment("c").image(0x40).trailer().str(),
+                  "        89a - 1 X 1, 2 colors interlaced with Comments"},
+        EntryCase{"CommentBeforeAPlainImage",
+                  GifBytes::header().comment("c").image(0x00).trailer().str(),
                   "        89a - 1 X 1, 2 colors noninterlaced with Comments"},
-        EntryCase{"LastImageBeforeTheCommentDecides",
+        EntryCase{"InterlacedImageBeforeTheComment",
                   GifBytes::header()
                       .image(0x00)
                       .image(0x40)
@@ -174,9 +177,21 @@ INSTANTIATE_TEST_SUITE_P(
                       .image(0x40)
                       .trailer()
                       .str(),
-                  "        89a - 1 X 1, 2 colors noninterlaced with Comments"},
-        EntryCase{"LastImageOfAFileWithoutComment",
+                  "        89a - 1 X 1, 2 colors interlaced with Comments"},
+        EntryCase{"InterlacedImageAfterTwoComments",
+                  GifBytes::header()
+                      .comment("c")
+                      .comment("d")
+                      .image(0x00)
+                      .image(0x40)
+                      .trailer()
+                      .str(),
+                  "        89a - 1 X 1, 2 colors interlaced with Comments"},
+        EntryCase{"FirstOfTwoImagesInterlaced",
                   GifBytes::header().image(0x40).image(0x80).trailer().str(),
+                  "        89a - 1 X 1, 2 colors interlaced "},
+        EntryCase{"NoImageInterlaced",
+                  GifBytes::header().image(0x80).image(0x00).trailer().str(),
                   "        89a - 1 X 1, 2 colors noninterlaced "},
         EntryCase{"LocalTableAndInterlace",
                   GifBytes::header().image(0xC0).trailer().str(),

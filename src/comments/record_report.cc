@@ -4,23 +4,46 @@
 
 #include "comments/info_report.h"
 #include "comments/search.h"
-#include "gif/block_transfer.h"
 #include "gif/gif_record.h"
+#include "gif/record_json.h"
 #include "run/run_state.h"
 
 namespace {
 
-bool is_listed(RunState& rs, const GifRecord& record) {
-  if (!record.error.empty()) return true;
-  if (rs.commfunc == kFind) {
-    for (const std::string& comment : record.comments) {
-      if (folded_text_holds(rs, comment)) return true;
-    }
-    return false;
+/// Find: a file is listed when one of its comments holds the search string.
+class FindChoice : public RecordChoice {
+ public:
+  explicit FindChoice(RunState& rs) : rs_(rs) {}
+
+  bool comment(CommentLook& chain) override {
+    if (found_) return chain.read(nullptr);
+    FoldedTextSearch search(rs_);
+    const bool whole =
+        chain.read([&](std::string_view part) { search.feed(part); });
+    found_ = search.found();
+    return whole;
   }
-  return rs.search_text.empty() ||
-         size_text_holds(rs, record.width, record.height);
-}
+  bool chosen(const GifRecord&) override { return found_; }
+
+ private:
+  RunState& rs_;
+  bool found_ = false;
+};
+
+/// Info: every file, or with a search string the files whose size text
+/// holds it.
+class InfoChoice : public RecordChoice {
+ public:
+  explicit InfoChoice(RunState& rs) : rs_(rs) {}
+
+  bool chosen(const GifRecord& facts) override {
+    return rs_.search_text.empty() ||
+           size_text_holds(rs_, facts.width, facts.height);
+  }
+
+ private:
+  RunState& rs_;
+};
 
 void note_status(RunState& rs, const GifRecord& record) {
   if (record.error.empty()) {
@@ -32,24 +55,38 @@ void note_status(RunState& rs, const GifRecord& record) {
   }
 }
 
-/// The record of the current file: by its name, or of standard input.
-GifRecord current_record(RunState& rs) {
-  const std::string_view file = rs.source_file.name();
-  const Handle source = open_source(rs);
-  if (source < 0) return failed_record(file, rs.disk.last_error());
-  GifRecord record = walk_gif_record(rs.disk, source, file);
-  rs.disk.close(source);
-  return record;
+/// The current file for two looks: by its name, or standard input, which is
+/// copied aside first when it cannot seek.
+Handle open_to_reread(RunState& rs) {
+  if (rs.stdin_source != 0) return rs.disk.open_standard_input_to_reread();
+  return rs.disk.open_read(rs.source_file.name());
 }
 
 }  // namespace
 
 void report_record(RunState& rs) {
-  const GifRecord record = current_record(rs);
-  note_status(rs, record);
-  if (!is_listed(rs, record)) return;
-  if (record.error.empty()) ++rs.foundcount;
-  std::string line;
-  append_record_json(line, record);
-  rs.results().print(line);
+  const std::string file(rs.source_file.name());
+  const JsonSink sink = [&](std::string_view text) {
+    rs.results().print(text);
+  };
+  const Handle source = open_to_reread(rs);
+  if (source < 0) {
+    const GifRecord failed = failed_record(file, rs.disk.last_error());
+    note_status(rs, failed);
+    write_failed_record_json(file, failed.error, sink);
+    return;
+  }
+  FindChoice find(rs);
+  InfoChoice info(rs);
+  RecordChoice& choice =
+      rs.commfunc == kFind ? static_cast<RecordChoice&>(find) : info;
+  const RecordOutcome outcome =
+      write_record_json(rs.disk, source, file, choice, sink);
+  rs.disk.close(source);
+  note_status(rs, outcome.facts);
+  if (outcome.written && outcome.facts.error.empty()) ++rs.foundcount;
+  if (!outcome.second_look_error.empty()) {
+    rs.report_file_problem(file, outcome.second_look_error);
+    rs.err_flag = 1;
+  }
 }

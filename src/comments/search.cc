@@ -95,9 +95,28 @@ bool comment_holds_search_string(RunState& rs) {
 
 }  // namespace
 
+struct FoldedTextSearch::State {
+  explicit State(RunState& rs) : search(fold_search_string(rs)) {}
+  StreamSearch search;
+  Folder folder;
+};
+
+FoldedTextSearch::FoldedTextSearch(RunState& rs)
+    : state_(std::make_unique<State>(rs)) {}
+
+FoldedTextSearch::~FoldedTextSearch() = default;
+
+void FoldedTextSearch::feed(std::string_view piece) {
+  state_->folder.feed(piece, [&](char c) { state_->search.take(c); });
+}
+
+bool FoldedTextSearch::found() const {
+  return state_->search.found();
+}
+
 bool folded_text_holds(RunState& rs, std::string_view text) {
-  StreamSearch search(fold_search_string(rs));
-  Folder().feed(text, [&](char c) { search.take(c); });
+  FoldedTextSearch search(rs);
+  search.feed(text);
   return search.found();
 }
 

@@ -1,8 +1,27 @@
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 struct RunState;
+
+/// The find command's test on a text handed over in pieces: folded as
+/// comments are, does it hold the search string folded alike? A match may
+/// span any two pieces; it holds no more than the search string's length.
+class FoldedTextSearch {
+ public:
+  explicit FoldedTextSearch(RunState& rs);
+  ~FoldedTextSearch();
+  FoldedTextSearch(const FoldedTextSearch&) = delete;
+  FoldedTextSearch& operator=(const FoldedTextSearch&) = delete;
+
+  void feed(std::string_view piece);
+  bool found() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 /// True when text, folded as comments are, holds the search string (the
 /// destination slot), folded alike: the find command's test on a whole text.

@@ -84,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                  2},
         FindCase{"OnlyTheSecondMatches", gif_with_comments({"hay", "a needle"}),
                  "NEEDLE", 1},
-        FindCase{"Gif87aNeverSearched", gif_with_comments({"a needle"}, "87a"),
-                 "NEEDLE", 0}),
+        FindCase{"Gif87aSearchedAlike", gif_with_comments({"a needle"}, "87a"),
+                 "NEEDLE", 1}),
     [](const auto& info) { return info.param.name; });
 
 /// Runs the find command on a GIF whose one comment is text; true when the

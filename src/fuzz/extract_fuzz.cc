@@ -18,9 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   fuzz::expect_at_most_once(screen, "Invalid GIF format.");
   std::string text;
   if (ws.read("OUT.TXT", text)) {
-    if (!gif || fuzz::is_gif87a(data, size)) {
-      fuzz::fail("a text file from no GIF, or from a GIF87a file");
-    }
+    if (!gif) fuzz::fail("a text file from no GIF");
     // 0x1A always closes the text, and every other byte came from the
     // source's comment data.
     if (text.empty() || text.back() != '\x1a') {

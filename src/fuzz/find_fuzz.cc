@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   fuzz::expect_printed(screen, "is not recognized as GIF format.", gif ? 0 : 1);
   fuzz::expect_at_most_once(screen, "Invalid GIF format.");
   // One file is found at most once, however many comments match.
-  const bool searched = gif && !fuzz::is_gif87a(data, size);
+  const bool searched = gif;
   const int found = fuzz::occurrences(screen.transcript(), "Found in 1 of 1");
   if (fuzz::occurrences(screen.transcript(), "Found in 0 of 1") + found != 1 ||
       (found == 1 && !searched)) {

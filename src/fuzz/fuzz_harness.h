@@ -161,13 +161,6 @@ inline bool scan_takes_for_gif(const std::uint8_t* data, std::size_t size) {
   return size >= 13 && has_gif_signature(data, size);
 }
 
-/// Whether the version field reads "87a" in any case (passed over by every
-/// scan command but info).
-inline bool is_gif87a(const std::uint8_t* data, std::size_t size) {
-  return size >= 6 && data[3] == '8' && data[4] == '7' &&
-         (data[5] == 'a' || data[5] == 'A');
-}
-
 /// How often piece stands in text.
 inline int occurrences(std::string_view text, std::string_view piece) {
   int count = 0;

@@ -5,21 +5,16 @@
 #include <cstring>
 
 #include "base/ascii_case.h"
-#include "base/json_text.h"
 #include "gif/gif_layout.h"
-
-namespace {
-
-/// Bytes an application extension's first sub-block names it with: an
-/// 8-byte identifier and a 3-byte authentication code.
-constexpr std::size_t kApplicationIdSize = 11;
 
 /// The source looked at in place in the disk's read-ahead: the bytes are
 /// taken from what peek shows and handed back with skip, and only the texts
-/// kept are copied.
+/// kept are copied. It counts the bytes taken, so that a walk can note where
+/// a block lies and come back to it.
 class SourceBytes {
  public:
-  SourceBytes(Disk& disk, Handle handle) : disk_(disk), handle_(handle) {}
+  SourceBytes(Disk& disk, Handle handle, std::uint64_t offset = 0)
+      : disk_(disk), handle_(handle), passed_(offset) {}
   ~SourceBytes() { give_back(); }
   SourceBytes(const SourceBytes&) = delete;
   SourceBytes& operator=(const SourceBytes&) = delete;
@@ -31,19 +26,50 @@ class SourceBytes {
     return true;
   }
 
-  /// Takes up to count bytes, appended to kept unless it is null; returns
-  /// how many there were.
-  std::size_t take(std::size_t count, std::string* kept) {
+  /// Takes up to count bytes, each stretch of them handed to piece unless it
+  /// is null; returns how many there were.
+  std::size_t take(std::size_t count,
+                   const std::function<void(std::string_view)>* piece) {
     std::size_t taken = 0;
     while (taken < count && (at_ < seen_ || look())) {
-      const std::size_t piece = std::min(count - taken, seen_ - at_);
-      if (kept != nullptr) {
-        kept->append(reinterpret_cast<const char*>(data_ + at_), piece);
+      const std::size_t part = std::min(count - taken, seen_ - at_);
+      if (piece != nullptr) {
+        (*piece)({reinterpret_cast<const char*>(data_ + at_), part});
       }
-      at_ += piece;
-      taken += piece;
+      at_ += part;
+      taken += part;
     }
     return taken;
+  }
+
+  /// Steps over the rest of the source; returns the bytes passed.
+  std::uint64_t pass_rest() {
+    std::uint64_t passed = seen_ - at_;
+    at_ = seen_;
+    give_back();
+    constexpr std::size_t kStride = std::size_t{1} << 30;
+    while (!failed_) {
+      const long step = disk_.skip(handle_, kStride);
+      if (step < 0) failed_ = true;
+      if (step <= 0) break;
+      passed += static_cast<std::uint64_t>(step);
+      passed_ += static_cast<std::uint64_t>(step);
+    }
+    return passed;
+  }
+
+  /// Where the next byte lies, counted from the file's first byte.
+  std::uint64_t offset() const { return passed_ + at_; }
+
+  /// Moves to offset; false (and failed) when the disk cannot.
+  bool go_to(std::uint64_t offset) {
+    give_back();
+    if (failed_ || disk_.seek(handle_, offset) != 0) {
+      failed_ = true;
+      return false;
+    }
+    passed_ = offset;
+    return true;
   }
 
   /// True when a read failed (rather than the source ending).
@@ -62,6 +88,7 @@ class SourceBytes {
 
   void give_back() {
     if (at_ > 0) disk_.skip(handle_, at_);
+    passed_ += at_;
     at_ = seen_ = 0;
   }
 
@@ -70,18 +97,45 @@ class SourceBytes {
   const std::uint8_t* data_ = nullptr;
   std::size_t seen_ = 0;  ///< Bytes the last look showed.
   std::size_t at_ = 0;    ///< Of those, the ones taken.
+  std::uint64_t passed_;  ///< Bytes before the last look.
   bool failed_ = false;
 };
+
+namespace {
+
+/// Bytes an application extension's first sub-block names it with: an
+/// 8-byte identifier and a 3-byte authentication code.
+constexpr std::size_t kApplicationIdSize = 11;
+
+/// A sub-block chain from its first size byte to its terminator, each
+/// sub-block's data handed to piece unless it is null; false when the source
+/// ended inside it.
+bool pass_chain_from(SourceBytes& in, std::uint8_t size,
+                     const std::function<void(std::string_view)>* piece) {
+  while (size != 0) {
+    if (in.take(size, piece) < size || !in.next(size)) return false;
+  }
+  return true;
+}
+
+bool pass_chain(SourceBytes& in,
+                const std::function<void(std::string_view)>* piece) {
+  std::uint8_t size = 0;
+  return in.next(size) && pass_chain_from(in, size, piece);
+}
 
 /// One walk. Each step returns false when the source ran out inside it.
 class RecordWalk {
  public:
-  RecordWalk(SourceBytes& in, GifRecord& record) : in_(in), record_(record) {}
+  RecordWalk(SourceBytes& in, GifRecord& record, WalkListener* listener)
+      : in_(in), record_(record), listener_(listener) {}
 
   /// False when the file is no GIF.
   bool header() {
     std::string bytes;
-    if (in_.take(kHeaderSize, &bytes) < kHeaderSize) return false;
+    const std::function<void(std::string_view)> keep =
+        [&](std::string_view part) { bytes.append(part); };
+    if (in_.take(kHeaderSize, &keep) < kHeaderSize) return false;
     const auto* fields = reinterpret_cast<const std::uint8_t*>(bytes.data());
     if (!equal_ignoring_case(
             std::string_view(bytes).substr(kSignatureOffset, 3), "GIF")) {
@@ -98,12 +152,19 @@ class RecordWalk {
     return true;
   }
 
-  /// The blocks up to the trailer or the end of the source.
+  /// The blocks up to the trailer or the end of the source, then the bytes
+  /// behind the trailer.
   void blocks() {
     if (record_.truncated) return;
     std::uint8_t introducer = 0;
-    while (in_.next(introducer)) {
-      if (introducer == kTrailer) return;
+    for (;;) {
+      if (listener_ != nullptr && listener_->done()) return;
+      block_at_ = in_.offset();
+      if (!in_.next(introducer)) break;
+      if (introducer == kTrailer) {
+        record_.trailing_bytes = in_.pass_rest();
+        return;
+      }
       if (!block(introducer)) break;
     }
     record_.truncated = true;
@@ -121,7 +182,7 @@ class RecordWalk {
         return image();
       default:
         // A stray byte is read as a chain's size byte, as the scan reads it.
-        return chain_from(introducer, nullptr);
+        return pass_chain_from(in_, introducer, nullptr);
     }
   }
 
@@ -130,39 +191,47 @@ class RecordWalk {
     if (!in_.next(label)) return false;
     if (label == kCommentLabel) return comment();
     if (label == kApplicationLabel) return application();
-    return chain(nullptr);
+    return pass_chain(in_, nullptr);
   }
 
   bool comment() {
-    std::string text;
-    const bool whole = chain(&text);
-    record_.comments.push_back(std::move(text));
-    return whole;
+    if (record_.comment_count++ == 0) record_.first_comment_at = block_at_;
+    CommentLook chain(in_, in_.offset());
+    if (listener_ != nullptr) return listener_->comment(chain);
+    return chain.read(nullptr);
   }
 
   bool application() {
+    if (record_.application_count++ == 0) {
+      record_.first_application_at = block_at_;
+    }
     std::uint8_t size = 0;
     if (!in_.next(size)) return false;
     std::string identifier;
+    const std::function<void(std::string_view)> keep =
+        [&](std::string_view part) { identifier.append(part); };
     const std::size_t named = std::min<std::size_t>(size, kApplicationIdSize);
-    const bool whole = in_.take(named, &identifier) == named &&
+    const bool whole = in_.take(named, &keep) == named &&
                        in_.take(size - named, nullptr) == size - named;
-    record_.applications.push_back(std::move(identifier));
-    return whole && chain(nullptr);
+    if (listener_ != nullptr) listener_->application(identifier);
+    return whole && pass_chain(in_, nullptr);
   }
 
   bool image() {
     ++record_.images;
-    std::string descriptor;
-    if (in_.take(kImagePositionSize + 1, &descriptor) <
-        kImagePositionSize + 1) {
-      return false;
-    }
-    const auto packed = static_cast<std::uint8_t>(descriptor.back());
+    std::uint8_t descriptor[kImagePositionSize + 1];
+    std::size_t got = 0;
+    const std::function<void(std::string_view)> keep =
+        [&](std::string_view part) {
+          std::memcpy(descriptor + got, part.data(), part.size());
+          got += part.size();
+        };
+    if (in_.take(sizeof descriptor, &keep) < sizeof descriptor) return false;
+    const std::uint8_t packed = descriptor[kImagePositionSize];
     if ((packed & kInterlaceFlag) != 0) record_.interlaced = true;
     std::uint8_t lzw_code_size = 0;
     return skip_colour_table(packed) && in_.next(lzw_code_size) &&
-           chain(nullptr);
+           pass_chain(in_, nullptr);
   }
 
   /// The colour table a packed byte flags, if any.
@@ -172,44 +241,41 @@ class RecordWalk {
     return in_.take(size, nullptr) == size;
   }
 
-  /// A sub-block chain from its first size byte to its terminator.
-  bool chain(std::string* kept) {
-    std::uint8_t size = 0;
-    return in_.next(size) && chain_from(size, kept);
-  }
-
-  /// The rest of a chain whose first size byte was size.
-  bool chain_from(std::uint8_t size, std::string* kept) {
-    while (size != 0) {
-      if (in_.take(size, kept) < size || !in_.next(size)) return false;
-    }
-    return true;
-  }
-
   SourceBytes& in_;
+  GifRecord& record_;
+  WalkListener* listener_;
+  std::uint64_t block_at_ = 0;  ///< Where the block in hand begins.
+};
+
+/// Keeps every text in the record.
+class KeepingListener : public WalkListener {
+ public:
+  explicit KeepingListener(GifRecord& record) : record_(record) {}
+  bool comment(CommentLook& chain) override {
+    std::string& text = record_.comments.emplace_back();
+    return chain.read([&](std::string_view part) { text.append(part); });
+  }
+  void application(std::string_view identifier) override {
+    record_.applications.emplace_back(identifier);
+  }
+
+ private:
   GifRecord& record_;
 };
 
-void append_key(std::string& out, const char* key) {
-  out += '"';
-  out += key;
-  out += "\":";
-}
-
-void append_texts(std::string& out, const std::vector<std::string>& texts) {
-  out += '[';
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i != 0) out += ',';
-    append_json_text(out, texts[i]);
-  }
-  out += ']';
-}
-
-const char* json_bool(bool value) {
-  return value ? "true" : "false";
-}
-
 }  // namespace
+
+bool CommentLook::read(const std::function<void(std::string_view)>& piece) {
+  return pass_chain(in_, piece ? &piece : nullptr);
+}
+
+bool CommentLook::go_back() {
+  return in_.go_to(start_);
+}
+
+bool WalkListener::comment(CommentLook& chain) {
+  return chain.read(nullptr);
+}
 
 GifRecord failed_record(std::string_view file, std::string_view reason) {
   GifRecord record;
@@ -218,11 +284,12 @@ GifRecord failed_record(std::string_view file, std::string_view reason) {
   return record;
 }
 
-GifRecord walk_gif_record(Disk& disk, Handle source, std::string_view file) {
+GifRecord walk_gif_record(Disk& disk, Handle source, std::string_view file,
+                          WalkListener* listener) {
   GifRecord record;
   record.file = file;
   SourceBytes in(disk, source);
-  RecordWalk walk(in, record);
+  RecordWalk walk(in, record, listener);
   const bool is_gif = walk.header();
   if (is_gif) walk.blocks();
   if (in.failed()) return failed_record(file, disk.last_error());
@@ -230,42 +297,26 @@ GifRecord walk_gif_record(Disk& disk, Handle source, std::string_view file) {
   return record;
 }
 
+bool walk_blocks_from(Disk& disk, Handle source, std::uint64_t offset,
+                      WalkListener& listener) {
+  GifRecord facts;
+  SourceBytes in(disk, source);
+  if (!in.go_to(offset)) return false;
+  RecordWalk walk(in, facts, &listener);
+  walk.blocks();
+  return !in.failed();
+}
+
 GifRecord read_gif_record(Disk& disk, std::string_view file) {
   const Handle source = disk.open_read(file);
   if (source < 0) return failed_record(file, disk.last_error());
-  GifRecord record = walk_gif_record(disk, source, file);
+  GifRecord kept;
+  KeepingListener keeping(kept);
+  GifRecord record = walk_gif_record(disk, source, file, &keeping);
   disk.close(source);
-  return record;
-}
-
-void append_record_json(std::string& out, const GifRecord& record) {
-  out += '{';
-  append_key(out, "file");
-  append_json_text(out, record.file);
-  if (!record.error.empty()) {
-    out += ',';
-    append_key(out, "error");
-    append_json_text(out, record.error);
-    out += "}\n";
-    return;
+  if (record.error.empty()) {
+    record.comments = std::move(kept.comments);
+    record.applications = std::move(kept.applications);
   }
-  out += ',';
-  append_key(out, "version");
-  append_json_text(out, record.version);
-  out += ",\"width\":" + std::to_string(record.width);
-  out += ",\"height\":" + std::to_string(record.height);
-  out += ",\"global_colors\":";
-  out += record.global_colors ? std::to_string(*record.global_colors) : "null";
-  out += ",\"images\":" + std::to_string(record.images);
-  out += ",\"interlaced\":";
-  out += json_bool(record.interlaced);
-  out += ',';
-  append_key(out, "comments");
-  append_texts(out, record.comments);
-  out += ',';
-  append_key(out, "applications");
-  append_texts(out, record.applications);
-  out += ",\"truncated\":";
-  out += json_bool(record.truncated);
-  out += "}\n";
+  return record;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,11 +22,21 @@ struct GifRecord {
   std::optional<std::uint16_t> global_colors;
   long images = 0;          ///< Image descriptors met.
   bool interlaced = false;  ///< At least one image is interlaced.
-  /// Every comment extension in stream order, all its sub-blocks joined.
+  long comment_count = 0;   ///< Comment extensions met.
+  /// Application extensions met.
+  long application_count = 0;
+  /// Where the first comment and the first application extension begin
+  /// (their 0x21), counted from the file's first byte; 0 when there is none.
+  std::uint64_t first_comment_at = 0;
+  std::uint64_t first_application_at = 0;
+  /// Only when the walk keeps texts (read_gif_record): every comment
+  /// extension in stream order, all its sub-blocks joined, and each
+  /// application extension's identifier and authentication code.
   std::vector<std::string> comments;
-  /// Each application extension's identifier and authentication code.
   std::vector<std::string> applications;
   bool truncated = false;  ///< The file ended before its trailer.
+  /// Bytes after the trailer (appended data).
+  std::uint64_t trailing_bytes = 0;
 };
 
 /// The reason given for a file that is shorter than a header or whose
@@ -35,17 +46,57 @@ inline constexpr std::string_view kNotAGif = "not a GIF";
 /// The record of a file that could not be opened or read: file and reason.
 GifRecord failed_record(std::string_view file, std::string_view reason);
 
+class SourceBytes;
+
+/// A comment extension's sub-block chain as a walk meets it, from its first
+/// size byte on: it can be read in pieces, and gone back to and read again.
+class CommentLook {
+ public:
+  CommentLook(SourceBytes& in, std::uint64_t start) : in_(in), start_(start) {}
+
+  /// Hands each sub-block's data to piece, to the chain's terminator; false
+  /// when the source ended (or failed) inside the chain, whose bytes that
+  /// came were handed on.
+  bool read(const std::function<void(std::string_view)>& piece);
+
+  /// Goes back to the chain's first size byte; false when the source cannot.
+  bool go_back();
+
+ private:
+  SourceBytes& in_;
+  std::uint64_t start_;
+};
+
+/// Told by a walk of what it meets besides the facts it counts.
+class WalkListener {
+ public:
+  virtual ~WalkListener() = default;
+  /// A comment extension, its chain not yet read: the listener reads it
+  /// (at least once; after go_back, to its end again). Returns false when the
+  /// source ended inside it. The default passes it over.
+  virtual bool comment(CommentLook& chain);
+  /// An application extension's identifier and authentication code.
+  virtual void application(std::string_view /*identifier*/) {}
+  /// True when the walk may end here, before the trailer.
+  virtual bool done() const { return false; }
+};
+
 /// Walks the open source from its first byte, looking at it in place
-/// (Disk::peek and Disk::skip), in constant memory apart from the texts it
-/// keeps. The walk passes over a zero
-/// byte where a block should start, takes any other stray byte as the size
-/// byte of a chain, and skips extensions of unknown labels as chains.
-GifRecord walk_gif_record(Disk& disk, Handle source, std::string_view file);
+/// (Disk::peek and Disk::skip) in constant memory, telling listener (when
+/// not null) of each comment and application extension. The walk passes
+/// over a zero byte where a block should start, takes any other stray byte
+/// as the size byte of a chain, and skips extensions of unknown labels as
+/// chains. After the trailer it counts the bytes to the end.
+GifRecord walk_gif_record(Disk& disk, Handle source, std::string_view file,
+                          WalkListener* listener = nullptr);
 
-/// Opens the file, walks it and closes it.
+/// Walks on from the block that begins at offset (which a walk of the
+/// same file noted), telling listener as walk_gif_record does, until the
+/// trailer, the end, or listener->done(). False when the source could not be
+/// moved there, or failed.
+bool walk_blocks_from(Disk& disk, Handle source, std::uint64_t offset,
+                      WalkListener& listener);
+
+/// Opens the file and walks it keeping every comment and application
+/// identifier in the record (for files of known size, as tests have).
 GifRecord read_gif_record(Disk& disk, std::string_view file);
-
-/// Appends the record as one JSON object and a newline: file, version,
-/// width, height, global_colors (null without a table), images, interlaced,
-/// comments, applications, truncated; or only file and error.
-void append_record_json(std::string& out, const GifRecord& record);

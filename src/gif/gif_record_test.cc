@@ -14,8 +14,8 @@ namespace {
 
 /// One file in memory behind the Disk interface, shown by peeks of at most
 /// piece bytes; a peek that would reach fail_at fails with EIO. Any call but
-/// open, peek, skip, close and last_error is a fault of the walk, which looks
-/// at the bytes in place and copies none it does not keep.
+/// open, peek, skip, seek, close and last_error is a fault of the walk, which
+/// looks at the bytes in place and copies none it does not keep.
 class OneFileDisk : public Disk {
  public:
   explicit OneFileDisk(std::string bytes, std::size_t piece = 1 << 20,
@@ -37,6 +37,11 @@ class OneFileDisk : public Disk {
     at_ += n;
     return static_cast<long>(n);
   }
+  int seek(Handle handle, std::uint64_t offset) override {
+    EXPECT_EQ(handle, 3);
+    at_ = static_cast<std::size_t>(offset);
+    return 0;
+  }
   int close(Handle) override {
     ++closes_;
     return 0;
@@ -51,6 +56,9 @@ class OneFileDisk : public Disk {
     return unexpected<long>();
   }
   Handle open_standard_input() override { return unexpected<Handle>(); }
+  Handle open_standard_input_to_reread() override {
+    return unexpected<Handle>();
+  }
   Handle create_standard_output(bool) override { return unexpected<Handle>(); }
   int close_unless_same(Handle) override { return unexpected<int>(); }
   void abandon(Handle) override { unexpected<int>(); }
@@ -154,7 +162,9 @@ void expect_record(const GifRecord& got, const Expected& want) {
   EXPECT_EQ(got.images, want.images);
   EXPECT_EQ(got.interlaced, want.interlaced);
   EXPECT_EQ(got.comments, want.comments);
+  EXPECT_EQ(got.comment_count, static_cast<long>(want.comments.size()));
   EXPECT_EQ(got.applications, want.applications);
+  EXPECT_EQ(got.application_count, static_cast<long>(want.applications.size()));
   EXPECT_EQ(got.truncated, want.truncated);
 }
 
@@ -329,7 +339,7 @@ TEST_P(GifRecordTest, WalkGivesTheFields) {
 TEST_P(GifRecordTest, SameFieldsFromOneByteLooks) {
   const RecordCase& c = GetParam();
   OneFileDisk disk(c.bytes, 1);
-  expect_record(walk_gif_record(disk, 3, "pic.gif"), c.want);
+  expect_record(read_gif_record(disk, "pic.gif"), c.want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, GifRecordTest,
@@ -385,65 +395,6 @@ TEST(GifRecordTest, RealFilesThroughTheRealDisk) {
 
   const GifRecord folder = read_gif_record(disk, dir.path());
   EXPECT_EQ(folder.error, "Is a directory");
-}
-
-struct JsonCase {
-  const char* name;
-  GifRecord record;
-  std::string line;
-};
-
-TEST(GifRecordJsonTest, OneObjectPerLine) {
-  GifRecord walked;
-  walked.file = "dir/anim.gif";
-  walked.version = "89a";
-  walked.width = 290;
-  walked.height = 48;
-  walked.global_colors = 256;
-  walked.images = 6;
-  walked.interlaced = true;
-  walked.comments = {"line one\r\n\"two\"\t\\", "caf\xe9"};
-  walked.applications = {"NETSCAPE2.0", "XMP DataXMP"};
-  walked.truncated = false;
-
-  GifRecord bare;
-  bare.file = "caf\xc3\xa9.gif";
-  bare.version = std::string("8\0a", 3);
-  bare.truncated = true;
-
-  GifRecord binary_name;
-  binary_name.file = "caf\xe9.gif";
-  binary_name.error = "not a GIF";
-  binary_name.version = "89a";  // an error record shows none of the fields
-
-  GifRecord unreadable;
-  unreadable.file = "gone.gif";
-  unreadable.error = "No such file or directory";
-
-  const std::vector<JsonCase> cases = {
-      {"WalkedFile", walked,
-       R"({"file":"dir/anim.gif","version":"89a","width":290,"height":48,)"
-       R"("global_colors":256,"images":6,"interlaced":true,)"
-       R"("comments":["line one\r\n\"two\"\t\\","base64:Y2Fm6Q=="],)"
-       R"("applications":["NETSCAPE2.0","XMP DataXMP"],"truncated":false})"
-       "\n"},
-      {"NoTableNoBlocks", bare,
-       "{\"file\":\"caf\xc3\xa9.gif\",\"version\":\"8\\u0000a\",\"width\":0,"
-       "\"height\":0,\"global_colors\":null,\"images\":0,"
-       "\"interlaced\":false,\"comments\":[],\"applications\":[],"
-       "\"truncated\":true}\n"},
-      {"NotAGif", binary_name,
-       R"({"file":"base64:Y2Fm6S5naWY=","error":"not a GIF"})"
-       "\n"},
-      {"OpenFailed", unreadable,
-       R"({"file":"gone.gif","error":"No such file or directory"})"
-       "\n"},
-  };
-  for (const JsonCase& c : cases) {
-    std::string out = "previous\n";
-    append_record_json(out, c.record);
-    EXPECT_EQ(out, "previous\n" + c.line) << c.name;
-  }
 }
 
 }  // namespace

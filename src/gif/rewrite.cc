@@ -138,6 +138,29 @@ void keep_cut_source(RunState& rs) {
                  std::string(rs.source_file.name()).c_str());
 }
 
+/// Bytes after the trailer (data appended by some tools, or the other half
+/// of a polyglot file) are copied as they stand, from the read-ahead. A read
+/// that fails among them is reported, and in place the source is kept: a
+/// copy without them would lose bytes.
+void copy_trailing_bytes(RunState& rs) {
+  for (;;) {
+    const std::uint8_t* data = nullptr;
+    const long have = rs.disk.peek(rs.shandle, data, Disk::kMaxPeek);
+    if (have == 0) return;
+    if (have < 0) {
+      rs.report_file_problem(rs.source_file.name(), rs.disk.last_error());
+      rs.err_flag = 1;
+      if (rs.in_place != 0) {
+        rs.disk.abandon(rs.dhandle);
+        rs.dhandle = -1;
+      }
+      return;
+    }
+    write_dest(rs, data, static_cast<std::size_t>(have));
+    rs.disk.skip(rs.shandle, static_cast<std::size_t>(have));
+  }
+}
+
 /// The blocks, from the first introducer to the trailer or the end of the
 /// source.
 void walk_blocks(RunState& rs) {
@@ -148,6 +171,7 @@ void walk_blocks(RunState& rs) {
     if (rs.blockid == kTrailer) {
       if (replaces_comments(rs) && !comment_seen) new_comments(rs);
       write_dest_byte(rs, kTrailer);
+      copy_trailing_bytes(rs);
       return;
     }
     if (rs.blockid == kImageSeparator) {

@@ -87,7 +87,9 @@ void handle_comment(RunState& rs) {
       search_comments(rs);
       break;
     case kInfo:
+      // The walk goes on past it: a later image may be interlaced.
       rs.comment_flag = 1;
+      bypass_comments(rs);
       break;
     default:
       get_comments(rs);
@@ -117,10 +119,15 @@ void handle_block(RunState& rs) {
     case kExtensionIntroducer:
       handle_extension(rs);
       break;
-    case kImageSeparator:
+    case kImageSeparator: {
+      // The file is interlaced when any of its images is, so the mark that
+      // each descriptor sets for its own image is kept once it is up.
+      const std::uint16_t interlaced_before = rs.interlaced;
       image_desc(rs);
+      rs.interlaced |= interlaced_before;
       transfer_chain(rs);
       break;
+    }
     default:
       next_blk(rs);
   }
@@ -129,7 +136,7 @@ void handle_block(RunState& rs) {
 /// A stray zero byte is not an end: it is passed over as an empty chain, so
 /// the blocks behind it are seen as other decoders see them.
 bool walk_goes_on(const RunState& rs) {
-  return rs.blockid != kTrailer && rs._eof == 0 && rs.comment_flag == 0;
+  return rs.blockid != kTrailer && rs._eof == 0;
 }
 
 /// The file ended before its trailer: said on the screen and in the status.
@@ -138,8 +145,8 @@ void report_early_end(RunState& rs) {
   rs.warn_flag = 1;
 }
 
-/// The block loop, from the first introducer to the trailer, the end of the
-/// source or (info) the first comment extension.
+/// The block loop, from the first introducer to the trailer or the end of the
+/// source.
 void walk_blocks(RunState& rs) {
   if (!read_walk_byte(rs, rs.blockid)) {
     report_early_end(rs);
@@ -173,9 +180,6 @@ bool scan_open_source(RunState& rs) {
   std::string text_name;
   const bool name_fits =
       !commented_to_screen_or_file(rs) || derive_extract_name(rs, text_name);
-  if (rs.commfunc != kInfo && equal_ignoring_case(rs.gifver.view(), "87a")) {
-    return false;
-  }
   if (rs.commfunc == kExtract &&
       !announce_text_file(rs, name_fits, text_name)) {
     return false;

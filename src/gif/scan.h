@@ -3,7 +3,7 @@
 struct RunState;
 
 /// The walk of one source file for the extract, display and find commands:
-/// opens it, checks the header, passes over GIF87a files, announces the
+/// opens it, checks the header (GIF87a and GIF89a alike), announces the
 /// extract command's text file, and hands each comment extension to the
 /// command's comment routine.
 void extract_comments(RunState& rs);

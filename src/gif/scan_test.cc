@@ -7,6 +7,7 @@
 
 #include "support/gif_bytes.h"
 #include "support/memory_disk.h"
+#include "support/padded_name.h"
 #include "support/scan_run.h"
 
 namespace {
@@ -27,20 +28,19 @@ std::string cut(const GifBytes& gif, std::size_t drop) {
 struct TruncatedCase {
   const char* name;
   std::string bytes;
-  int messages_info;  // the info command stops at the first comment
 };
 
 const std::vector<TruncatedCase>& truncated_files() {
   static const std::vector<TruncatedCase> cases = {
       {"InsideImageData",
-       cut(GifBytes::header().image(0, std::string(40, 'p')).trailer(), 10), 1},
-      {"InsideImageDescriptor", cut(GifBytes::header().image(), 9), 1},
+       cut(GifBytes::header().image(0, std::string(40, 'p')).trailer(), 10)},
+      {"InsideImageDescriptor", cut(GifBytes::header().image(), 9)},
       {"InsideComment",
-       cut(GifBytes::header().image().comment(std::string(300, 'c')), 20), 0},
-      {"AfterTheCommentLabel", GifBytes::header().raw({0x21, 0xFE}).str(), 1},
-      {"AfterAnExtensionLabel", GifBytes::header().raw({0x21, 0xF9}).str(), 1},
-      {"AfterABlockWithoutTrailer", GifBytes::header().image().str(), 1},
-      {"BeforeTheFirstBlock", GifBytes::header().str(), 1},
+       cut(GifBytes::header().image().comment(std::string(300, 'c')), 20)},
+      {"AfterTheCommentLabel", GifBytes::header().raw({0x21, 0xFE}).str()},
+      {"AfterAnExtensionLabel", GifBytes::header().raw({0x21, 0xF9}).str()},
+      {"AfterABlockWithoutTrailer", GifBytes::header().image().str()},
+      {"BeforeTheFirstBlock", GifBytes::header().str()},
   };
   return cases;
 }
@@ -64,11 +64,10 @@ TEST_P(TruncatedTest, ReportsOnceAndScansTheNextFileInFull) {
   ScreenConsole screen;
   const int status = run_picnote(args, screen, disk);
   const std::string& out = screen.transcript();
-  const bool info = std::string(command.name) == "/i";
-  const int messages = info ? file.messages_info : 1;
-  EXPECT_EQ(count_of(out, kInvalid), messages) << out;
+  // Every command walks to the end, past comments too.
+  EXPECT_EQ(count_of(out, kInvalid), 1) << out;
   // The early end is told to a script by the status, "Done." or not.
-  EXPECT_EQ(status, messages == 0 ? 0 : 2);
+  EXPECT_EQ(status, 2);
   const std::string b = dir.at("b.gif");
   if (std::string(command.name) == "/e") {
     EXPECT_EQ(dir.read("b.TXT"), "needle\x1a");
@@ -200,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0},
         WalkCase{"Gif87aWithCapitalA",
                  GifBytes::header("87A").comment("needle").trailer().str(),
-                 false, 0, 0},
+                 true, 0, 0},
         WalkCase{"SignatureInSmallLetters",
                  GifBytes::header("89a", 1, 1, 0, "gIf")
                      .comment("needle")
@@ -248,21 +247,36 @@ TEST(Scan, StrayZeroByteIsPassedOver) {
   EXPECT_EQ(pager.at_keys[0][0], "after zero");
 }
 
-TEST(Scan, Gif87aGivesNoOutputOutsideTheInfoCommand) {
-  for (const char* command : {"/e", "/d", "/f"}) {
-    MemoryDisk disk;
-    MemoryDir dir(disk);
-    std::string gif = dir.write(
-        "a.gif", GifBytes::header("87a").comment("x").image().trailer().str());
+/// A GIF87a file's comment is shown, extracted and found as a GIF89a
+/// file's is: the version is no reason to pass a file over.
+TEST(Scan, Gif87aCommentIsShownExtractedAndFound) {
+  struct Gif87aCase {
+    std::vector<std::string> args;  // the file's name follows args[0]
+    std::string transcript_tail;    // after the banner
+  };
+  MemoryDisk disk;
+  MemoryDir dir(disk);
+  const std::string gif = dir.write(
+      "a.gif",
+      GifBytes::header("87a").comment("old note").image().trailer().str());
+  const std::vector<Gif87aCase> cases = {
+      {{"/d"},
+       "old note<End of Comments for a.gif - Press a key>" +
+           std::string(58, ' ') + "\nDone.\n"},
+      {{"/e"}, " \nCreating " + padded(dir, "a.TXT") + "  \nDone.\n"},
+      {{"/f", "NOTE"},
+       "Searching " + gif + " for NOTE  \nFound in : " + padded(dir, "a.gif") +
+           "  \n\nFound in 1 of 1 files.\n"},
+  };
+  for (const Gif87aCase& c : cases) {
+    std::vector<std::string> args = {c.args[0], gif};
+    args.insert(args.end(), c.args.begin() + 1, c.args.end());
     ScreenConsole screen;
-    std::string closing = std::string(command) == "/e"   ? " \nDone.\n"
-                          : std::string(command) == "/d" ? "Done.\n"
-                                                         : "";
-    run_picnote({command, gif}, screen, disk);
-    EXPECT_EQ(screen.transcript(), "\n\nPICNOTE V1.0\n" + closing) << command;
-    EXPECT_EQ(screen.getch_calls(), 0) << command;
-    EXPECT_FALSE(dir.exists("a.TXT"));
+    EXPECT_EQ(run_picnote(args, screen, disk), 0) << c.args[0];
+    EXPECT_EQ(screen.transcript(), "\n\nPICNOTE V1.0\n" + c.transcript_tail)
+        << c.args[0];
   }
+  EXPECT_EQ(dir.read("a.TXT"), "old note\x1a");
 }
 
 TEST(Scan, NotAGifIsReportedWithItsDisplayName) {

@@ -65,6 +65,11 @@ class Disk {
   /// file is, though it may be a pipe, which has no length and cannot seek.
   /// -1 on failure.
   virtual Handle open_standard_input() = 0;
+  /// Standard input as a source that can be looked at more than once (see
+  /// seek): standard input itself when it is a regular file, else all of its
+  /// bytes copied first into an unnamed temporary file, which goes away at
+  /// the close. -1 on failure (a read, or a full disk for the copy).
+  virtual Handle open_standard_input_to_reread() = 0;
   /// Standard output as a destination, written straight through. With
   /// last_part_only the bytes are held until the close, so that what
   /// empty_file drops never goes out. -1 on failure.
@@ -89,6 +94,11 @@ class Disk {
   /// can and reading where it cannot (a pipe); returns the bytes passed,
   /// fewer than count at the end of the file, -1 on a failed read.
   virtual long skip(Handle handle, std::size_t count) = 0;
+  /// Moves the read position of a file open for reading to offset bytes from
+  /// where its reading began, dropping what was read ahead, so that a file
+  /// can be walked again from a place the first walk noted. 0 on success, -1
+  /// when the file cannot seek (a pipe) or the move failed.
+  virtual int seek(Handle handle, std::uint64_t offset) = 0;
   /// Writes count bytes; returns the bytes written, less than count (or -1)
   /// when the write failed.
   virtual long write(Handle handle, const void* buffer, std::size_t count) = 0;

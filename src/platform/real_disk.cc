@@ -377,6 +377,7 @@ Handle RealDisk::take_slot(int fd, bool writing) {
     slot.begin = slot.end = 0;
     slot.read_ahead = kReadAhead;
     slot.pending_error = 0;
+    slot.origin = 0;
     PageBuffer& buffer = writing ? slot.write_buffer : slot.read_buffer;
     if (!buffer) buffer.allocate(writing ? kWriteBufferSize : kReadBufferSize);
     return static_cast<Handle>(kFirstHandle + i);
@@ -461,6 +462,40 @@ Handle RealDisk::open_standard_input() {
   int fd = duplicate(STDIN_FILENO);
   if (fd < 0) {
     fail(errno);
+    return -1;
+  }
+  return take_slot(fd, false);
+}
+
+Handle RealDisk::open_standard_input_to_reread() {
+  struct stat st {};
+  const off_t here = lseek(STDIN_FILENO, 0, SEEK_CUR);
+  if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && here >= 0) {
+    const Handle handle = open_standard_input();
+    if (handle != -1) slots_[handle - kFirstHandle].origin = here;
+    return handle;
+  }
+  if (!has_free_slot()) return -1;
+  const int fd = open_scratch();
+  if (fd < 0) {
+    fail(errno);
+    return -1;
+  }
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::unique_ptr<char[]> piece(new char[kPiece]);
+  for (;;) {
+    const ssize_t got = read_retry(STDIN_FILENO, piece.get(), kPiece);
+    const auto count = static_cast<std::size_t>(got < 0 ? 0 : got);
+    if (got < 0 || write_all(fd, piece.get(), count) != count) {
+      fail(errno);
+      ::close(fd);
+      return -1;
+    }
+    if (got == 0) break;
+  }
+  if (lseek(fd, 0, SEEK_SET) != 0) {
+    fail(errno);
+    ::close(fd);
     return -1;
   }
   return take_slot(fd, false);
@@ -660,6 +695,26 @@ long RealDisk::skip(Handle handle, std::size_t count) {
   if (passed == 0 && count != 0 && slot->pending_error)
     return report_pending(*slot);
   return static_cast<long>(passed);
+}
+
+int RealDisk::seek(Handle handle, std::uint64_t offset) {
+  Slot* slot = reading_slot(handle);
+  if (!slot) return -1;
+  constexpr auto kFarthest =
+      static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+  if (offset > kFarthest - static_cast<std::uint64_t>(slot->origin)) {
+    fail(EINVAL);
+    return -1;
+  }
+  const off_t to = slot->origin + static_cast<off_t>(offset);
+  if (lseek(slot->fd, to, SEEK_SET) != to) {
+    fail(errno);
+    return -1;
+  }
+  // The buffered bytes keep their place within a page, as fill_behind wants.
+  slot->begin = slot->end = static_cast<std::size_t>(to) % kPageSize;
+  slot->pending_error = 0;
+  return 0;
 }
 
 long RealDisk::read_into(Slot& slot, char* out, std::size_t count) {

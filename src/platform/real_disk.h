@@ -45,12 +45,14 @@ class RealDisk : public Disk {
   Handle open_read(std::string_view name) override;
   Handle create(std::string_view name, Handle mode_of) override;
   Handle open_standard_input() override;
+  Handle open_standard_input_to_reread() override;
   Handle create_standard_output(bool last_part_only) override;
   long read(Handle handle, void* buffer, std::size_t count) override;
   long peek(Handle handle, const std::uint8_t*& data,
             std::size_t want = 1) override;
   void read_ahead_widely(Handle handle) override;
   long skip(Handle handle, std::size_t count) override;
+  int seek(Handle handle, std::uint64_t offset) override;
   long write(Handle handle, const void* buffer, std::size_t count) override;
   int close(Handle handle) override;
   int close_unless_same(Handle handle) override;
@@ -101,6 +103,8 @@ class RealDisk : public Disk {
     std::size_t end = 0;    ///< End of the buffered bytes.
     std::size_t read_ahead = kReadAhead;  ///< The part of the buffer used.
     int pending_error = 0;  ///< A read or write failure not yet reported.
+    /// Where in the file reading began: seek counts from here.
+    off_t origin = 0;
     /// Standard output, for a file held until the close: fd is then an
     /// unnamed scratch file, copied here at the close.
     int copy_to = -1;

@@ -178,7 +178,8 @@ struct CurrentFile {
   std::uint16_t g_colrflag = 0;
   std::uint16_t g_colrsize = 0;
   std::int32_t g_tblsize = 0;
-  /// Set by each image descriptor: the latest image is interlaced.
+  /// Set by each image descriptor: the latest image is interlaced. The scan
+  /// keeps it set once an image was, so that it tells of any image.
   std::uint16_t interlaced = 0;
 
   std::uint16_t blockid = 0;

@@ -391,7 +391,7 @@ TEST_F(JsonRun, AnUnreadableFileGetsItsReason) {
             "{\"file\":\"locked/b.gif\",\"version\":\"89a\",\"width\":1,"
             "\"height\":1,\"global_colors\":null,\"images\":0,"
             "\"interlaced\":false,\"comments\":[\"b\"],\"applications\":[],"
-            "\"truncated\":false}\n")
+            "\"truncated\":false,\"trailing_bytes\":0}\n")
       << describe(got);
   EXPECT_EQ(got.exit_status, 2);
 }
@@ -425,7 +425,8 @@ TEST(JsonInTmux, ATerminalShowsTheRecordsAndNothingElse) {
   EXPECT_EQ(session.screen_text(),
             "{\"file\":\"a.gif\",\"version\":\"89a\",\"width\":1,\"height\":1,"
             "\"global_colors\":null,\"images\":0,\"interlaced\":false,"
-            "\"comments\":[\"hi\"],\"applications\":[],\"truncated\":false}\n"
+            "\"comments\":[\"hi\"],\"applications\":[],\"truncated\":false,"
+            "\"trailing_bytes\":0}\n"
             "{\"file\":\"b.gif\",\"error\":\"not a GIF\"}\n"
             "status-2\n$");
 }

@@ -89,12 +89,12 @@ const std::string kEntryC =
 const std::string kRecordA =
     R"({"file":"a.gif","version":"89a","width":16,"height":8,)"
     R"("global_colors":4,"images":1,"interlaced":false,)"
-    R"("comments":["Harbour at dawn"],"applications":[],"truncated":false})"
+    R"("comments":["Harbour at dawn"],"applications":[],"truncated":false,"trailing_bytes":0})"
     "\n";
 const std::string kRecordB =
     R"({"file":"b.gif","version":"89a","width":640,"height":480,)"
     R"("global_colors":null,"images":1,"interlaced":false,)"
-    R"("comments":[],"applications":[],"truncated":false})"
+    R"("comments":[],"applications":[],"truncated":false,"trailing_bytes":0})"
     "\n";
 
 void run_cases(const std::vector<ScriptCase>& cases) {

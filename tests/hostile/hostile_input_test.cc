@@ -240,17 +240,17 @@ TEST_F(HostileInput, StatusTellsAScriptOfEveryFileThatWasNoGifOrEndedEarly) {
        {{"a.gif", kGif}, {"b.gif", kGifWithoutComment}},
        {0, 0, 0, 0, 0}},
       {"a stray zero byte", {{"a.gif", stray_zero}}, {0, 0, 0, 0, 0}},
-      {"GIF87a, passed over",
+      {"GIF87a, walked alike",
        {{"a.gif", kGif}, {"b.gif", old}},
        {0, 0, 0, 0, 0}},
       {"one not a GIF",
        {{"a.gif", kGif}, {"b.gif", "PNG and so on"}},
        {2, 2, 2, 2, 2}},
       {"one cut short", {{"a.gif", kGif}, {"b.gif", cut}}, {2, 2, 2, 2, 2}},
-      // The info command stops at the first comment and never meets the end.
+      // The info command walks on past the comment and meets the end too.
       {"cut after the comment",
        {{"a.gif", cut_after_comment}},
-       {2, 2, 2, 2, 0}},
+       {2, 2, 2, 2, 2}},
   };
   int folder = 0;
   for (const StatusCase& c : cases) {

@@ -16,6 +16,7 @@
 #include "gif/gif_record.h"
 #include "platform/real_disk.h"
 #include "support/independent_walk.h"
+#include "support/record_line.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
 
@@ -171,7 +172,7 @@ TEST(GifRecordInterop, JsonLinesReadBackThroughJq) {
   std::string expected;
   for (const auto& path : files) {
     const GifRecord record = read_gif_record(disk, path.string());
-    append_record_json(lines, record);
+    lines += record_json_line(disk, path.string());
     // jq prints each record's facts back, its comments' bytes as they were.
     expected += path.string() + "|" + record.version + "|" +
                 std::to_string(record.width) + "x" +
@@ -185,7 +186,7 @@ TEST(GifRecordInterop, JsonLinesReadBackThroughJq) {
     for (const std::string& app : record.applications) expected += app + ";";
     expected += "\n";
   }
-  append_record_json(lines, read_gif_record(disk, "/nonexistent/x.gif"));
+  lines += record_json_line(disk, "/nonexistent/x.gif");
   expected += "/nonexistent/x.gif|No such file or directory\n";
   TempDir dir;
   const std::string json = dir.write("records.jsonl", lines);
@@ -204,7 +205,7 @@ TEST(GifRecordInterop, JsonLinesReadBackThroughJq) {
             std::to_string(files.size()) +
                 " [\"file\",\"version\",\"width\",\"height\","
                 "\"global_colors\",\"images\",\"interlaced\",\"comments\","
-                "\"applications\",\"truncated\"]\n"
+                "\"applications\",\"truncated\",\"trailing_bytes\"]\n"
                 "1 [\"file\",\"error\"]\n");
 }
 

@@ -59,7 +59,7 @@ struct GifsicleInfo {
   unsigned width = 0, height = 0;
   int global_colours = 0;             // 0 when it shows no global table
   std::vector<std::string> comments;  // in file order, unescaped
-  bool interlaced_before_first_comment = false;
+  bool any_interlaced = false;        // some image is interlaced
 };
 
 GifsicleInfo ask_gifsicle(const std::string& path) {
@@ -71,9 +71,6 @@ GifsicleInfo ask_gifsicle(const std::string& path) {
   // gifsicle lists a comment under the image it stands before, and the
   // comments after the last image ("end comment") ahead of the images.
   std::vector<std::string> end_comments;
-  bool previous_interlaced = false;
-  bool interlaced = false;
-  bool seen_image_comment = false;
   for (const std::string& line : lines_of(command_output(
            "gifsicle --info " + shell_quote(path) + " 2>/dev/null"))) {
     std::smatch m;
@@ -83,21 +80,15 @@ GifsicleInfo ask_gifsicle(const std::string& path) {
     } else if (std::regex_search(line, m, table)) {
       info.global_colours = std::stoi(m[1]);
     } else if (std::regex_search(line, m, image)) {
-      previous_interlaced = interlaced;
-      interlaced = m[1].matched;
+      if (m[1].matched) info.any_interlaced = true;
     } else if (std::regex_search(line, m, comment)) {
       if (m[1].matched) {
         end_comments.push_back(unescape_gifsicle(m[2]));
         continue;
       }
-      if (!seen_image_comment) {
-        info.interlaced_before_first_comment = previous_interlaced;
-      }
-      seen_image_comment = true;
       info.comments.push_back(unescape_gifsicle(m[2]));
     }
   }
-  if (!seen_image_comment) info.interlaced_before_first_comment = interlaced;
   info.comments.insert(info.comments.end(), end_comments.begin(),
                        end_comments.end());
   return info;
@@ -159,7 +150,6 @@ void check_scan_commands(const std::string& path) {
   const GifsicleInfo info = ask_gifsicle(gif);
   const std::string header = header_of(gif, 13);
   const std::string version = header.substr(3, 3);
-  const bool old = version == "87a";
   // giftext refuses a file that ends before its trailer (the corpus holds no
   // other fault); the scan's status says so wherever its walk meets the end.
   const bool ends_early =
@@ -168,9 +158,8 @@ void check_scan_commands(const std::string& path) {
   RealDisk disk;
 
   ScreenConsole extract;
-  ASSERT_EQ(run_picnote({"/e", gif}, extract, disk),
-            ends_early && !old ? 2 : 0);
-  if (old || info.comments.empty()) {
+  ASSERT_EQ(run_picnote({"/e", gif}, extract, disk), ends_early ? 2 : 0);
+  if (info.comments.empty()) {
     EXPECT_FALSE(dir.exists("f.TXT"));
   } else {
     const std::string text = dir.read("f.TXT");
@@ -182,9 +171,7 @@ void check_scan_commands(const std::string& path) {
   }
 
   ScreenConsole list;
-  // The info command stops at the first comment.
-  ASSERT_EQ(run_picnote({"/i", gif}, list, disk),
-            ends_early && info.comments.empty() ? 2 : 0);
+  ASSERT_EQ(run_picnote({"/i", gif}, list, disk), ends_early ? 2 : 0);
   const auto packed = static_cast<unsigned char>(header[10]);
   const int colours = 1 << ((packed & 7) + 1);
   if (info.global_colours != 0) {
@@ -193,12 +180,12 @@ void check_scan_commands(const std::string& path) {
   std::string entry =
       "\n        " + version + " - " + std::to_string(info.width) + " X " +
       std::to_string(info.height) + ", " + std::to_string(colours) +
-      " colors " + (info.interlaced_before_first_comment ? "" : "non") +
-      "interlaced " + (info.comments.empty() ? "" : "with Comments") + "\n";
+      " colors " + (info.any_interlaced ? "" : "non") + "interlaced " +
+      (info.comments.empty() ? "" : "with Comments") + "\n";
   EXPECT_NE(list.transcript().find(entry), std::string::npos)
       << list.transcript() << "\nwanted:" << entry;
 
-  if (old || info.comments.empty()) return;
+  if (info.comments.empty()) return;
   const std::string word = word_of(info.comments.back());
   if (word.empty()) return;
   ScreenConsole find;

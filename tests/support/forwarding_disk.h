@@ -27,6 +27,9 @@ class ForwardingDisk : public Disk {
   Handle open_standard_input() override {
     return inner_->open_standard_input();
   }
+  Handle open_standard_input_to_reread() override {
+    return inner_->open_standard_input_to_reread();
+  }
   Handle create_standard_output(bool last_part_only) override {
     return inner_->create_standard_output(last_part_only);
   }
@@ -42,6 +45,9 @@ class ForwardingDisk : public Disk {
   }
   long skip(Handle handle, std::size_t count) override {
     return inner_->skip(handle, count);
+  }
+  int seek(Handle handle, std::uint64_t offset) override {
+    return inner_->seek(handle, offset);
   }
   long write(Handle handle, const void* buffer, std::size_t count) override {
     return inner_->write(handle, buffer, count);

@@ -161,6 +161,10 @@ Handle MemoryDisk::open_standard_input() {
                       false});
 }
 
+Handle MemoryDisk::open_standard_input_to_reread() {
+  return open_standard_input();
+}
+
 Handle MemoryDisk::create_standard_output(bool last_part_only) {
   if (open_.size() >= kSlots) return static_cast<Handle>(fail(EMFILE));
   OpenFile file{
@@ -207,6 +211,14 @@ long MemoryDisk::skip(Handle handle, std::size_t count) {
   const std::size_t take = std::min(count, size - offset);
   file->offset = offset + take;
   return static_cast<long>(take);
+}
+
+int MemoryDisk::seek(Handle handle, std::uint64_t offset) {
+  OpenFile* file = reading_file(handle);
+  if (!file) return -1;
+  file->offset = static_cast<std::size_t>(
+      std::min<std::uint64_t>(offset, file->contents->size()));
+  return 0;
 }
 
 long MemoryDisk::write(Handle handle, const void* buffer, std::size_t count) {

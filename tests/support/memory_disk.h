@@ -51,11 +51,15 @@ class MemoryDisk : public Disk {
   Handle open_read(std::string_view name) override;
   Handle create(std::string_view name, Handle mode_of) override;
   Handle open_standard_input() override;
+  /// Standard input as open_standard_input gives it: held in memory, it can
+  /// be looked at again already.
+  Handle open_standard_input_to_reread() override;
   Handle create_standard_output(bool last_part_only) override;
   long read(Handle handle, void* buffer, std::size_t count) override;
   long peek(Handle handle, const std::uint8_t*& data,
             std::size_t want = 1) override;
   long skip(Handle handle, std::size_t count) override;
+  int seek(Handle handle, std::uint64_t offset) override;
   long write(Handle handle, const void* buffer, std::size_t count) override;
   int close(Handle handle) override;
   int close_unless_same(Handle handle) override;

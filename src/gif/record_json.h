@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "gif/gif_record.h"
+#include "platform/disk.h"
+
+/// Where a record's JSON text goes, a piece at a time.
+using JsonSink = std::function<void(std::string_view)>;
+
+/// Decides, from what the first walk of a file meets (as a listener of
+/// it) and the facts it found, whether the file's record is written.
+class RecordChoice : public WalkListener {
+ public:
+  /// After the walk of a GIF: true when its record is written.
+  virtual bool chosen(const GifRecord& facts) = 0;
+};
+
+/// What writing one file's record came to.
+struct RecordOutcome {
+  /// The facts of the first walk; error set for a file that could not be
+  /// read or is no GIF (whose record is always written).
+  GifRecord facts;
+  bool written = false;
+  /// Empty unless the second look at the file failed or found fewer texts
+  /// than the first (the file changed): the line was still finished as
+  /// JSON, with the texts that came.
+  std::string second_look_error;
+};
+
+/// Walks the open source once for its facts and for choice; when the file
+/// is chosen, writes its record to sink as one JSON object and a newline:
+/// file, version, width, height, global_colors (null without a table),
+/// images, interlaced, comments, applications, truncated, trailing_bytes;
+/// or only file and error. Texts are never held: the comments are looked at
+/// again from where the first walk met the first of them, each twice (its
+/// form, then its value, written as it is read), and the application
+/// identifiers from the first application extension on. So the memory it
+/// takes is the same whatever the size of a comment; the source must be able
+/// to seek (Disk::seek).
+RecordOutcome write_record_json(Disk& disk, Handle source,
+                                std::string_view file, RecordChoice& choice,
+                                const JsonSink& sink);
+
+/// The record of a file that could not be opened: file and error.
+void write_failed_record_json(std::string_view file, std::string_view reason,
+                              const JsonSink& sink);

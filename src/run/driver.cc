@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "platform/disk.h"
 #include "platform/name_split.h"
+#include "run/disk_problems.h"
 #include "run/file_loop.h"
 #include "run/messages.h"
 #include "run/run_state.h"
@@ -59,6 +60,9 @@ constexpr LongOption kLongOptions[] = {
      }},
     {"--recursive", false,
      [](RunState& rs, std::string_view) { rs.recursive = 1; }},
+    {"--sync", false, [](RunState& rs, std::string_view) { rs.sync = 1; }},
+    {"--preserve", false,
+     [](RunState& rs, std::string_view) { rs.preserve = 1; }},
     // Answered before the command line is read (run_program).
     {"--version", false, [](RunState&, std::string_view) {}},
 };
@@ -159,6 +163,8 @@ LineWords split_line(int argc, const char* const* argv) {
     } else if (arg == "-r") {
       words.options.push_back(
           {arg, find_long_option("--recursive"), {}, false});
+    } else if (arg == "-p") {
+      words.options.push_back({arg, find_long_option("--preserve"), {}, false});
     } else if (const Switch* sw = find_switch(arg)) {
       words.switches.push_back(sw);
     } else if (!arg.empty() || words.names.empty()) {
@@ -374,7 +380,13 @@ void print_help_notes(RunState& rs) {
       "         -r or --recursive - the source pattern is matched in its\n"
       "                       directory and every directory below it, hidden\n"
       "                       ones and links left out; copies and text files\n"
-      "                       keep the path below it.\n\n";
+      "                       keep the path below it.\n\n"
+      "         --sync      - each file written reaches the disk (its data,\n"
+      "                       then its name) before the run counts it done:\n"
+      "                       a crash or power loss leaves the old file or\n"
+      "                       the whole new one.\n\n"
+      "         -p or --preserve - copies and text files keep the access and\n"
+      "                       modification times of their GIF, as cp -p.\n\n";
   rs.con.print(kNotes);
 }
 
@@ -393,6 +405,7 @@ bool allocate_buffers(RunState& rs, Allocate allocate) {
 
 void run_create_frame(RunState& rs) {
   do_files(rs);
+  finish_disk_writes(rs);
   if (rs.err_flag == 0) {
     rs.goto_remembered();
     rs.con.print(" \nDone.\n");
@@ -402,6 +415,7 @@ void run_create_frame(RunState& rs) {
 void run_display_frame(RunState& rs) {
   rs.store_cursor();
   do_files(rs);
+  finish_disk_writes(rs);
   if (rs.err_flag == 0) {
     rs.goto_remembered();
     rs.con.print("Done.\n");
@@ -469,6 +483,7 @@ int run(RunState& rs, int argc, const char* const* argv, Allocate allocate) {
     help_screen(rs);
     return 0;
   }
+  rs.disk.set_write_settings({rs.sync != 0, rs.preserve != 0});
   if (!line_taken || !settle_directory_destination(rs) ||
       refuse_nameless_destination(rs)) {
     return 2;
@@ -572,6 +587,8 @@ int run_program(int argc, const char* const* argv, Console& con, Disk& disk,
     } catch (const ProgramExit& exit) {
       status = exit.status;
     }
+    // Files the run wrote before it ended are put in place all the same.
+    if (finish_disk_writes(rs) && status == 0) status = 2;
   }
   con.flush();
   return status;

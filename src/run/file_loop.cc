@@ -10,6 +10,7 @@
 #include "gif/scan.h"
 #include "platform/name_split.h"
 #include "platform/parent_directories.h"
+#include "run/disk_problems.h"
 #include "run/run_state.h"
 
 namespace {
@@ -35,6 +36,7 @@ void visit_file(RunState& rs) {
       extract_comments(rs);
       break;
   }
+  report_disk_problems(rs);
 }
 
 /// Makes source_file the display name of the found file; false when the

@@ -126,6 +126,12 @@ struct RunSettings {
   std::string comment_text;
   std::int16_t stdin_source = 0;
   std::int16_t stdout_dest = 0;
+  /// 1 after --sync: every file written reaches the disk, data and name,
+  /// before the run counts it done (WriteSettings::sync).
+  std::int16_t sync = 0;
+  /// 1 after -p or --preserve: copies, replacements and text files keep the
+  /// access and modification times of their source GIF.
+  std::int16_t preserve = 0;
 };
 
 /// The names of the run and their parts. Typed on the command line; during

@@ -380,13 +380,7 @@ void print_help_notes(RunState& rs) {
       "         -r or --recursive - the source pattern is matched in its\n"
       "                       directory and every directory below it, hidden\n"
       "                       ones and links left out; copies and text files\n"
-      "                       keep the path below it.\n\n"
-      "         --sync      - each file written reaches the disk (its data,\n"
-      "                       then its name) before the run counts it done:\n"
-      "                       a crash or power loss leaves the old file or\n"
-      "                       the whole new one.\n\n"
-      "         -p or --preserve - copies and text files keep the access and\n"
-      "                       modification times of their GIF, as cp -p.\n\n";
+      "                       keep the path below it.\n\n";
   rs.con.print(kNotes);
 }
 

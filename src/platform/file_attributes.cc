@@ -67,7 +67,7 @@ AttributeCopy copy_attributes(const char* from_path, int to_fd,
   if (!list_names(from_path, names)) {
     // A file system without extended attributes has none to lose.
     if (!unsupported(errno)) {
-      result.refused.push_back(std::string("(list): ") + std::strerror(errno));
+      result.refused.push_back({"", errno});
     }
     return result;
   }
@@ -87,8 +87,7 @@ AttributeCopy copy_attributes(const char* from_path, int to_fd,
       if (is_acl) {
         result.acl_error = errno;
       } else {
-        result.refused.push_back(std::string(name_text) + ": " +
-                                 std::strerror(errno));
+        result.refused.push_back({std::string(name_text), errno});
       }
       continue;
     }
@@ -97,8 +96,7 @@ AttributeCopy copy_attributes(const char* from_path, int to_fd,
     if (is_acl) {
       result.acl_error = errno;
     } else {
-      result.refused.push_back(std::string(name_text) + ": " +
-                               std::strerror(errno));
+      result.refused.push_back({std::string(name_text), errno});
     }
   }
   if (!old_has_acl && fremovexattr(to_fd, kAccessAclAttribute) != 0 &&

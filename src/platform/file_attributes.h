@@ -21,8 +21,13 @@ struct AttributeCopy {
   /// file's place, since its plain mode would give the owning group the
   /// ACL's mask, more than the group entry allowed.
   int acl_error = 0;
-  /// Other attributes that could not be set, each as "NAME: reason".
-  std::vector<std::string> refused;
+  /// An attribute other than the ACL that could not be copied (an empty
+  /// name: the old file's attributes could not be listed).
+  struct Refusal {
+    std::string name;
+    int error;
+  };
+  std::vector<Refusal> refused;
 };
 
 /// Copies the extended attributes of the file at from_path (its own, not a

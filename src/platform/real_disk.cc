@@ -1126,9 +1126,13 @@ bool RealDisk::take_over_attributes(int fd, const std::string& old_path) {
       [this](int to, const char* name, const void* value, std::size_t size) {
         return set_attribute(to, name, value, size);
       });
-  for (const std::string& refused : copy.refused) {
+  for (const AttributeCopy::Refusal& refused : copy.refused) {
+    const std::string what = refused.name.empty()
+                                 ? std::string("its attributes")
+                                 : "the attribute " + refused.name;
     problems_.push_back(
-        {old_path, "the attribute " + refused + " was not kept", false});
+        {old_path, what + " could not be kept: " + std::strerror(refused.error),
+         false});
   }
   if (copy.acl_error == 0) return true;
   // Without its ACL the copy would grant what the old file did not.

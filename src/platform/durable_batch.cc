@@ -37,7 +37,9 @@ DurableBatch::DurableBatch() {
   names_.reserve(kMaxFiles);
 }
 
-DurableBatch::~DurableBatch() { discard(); }
+DurableBatch::~DurableBatch() {
+  discard();
+}
 
 void DurableBatch::add(int fd, const std::string& temp,
                        const std::string& final_path) {
@@ -108,8 +110,8 @@ void DurableBatch::put_in_place(const Rename& rename,
   {
     CleanupSignalsHeld held;
     for (Waiting& w : waiting_) {
-      const bool data_safe = std::find(synced.begin(), synced.end(),
-                                       w.device) != synced.end();
+      const bool data_safe =
+          std::find(synced.begin(), synced.end(), w.device) != synced.end();
       if (data_safe && rename(w.temp, w.final_path)) {
         std::string directory = directory_of(w.final_path);
         if (std::find(directories.begin(), directories.end(), directory) ==
@@ -131,8 +133,8 @@ void DurableBatch::put_in_place(const Rename& rename,
     register_names();
   }
   for (const std::string& directory : directories) {
-    const int fd = ::open(directory.c_str(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0 && fsync(fd) == 0) {
       ::close(fd);
       continue;

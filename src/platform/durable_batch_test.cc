@@ -46,8 +46,8 @@ TEST(DurableBatch, WaitingFilesTakeTheirNamesInTheOrderWritten) {
   std::vector<DurableBatch::Failure> failures;
   batch.put_in_place(plain_rename(renamed), failures);
   EXPECT_TRUE(failures.empty());
-  EXPECT_EQ(renamed, (std::vector<std::string>{dir.at("b.gif"),
-                                               dir.at("a.gif")}));
+  EXPECT_EQ(renamed,
+            (std::vector<std::string>{dir.at("b.gif"), dir.at("a.gif")}));
   EXPECT_TRUE(batch.empty());
   EXPECT_EQ(dir.names(), "a.gif b.gif");
   EXPECT_EQ(dir.read("b.gif"), "new b.gif");

@@ -52,7 +52,9 @@ bool holds_value(int fd, const char* name, const std::string& value) {
          std::memcmp(held.data(), value.data(), value.size()) == 0;
 }
 
-bool unsupported(int error) { return error == ENOTSUP || error == ENOSYS; }
+bool unsupported(int error) {
+  return error == ENOTSUP || error == ENOSYS;
+}
 
 }  // namespace
 

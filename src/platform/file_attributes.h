@@ -8,7 +8,7 @@
 /// Sets one extended attribute on an open file as fsetxattr(2) does: 0, or
 /// -1 and errno.
 using AttributeSetter = std::function<int(int fd, const char* name,
-                                         const void* value, std::size_t size)>;
+                                          const void* value, std::size_t size)>;
 
 /// The name under which the access ACL of a file is kept, as an extended
 /// attribute in the kernel's own encoding.
@@ -36,7 +36,8 @@ struct AttributeCopy {
 /// An access ACL that to_fd has but the old file has not (one inherited
 /// from the directory's default ACL) is taken away, so that the replacement
 /// grants what the old file granted. Attributes that to_fd holds with the
-/// same value already are not set again. Without set, fsetxattr sets them. Call it after the owner and mode
-/// are settled: a change of owner clears some attributes.
+/// same value already are not set again. Without set, fsetxattr sets them. Call
+/// it after the owner and mode are settled: a change of owner clears some
+/// attributes.
 AttributeCopy copy_attributes(const char* from_path, int to_fd,
                               const AttributeSetter& set = {});

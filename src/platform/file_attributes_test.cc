@@ -18,8 +18,9 @@ namespace {
 /// nobody rw, owning group r, mask rw, others r: what setfacl -m u:nobody:rw
 /// gives a 0644 file, and a mask wider than the group entry.
 std::string acl_with_wide_mask(const std::string& path) {
-  if (std::system(("setfacl -m u:nobody:rw " + shell_quote(path) +
-                   " 2>/dev/null").c_str()) != 0) {
+  if (std::system(
+          ("setfacl -m u:nobody:rw " + shell_quote(path) + " 2>/dev/null")
+              .c_str()) != 0) {
     return {};
   }
   std::string value(256, '\0');
@@ -68,10 +69,10 @@ TEST_F(FileAttributes, EveryAttributeAndTheAclAreCopiedByteForByte) {
   EXPECT_TRUE(copy.refused.empty());
   EXPECT_EQ(attribute(fresh_, "user.tag"), "hello");
   EXPECT_EQ(attribute(fresh_, kAccessAclAttribute), acl_);
-  EXPECT_EQ(command_output("getfacl -cp " + shell_quote(fresh_) +
-                           " 2>/dev/null"),
-            "user::rw-\nuser:nobody:rw-\ngroup::r--\nmask::rw-\nother::r--"
-            "\n\n");
+  EXPECT_EQ(
+      command_output("getfacl -cp " + shell_quote(fresh_) + " 2>/dev/null"),
+      "user::rw-\nuser:nobody:rw-\ngroup::r--\nmask::rw-\nother::r--"
+      "\n\n");
 }
 
 TEST_F(FileAttributes, AnAclTheOldFileHasNotIsTakenAway) {
@@ -92,8 +93,8 @@ TEST_F(FileAttributes, RefusalsOfTheAclAndOfOtherAttributesAreTold) {
     int acl_error;
     std::size_t other_refusals;
   };
-  for (const Case& c : {Case{kAccessAclAttribute, EOPNOTSUPP, 0},
-                        Case{"user.tag", 0, 1}}) {
+  for (const Case& c :
+       {Case{kAccessAclAttribute, EOPNOTSUPP, 0}, Case{"user.tag", 0, 1}}) {
     SCOPED_TRACE(c.refused);
     fsetxattr(fd_, "user.tag", "x", 1, 0);
     fremovexattr(fd_, kAccessAclAttribute);
@@ -114,8 +115,7 @@ TEST_F(FileAttributes, RefusalsOfTheAclAndOfOtherAttributesAreTold) {
     }
     // What was not refused was copied all the same.
     EXPECT_EQ(attribute(fresh_, "user.tag") == "hello", c.acl_error != 0);
-    EXPECT_EQ(attribute(fresh_, kAccessAclAttribute) == acl_,
-              c.acl_error == 0);
+    EXPECT_EQ(attribute(fresh_, kAccessAclAttribute) == acl_, c.acl_error == 0);
   }
 }
 

@@ -445,7 +445,8 @@ Handle RealDisk::open_read(std::string_view name) {
   }
   // O_NONBLOCK has no effect on a regular file, so it may stay set.
   const Handle handle = take_slot(fd, false);
-  if (handle != -1) slots_[handle - kFirstHandle].times = {st.st_atim, st.st_mtim};
+  if (handle != -1)
+    slots_[handle - kFirstHandle].times = {st.st_atim, st.st_mtim};
   return handle;
 }
 
@@ -1175,7 +1176,9 @@ void RealDisk::settle_waiting(std::string_view path) {
   if (!batch_.empty() && batch_.may_hold(fs_path(path))) put_batch_in_place();
 }
 
-void RealDisk::finish_writes() { put_batch_in_place(); }
+void RealDisk::finish_writes() {
+  put_batch_in_place();
+}
 
 bool RealDisk::take_problem(DiskProblem& problem) {
   if (problems_taken_ == problems_.size()) {

@@ -33,7 +33,8 @@ bool remove_if_dead(int dir_fd, const char* name) {
   const int fd = open_for_lock(dir_fd, name);
   if (fd < 0) return false;
   bool removed = false;
-  struct stat held {}, named {};
+  struct stat held {
+  }, named{};
   // A living writer holds the lock; the lock taken, the name must still be
   // the file locked, not one made meanwhile.
   if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
@@ -55,8 +56,8 @@ bool is_temporary_name(std::string_view name) {
   const std::string_view tail = name.substr(name.size() - kRandomLetters);
   const std::string_view mark =
       name.substr(name.size() - kRandomLetters - kMark.size(), kMark.size());
-  return mark == kMark && std::all_of(tail.begin(), tail.end(),
-                                      is_letter_or_digit);
+  return mark == kMark &&
+         std::all_of(tail.begin(), tail.end(), is_letter_or_digit);
 }
 
 int open_unnamed_locked(const std::string& directory, mode_t mode) {
@@ -80,7 +81,9 @@ bool name_locked_file(int fd, const std::string& path) {
                 AT_SYMLINK_FOLLOW) == 0;
 }
 
-void lock_temporary(int fd) { flock(fd, LOCK_EX | LOCK_NB); }
+void lock_temporary(int fd) {
+  flock(fd, LOCK_EX | LOCK_NB);
+}
 
 int StaleTemporarySweep::sweep_once(const std::string& directory) {
   const char* path = directory.empty() ? "." : directory.c_str();

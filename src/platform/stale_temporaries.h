@@ -2,8 +2,8 @@
 
 #include <sys/types.h>
 
-#include <string>
 #include <set>
+#include <string>
 #include <string_view>
 #include <utility>
 

@@ -16,15 +16,14 @@ TEST(StaleTemporaries, OnlyTheTemporaryFormIsTakenForOne) {
     const char* name;
     bool temporary;
   };
-  for (const Case& c : {Case{".x.gif.picnote-ABCDEF", true},
-                        Case{".a.picnote-09azAZ", true},
-                        Case{"x.gif.picnote-ABCDEF", false},
-                        Case{".x.gif.picnote-ABCDE", false},
-                        Case{".x.gif.picnote-ABCDEFG", false},
-                        Case{".x.gif.picnote-ABC-EF", false},
-                        Case{".x.gif.picnote_ABCDEF", false},
-                        Case{".picnote-ABCDEF", false},
-                        Case{".x.gif", false}}) {
+  for (const Case& c :
+       {Case{".x.gif.picnote-ABCDEF", true}, Case{".a.picnote-09azAZ", true},
+        Case{"x.gif.picnote-ABCDEF", false},
+        Case{".x.gif.picnote-ABCDE", false},
+        Case{".x.gif.picnote-ABCDEFG", false},
+        Case{".x.gif.picnote-ABC-EF", false},
+        Case{".x.gif.picnote_ABCDEF", false}, Case{".picnote-ABCDEF", false},
+        Case{".x.gif", false}}) {
     EXPECT_EQ(is_temporary_name(c.name), c.temporary) << c.name;
   }
 }
@@ -35,8 +34,8 @@ TEST(StaleTemporaries, AFileLockedByItsWriterStaysTheOthersGo) {
   dir.write(".alive.gif.picnote-BBBBBB", "being written");
   dir.write(".other.gif.picnote-xyz", "not of the form");
   dir.write("plain.gif", "a file");
-  const int writer = open(dir.at(".alive.gif.picnote-BBBBBB").c_str(),
-                          O_WRONLY | O_CLOEXEC);
+  const int writer =
+      open(dir.at(".alive.gif.picnote-BBBBBB").c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(writer, 0);
   ASSERT_EQ(flock(writer, LOCK_EX), 0);
   StaleTemporarySweep sweep;

@@ -98,8 +98,7 @@ TEST(LeftoverTemporaries, TheNextRunInTheDirectoryRemovesThoseOfDeadRunsOnly) {
   ASSERT_GE(writer, 0);
   ASSERT_EQ(flock(writer, LOCK_EX), 0);
   dir.write("small.gif", GifBytes::header().image().trailer().str());
-  EXPECT_EQ(dir.names(),
-            leftover + " .x.gif.picnote-ABCDEF big.gif small.gif");
+  EXPECT_EQ(dir.names(), leftover + " .x.gif.picnote-ABCDEF big.gif small.gif");
 
   RunOptions options;
   options.dir = dir.path();

@@ -57,9 +57,11 @@ class ReplacedFiles : public testing::Test {
     const std::string path = dir_.write(name, kGif);
     chmod(path.c_str(), 0644);
     const std::string q = shell_quote(path);
-    return std::system(("setfacl -m u:nobody:rw " + q + " 2>/dev/null && "
-                        "setfattr -n user.tag -v hello " + q +
-                        " 2>/dev/null").c_str()) == 0;
+    return std::system(("setfacl -m u:nobody:rw " + q +
+                        " 2>/dev/null && "
+                        "setfattr -n user.tag -v hello " +
+                        q + " 2>/dev/null")
+                           .c_str()) == 0;
   }
 
   BinaryRun picnote(const std::vector<std::string>& args) {
@@ -109,13 +111,16 @@ TEST_F(ReplacedFiles, AFileWithoutAnAclGetsNoneFromItsDirectory) {
   const std::string plain = dir_.write("d/s.gif", kGif);
   chmod(plain.c_str(), 0600);
   if (std::system(("setfacl -d -m u:nobody:rwx " + shell_quote(dir_.at("d")) +
-                   " 2>/dev/null").c_str()) != 0) {
+                   " 2>/dev/null")
+                      .c_str()) != 0) {
     GTEST_SKIP() << "cannot set a default ACL here";
   }
-  const BinaryRun run = picnote({"/c", "--in-place", "d/s.gif", "--comment", "N"});
+  const BinaryRun run =
+      picnote({"/c", "--in-place", "d/s.gif", "--comment", "N"});
   EXPECT_EQ(run.exit_status, 0) << describe(run);
   EXPECT_EQ(dir_.read("d/s.gif"), kCopy);
-  EXPECT_EQ(acl_of(dir_.at("d/s.gif")), "user::rw-\ngroup::---\nother::---\n\n");
+  EXPECT_EQ(acl_of(dir_.at("d/s.gif")),
+            "user::rw-\ngroup::---\nother::---\n\n");
 }
 
 /// The RealDisk on a file system that takes some attributes and refuses
@@ -143,10 +148,10 @@ TEST_F(ReplacedFiles, AFileWhoseAclCannotBeKeptIsNotReplaced) {
   dir_.write("b.gif", kGif);  // no ACL: replaced all the same
   ScreenConsole screen;
   RefusingDisk disk(kAccessAclAttribute);
-  EXPECT_EQ(run_picnote({"/c", "--in-place", dir_.at("*.gif"), "--comment",
-                         "N"},
-                        screen, disk),
-            2);
+  EXPECT_EQ(
+      run_picnote({"/c", "--in-place", dir_.at("*.gif"), "--comment", "N"},
+                  screen, disk),
+      2);
   EXPECT_EQ(dir_.read("a.gif"), kGif);
   EXPECT_EQ(acl_of(dir_.at("a.gif")), kTrialAcl);
   EXPECT_EQ(dir_.read("b.gif"), kCopy);
@@ -163,10 +168,10 @@ TEST_F(ReplacedFiles, AnotherAttributeThatCannotBeKeptIsToldAndTheRunGoesOn) {
   if (!decorated_gif("a.gif")) GTEST_SKIP() << "no user attributes here";
   ScreenConsole screen;
   RefusingDisk disk("user.tag");
-  EXPECT_EQ(run_picnote({"/c", "--in-place", dir_.at("a.gif"), "--comment",
-                         "N"},
-                        screen, disk),
-            2);
+  EXPECT_EQ(
+      run_picnote({"/c", "--in-place", dir_.at("a.gif"), "--comment", "N"},
+                  screen, disk),
+      2);
   EXPECT_EQ(dir_.read("a.gif"), kCopy);
   EXPECT_EQ(acl_of(dir_.at("a.gif")), kTrialAcl);
   EXPECT_EQ(user_attributes_of(dir_.at("a.gif")), "");
@@ -210,8 +215,10 @@ TEST_F(ReplacedFiles, PreserveKeepsTheSourceTimesWithoutItTheyAreNew) {
   };
   for (bool preserve : {true, false}) {
     for (const Case& c :
-         {Case{"copy", {"/c", "in.gif", "out.gif", "--comment", "N"}, "out.gif"},
-          Case{"in place", {"/c", "--in-place", "in.gif", "--comment", "N"},
+         {Case{
+              "copy", {"/c", "in.gif", "out.gif", "--comment", "N"}, "out.gif"},
+          Case{"in place",
+               {"/c", "--in-place", "in.gif", "--comment", "N"},
                "in.gif"},
           Case{"text file", {"/e", "in.gif", "in.txt"}, "in.txt"}}) {
       SCOPED_TRACE(std::string(c.label) + (preserve ? " with -p" : ""));

@@ -10,11 +10,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
-
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hostile/binary_run.h"
@@ -24,8 +23,10 @@
 
 namespace {
 
-const std::string kGif = GifBytes::header().comment("old").image().trailer().str();
-const std::string kCopy = GifBytes::header().comment("N").image().trailer().str();
+const std::string kGif =
+    GifBytes::header().comment("old").image().trailer().str();
+const std::string kCopy =
+    GifBytes::header().comment("N").image().trailer().str();
 
 /// Lines of the strace log that record a call of name.
 std::vector<std::size_t> calls_of(const std::vector<std::string>& log,
@@ -58,18 +59,25 @@ TEST(SyncRun, OneSyncfsPerBatchThenTheRenamesThenTheDirectory) {
     const std::string log_path = dir.at("trace.log");
     RunOptions options;
     options.dir = dir.path();
-    options.wrapper = {"strace",  "-f", "-qq", "-s", "100000", "-o", log_path,
+    options.wrapper = {"strace",
+                       "-f",
+                       "-qq",
+                       "-s",
+                       "100000",
+                       "-o",
+                       log_path,
                        "-e",
                        "trace=fdatasync,fsync,syncfs,rename,renameat,"
                        "renameat2,write"};
-    const BinaryRun run =
-        run_binary({"/c", "--in-place", "*.gif", "--comment", "N", "--sync"},
-                   options);
+    const BinaryRun run = run_binary(
+        {"/c", "--in-place", "*.gif", "--comment", "N", "--sync"}, options);
     EXPECT_EQ(run.exit_status, 0) << describe(run);
     std::vector<std::string> log;
     std::istringstream lines(dir.read("trace.log"));
     for (std::string line; std::getline(lines, line);) log.push_back(line);
-    EXPECT_EQ(calls_of(log, "syncfs").size(), c.batches);
+    EXPECT_EQ(calls_of(log, "syncfs").size(), c.batches)
+        << describe(run) << "\ntrace: " << log.size() << " lines, "
+        << (log.empty() ? std::string() : log.front());
     EXPECT_EQ(calls_of(log, "fdatasync").size(), 0u);
     EXPECT_EQ(calls_of(log, "fsync").size(), c.batches);
     const std::vector<std::size_t> renames = calls_of(log, "rename");
@@ -100,9 +108,8 @@ TEST(SyncRun, AnEndingSignalWhileFilesWaitLeavesOldOrWholeFilesOnly) {
   for (int i = 0; i < kFiles; ++i) {
     dir.write("f" + std::to_string(1000 + i) + ".gif", kGif);
   }
-  std::vector<std::string> words{PICNOTE_BINARY, "/c",        "--in-place",
-                                 "*.gif",        "--comment", "N",
-                                 "--sync"};
+  std::vector<std::string> words{PICNOTE_BINARY, "/c", "--in-place", "*.gif",
+                                 "--comment",    "N",  "--sync"};
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -141,8 +148,8 @@ TEST(SyncRun, AnEndingSignalWhileFilesWaitLeavesOldOrWholeFilesOnly) {
   }
   EXPECT_FALSE(ended) << "the run ended before the signal";
   EXPECT_EQ(dir.names().find(".picnote-"), std::string::npos) << dir.names();
-  std::cout << "SIGTERM during a --sync run over " << kFiles << " files: "
-            << replaced << " replaced, the others old\n";
+  std::cout << "SIGTERM during a --sync run over " << kFiles
+            << " files: " << replaced << " replaced, the others old\n";
 }
 
 }  // namespace

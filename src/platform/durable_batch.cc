@@ -1,6 +1,7 @@
 #include "platform/durable_batch.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,14 @@ DurableBatch::DurableBatch() {
   // No reallocation: the names handed to the signal cleanup stay valid.
   waiting_.reserve(kMaxFiles);
   names_.reserve(kMaxFiles);
+  // Half of what the process may open, beside the files it reads and
+  // writes and the standard streams.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 &&
+      files.rlim_cur != RLIM_INFINITY) {
+    const rlim_t room = files.rlim_cur > 64 ? (files.rlim_cur - 32) / 2 : 1;
+    limit_ = std::min<std::size_t>(kMaxFiles, room);
+  }
 }
 
 DurableBatch::~DurableBatch() {

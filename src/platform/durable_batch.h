@@ -19,7 +19,8 @@
 /// runs that its writer is alive, and the signal cleanup knows its name.
 class DurableBatch {
  public:
-  /// Files that wait at most before the batch is put in place.
+  /// Files that wait at most before the batch is put in place; fewer when
+  /// the process may open few files (each waiting file holds one).
   static constexpr std::size_t kMaxFiles = 128;
 
   /// A file the batch could not put in place (its old file stays), or a
@@ -43,7 +44,7 @@ class DurableBatch {
   /// to take the place of final_path.
   void add(int fd, const std::string& temp, const std::string& final_path);
   bool empty() const { return waiting_.empty(); }
-  bool full() const { return waiting_.size() >= kMaxFiles; }
+  bool full() const { return waiting_.size() >= limit_; }
   std::size_t size() const { return waiting_.size(); }
   /// False when no waiting file has the final component of path, compared
   /// without regard to case; true when one may be the file path names.
@@ -73,4 +74,5 @@ class DurableBatch {
   std::vector<Waiting> waiting_;
   /// The temporary names for the signal cleanup, pointing into waiting_.
   std::vector<const char*> names_;
+  std::size_t limit_ = kMaxFiles;
 };

@@ -243,17 +243,16 @@ int open_temporary(const std::string& final_path, mode_t mode,
                        kNameMax - 1 - kTempMark.size() - kTempRandom));
   // Made unnamed and locked, the file has its lock before its name: a
   // later run never takes it for the leftover of a dead one.
-  const int unnamed = open_unnamed_locked(directory, mode);
+  int unnamed = open_unnamed_locked(directory, mode);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp.assign(directory).append(".").append(base).append(kTempMark);
     temp += random_letters();
     if (unnamed >= 0) {
       if (name_locked_file(unnamed, temp)) return unnamed;
       if (errno == EEXIST) continue;
-      const int error = errno;
+      // No /proc to link through: the file is made by name after all.
       ::close(unnamed);
-      errno = error;
-      return -1;
+      unnamed = -1;
     }
     int fd = ::open(temp.c_str(),
                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);

@@ -1126,7 +1126,10 @@ bool RealDisk::take_over_attributes(int fd, const std::string& old_path) {
       [this](int to, const char* name, const void* value, std::size_t size) {
         return set_attribute(to, name, value, size);
       });
+  // A file left as it was loses nothing: only a replacement's refusals
+  // are told.
   for (const AttributeCopy::Refusal& refused : copy.refused) {
+    if (copy.acl_error != 0) break;
     const std::string what = refused.name.empty()
                                  ? std::string("its attributes")
                                  : "the attribute " + refused.name;

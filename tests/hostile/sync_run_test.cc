@@ -59,7 +59,10 @@ TEST(SyncRun, OneSyncfsPerBatchThenTheRenamesThenTheDirectory) {
     const std::string log_path = dir.at("trace.log");
     RunOptions options;
     options.dir = dir.path();
+    // LeakSanitizer (the asan build) cannot work under ptrace.
     options.wrapper = {"strace",
+                       "-E",
+                       "ASAN_OPTIONS=detect_leaks=0",
                        "-f",
                        "-qq",
                        "-s",

@@ -87,9 +87,19 @@ void DurableBatch::discard() {
   clear();
 }
 
+void DurableBatch::add_directory(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  std::string parent = directory_of(trimmed);
+  if (std::find(new_entries_.begin(), new_entries_.end(), parent) ==
+      new_entries_.end()) {
+    new_entries_.push_back(std::move(parent));
+  }
+}
+
 void DurableBatch::put_in_place(const Rename& rename,
                                 std::vector<Failure>& failures) {
-  if (waiting_.empty()) return;
+  if (empty()) return;
   // The data first, once per file system: a name must never come to point
   // at blocks that a power loss could still take away.
   std::vector<dev_t> synced;
@@ -115,7 +125,8 @@ void DurableBatch::put_in_place(const Rename& rename,
   }
   // Then the names, in the order the files were written; then each
   // directory that took one.
-  std::vector<std::string> directories;
+  std::vector<std::string> directories = std::move(new_entries_);
+  new_entries_.clear();
   {
     CleanupSignalsHeld held;
     for (Waiting& w : waiting_) {

@@ -40,10 +40,14 @@ class DurableBatch {
   DurableBatch(const DurableBatch&) = delete;
   DurableBatch& operator=(const DurableBatch&) = delete;
 
+  /// Takes a directory that the run made: the one that holds its name is
+  /// brought to the disk with the batch's directories, so that the files
+  /// put in it do not vanish with it.
+  void add_directory(const std::string& path);
   /// Takes a written temporary file (its descriptor fd, still open) that is
   /// to take the place of final_path.
   void add(int fd, const std::string& temp, const std::string& final_path);
-  bool empty() const { return waiting_.empty(); }
+  bool empty() const { return waiting_.empty() && new_entries_.empty(); }
   bool full() const { return waiting_.size() >= limit_; }
   std::size_t size() const { return waiting_.size(); }
   /// False when no waiting file has the final component of path, compared
@@ -75,4 +79,6 @@ class DurableBatch {
   /// The temporary names for the signal cleanup, pointing into waiting_.
   std::vector<const char*> names_;
   std::size_t limit_ = kMaxFiles;
+  /// Directories holding new directories' names.
+  std::vector<std::string> new_entries_;
 };

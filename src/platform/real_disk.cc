@@ -1103,7 +1103,10 @@ int RealDisk::subdirectories(std::string_view directory,
 
 int RealDisk::make_directory(std::string_view name) {
   const char* path = system_name(name);
-  if (mkdir(path, 0777) == 0) return 0;
+  if (mkdir(path, 0777) == 0) {
+    if (settings_.sync) batch_.add_directory(path);
+    return 0;
+  }
   const int error = errno;
   struct stat st;
   if (error == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode)) return 0;

@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,15 +31,19 @@ const std::string kGif =
 const std::string kCopy =
     GifBytes::header().comment("N").image().trailer().str();
 
-/// Lines of the strace log that record a call of name.
+/// Lines of the strace log that record a call of name. Each line is the
+/// process id, blanks that pad it to a width, and the call.
 std::vector<std::size_t> calls_of(const std::vector<std::string>& log,
                                   const std::string& name) {
   std::vector<std::size_t> at;
   for (std::size_t i = 0; i < log.size(); ++i) {
-    const std::size_t open = log[i].find('(');
-    const std::size_t start = log[i].find(' ');
-    if (open == std::string::npos || start == std::string::npos) continue;
-    if (log[i].substr(start + 1, open - start - 1) == name) at.push_back(i);
+    const std::size_t pid_end = log[i].find(' ');
+    if (pid_end == std::string::npos) continue;
+    const std::size_t start = log[i].find_first_not_of(' ', pid_end);
+    if (start != std::string::npos &&
+        log[i].compare(start, name.size() + 1, name + "(") == 0) {
+      at.push_back(i);
+    }
   }
   return at;
 }
@@ -103,6 +110,43 @@ TEST(SyncRun, OneSyncfsPerBatchThenTheRenamesThenTheDirectory) {
     unlink(log_path.c_str());
     EXPECT_EQ(dir.names().find(".picnote-"), std::string::npos) << dir.names();
   }
+}
+
+TEST(SyncRun, DirectoriesTheRunMakesAreBroughtToTheDiskWithTheirFiles) {
+  if (!have_tool("strace") ||
+      command_output("strace -qq -e trace=none true 2>&1; echo $?") != "0\n") {
+    GTEST_SKIP() << "strace cannot trace here";
+  }
+  TempDir dir;
+  dir.write("in/x.gif", kGif);
+  dir.write("in/a/y.gif", kGif);
+  RunOptions options;
+  options.dir = dir.path();
+  options.wrapper = {
+      "strace", "-E", "ASAN_OPTIONS=detect_leaks=0", "-f", "-qq",
+      "-y",     "-o", dir.at("trace.log"),           "-e", "trace=fsync"};
+  const BinaryRun run = run_binary(
+      {"/c", "-r", "in/*.gif", "out/*.*", "--comment", "N", "--sync"}, options);
+  EXPECT_EQ(run.exit_status, 0) << describe(run);
+  EXPECT_EQ(dir.read("out/a/y.gif"), kCopy);
+  // Each new directory's name in its parent, and each directory's new
+  // file names.
+  std::set<std::string> synced;
+  std::istringstream lines(dir.read("trace.log"));
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t open = line.find("fsync(");
+    const std::size_t from = line.find('<', open);
+    const std::size_t to = line.find('>', from);
+    if (open == std::string::npos || from == std::string::npos) continue;
+    synced.insert(line.substr(from + 1, to - from - 1));
+  }
+  std::string base = dir.path();
+  base.pop_back();  // the trailing "/"
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(base.c_str(), real), nullptr);
+  base = real;
+  EXPECT_EQ(synced,
+            (std::set<std::string>{base, base + "/out", base + "/out/a"}));
 }
 
 TEST(SyncRun, AnEndingSignalWhileFilesWaitLeavesOldOrWholeFilesOnly) {

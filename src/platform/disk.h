@@ -42,6 +42,29 @@ enum class EntryKind {
   kOther,      ///< a device, FIFO, socket or a dangling link
 };
 
+/// How the files that create makes are finished; the same for the whole run.
+struct WriteSettings {
+  /// --sync: a replaced or new file counts as written only once its data and
+  /// then its name have reached the disk, so that a crash or a power loss
+  /// leaves the old file or the whole new one. Files may wait to be put in
+  /// place together until finish_writes; the disk meanwhile behaves as if
+  /// each were in place.
+  bool sync = false;
+  /// --preserve: a file made takes the access and modification times that
+  /// the file create's mode_of names had when it was opened, as cp -p does.
+  bool preserve_times = false;
+};
+
+/// Trouble with a file that the call which met it could not report: an
+/// attribute of a replaced file that could not be kept, or a waiting file
+/// that could not be put in place.
+struct DiskProblem {
+  std::string name;  ///< The file (or directory) concerned.
+  std::string what;  ///< What happened, as a phrase.
+  /// The file was not written after all: its old file, if any, stays.
+  bool lost = false;
+};
+
 /// The program's door to the file system: byte-stream files, the directory
 /// search and the identity of files. Names are handed in as the program holds
 /// them (no display blanks). A name that exists exactly as given is that
@@ -150,4 +173,13 @@ class Disk {
   /// on success or when a directory of that name is there already, -1
   /// otherwise.
   virtual int make_directory(std::string_view name) = 0;
+
+  /// Takes the settings for the files created from now on.
+  virtual void set_write_settings(const WriteSettings& /*settings*/) {}
+  /// Puts in place every written file still waiting (WriteSettings::sync);
+  /// what goes wrong is left for take_problem.
+  virtual void finish_writes() {}
+  /// Moves the oldest problem not yet taken into problem; false when there
+  /// is none.
+  virtual bool take_problem(DiskProblem& /*problem*/) { return false; }
 };

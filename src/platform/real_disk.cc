@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "platform/fd_write.h"
 #include "platform/name_split.h"
 #include "platform/signal_cleanup.h"
+#include "platform/stale_temporaries.h"
 
 namespace {
 
@@ -239,13 +241,25 @@ int open_temporary(const std::string& final_path, mode_t mode,
   std::string base = final_path.substr(directory.size());
   base.resize(std::min(base.size(),
                        kNameMax - 1 - kTempMark.size() - kTempRandom));
+  // Made unnamed and locked, the file has its lock before its name: a
+  // later run never takes it for the leftover of a dead one.
+  int unnamed = open_unnamed_locked(directory, mode);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp.assign(directory).append(".").append(base).append(kTempMark);
     temp += random_letters();
+    if (unnamed >= 0) {
+      if (name_locked_file(unnamed, temp)) return unnamed;
+      if (errno == EEXIST) continue;
+      // No /proc to link through: the file is made by name after all.
+      ::close(unnamed);
+      unnamed = -1;
+    }
     int fd = ::open(temp.c_str(),
                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd >= 0) lock_temporary(fd);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
+  if (unnamed >= 0) ::close(unnamed);
   return -1;
 }
 
@@ -324,6 +338,8 @@ void clear_nonblocking(int fd) {
 RealDisk::RealDisk() = default;
 
 RealDisk::~RealDisk() {
+  // Files already counted as written are put in place.
+  put_batch_in_place();
   // A file still open here was never finished (the run ended midway): it is
   // given up, not put in place.
   for (Slot& slot : slots_) {
@@ -378,6 +394,7 @@ Handle RealDisk::take_slot(int fd, bool writing) {
     slot.read_ahead = kReadAhead;
     slot.pending_error = 0;
     slot.origin = 0;
+    slot.times = {timespec{0, UTIME_OMIT}, timespec{0, UTIME_OMIT}};
     PageBuffer& buffer = writing ? slot.write_buffer : slot.read_buffer;
     if (!buffer) buffer.allocate(writing ? kWriteBufferSize : kReadBufferSize);
     return static_cast<Handle>(kFirstHandle + i);
@@ -398,6 +415,7 @@ const char* RealDisk::system_name(std::string_view name) {
 }
 
 EntryKind RealDisk::entry_kind(std::string_view name) {
+  settle_waiting(name);
   const char* path = system_name(name);
   struct stat st {};
   if (stat(path, &st) != 0) {
@@ -410,6 +428,7 @@ EntryKind RealDisk::entry_kind(std::string_view name) {
 
 Handle RealDisk::open_read(std::string_view name) {
   if (!has_free_slot()) return -1;
+  settle_waiting(name);
   // Non-blocking, so that a FIFO or a device cannot hold up the open; only
   // regular files are kept.
   int fd =
@@ -425,7 +444,10 @@ Handle RealDisk::open_read(std::string_view name) {
     return -1;
   }
   // O_NONBLOCK has no effect on a regular file, so it may stay set.
-  return take_slot(fd, false);
+  const Handle handle = take_slot(fd, false);
+  if (handle != -1)
+    slots_[handle - kFirstHandle].times = {st.st_atim, st.st_mtim};
+  return handle;
 }
 
 void RealDisk::refuse_open(int fd, int stat_error, mode_t mode) {
@@ -440,7 +462,9 @@ void RealDisk::refuse_open(int fd, int stat_error, mode_t mode) {
 
 Handle RealDisk::create(std::string_view name, Handle mode_of) {
   if (!has_free_slot()) return -1;
+  settle_waiting(name);
   Destination dest = locate(system_name(name));
+  settle_waiting(dest.path);
   switch (dest.kind) {
     case Destination::kReplace:
       // Replacing must not get round a file's own refusal to be written.
@@ -536,6 +560,7 @@ Handle RealDisk::create_straight(const std::string& path) {
 Handle RealDisk::create_replacement(const std::string& final_path,
                                     const struct stat* old, Handle mode_of) {
   mode_t mode = old ? old->st_mode & 0777 : mode_of_handle(mode_of);
+  sweep_.sweep_once(directory_of(final_path));
   std::string temp;
   Handle handle = -1;
   {
@@ -559,6 +584,16 @@ Handle RealDisk::create_replacement(const std::string& final_path,
     slot.final_path = final_path;
     register_partial_file();
     if (old) take_over_identity(fd, *old);
+    if (old && !take_over_attributes(fd, final_path)) {
+      abandon(handle);
+      return -1;
+    }
+    const int source = mode_of - kFirstHandle;
+    if (settings_.preserve_times && source >= 0 &&
+        source < static_cast<int>(kSlots) && slots_[source].fd >= 0 &&
+        !slots_[source].writing) {
+      slot.times = slots_[source].times;
+    }
   }
   return handle;
 }
@@ -832,6 +867,19 @@ int RealDisk::close(Handle handle) {
     result = -1;
   }
   if (result == 0 && slot->copy_to >= 0 && !copy_out(*slot)) result = -1;
+  // The times go last: every write before would set them anew.
+  if (result == 0 && slot->writing && slot->times[1].tv_nsec != UTIME_OMIT &&
+      futimens(slot->fd, slot->times.data()) != 0) {
+    fail(errno);
+    result = -1;
+  }
+  if (result == 0 && settings_.sync && !slot->temp_path.empty()) {
+    wait_in_batch(*slot);
+    return 0;
+  }
+  // The lock on the temporary file lasts until it has been renamed.
+  const int lock =
+      slot->temp_path.empty() ? -1 : fcntl(slot->fd, F_DUPFD_CLOEXEC, 3);
   if (::close(slot->fd) != 0 && result == 0) {
     fail(errno);
     result = -1;
@@ -840,6 +888,7 @@ int RealDisk::close(Handle handle) {
     fail(errno);
     result = -1;
   }
+  if (lock >= 0) ::close(lock);
   // Renamed, the temporary name is gone; otherwise the old file stays.
   if (result == 0) slot->temp_path.clear();
   release(*slot);
@@ -963,6 +1012,8 @@ long RealDisk::length(Handle handle) {
 }
 
 bool RealDisk::same_file(std::string_view a, std::string_view b) {
+  settle_waiting(a);
+  settle_waiting(b);
   struct stat sa, sb;
   if (stat(system_name(a), &sa) != 0) return false;
   if (stat(system_name(b), &sb) != 0) return false;
@@ -971,6 +1022,15 @@ bool RealDisk::same_file(std::string_view a, std::string_view b) {
 
 bool RealDisk::identify(std::string_view name, FileIdentity& identity) {
   struct stat st {};
+  // A file waiting in the batch is the one its name will hold: the run
+  // knows its own output by it without putting the batch in place early.
+  const int waiting = batch_.empty() ? -1 : batch_.waiting_for(fs_path(name));
+  if (waiting != -1 && fstat(waiting, &st) == 0) {
+    identity.device = static_cast<std::uint64_t>(st.st_dev);
+    identity.inode = static_cast<std::uint64_t>(st.st_ino);
+    return true;
+  }
+  settle_waiting(name);
   if (stat(system_name(name), &st) != 0) {
     fail(errno);
     return false;
@@ -1054,6 +1114,7 @@ bool RealDisk::may_match_ignoring_case(const std::string& directory,
 }
 
 std::string RealDisk::resolve_case(std::string_view name) {
+  settle_waiting(name);
   std::string path = fs_path(name);
   struct stat st;
   if (path.empty() || lstat(path.c_str(), &st) == 0) return std::string(name);
@@ -1067,6 +1128,8 @@ std::string RealDisk::resolve_case(std::string_view name) {
 }
 
 int RealDisk::findfirst(std::string_view pattern, FindRecord& record) {
+  // The names of waiting files would be missing from the listing.
+  put_batch_in_place();
   std::string path = fs_path(pattern);
   std::size_t start = final_start(path);
   // The file loop joins drive, directory and found name; a drive part with
@@ -1115,10 +1178,94 @@ int RealDisk::subdirectories(std::string_view directory,
 
 int RealDisk::make_directory(std::string_view name) {
   const char* path = system_name(name);
-  if (mkdir(path, 0777) == 0) return 0;
+  if (mkdir(path, 0777) == 0) {
+    if (settings_.sync) batch_.add_directory(path);
+    return 0;
+  }
   const int error = errno;
   struct stat st;
   if (error == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode)) return 0;
   fail(error);
   return -1;
+}
+
+void RealDisk::set_write_settings(const WriteSettings& settings) {
+  settings_ = settings;
+}
+
+int RealDisk::set_attribute(int fd, const char* name, const void* value,
+                            std::size_t size) {
+  return fsetxattr(fd, name, value, size, 0);
+}
+
+bool RealDisk::take_over_attributes(int fd, const std::string& old_path) {
+  const AttributeCopy copy = copy_attributes(
+      old_path.c_str(), fd,
+      [this](int to, const char* name, const void* value, std::size_t size) {
+        return set_attribute(to, name, value, size);
+      });
+  // A file left as it was loses nothing: only a replacement's refusals
+  // are told.
+  for (const AttributeCopy::Refusal& refused : copy.refused) {
+    if (copy.acl_error != 0) break;
+    const std::string what = refused.name.empty()
+                                 ? std::string("its attributes")
+                                 : "the attribute " + refused.name;
+    problems_.push_back(
+        {old_path, what + " could not be kept: " + std::strerror(refused.error),
+         false});
+  }
+  if (copy.acl_error == 0) return true;
+  // Without its ACL the copy would grant what the old file did not.
+  last_errno_ = 0;
+  last_text_ = std::string("its access ACL cannot be kept (") +
+               std::strerror(copy.acl_error) +
+               "), so the file was left as it was";
+  return false;
+}
+
+void RealDisk::wait_in_batch(Slot& slot) {
+  {
+    CleanupSignalsHeld held;
+    batch_.add(slot.fd, slot.temp_path, slot.final_path);
+    // The batch holds the descriptor and removes the file if need be.
+    slot.temp_path.clear();
+    release(slot);
+  }
+  if (batch_.full()) put_batch_in_place();
+}
+
+void RealDisk::put_batch_in_place() {
+  if (batch_.empty()) return;
+  std::vector<DurableBatch::Failure> failures;
+  batch_.put_in_place(
+      [this](const std::string& temp, const std::string& final_path) {
+        Slot waiting;
+        waiting.temp_path = temp;
+        waiting.final_path = final_path;
+        return put_in_place(waiting);
+      },
+      failures);
+  for (DurableBatch::Failure& failure : failures) {
+    problems_.push_back(
+        {std::move(failure.name), std::move(failure.what), true});
+  }
+}
+
+void RealDisk::settle_waiting(std::string_view path) {
+  if (!batch_.empty() && batch_.may_hold(fs_path(path))) put_batch_in_place();
+}
+
+void RealDisk::finish_writes() {
+  put_batch_in_place();
+}
+
+bool RealDisk::take_problem(DiskProblem& problem) {
+  if (problems_taken_ == problems_.size()) {
+    problems_.clear();
+    problems_taken_ = 0;
+    return false;
+  }
+  problem = std::move(problems_[problems_taken_++]);
+  return true;
 }

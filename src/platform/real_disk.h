@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "platform/disk.h"
+#include "platform/durable_batch.h"
+#include "platform/file_attributes.h"
+#include "platform/stale_temporaries.h"
 
 /// The Disk on the POSIX file system: buffered file descriptors behind small
 /// handle numbers, and the directory search over regular files. A created
@@ -72,10 +75,20 @@ class RealDisk : public Disk {
                      std::vector<std::string>& names) override;
   int make_directory(std::string_view name) override;
 
+  void set_write_settings(const WriteSettings& settings) override;
+  void finish_writes() override;
+  bool take_problem(DiskProblem& problem) override;
+
   /// Makes the file being written through handle fail as a failed write with
   /// error does: it is given up at once, and later writes and the close fail.
   /// Lets test doubles inject faults that behave like real ones.
   void fail_writes(Handle handle, int error);
+
+ protected:
+  /// Sets one extended attribute on a replacement being written; a test
+  /// double refuses some, as a file system without them would.
+  virtual int set_attribute(int fd, const char* name, const void* value,
+                            std::size_t size);
 
  private:
   /// The name as the file system is to see it, in name_buffer_: as it
@@ -108,6 +121,10 @@ class RealDisk : public Disk {
     /// Standard output, for a file held until the close: fd is then an
     /// unnamed scratch file, copied here at the close.
     int copy_to = -1;
+    /// Access and modification times: a read file's when it was opened, or
+    /// those a written one takes at the close (UTIME_OMIT: left as they
+    /// come).
+    std::array<timespec, 2> times{};
   };
 
   Slot* slot_of(Handle handle);
@@ -152,6 +169,16 @@ class RealDisk : public Disk {
   long write_large(Slot& slot, const char* data, std::size_t count);
   /// Tells the signal cleanup which temporary file to remove.
   void register_partial_file();
+  /// Gives a replacement the extended attributes and access ACL of the file
+  /// it replaces; false (and the reason kept) when the ACL cannot be kept.
+  bool take_over_attributes(int fd, const std::string& old_path);
+  /// Hands a written temporary file to the batch instead of renaming it.
+  void wait_in_batch(Slot& slot);
+  /// Puts the batch in place now, keeping its failures as problems.
+  void put_batch_in_place();
+  /// Puts the batch in place before a look at path, when a waiting file may
+  /// be the one path names: later files see each earlier one in place.
+  void settle_waiting(std::string_view path);
   /// Remembers errno (or, when code is 0, text) as the last failure.
   void fail(int code, const char* text = nullptr);
 
@@ -180,6 +207,11 @@ class RealDisk : public Disk {
 
   std::array<Slot, kSlots> slots_;
   CaseIndex case_index_;
+  WriteSettings settings_;
+  DurableBatch batch_;
+  StaleTemporarySweep sweep_;
+  std::vector<DiskProblem> problems_;
+  std::size_t problems_taken_ = 0;
   int last_errno_ = 0;
   std::string last_text_;
   /// Holds names on their way to the file system; kept for the run, so that

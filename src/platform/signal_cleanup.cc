@@ -19,6 +19,8 @@ volatile std::sig_atomic_t have_terminal = 0;
 termios key_settings;
 volatile std::sig_atomic_t have_key_mode = 0;
 volatile std::sig_atomic_t continues = 0;
+const char* const* waiting_paths = nullptr;
+volatile std::size_t waiting_count = 0;
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
@@ -39,6 +41,7 @@ void on_signal(int sig) {
     static_cast<void>(ignored);
   }
   if (have_partial) unlink(partial_path);
+  for (std::size_t i = 0; i < waiting_count; ++i) unlink(waiting_paths[i]);
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -149,6 +152,12 @@ void cleanup_set_partial_file(const char* path) {
   if (length >= sizeof partial_path) return;
   std::memcpy(partial_path, path, length + 1);
   have_partial = 1;
+}
+
+void cleanup_set_waiting_files(const char* const* paths, std::size_t count) {
+  waiting_count = 0;
+  waiting_paths = paths;
+  waiting_count = paths ? count : 0;
 }
 
 CleanupSignalsHeld::CleanupSignalsHeld() {

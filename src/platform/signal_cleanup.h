@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <cstddef>
+
 /// What must be undone when a signal (SIGINT, SIGTERM, SIGHUP, SIGPIPE) ends
 /// the program: the terminal settings to restore and the temporary file that
 /// a file is being written into, which would otherwise be left behind. The
@@ -30,6 +32,12 @@ int continued_count();
 
 /// The file being created; nullptr when none is. The path is copied.
 void cleanup_set_partial_file(const char* path);
+
+/// Written files waiting to be put in place together (--sync): count paths,
+/// removed as the partial file is. The array and the paths are not copied:
+/// they must stay as they are until the next call, which is made with the
+/// cleanup signals held (CleanupSignalsHeld).
+void cleanup_set_waiting_files(const char* const* paths, std::size_t count);
 
 /// Holds the cleanup signals back while it lives, so that a file is never
 /// made without being registered for removal; they arrive when it goes.

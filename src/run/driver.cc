@@ -12,6 +12,7 @@
 #include "console/quiet_console.h"
 #include "platform/disk.h"
 #include "platform/name_split.h"
+#include "run/disk_problems.h"
 #include "run/file_loop.h"
 #include "run/listed_files.h"
 #include "run/messages.h"
@@ -65,6 +66,9 @@ constexpr LongOption kLongOptions[] = {
     {"--files-from", true,
      [](RunState& rs, std::string_view value) { rs.files_from.assign(value); }},
     {"--null", false, [](RunState& rs, std::string_view) { rs.list_null = 1; }},
+    {"--sync", false, [](RunState& rs, std::string_view) { rs.sync = 1; }},
+    {"--preserve", false,
+     [](RunState& rs, std::string_view) { rs.preserve = 1; }},
     // Answered before the command line is read (run_program).
     {"--version", false, [](RunState&, std::string_view) {}},
 };
@@ -79,6 +83,7 @@ constexpr ShortOption kShortOptions[] = {
     {"-r", "--recursive"},
     {"-q", "--quiet"},
     {"-0", "--null"},
+    {"-p", "--preserve"},
 };
 
 bool is_long_option(std::string_view arg) {
@@ -532,6 +537,7 @@ bool allocate_buffers(RunState& rs, Allocate allocate) {
 
 void run_create_frame(RunState& rs) {
   do_files(rs);
+  finish_disk_writes(rs);
   if (rs.err_flag == 0) {
     rs.goto_remembered();
     rs.con.print(" \nDone.\n");
@@ -541,6 +547,7 @@ void run_create_frame(RunState& rs) {
 void run_display_frame(RunState& rs) {
   rs.store_cursor();
   do_files(rs);
+  finish_disk_writes(rs);
   if (rs.err_flag == 0) {
     rs.goto_remembered();
     rs.con.print("Done.\n");
@@ -627,6 +634,7 @@ int run(RunState& rs, int argc, const char* const* argv, Allocate allocate) {
     help_screen(rs);
     return 0;
   }
+  rs.disk.set_write_settings({rs.sync != 0, rs.preserve != 0});
   if (!line_taken || !settle_directory_destination(rs) ||
       refuse_nameless_destination(rs)) {
     return 2;
@@ -772,6 +780,8 @@ int run_program(int argc, const char* const* argv, Console& con, Disk& disk,
       status = exit.status;
       if (quiet && status == 1) report_quiet_write_failure(rs);
     }
+    // Files the run wrote before it ended are put in place all the same.
+    if (finish_disk_writes(rs) && status == 0) status = 2;
   }
   con.flush();
   return status;

@@ -12,6 +12,7 @@
 #include "platform/parent_directories.h"
 #include "run/listed_files.h"
 #include "run/quiet_results.h"
+#include "run/disk_problems.h"
 #include "run/run_state.h"
 
 namespace {
@@ -41,6 +42,7 @@ void visit_file(RunState& rs) {
       break;
   }
   rs.written.settle(rs.disk);
+  report_disk_problems(rs);
 }
 
 /// A match that is a file this run has written (a copy that a pattern

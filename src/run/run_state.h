@@ -136,6 +136,12 @@ struct RunSettings {
   /// ended by zero bytes instead of line ends.
   std::string files_from;
   std::int16_t list_null = 0;
+  /// 1 after --sync: every file written reaches the disk, data and name,
+  /// before the run counts it done (WriteSettings::sync).
+  std::int16_t sync = 0;
+  /// 1 after -p or --preserve: copies, replacements and text files keep the
+  /// access and modification times of their source GIF.
+  std::int16_t preserve = 0;
 };
 
 /// The names of the run and their parts. Typed on the command line; during

@@ -83,6 +83,13 @@ class ForwardingDisk : public Disk {
   int make_directory(std::string_view name) override {
     return inner_->make_directory(name);
   }
+  void set_write_settings(const WriteSettings& settings) override {
+    inner_->set_write_settings(settings);
+  }
+  void finish_writes() override { inner_->finish_writes(); }
+  bool take_problem(DiskProblem& problem) override {
+    return inner_->take_problem(problem);
+  }
 
  protected:
   /// The RealDisk of its own, for faults that only a real disk can stage.

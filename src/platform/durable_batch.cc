@@ -1,0 +1,177 @@
+#include "platform/durable_batch.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "base/ascii_case.h"
+#include "platform/signal_cleanup.h"
+
+namespace {
+
+std::string_view final_component(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+/// The directory of a path as open takes it: "." for a bare name.
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string reason(const char* what, int error) {
+  return std::string(what) + " (" + std::strerror(error) + ")";
+}
+
+}  // namespace
+
+DurableBatch::DurableBatch() {
+  // No reallocation: the names handed to the signal cleanup stay valid.
+  waiting_.reserve(kMaxFiles);
+  names_.reserve(kMaxFiles);
+  // Half of what the process may open, beside the files it reads and
+  // writes and the standard streams.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 &&
+      files.rlim_cur != RLIM_INFINITY) {
+    const rlim_t room = files.rlim_cur > 64 ? (files.rlim_cur - 32) / 2 : 1;
+    limit_ = std::min<std::size_t>(kMaxFiles, room);
+  }
+}
+
+DurableBatch::~DurableBatch() {
+  discard();
+}
+
+void DurableBatch::add(int fd, const std::string& temp,
+                       const std::string& final_path) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) st.st_dev = 0;
+  CleanupSignalsHeld held;
+  waiting_.push_back({fd, st.st_dev, temp, final_path});
+  register_names();
+}
+
+bool DurableBatch::may_hold(std::string_view path) const {
+  const std::string_view wanted = final_component(path);
+  return std::any_of(waiting_.begin(), waiting_.end(), [&](const Waiting& w) {
+    return equal_ignoring_case(final_component(w.final_path), wanted);
+  });
+}
+
+int DurableBatch::waiting_for(std::string_view path) const {
+  for (const Waiting& w : waiting_) {
+    if (w.final_path == path) return w.fd;
+  }
+  return -1;
+}
+
+void DurableBatch::register_names() {
+  names_.clear();
+  for (const Waiting& w : waiting_) names_.push_back(w.temp.c_str());
+  cleanup_set_waiting_files(names_.data(), names_.size());
+}
+
+void DurableBatch::clear() {
+  CleanupSignalsHeld held;
+  cleanup_set_waiting_files(nullptr, 0);
+  for (const Waiting& w : waiting_) ::close(w.fd);
+  waiting_.clear();
+  names_.clear();
+}
+
+void DurableBatch::discard() {
+  if (waiting_.empty()) return;
+  CleanupSignalsHeld held;
+  for (const Waiting& w : waiting_) unlink(w.temp.c_str());
+  clear();
+}
+
+void DurableBatch::add_directory(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  std::string parent = directory_of(trimmed);
+  if (std::find(new_entries_.begin(), new_entries_.end(), parent) ==
+      new_entries_.end()) {
+    new_entries_.push_back(std::move(parent));
+  }
+}
+
+void DurableBatch::put_in_place(const Rename& rename,
+                                std::vector<Failure>& failures) {
+  if (empty()) return;
+  // The data first, once per file system: a name must never come to point
+  // at blocks that a power loss could still take away.
+  std::vector<dev_t> synced;
+  std::vector<dev_t> refused;
+  for (const Waiting& w : waiting_) {
+    if (std::find(synced.begin(), synced.end(), w.device) != synced.end() ||
+        std::find(refused.begin(), refused.end(), w.device) != refused.end()) {
+      continue;
+    }
+    if (syncfs(w.fd) == 0) {
+      synced.push_back(w.device);
+      continue;
+    }
+    refused.push_back(w.device);
+    const int error = errno;
+    for (const Waiting& same : waiting_) {
+      if (same.device != w.device) continue;
+      failures.push_back(
+          {same.final_path,
+           reason("could not be brought to the disk; the old file was kept",
+                  error)});
+    }
+  }
+  // Then the names, in the order the files were written; then each
+  // directory that took one.
+  std::vector<std::string> directories = std::move(new_entries_);
+  new_entries_.clear();
+  {
+    CleanupSignalsHeld held;
+    for (Waiting& w : waiting_) {
+      const bool data_safe =
+          std::find(synced.begin(), synced.end(), w.device) != synced.end();
+      if (data_safe && rename(w.temp, w.final_path)) {
+        std::string directory = directory_of(w.final_path);
+        if (std::find(directories.begin(), directories.end(), directory) ==
+            directories.end()) {
+          directories.push_back(std::move(directory));
+        }
+        w.temp.clear();  // renamed: nothing left to remove
+        continue;
+      }
+      if (data_safe) {
+        failures.push_back(
+            {w.final_path,
+             reason("could not be put in place; the old file was kept",
+                    errno)});
+      }
+      unlink(w.temp.c_str());
+      w.temp.clear();
+    }
+    register_names();
+  }
+  for (const std::string& directory : directories) {
+    const int fd =
+        ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 && fsync(fd) == 0) {
+      ::close(fd);
+      continue;
+    }
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    failures.push_back(
+        {directory,
+         reason("the directory's new names could not be brought to the disk",
+                error)});
+  }
+  clear();
+}

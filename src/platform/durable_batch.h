@@ -1,0 +1,87 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// Written files waiting to be put in place so that a crash or a power loss
+/// leaves each name with its old file or the whole new one (--sync). One
+/// fdatasync per file would make the disk wait once per file; the batch
+/// instead brings all its temporary files to the disk with one syncfs(2) per
+/// file system, then renames them onto their names, then brings each
+/// directory that took a name to the disk with one fsync(2).
+///
+/// Each waiting file's descriptor stays open, so that its lock tells later
+/// runs that its writer is alive, and the signal cleanup knows its name.
+class DurableBatch {
+ public:
+  /// Files that wait at most before the batch is put in place; fewer when
+  /// the process may open few files (each waiting file holds one).
+  static constexpr std::size_t kMaxFiles = 128;
+
+  /// A file the batch could not put in place (its old file stays), or a
+  /// directory it could not bring to the disk.
+  struct Failure {
+    std::string name;
+    std::string what;
+  };
+  /// Renames a temporary file onto its final name; false and errno on
+  /// failure.
+  using Rename =
+      std::function<bool(const std::string& temp, const std::string& final)>;
+
+  DurableBatch();
+  /// Whatever still waits is removed: the owner puts it in place first.
+  ~DurableBatch();
+  DurableBatch(const DurableBatch&) = delete;
+  DurableBatch& operator=(const DurableBatch&) = delete;
+
+  /// Takes a directory that the run made: the one that holds its name is
+  /// brought to the disk with the batch's directories, so that the files
+  /// put in it do not vanish with it.
+  void add_directory(const std::string& path);
+  /// Takes a written temporary file (its descriptor fd, still open) that is
+  /// to take the place of final_path.
+  void add(int fd, const std::string& temp, const std::string& final_path);
+  bool empty() const { return waiting_.empty() && new_entries_.empty(); }
+  bool full() const { return waiting_.size() >= limit_; }
+  std::size_t size() const { return waiting_.size(); }
+  /// False when no waiting file has the final component of path, compared
+  /// without regard to case; true when one may be the file path names.
+  bool may_hold(std::string_view path) const;
+  /// The descriptor of the file that waits to take the place of exactly
+  /// path (its identity is the one the name will have), or -1.
+  int waiting_for(std::string_view path) const;
+
+  /// Puts the batch in place: syncfs, renames with rename, directory
+  /// fsyncs. Adds to failures what went wrong; a file whose data could not
+  /// be brought to the disk is not renamed and its temporary file goes.
+  /// Empty afterwards.
+  void put_in_place(const Rename& rename, std::vector<Failure>& failures);
+  /// Removes every waiting temporary file: the old files stay.
+  void discard();
+
+ private:
+  struct Waiting {
+    int fd;
+    dev_t device;
+    std::string temp;
+    std::string final_path;
+  };
+  /// Tells the signal cleanup which temporary files to remove.
+  void register_names();
+  /// Closes the descriptors (their locks go with them) and empties the
+  /// batch.
+  void clear();
+
+  std::vector<Waiting> waiting_;
+  /// The temporary names for the signal cleanup, pointing into waiting_.
+  std::vector<const char*> names_;
+  std::size_t limit_ = kMaxFiles;
+  /// Directories holding new directories' names.
+  std::vector<std::string> new_entries_;
+};

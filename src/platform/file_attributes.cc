@@ -1,0 +1,109 @@
+#include "platform/file_attributes.h"
+
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+/// The names of the attributes at path, NUL-separated; false and errno when
+/// they cannot be listed.
+bool list_names(const char* path, std::string& names) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t size = llistxattr(path, nullptr, 0);
+    if (size < 0) return false;
+    names.resize(static_cast<std::size_t>(size));
+    if (size == 0) return true;
+    const ssize_t got = llistxattr(path, names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE) return false;  // ERANGE: it grew meanwhile
+  }
+  return false;
+}
+
+/// The value of one attribute at path; false and errno when it cannot be
+/// read.
+bool read_value(const char* path, const char* name, std::string& value) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t size = lgetxattr(path, name, nullptr, 0);
+    if (size < 0) return false;
+    value.resize(static_cast<std::size_t>(size));
+    if (size == 0) return true;
+    const ssize_t got = lgetxattr(path, name, value.data(), value.size());
+    if (got >= 0) {
+      value.resize(static_cast<std::size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE) return false;
+  }
+  return false;
+}
+
+/// True when fd holds the attribute name with exactly value.
+bool holds_value(int fd, const char* name, const std::string& value) {
+  std::string held(value.size() + 1, '\0');
+  const ssize_t got = fgetxattr(fd, name, held.data(), held.size());
+  return got >= 0 && static_cast<std::size_t>(got) == value.size() &&
+         std::memcmp(held.data(), value.data(), value.size()) == 0;
+}
+
+bool unsupported(int error) {
+  return error == ENOTSUP || error == ENOSYS;
+}
+
+}  // namespace
+
+AttributeCopy copy_attributes(const char* from_path, int to_fd,
+                              const AttributeSetter& set) {
+  const auto put = [&](const char* name, const std::string& value) {
+    return set ? set(to_fd, name, value.data(), value.size())
+               : fsetxattr(to_fd, name, value.data(), value.size(), 0);
+  };
+  AttributeCopy result;
+  std::string names;
+  if (!list_names(from_path, names)) {
+    // A file system without extended attributes has none to lose.
+    if (!unsupported(errno)) {
+      result.refused.push_back({"", errno});
+    }
+    return result;
+  }
+  bool old_has_acl = false;
+  std::string value;
+  for (std::size_t at = 0; at < names.size();) {
+    const char* name = names.c_str() + at;
+    const std::string_view name_text(name);
+    at += name_text.size() + 1;
+    if (name_text.empty()) continue;
+    const bool is_acl = name_text == kAccessAclAttribute;
+    old_has_acl = old_has_acl || is_acl;
+    if (!read_value(from_path, name, value)) {
+      // Listed but not to be read (gone meanwhile, or not this process's
+      // to see): nothing the process could have copied.
+      if (errno == ENODATA) continue;
+      if (is_acl) {
+        result.acl_error = errno;
+      } else {
+        result.refused.push_back({std::string(name_text), errno});
+      }
+      continue;
+    }
+    if (holds_value(to_fd, name, value)) continue;
+    if (put(name, value) == 0) continue;
+    if (is_acl) {
+      result.acl_error = errno;
+    } else {
+      result.refused.push_back({std::string(name_text), errno});
+    }
+  }
+  if (!old_has_acl && fremovexattr(to_fd, kAccessAclAttribute) != 0 &&
+      errno != ENODATA && !unsupported(errno)) {
+    result.acl_error = errno;
+  }
+  return result;
+}

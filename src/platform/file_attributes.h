@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+/// Sets one extended attribute on an open file as fsetxattr(2) does: 0, or
+/// -1 and errno.
+using AttributeSetter = std::function<int(int fd, const char* name,
+                                          const void* value, std::size_t size)>;
+
+/// The name under which the access ACL of a file is kept, as an extended
+/// attribute in the kernel's own encoding.
+inline constexpr const char kAccessAclAttribute[] = "system.posix_acl_access";
+
+/// What came of giving a replacement the attributes of the file it replaces.
+struct AttributeCopy {
+  /// 0 when the access ACL was kept (or there was none to keep); otherwise
+  /// the errno of the refusal: the replacement must then not take the old
+  /// file's place, since its plain mode would give the owning group the
+  /// ACL's mask, more than the group entry allowed.
+  int acl_error = 0;
+  /// An attribute other than the ACL that could not be copied (an empty
+  /// name: the old file's attributes could not be listed).
+  struct Refusal {
+    std::string name;
+    int error;
+  };
+  std::vector<Refusal> refused;
+};
+
+/// Copies the extended attributes of the file at from_path (its own, not a
+/// link's target) to the open file to_fd, as cp -a and rsync -AX do: every
+/// attribute the process can read, its access ACL among them, byte for byte.
+/// An access ACL that to_fd has but the old file has not (one inherited
+/// from the directory's default ACL) is taken away, so that the replacement
+/// grants what the old file granted. Attributes that to_fd holds with the
+/// same value already are not set again. Without set, fsetxattr sets them. Call
+/// it after the owner and mode are settled: a change of owner clears some
+/// attributes.
+AttributeCopy copy_attributes(const char* from_path, int to_fd,
+                              const AttributeSetter& set = {});

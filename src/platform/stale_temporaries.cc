@@ -1,0 +1,104 @@
+#include "platform/stale_temporaries.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+constexpr std::string_view kMark = ".picnote-";
+constexpr std::size_t kRandomLetters = 6;
+
+bool is_letter_or_digit(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+         (c >= '0' && c <= '9');
+}
+
+/// Opens the entry name of the directory dir_fd for the lock only, without
+/// following a link or waiting on a FIFO; -1 when it cannot be opened.
+int open_for_lock(int dir_fd, const char* name) {
+  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+  int fd = openat(dir_fd, name, O_RDONLY | kFlags);
+  if (fd < 0 && errno == EACCES) fd = openat(dir_fd, name, O_WRONLY | kFlags);
+  return fd;
+}
+
+/// Removes the entry name when it is a regular file of a dead run.
+bool remove_if_dead(int dir_fd, const char* name) {
+  const int fd = open_for_lock(dir_fd, name);
+  if (fd < 0) return false;
+  bool removed = false;
+  struct stat held {
+  }, named{};
+  // A living writer holds the lock; the lock taken, the name must still be
+  // the file locked, not one made meanwhile.
+  if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+      flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      fstatat(dir_fd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+    removed = unlinkat(dir_fd, name, 0) == 0;
+  }
+  ::close(fd);
+  return removed;
+}
+
+}  // namespace
+
+bool is_temporary_name(std::string_view name) {
+  if (name.size() < 2 + kMark.size() + kRandomLetters || name[0] != '.') {
+    return false;
+  }
+  const std::string_view tail = name.substr(name.size() - kRandomLetters);
+  const std::string_view mark =
+      name.substr(name.size() - kRandomLetters - kMark.size(), kMark.size());
+  return mark == kMark &&
+         std::all_of(tail.begin(), tail.end(), is_letter_or_digit);
+}
+
+int open_unnamed_locked(const std::string& directory, mode_t mode) {
+  const char* path = directory.empty() ? "." : directory.c_str();
+  const int fd = ::open(path, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  if (flock(fd, LOCK_EX) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+bool name_locked_file(int fd, const std::string& path) {
+  // The link through /proc names the open file itself; linkat with
+  // AT_EMPTY_PATH would need a privilege.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(),
+                AT_SYMLINK_FOLLOW) == 0;
+}
+
+void lock_temporary(int fd) {
+  flock(fd, LOCK_EX | LOCK_NB);
+}
+
+int StaleTemporarySweep::sweep_once(const std::string& directory) {
+  const char* path = directory.empty() ? "." : directory.c_str();
+  struct stat st {};
+  if (stat(path, &st) != 0) return 0;
+  const std::pair<dev_t, ino_t> key{st.st_dev, st.st_ino};
+  if (!swept_.insert(key).second) return 0;
+  DIR* dir = opendir(path);
+  if (!dir) return 0;
+  int removed = 0;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
+    if (!is_temporary_name(entry->d_name)) continue;
+    if (remove_if_dead(dirfd(dir), entry->d_name)) ++removed;
+  }
+  closedir(dir);
+  return removed;
+}

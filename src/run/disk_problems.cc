@@ -1,0 +1,23 @@
+#include "run/disk_problems.h"
+
+#include "platform/disk.h"
+#include "run/run_state.h"
+
+bool report_disk_problems(RunState& rs) {
+  bool reported = false;
+  for (DiskProblem problem; rs.disk.take_problem(problem);) {
+    rs.report_file_problem(problem.name, problem.what);
+    if (problem.lost) {
+      rs.err_flag = 1;
+    } else {
+      rs.warn_flag = 1;
+    }
+    reported = true;
+  }
+  return reported;
+}
+
+bool finish_disk_writes(RunState& rs) {
+  rs.disk.finish_writes();
+  return report_disk_problems(rs);
+}

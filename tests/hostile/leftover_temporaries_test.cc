@@ -1,0 +1,115 @@
+// The temporary files of runs that died: kill -9 in the middle of a large
+// replacement leaves one, and the next run that writes into that directory
+// removes it, while a temporary file whose writer is alive (its lock held)
+// stays.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hostile/binary_run.h"
+#include "support/gif_bytes.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+/// A GIF of about megabytes, its image data sub-blocks of 255 bytes.
+std::string big_gif(std::size_t megabytes) {
+  std::string gif = GifBytes::header("89a", 100, 100).str();
+  gif.append("\x2c\0\0\0\0\x64\0\x64\0\0\x08", 11);
+  std::string block(256, 'b');
+  block[0] = static_cast<char>(0xFF);
+  for (std::size_t i = 0; i < megabytes * 1000 * 1000 / block.size(); ++i)
+    gif += block;
+  gif.append("\0\x3b", 2);
+  return gif;
+}
+
+long size_of(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+/// Starts the binary in dir with args, its output thrown away; the pid.
+pid_t start(const std::string& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> words{PICNOTE_BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 ||
+        dup2(null, 2) < 0 || chdir(dir.c_str()) != 0)
+      _exit(126);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+/// Kills a run of picnote --in-place on big.gif with kill -9 once its
+/// temporary file holds a megabyte; the temporary file's name, or "" when
+/// the run ended first.
+std::string kill_mid_write(const TempDir& dir) {
+  const std::regex temp_name(R"(\.big\.gif\.picnote-[A-Za-z0-9]{6})");
+  const pid_t pid =
+      start(dir.path(), {"/c", "--in-place", "big.gif", "--comment", "new"});
+  std::string temp;
+  for (int status = 0; temp.empty() && waitpid(pid, &status, WNOHANG) == 0;) {
+    std::smatch found;
+    const std::string names = dir.names();
+    if (std::regex_search(names, found, temp_name) &&
+        size_of(dir.at(found.str())) >= 1000 * 1000) {
+      temp = found.str();
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return dir.exists(temp) ? temp : "";
+}
+
+TEST(LeftoverTemporaries, TheNextRunInTheDirectoryRemovesThoseOfDeadRunsOnly) {
+  TempDir dir;
+  const std::string source = big_gif(100);
+  std::string leftover;
+  for (int attempt = 0; attempt < 5 && leftover.empty(); ++attempt) {
+    dir.write("big.gif", source);
+    leftover = kill_mid_write(dir);
+  }
+  if (leftover.empty()) GTEST_SKIP() << "every run ended before the kill";
+  EXPECT_EQ(dir.read("big.gif"), source);
+  // A temporary file whose writer is alive: this test holds its lock.
+  const std::string alive = dir.write(".x.gif.picnote-ABCDEF", "being written");
+  const int writer = open(alive.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(flock(writer, LOCK_EX), 0);
+  dir.write("small.gif", GifBytes::header().image().trailer().str());
+  EXPECT_EQ(dir.names(), leftover + " .x.gif.picnote-ABCDEF big.gif small.gif");
+
+  RunOptions options;
+  options.dir = dir.path();
+  const BinaryRun run =
+      run_binary({"/c", "--in-place", "small.gif", "--comment", "N"}, options);
+  EXPECT_EQ(run.exit_status, 0) << describe(run);
+  EXPECT_EQ(dir.names(), ".x.gif.picnote-ABCDEF big.gif small.gif");
+  EXPECT_EQ(dir.read(".x.gif.picnote-ABCDEF"), "being written");
+  EXPECT_EQ(dir.read("small.gif"),
+            GifBytes::header().image().comment("N").trailer().str());
+  close(writer);
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// --sync through the built binary: the system calls it makes (counted with
+// strace: one syncfs per batch of files, not one fdatasync per file; the
+// renames; one fsync of the directory; "Done." only after the last rename),
+// and an ending signal while files wait.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hostile/binary_run.h"
+#include "support/gif_bytes.h"
+#include "support/shell.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const std::string kGif =
+    GifBytes::header().comment("old").image().trailer().str();
+const std::string kCopy =
+    GifBytes::header().comment("N").image().trailer().str();
+
+/// Lines of the strace log that record a call of name. Each line is the
+/// process id, blanks that pad it to a width, and the call.
+std::vector<std::size_t> calls_of(const std::vector<std::string>& log,
+                                  const std::string& name) {
+  std::vector<std::size_t> at;
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    const std::size_t pid_end = log[i].find(' ');
+    if (pid_end == std::string::npos) continue;
+    const std::size_t start = log[i].find_first_not_of(' ', pid_end);
+    if (start != std::string::npos &&
+        log[i].compare(start, name.size() + 1, name + "(") == 0) {
+      at.push_back(i);
+    }
+  }
+  return at;
+}
+
+TEST(SyncRun, OneSyncfsPerBatchThenTheRenamesThenTheDirectory) {
+  if (!have_tool("strace") ||
+      command_output("strace -qq -e trace=none true 2>&1; echo $?") != "0\n") {
+    GTEST_SKIP() << "strace cannot trace here";
+  }
+  struct Case {
+    int files;
+    std::size_t batches;  // at most 128 files wait at once
+  };
+  for (const Case& c : {Case{5, 1}, Case{130, 2}}) {
+    SCOPED_TRACE(std::to_string(c.files) + " files");
+    TempDir dir;
+    for (int i = 0; i < c.files; ++i) {
+      dir.write("f" + std::to_string(1000 + i) + ".gif", kGif);
+    }
+    const std::string log_path = dir.at("trace.log");
+    RunOptions options;
+    options.dir = dir.path();
+    // LeakSanitizer (the asan build) cannot work under ptrace.
+    options.wrapper = {"strace",
+                       "-E",
+                       "ASAN_OPTIONS=detect_leaks=0",
+                       "-f",
+                       "-qq",
+                       "-s",
+                       "100000",
+                       "-o",
+                       log_path,
+                       "-e",
+                       "trace=fdatasync,fsync,syncfs,rename,renameat,"
+                       "renameat2,write"};
+    const BinaryRun run = run_binary(
+        {"/c", "--in-place", "*.gif", "--comment", "N", "--sync"}, options);
+    EXPECT_EQ(run.exit_status, 0) << describe(run);
+    std::vector<std::string> log;
+    std::istringstream lines(dir.read("trace.log"));
+    for (std::string line; std::getline(lines, line);) log.push_back(line);
+    EXPECT_EQ(calls_of(log, "syncfs").size(), c.batches)
+        << describe(run) << "\ntrace: " << log.size() << " lines, "
+        << (log.empty() ? std::string() : log.front());
+    EXPECT_EQ(calls_of(log, "fdatasync").size(), 0u);
+    EXPECT_EQ(calls_of(log, "fsync").size(), c.batches);
+    const std::vector<std::size_t> renames = calls_of(log, "rename");
+    EXPECT_EQ(renames.size() + calls_of(log, "renameat").size() +
+                  calls_of(log, "renameat2").size(),
+              static_cast<std::size_t>(c.files));
+    // Each batch: its syncfs before its renames, its fsync after them.
+    ASSERT_FALSE(renames.empty());
+    EXPECT_LT(calls_of(log, "syncfs").front(), renames.front());
+    EXPECT_GT(calls_of(log, "fsync").back(), renames.back());
+    std::size_t done = 0;
+    for (std::size_t i : calls_of(log, "write")) {
+      if (log[i].find("Done.") != std::string::npos) done = i;
+    }
+    EXPECT_GT(done, renames.back()) << "\"Done.\" came before the last rename";
+    for (int i = 0; i < c.files; ++i) {
+      ASSERT_EQ(dir.read("f" + std::to_string(1000 + i) + ".gif"), kCopy) << i;
+    }
+    EXPECT_EQ(run.out.find(".picnote-"), std::string::npos);
+    unlink(log_path.c_str());
+    EXPECT_EQ(dir.names().find(".picnote-"), std::string::npos) << dir.names();
+  }
+}
+
+TEST(SyncRun, DirectoriesTheRunMakesAreBroughtToTheDiskWithTheirFiles) {
+  if (!have_tool("strace") ||
+      command_output("strace -qq -e trace=none true 2>&1; echo $?") != "0\n") {
+    GTEST_SKIP() << "strace cannot trace here";
+  }
+  TempDir dir;
+  dir.write("in/x.gif", kGif);
+  dir.write("in/a/y.gif", kGif);
+  RunOptions options;
+  options.dir = dir.path();
+  options.wrapper = {
+      "strace", "-E", "ASAN_OPTIONS=detect_leaks=0", "-f", "-qq",
+      "-y",     "-o", dir.at("trace.log"),           "-e", "trace=fsync"};
+  const BinaryRun run = run_binary(
+      {"/c", "-r", "in/*.gif", "out/*.*", "--comment", "N", "--sync"}, options);
+  EXPECT_EQ(run.exit_status, 0) << describe(run);
+  EXPECT_EQ(dir.read("out/a/y.gif"), kCopy);
+  // Each new directory's name in its parent, and each directory's new
+  // file names.
+  std::set<std::string> synced;
+  std::istringstream lines(dir.read("trace.log"));
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t open = line.find("fsync(");
+    const std::size_t from = line.find('<', open);
+    const std::size_t to = line.find('>', from);
+    if (open == std::string::npos || from == std::string::npos) continue;
+    synced.insert(line.substr(from + 1, to - from - 1));
+  }
+  std::string base = dir.path();
+  base.pop_back();  // the trailing "/"
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(base.c_str(), real), nullptr);
+  base = real;
+  EXPECT_EQ(synced,
+            (std::set<std::string>{base, base + "/out", base + "/out/a"}));
+}
+
+TEST(SyncRun, AnEndingSignalWhileFilesWaitLeavesOldOrWholeFilesOnly) {
+  TempDir dir;
+  constexpr int kFiles = 400;
+  for (int i = 0; i < kFiles; ++i) {
+    dir.write("f" + std::to_string(1000 + i) + ".gif", kGif);
+  }
+  std::vector<std::string> words{PICNOTE_BINARY, "/c", "--in-place", "*.gif",
+                                 "--comment",    "N",  "--sync"};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 ||
+        dup2(null, 2) < 0 || chdir(dir.path().c_str()) != 0)
+      _exit(126);
+    signal(SIGTERM, SIG_DFL);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  // Signalled once a score of files wait in their temporary files.
+  const auto waiting = [&dir] {
+    const std::string names = dir.names();
+    int count = 0;
+    for (std::size_t at = 0;
+         (at = names.find(".picnote-", at)) != std::string::npos; ++at) {
+      ++count;
+    }
+    return count;
+  };
+  int status = 0;
+  bool ended = false;
+  while (!(ended = waitpid(pid, &status, WNOHANG) != 0) && waiting() < 20) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  kill(pid, SIGTERM);
+  if (!ended) waitpid(pid, &status, 0);
+  int replaced = 0;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string bytes = dir.read("f" + std::to_string(1000 + i) + ".gif");
+    ASSERT_TRUE(bytes == kGif || bytes == kCopy) << i;
+    replaced += bytes == kCopy;
+  }
+  EXPECT_FALSE(ended) << "the run ended before the signal";
+  EXPECT_EQ(dir.names().find(".picnote-"), std::string::npos) << dir.names();
+  std::cout << "SIGTERM during a --sync run over " << kFiles
+            << " files: " << replaced << " replaced, the others old\n";
+}
+
+}  // namespace

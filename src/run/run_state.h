@@ -176,6 +176,9 @@ struct CurrentFile {
   std::int16_t comment_flag = 0;
   /// The find command's per-file mark: this file has been counted.
   std::int16_t found_in_file = 0;
+  /// The extract command's per-file mark: the file under the text file's
+  /// name was kept, and the comments are passed by.
+  std::int16_t text_file_kept = 0;
 
   Handle shandle = -1;
   Handle dhandle = -1;

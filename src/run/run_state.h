@@ -107,8 +107,8 @@ struct RunSettings {
   std::int16_t help_notes = 0;
   /// The SplitFlag bits of the source name as typed.
   std::int16_t sflags = 0;
-  /// 1 after --overwrite: the create and extract commands may write over an
-  /// existing GIF file that the destination names without a wildcard.
+  /// 1 after --overwrite: the create and extract commands may write over any
+  /// existing file under a destination name.
   std::int16_t overwrite = 0;
   /// 1 after --json: the info and find commands write one JSON record per
   /// file on standard output instead of their listing.

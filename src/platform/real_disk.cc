@@ -955,8 +955,20 @@ bool RealDisk::claim_name(const Slot& slot) {
     unlink(temp);
     return true;
   }
-  if (errno == EEXIST) kept_ = KeptFile::kChanged;
-  return false;
+  if (errno == EEXIST) {
+    kept_ = KeptFile::kChanged;
+    return false;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  // Nor hard links: the name is looked at once more, as near to the rename
+  // as it can be.
+  struct stat st {};
+  if (lstat(final_name, &st) == 0) {
+    kept_ = KeptFile::kChanged;
+    errno = EEXIST;
+    return false;
+  }
+  return rename(temp, final_name) == 0;
 }
 
 void RealDisk::release(Slot& slot) {

@@ -8,6 +8,7 @@
 #include "comments/pager_lines.h"
 #include "comments/terminal_pager.h"
 #include "gif/block_transfer.h"
+#include "gif/overwrite_guard.h"
 #include "run/messages.h"
 #include "run/run_state.h"
 
@@ -104,10 +105,19 @@ bool start_text_file(RunState& rs) {
   }
   // On standard output the text is held to the end, so that only the last
   // comment goes out, as a text file ends up holding it.
+  if (rs.text_file_kept != 0) return false;
   rs.thandle = rs.stdout_dest != 0
                    ? rs.disk.create_standard_output(true)
-                   : rs.disk.create(rs.extract_file.name(), rs.shandle);
+                   : rs.disk.create_guarded(rs.extract_file.name(), rs.shandle,
+                                            output_replace_rule(rs, -1));
   if (rs.thandle != -1) return true;
+  if (const KeptFile kept = rs.disk.last_kept(); kept != KeptFile::kNone) {
+    // Said once: the comments after this one are passed by as well.
+    rs.text_file_kept = 1;
+    rs.goto_remembered();
+    warn_kept_file(rs, kept);
+    return false;
+  }
   rs.report_failed_open(kTextFileOpenFailed, rs.extract_file.name());
   return false;
 }
@@ -144,5 +154,12 @@ void close_text_file(RunState& rs) {
   if (rs.thandle == -1) return;
   Handle handle = rs.thandle;
   rs.thandle = -1;
-  if (rs.disk.close(handle) != 0) disk_full(rs);
+  if (rs.disk.close(handle) == 0) return;
+  // The name was taken, or its file switched, while the text was written.
+  if (const KeptFile kept = rs.disk.last_kept(); kept != KeptFile::kNone) {
+    rs.goto_remembered();
+    warn_kept_file(rs, kept);
+    return;
+  }
+  disk_full(rs);
 }

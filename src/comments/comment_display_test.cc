@@ -311,6 +311,12 @@ class CreateRecordingDisk : public FaultyDisk {
     events.push_back("create " + std::string(name));
     return handle;
   }
+  Handle create_guarded(std::string_view name, Handle mode_of,
+                        const ReplaceRule& rule) override {
+    Handle handle = FaultyDisk::create_guarded(name, mode_of, rule);
+    events.push_back("create " + std::string(name));
+    return handle;
+  }
   int empty_file(Handle handle) override {
     events.push_back("empty");
     return FaultyDisk::empty_file(handle);

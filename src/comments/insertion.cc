@@ -9,6 +9,7 @@
 
 #include "gif/block_transfer.h"
 #include "gif/gif_layout.h"
+#include "gif/overwrite_guard.h"
 #include "run/messages.h"
 #include "run/run_state.h"
 
@@ -178,9 +179,13 @@ bool text_file_opens(RunState& rs) {
     report_text_file(rs);
     return false;
   }
+  // A GIF file named as the text file is most often a source the shell
+  // expanded from an unquoted pattern: it would become a comment.
+  const bool gif = begins_as_gif(rs, rs.thandle);
   rs.disk.close(rs.thandle);
   rs.thandle = -1;
-  return true;
+  if (gif) refuse_gif_text_file(rs, rs.text_file.name());
+  return !gif;
 }
 
 void put_comments(RunState& rs) {

@@ -17,8 +17,9 @@ std::string find_text_file(RunState& rs);
 /// read.
 bool take_text_from_standard_input(RunState& rs);
 
-/// Before a create run: a text file named without a wildcard must open.
-/// False, after the message naming it, when it does not.
+/// Before a create run: a text file named without a wildcard must open and
+/// must not be a GIF file. False, after the message naming it, when it does
+/// not open or is one.
 bool text_file_opens(RunState& rs);
 
 /// Writes a whole comment extension made from text_file in place of a source

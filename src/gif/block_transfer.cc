@@ -4,6 +4,7 @@
 
 #include "base/program_exit.h"
 #include "gif/gif_layout.h"
+#include "gif/overwrite_guard.h"
 #include "run/run_state.h"
 
 namespace {
@@ -81,7 +82,13 @@ void close_dest(RunState& rs) {
   // In place, a copy that is the source byte for byte leaves it untouched.
   const int closed = rs.in_place != 0 ? rs.disk.close_unless_same(handle)
                                       : rs.disk.close(handle);
-  if (closed != 0) disk_full(rs);
+  if (closed == 0) return;
+  // The name was taken, or its file switched, while the copy was written.
+  if (const KeptFile kept = rs.disk.last_kept(); kept != KeptFile::kNone) {
+    warn_kept_file(rs, kept);
+    return;
+  }
+  disk_full(rs);
 }
 
 namespace {

@@ -51,6 +51,10 @@ class OneFileDisk : public Disk {
   Handle create(std::string_view, Handle) override {
     return unexpected<Handle>();
   }
+  Handle create_guarded(std::string_view, Handle, const ReplaceRule&) override {
+    return unexpected<Handle>();
+  }
+  KeptFile last_kept() const override { return KeptFile::kNone; }
   long read(Handle, void*, std::size_t) override { return unexpected<long>(); }
   long write(Handle, const void*, std::size_t) override {
     return unexpected<long>();

@@ -15,37 +15,42 @@ bool has_wildcards(std::string_view text) {
 }
 
 /// The destination as typed names one file: no wildcard in its final
-/// component and, for the extract command, a name part of its own (without
-/// one the text file is named after each source).
+/// component (a directory destination has become "dir/*.*").
 bool named_without_wildcard(const RunState& rs) {
-  if (rs.commfunc == kExtract && rs.dfile.empty()) return false;
   return !has_wildcards(rs.dfile.view()) && !has_wildcards(rs.dext.view());
 }
 
-/// True when the file name opens and begins with "GIF" in any case.
-bool is_gif_file(RunState& rs, std::string_view name) {
-  const Handle handle = rs.disk.open_read(name);
-  if (handle == -1) return false;
-  char signature[kSignature.size()] = {};
-  std::size_t got = 0;
-  while (got < kSignature.size()) {
-    const long part =
-        rs.disk.read(handle, signature + got, kSignature.size() - got);
-    if (part <= 0) break;
-    got += static_cast<std::size_t>(part);
+/// What the error output says of a kept file, after its name.
+std::string_view kept_file_text(const RunState& rs, KeptFile kept) {
+  switch (kept) {
+    case KeptFile::kGif:
+      // Most often a source the shell expanded from an unquoted pattern.
+      return "is a GIF file and was kept; --overwrite replaces it, and "
+             "wildcard patterns must be quoted ('*.gif') so that the shell "
+             "does not expand them";
+    case KeptFile::kChanged:
+      return "was put or switched there by someone else while this run "
+             "wrote it, and was kept; --overwrite replaces it";
+    default:
+      return rs.commfunc == kCreate
+                 ? "is no GIF file and was kept; --overwrite replaces it"
+                 : "does not end in Ctrl-Z as the text files this command "
+                   "writes do, and was kept; --overwrite replaces it";
   }
-  rs.disk.close(handle);
-  return equal_ignoring_case(std::string_view(signature, got), kSignature);
 }
 
 }  // namespace
 
-bool keeps_existing_gif(RunState& rs) {
-  if (rs.overwrite != 0 || rs.in_place != 0 || rs.stdout_dest != 0 ||
-      rs.output_name().empty()) {
-    return false;
-  }
-  return named_without_wildcard(rs) && is_gif_file(rs, rs.output_name().name());
+ReplaceRule output_replace_rule(RunState& rs, Handle text_handle) {
+  ReplaceRule rule;
+  rule.any_file = rs.overwrite != 0 || rs.in_place != 0;
+  rule.gif_file = rs.commfunc == kCreate && !named_without_wildcard(rs);
+  rule.ctrl_z_ended = rs.commfunc == kExtract;
+  rule.claim_new_name = rs.overwrite == 0;
+  // In place the source is the file to replace, by intent.
+  rule.inputs[0] = rs.in_place != 0 ? -1 : rs.shandle;
+  rule.inputs[1] = text_handle;
+  return rule;
 }
 
 void warn_cannot_overwrite(RunState& rs) {
@@ -54,15 +59,32 @@ void warn_cannot_overwrite(RunState& rs) {
   rs.warn_flag = 1;
 }
 
-void warn_kept_gif(RunState& rs) {
+void warn_kept_file(RunState& rs, KeptFile kept) {
   warn_cannot_overwrite(rs);
-  const std::string_view name = rs.output_name().name();
+  if (kept == KeptFile::kInput) return;
   // On a line of its own, and kept on the screen: the next placed message
   // starts after it rather than on top of it.
-  rs.con.eprintf(
-      "\npicnote: %.*s is a GIF file and was kept; --overwrite replaces it, "
-      "and wildcard patterns must be quoted ('*.gif') so that the shell "
-      "does not expand them\n",
-      static_cast<int>(name.size()), name.data());
+  rs.con.print_error("\n");
+  rs.report_file_problem(rs.output_name().name(), kept_file_text(rs, kept));
   rs.store_cursor();
+}
+
+bool begins_as_gif(RunState& rs, Handle handle) {
+  char signature[kSignature.size()] = {};
+  std::size_t got = 0;
+  while (got < kSignature.size()) {
+    const long part =
+        rs.disk.read(handle, signature + got, kSignature.size() - got);
+    if (part <= 0) break;
+    got += static_cast<std::size_t>(part);
+  }
+  return equal_ignoring_case(std::string_view(signature, got), kSignature);
+}
+
+void refuse_gif_text_file(RunState& rs, std::string_view name) {
+  rs.report_file_problem(
+      name,
+      "is a GIF file, not a text file; a wildcard pattern may have been "
+      "expanded by the shell (quote it: '*.gif')");
+  rs.warn_flag = 1;
 }

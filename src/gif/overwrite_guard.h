@@ -1,18 +1,33 @@
 #pragma once
 
+#include <string_view>
+
+#include "platform/disk.h"
+
 struct RunState;
 
-/// True when the output name (RunState::output_name) names an existing GIF
-/// file (first three bytes "GIF" in any case) that the command line named
-/// without a wildcard, and
-/// --overwrite was not given. Such a file is kept: a name that the shell
-/// expanded from an unquoted pattern may well be another source of the run.
-bool keeps_existing_gif(RunState& rs);
+/// Which file under the output name (RunState::output_name) the command may
+/// write over: with --overwrite or in place any, otherwise only one that
+/// holds what the command writes. The create command replaces a GIF file
+/// reached through a wildcard or directory destination (a re-run into
+/// "out/*.*"), the extract command a text file ending in Ctrl-Z as every one
+/// it writes does. A name free at the open must still be free at the close.
+/// The source and text_handle (-1 for none), open, are never written over.
+ReplaceRule output_replace_rule(RunState& rs, Handle text_handle);
 
 /// " \nWARNING - Cannot overwrite %s" with the output name where the cursor
 /// stands, the cursor stored after it; the run ends with status 2.
 void warn_cannot_overwrite(RunState& rs);
 
-/// The warning for a kept GIF file, and one line on the error output that
-/// says how to replace it; the cursor is stored after that line.
-void warn_kept_gif(RunState& rs);
+/// The warning for a file the disk kept (as Disk::last_kept tells), and one line on
+/// the error output that names it and says how to replace it; the cursor is
+/// stored after that line.
+void warn_kept_file(RunState& rs, KeptFile kept);
+
+/// True when the open file handle begins with "GIF" in any case; reads its
+/// first bytes.
+bool begins_as_gif(RunState& rs, Handle handle);
+
+/// The line on the error output for a text file that is a GIF file, as a
+/// pattern the shell expanded makes of a source; the run ends with status 2.
+void refuse_gif_text_file(RunState& rs, std::string_view name);

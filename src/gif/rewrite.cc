@@ -61,19 +61,52 @@ void print_status_line(RunState& rs) {
 }
 
 /// The source and the text file of the run are never overwritten, whatever
-/// name the destination gives them.
-bool would_overwrite_input(RunState& rs) {
+/// name the destination gives them: here by name, and by the disk on the
+/// files themselves (output_replace_rule).
+bool names_an_input(RunState& rs) {
   if (rs.dest_file.empty() || rs.stdout_dest != 0) return false;
   const std::string_view dest = rs.dest_file.name();
   // In place the source is the file to replace, by intent.
   if (rs.in_place == 0 &&
-      (equal_ignoring_case(rs.dest_file.view(), rs.source_file.view()) ||
-       rs.disk.same_file(dest, rs.source_file.name()))) {
+      equal_ignoring_case(rs.dest_file.view(), rs.source_file.view())) {
     return true;
   }
-  if (rs.text_file.empty()) return false;
-  return equal_ignoring_case(dest, rs.text_file.name()) ||
-         rs.disk.same_file(dest, rs.text_file.name());
+  return !rs.text_file.empty() && equal_ignoring_case(dest, rs.text_file.name());
+}
+
+/// Opens the text file of this source, when the run has one, for the
+/// destination's check that it is not written over; false (after the
+/// line) when it is a GIF file. handle is -1 when there is none or it does
+/// not open (the comment's own open reports that).
+bool open_text_for_check(RunState& rs, Handle& handle) {
+  handle = -1;
+  if (rs.text_file.empty() || rs.comment_given != 0) return true;
+  handle = rs.disk.open_read(rs.text_file.name());
+  if (handle == -1 || !begins_as_gif(rs, handle)) return true;
+  rs.disk.close(handle);
+  handle = -1;
+  refuse_gif_text_file(rs, rs.text_file.name());
+  return false;
+}
+
+/// Opens the destination for the open source; -1 after the message when
+/// it cannot be or may not be written.
+Handle open_destination(RunState& rs) {
+  if (rs.stdout_dest != 0) return rs.disk.create_standard_output(false);
+  Handle text = -1;
+  if (!open_text_for_check(rs, text)) return -1;
+  const Handle handle = rs.disk.create_guarded(
+      rs.dest_file.name(), rs.shandle, output_replace_rule(rs, text));
+  const KeptFile kept = rs.disk.last_kept();
+  if (text != -1) rs.disk.close(text);
+  if (handle != -1) return handle;
+  if (kept != KeptFile::kNone) {
+    warn_kept_file(rs, kept);
+  } else {
+    rs.report_failed_open("\n\nError opening destination GIF file",
+                          rs.dest_file.name());
+  }
+  return -1;
 }
 
 /// A comment of the run's own takes the place of the source's comments.
@@ -206,15 +239,11 @@ void write_newgif(RunState& rs) {
   if (!derive_dest_name(rs)) return;
   print_status_line(rs);
   if (!settle_text_file_name(rs)) return;
-  if (would_overwrite_input(rs)) {
+  if (names_an_input(rs)) {
     warn_cannot_overwrite(rs);
     return;
   }
   if (!claim_output_name(rs)) return;
-  if (keeps_existing_gif(rs)) {
-    warn_kept_gif(rs);
-    return;
-  }
   rs.shandle = open_source(rs);
   if (rs.shandle == -1) {
     rs.report_failed_open(kSourceOpenFailed, rs.source_file.name());
@@ -225,12 +254,8 @@ void write_newgif(RunState& rs) {
     close_source(rs);
     return;
   }
-  rs.dhandle = rs.stdout_dest != 0
-                   ? rs.disk.create_standard_output(false)
-                   : rs.disk.create(rs.dest_file.name(), rs.shandle);
+  rs.dhandle = open_destination(rs);
   if (rs.dhandle == -1) {
-    rs.report_failed_open("\n\nError opening destination GIF file",
-                          rs.dest_file.name());
     close_source(rs);
     return;
   }

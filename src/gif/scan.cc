@@ -40,6 +40,12 @@ bool derive_extract_name(RunState& rs, std::string& name) {
   }
   const bool own_name =
       !rs.dfile.empty() && rs.dfile.view().find('*') == std::string_view::npos;
+  // A device, FIFO or terminal is written as named, without an extension.
+  if (own_name && rs.disk.entry_kind(rs.dest_file.name()) == EntryKind::kOther) {
+    name = rs.dest_file.name();
+    rs.extract_file.clear();
+    return rs.extract_file.assign(name);
+  }
   name = rs.ddrive.empty() ? rs.sdrive.view() : rs.ddrive.view();
   name += rs.ddir.empty() ? rs.sdir.view() : rs.ddir.view();
   name += own_name ? rs.dfile.view() : rs.sfile.view();
@@ -48,12 +54,12 @@ bool derive_extract_name(RunState& rs, std::string& name) {
   return rs.extract_file.assign(name);
 }
 
-/// The text file would be the source itself: by name without regard to case,
-/// or as the same file under another name.
+/// The text file would be the source itself by name without regard to case;
+/// as the same file under another name the disk keeps it at the open
+/// (output_replace_rule).
 bool text_file_is_source(RunState& rs) {
   if (rs.stdout_dest != 0) return false;
-  return equal_ignoring_case(rs.extract_file.name(), rs.source_file.name()) ||
-         rs.disk.same_file(rs.extract_file.name(), rs.source_file.name());
+  return equal_ignoring_case(rs.extract_file.name(), rs.source_file.name());
 }
 
 /// The extract command's announcement and overwrite guard; false when
@@ -74,10 +80,6 @@ bool announce_text_file(RunState& rs, bool name_fits, const std::string& name) {
     return false;
   }
   if (!claim_output_name(rs)) return false;
-  if (keeps_existing_gif(rs)) {
-    warn_kept_gif(rs);
-    return false;
-  }
   return true;
 }
 

@@ -65,6 +65,31 @@ struct DiskProblem {
   bool lost = false;
 };
 
+/// Which file already under a destination name create_guarded may write
+/// over; none at all by default. A device, FIFO or terminal is written as
+/// it stands whatever the rule says.
+struct ReplaceRule {
+  bool any_file = false;      ///< any regular file (--overwrite, in place)
+  bool gif_file = false;      ///< one that begins with "GIF" in any case
+  bool ctrl_z_ended = false;  ///< one whose last byte is 0x1A
+  /// A name free at the open must still be free when the file is put in
+  /// place: a file another process put there meanwhile is kept.
+  bool claim_new_name = false;
+  /// Open files of the run that are never written over, whatever their
+  /// name (the source, the text file); -1 for none.
+  Handle inputs[2] = {-1, -1};
+};
+
+/// What a guarded create, or the close that was to put its file in place,
+/// kept: the file found under the name, and why.
+enum class KeptFile {
+  kNone,     ///< nothing was kept
+  kInput,    ///< one of the rule's inputs
+  kGif,      ///< a GIF file the rule does not let be replaced
+  kOther,    ///< any other file the rule does not let be replaced
+  kChanged,  ///< a file another process put or switched under the name
+};
+
 /// The program's door to the file system: byte-stream files, the directory
 /// search and the identity of files. Names are handed in as the program holds
 /// them (no display blanks). A name that exists exactly as given is that
@@ -84,6 +109,15 @@ class Disk {
   /// keeps its permissions; a new one takes those of the open file mode_of
   /// (rw for all when mode_of is -1), less the umask. -1 on failure.
   virtual Handle create(std::string_view name, Handle mode_of) = 0;
+  /// create, with the file already under the name (followed through
+  /// symbolic links) looked at through what was opened, and kept unless
+  /// rule lets it be replaced: -1 then, and last_kept() says why. The file
+  /// the close replaces must be the one looked at, or it is kept too.
+  virtual Handle create_guarded(std::string_view name, Handle mode_of,
+                                const ReplaceRule& rule) = 0;
+  /// Why the last create_guarded, or the last close, kept a file; kNone
+  /// after one that kept none (a failure then is an error).
+  virtual KeptFile last_kept() const = 0;
   /// Standard input as a source or text file: read in order to its end as a
   /// file is, though it may be a pipe, which has no length and cannot seek.
   /// -1 on failure.

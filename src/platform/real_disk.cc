@@ -180,7 +180,8 @@ std::string link_text(const std::string& path) {
 /// Where a created file goes: replaced or made anew at path, or written
 /// straight through the name as given.
 struct Destination {
-  enum Kind { kStraight, kReplace, kNew } kind;
+  /// kOpenFile: a /proc link, written straight through whatever it is.
+  enum Kind { kStraight, kReplace, kNew, kOpenFile } kind;
   std::string path;
   struct stat old {};
 };
@@ -201,7 +202,7 @@ Destination locate(const std::string& name) {
     if (S_ISREG(st.st_mode)) return {Destination::kReplace, path, st};
     if (!S_ISLNK(st.st_mode)) break;
     std::string directory = directory_of(path);
-    if (within_proc(directory)) break;
+    if (within_proc(directory)) return {Destination::kOpenFile, name};
     std::string target = link_text(path);
     if (target.empty()) break;
     path = target[0] == '/' ? target : directory + target;
@@ -333,6 +334,33 @@ void clear_nonblocking(int fd) {
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
+bool same_inode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+/// Opens the regular file at path for looking into, links not followed;
+/// -1 unless it is the file st describes.
+int open_to_look(const std::string& path, const struct stat& st) {
+  int fd = ::open(path.c_str(),
+                  O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  struct stat seen {};
+  if (fd >= 0 && (fstat(fd, &seen) != 0 || !same_inode(seen, st))) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+/// True when the entry at path is the regular file of that device and inode.
+bool still_at(const std::string& path, dev_t device, ino_t inode) {
+  struct stat now {};
+  return lstat(path.c_str(), &now) == 0 && S_ISREG(now.st_mode) &&
+         now.st_dev == device && now.st_ino == inode;
+}
+
+/// The end mark of the text files the extract command writes.
+constexpr char kCtrlZ = 0x1A;
+
 }  // namespace
 
 RealDisk::RealDisk() = default;
@@ -461,24 +489,139 @@ void RealDisk::refuse_open(int fd, int stat_error, mode_t mode) {
 }
 
 Handle RealDisk::create(std::string_view name, Handle mode_of) {
+  ReplaceRule any;
+  any.any_file = true;
+  return create_guarded(name, mode_of, any);
+}
+
+Handle RealDisk::create_guarded(std::string_view name, Handle mode_of,
+                                const ReplaceRule& rule) {
+  kept_ = KeptFile::kNone;
   if (!has_free_slot()) return -1;
   settle_waiting(name);
-  Destination dest = locate(system_name(name));
+  const std::string given = system_name(name);
+  const Destination dest = locate(given);
   settle_waiting(dest.path);
-  switch (dest.kind) {
-    case Destination::kReplace:
-      // Replacing must not get round a file's own refusal to be written.
-      if (faccessat(AT_FDCWD, dest.path.c_str(), W_OK, AT_EACCESS) != 0) {
-        fail(errno);
-        return -1;
-      }
-      return create_replacement(dest.path, &dest.old, mode_of);
-    case Destination::kNew:
-      return create_replacement(dest.path, nullptr, mode_of);
-    case Destination::kStraight:
-      break;
+  // Opened neither created nor emptied, and every decision is made on what
+  // the descriptor turns out to be: a name switched meanwhile can send the
+  // bytes nowhere unlooked at. The first look only picks the way of
+  // opening: a device or FIFO for writing (a FIFO's reader is to be met,
+  // not a writer woken) or an open file named through /proc for writing,
+  // anything else for reading, which a regular file does not notice.
+  struct stat hint {};
+  const bool special = dest.kind == Destination::kOpenFile ||
+                       (stat(given.c_str(), &hint) == 0 &&
+                        !S_ISREG(hint.st_mode) && !S_ISDIR(hint.st_mode));
+  const int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int fd = ::open(given.c_str(), (special ? O_WRONLY : O_RDONLY) | flags);
+  bool for_writing = special;
+  if (fd < 0 && !special && errno == EACCES) {
+    fd = ::open(given.c_str(), O_WRONLY | flags);
+    for_writing = true;
   }
-  return create_straight(dest.path);
+  if (fd < 0) {
+    if (errno == ENOENT && dest.kind == Destination::kNew) {
+      Handle handle = create_replacement(dest.path, nullptr, mode_of);
+      if (handle != -1)
+        slots_[handle - kFirstHandle].claim_new = rule.claim_new_name;
+      return handle;
+    }
+    fail(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    fail(S_ISDIR(st.st_mode) ? EISDIR : errno);
+    ::close(fd);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode) || dest.kind == Destination::kOpenFile) {
+    // A device, FIFO or terminal, or the open file a /proc link names: the
+    // bytes go through this very descriptor.
+    if (!for_writing) {
+      // It was a regular file, or nothing, a moment ago.
+      ::close(fd);
+      kept_ = KeptFile::kChanged;
+      fail(EEXIST);
+      return -1;
+    }
+    if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+      fail(errno);
+      ::close(fd);
+      return -1;
+    }
+    clear_nonblocking(fd);
+    // Nothing is registered for removal: a device or FIFO is not the run's
+    // to unlink, nor is a file some other process handed over as
+    // /dev/stdout.
+    return take_slot(fd, true);
+  }
+  // The regular file opened must be the one the rename will replace.
+  int look = fd;
+  if (for_writing) {
+    ::close(fd);
+    look = dest.kind == Destination::kReplace ? open_to_look(dest.path, st)
+                                              : -1;
+  }
+  const bool placed = dest.kind == Destination::kReplace &&
+                      still_at(dest.path, st.st_dev, st.st_ino);
+  kept_ = placed ? judge(look, st, rule) : KeptFile::kChanged;
+  if (look >= 0) ::close(look);
+  if (kept_ != KeptFile::kNone) {
+    fail(EEXIST);
+    return -1;
+  }
+  // Replacing must not get round a file's own refusal to be written.
+  if (faccessat(AT_FDCWD, dest.path.c_str(), W_OK, AT_EACCESS) != 0) {
+    fail(errno);
+    return -1;
+  }
+  Handle handle = create_replacement(dest.path, &st, mode_of);
+  // A rule that lets any file go does not care which one is there at the
+  // close (two runs with --overwrite: the last one's copy stays).
+  if (handle != -1 && !rule.any_file) {
+    Slot& slot = slots_[handle - kFirstHandle];
+    slot.replaces_old = true;
+    slot.old_device = st.st_dev;
+    slot.old_inode = st.st_ino;
+  }
+  return handle;
+}
+
+KeptFile RealDisk::judge(int look, const struct stat& st,
+                         const ReplaceRule& rule) {
+  for (Handle input : rule.inputs) {
+    if (is_open_file(input, st)) return KeptFile::kInput;
+  }
+  if (rule.any_file) return KeptFile::kNone;
+  if (look < 0) return KeptFile::kOther;
+  char head[3] = {};
+  ssize_t got = 0;
+  while (got < 3) {
+    const ssize_t part = pread(look, head + got, 3 - static_cast<size_t>(got),
+                               static_cast<off_t>(got));
+    if (part < 0 && errno == EINTR) continue;
+    if (part <= 0) break;
+    got += part;
+  }
+  char last = 0;
+  const bool ends_in_ctrl_z = st.st_size > 0 &&
+                              pread(look, &last, 1, st.st_size - 1) == 1 &&
+                              last == kCtrlZ;
+  if (rule.ctrl_z_ended && ends_in_ctrl_z) return KeptFile::kNone;
+  if (equal_ignoring_case(std::string_view(head, static_cast<size_t>(got)),
+                          "GIF")) {
+    return rule.gif_file ? KeptFile::kNone : KeptFile::kGif;
+  }
+  return KeptFile::kOther;
+}
+
+bool RealDisk::is_open_file(Handle handle, const struct stat& st) {
+  const int index = handle - kFirstHandle;
+  if (index < 0 || index >= static_cast<int>(kSlots)) return false;
+  struct stat open {};
+  return slots_[index].fd >= 0 && fstat(slots_[index].fd, &open) == 0 &&
+         same_inode(open, st);
 }
 
 Handle RealDisk::open_standard_input() {
@@ -541,20 +684,6 @@ Handle RealDisk::create_standard_output(bool last_part_only) {
   }
   if (fd != out) slots_[handle - kFirstHandle].copy_to = out;
   return handle;
-}
-
-Handle RealDisk::create_straight(const std::string& path) {
-  // Non-blocking, so that a FIFO without a reader fails instead of waiting.
-  int fd = ::open(path.c_str(),
-                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0) {
-    fail(errno);
-    return -1;
-  }
-  clear_nonblocking(fd);
-  // Nothing is registered for removal: a device or FIFO is not the run's to
-  // unlink, nor is a file some other process handed over as /dev/stdout.
-  return take_slot(fd, true);
 }
 
 Handle RealDisk::create_replacement(const std::string& final_path,
@@ -859,6 +988,7 @@ long RealDisk::write_small(Slot& slot, const char* data, std::size_t count) {
 }
 
 int RealDisk::close(Handle handle) {
+  kept_ = KeptFile::kNone;
   Slot* slot = slot_of(handle);
   if (!slot) return -1;
   int result = 0;
@@ -897,12 +1027,52 @@ int RealDisk::close(Handle handle) {
 
 bool RealDisk::put_in_place(const Slot& slot) {
   const bool indexed = case_index_current(slot.final_path);
-  const bool renamed =
-      rename(slot.temp_path.c_str(), slot.final_path.c_str()) == 0;
+  bool renamed = false;
+  if (slot.claim_new) {
+    renamed = claim_name(slot);
+  } else if (slot.replaces_old &&
+             !still_at(slot.final_path, slot.old_device, slot.old_inode)) {
+    // Another file took the place of the one that was looked at.
+    kept_ = KeptFile::kChanged;
+    errno = EEXIST;
+  } else {
+    renamed = rename(slot.temp_path.c_str(), slot.final_path.c_str()) == 0;
+  }
   const int error = errno;
   case_index_follow(slot.final_path, indexed);
   errno = error;
   return renamed;
+}
+
+bool RealDisk::claim_name(const Slot& slot) {
+  const char* temp = slot.temp_path.c_str();
+  const char* final_name = slot.final_path.c_str();
+  if (renameat2(AT_FDCWD, temp, AT_FDCWD, final_name, RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+    if (errno == EEXIST) kept_ = KeptFile::kChanged;
+    return false;
+  }
+  // A file system without the flag: a second link fails just as well when
+  // the name is taken.
+  if (link(temp, final_name) == 0) {
+    unlink(temp);
+    return true;
+  }
+  if (errno == EEXIST) {
+    kept_ = KeptFile::kChanged;
+    return false;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  // Nor hard links: the name is looked at once more, as near to the rename
+  // as it can be.
+  struct stat st {};
+  if (lstat(final_name, &st) == 0) {
+    kept_ = KeptFile::kChanged;
+    errno = EEXIST;
+    return false;
+  }
+  return rename(temp, final_name) == 0;
 }
 
 void RealDisk::release(Slot& slot) {
@@ -912,6 +1082,7 @@ void RealDisk::release(Slot& slot) {
   slot.fd = slot.copy_to = -1;
   slot.writing = false;
   slot.final_path.clear();
+  slot.claim_new = slot.replaces_old = false;
   slot.begin = slot.end = 0;
   slot.pending_error = 0;
   if (was_writing) register_partial_file();
@@ -949,6 +1120,7 @@ void RealDisk::abandon(Handle handle) {
 }
 
 int RealDisk::close_unless_same(Handle handle) {
+  kept_ = KeptFile::kNone;
   Slot* slot = slot_of(handle);
   if (!slot) return -1;
   if (!slot->writing || slot->temp_path.empty() || !flush(*slot) ||
@@ -1227,6 +1399,8 @@ bool RealDisk::take_over_attributes(int fd, const std::string& old_path) {
 void RealDisk::wait_in_batch(Slot& slot) {
   {
     CleanupSignalsHeld held;
+    waiting_checks_[slot.temp_path] = {slot.claim_new, slot.replaces_old,
+                                       slot.old_device, slot.old_inode};
     batch_.add(slot.fd, slot.temp_path, slot.final_path);
     // The batch holds the descriptor and removes the file if need be.
     slot.temp_path.clear();
@@ -1243,9 +1417,17 @@ void RealDisk::put_batch_in_place() {
         Slot waiting;
         waiting.temp_path = temp;
         waiting.final_path = final_path;
+        const auto check = waiting_checks_.find(temp);
+        if (check != waiting_checks_.end()) {
+          waiting.claim_new = check->second.claim_new;
+          waiting.replaces_old = check->second.replaces_old;
+          waiting.old_device = check->second.old_device;
+          waiting.old_inode = check->second.old_inode;
+        }
         return put_in_place(waiting);
       },
       failures);
+  waiting_checks_.clear();
   for (DurableBatch::Failure& failure : failures) {
     problems_.push_back(
         {std::move(failure.name), std::move(failure.what), true});

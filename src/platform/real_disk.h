@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,6 +48,9 @@ class RealDisk : public Disk {
 
   Handle open_read(std::string_view name) override;
   Handle create(std::string_view name, Handle mode_of) override;
+  Handle create_guarded(std::string_view name, Handle mode_of,
+                        const ReplaceRule& rule) override;
+  KeptFile last_kept() const override { return kept_; }
   Handle open_standard_input() override;
   Handle open_standard_input_to_reread() override;
   Handle create_standard_output(bool last_part_only) override;
@@ -125,6 +129,14 @@ class RealDisk : public Disk {
     /// those a written one takes at the close (UTIME_OMIT: left as they
     /// come).
     std::array<timespec, 2> times{};
+    /// The name was free at the open and is to be taken only while it
+    /// still is.
+    bool claim_new = false;
+    /// The file under final_path that was looked at and may be replaced;
+    /// the rename goes ahead only onto that very file.
+    bool replaces_old = false;
+    dev_t old_device = 0;
+    ino_t old_inode = 0;
   };
 
   Slot* slot_of(Handle handle);
@@ -132,12 +144,18 @@ class RealDisk : public Disk {
   /// opened or truncated.
   bool has_free_slot();
   Handle take_slot(int fd, bool writing);
-  /// Opens name for writing as it stands, as for a device or a FIFO.
-  Handle create_straight(const std::string& path);
   /// Opens a temporary file that takes the place of final_path at the close;
   /// old describes the file there now, or is null when there is none.
   Handle create_replacement(const std::string& final_path,
                             const struct stat* old, Handle mode_of);
+  /// What rule says of the regular file st describes, found under the
+  /// name; look reads it (-1 when it cannot be read).
+  KeptFile judge(int look, const struct stat& st, const ReplaceRule& rule);
+  /// True when handle is an open file of this disk and st describes it.
+  bool is_open_file(Handle handle, const struct stat& st);
+  /// Moves a temporary file onto a name that must still be free; false with
+  /// errno (and kept_ when another file took the name).
+  bool claim_name(const Slot& slot);
   /// The permission bits of an open file, or rw for all when there is none.
   mode_t mode_of_handle(Handle handle);
   /// Removes the temporary file of a failed write: the old file stays.
@@ -209,9 +227,19 @@ class RealDisk : public Disk {
   CaseIndex case_index_;
   WriteSettings settings_;
   DurableBatch batch_;
+  /// What the rename of each file waiting in batch_ must check (a new name
+  /// still free, the old file still the one looked at), by temporary name.
+  struct WaitingCheck {
+    bool claim_new = false;
+    bool replaces_old = false;
+    dev_t old_device = 0;
+    ino_t old_inode = 0;
+  };
+  std::map<std::string, WaitingCheck> waiting_checks_;
   StaleTemporarySweep sweep_;
   std::vector<DiskProblem> problems_;
   std::size_t problems_taken_ = 0;
+  KeptFile kept_ = KeptFile::kNone;
   int last_errno_ = 0;
   std::string last_text_;
   /// Holds names on their way to the file system; kept for the run, so that

@@ -14,6 +14,7 @@ void RunState::reset_current_file() {
   _eof = 0;
   comment_flag = 0;
   found_in_file = 0;
+  text_file_kept = 0;
   if (comment) comment[0] = '\0';
   if (scomment) scomment[0] = '\0';
   extract_file.clear();

@@ -108,8 +108,8 @@ struct RunSettings {
   std::int16_t help_notes = 0;
   /// The SplitFlag bits of the source name as typed.
   std::int16_t sflags = 0;
-  /// 1 after --overwrite: the create and extract commands may write over an
-  /// existing GIF file that the destination names without a wildcard.
+  /// 1 after --overwrite: the create and extract commands may write over any
+  /// existing file under a destination name.
   std::int16_t overwrite = 0;
   /// 1 after --json: the info and find commands write one JSON record per
   /// file on standard output instead of their listing.
@@ -193,6 +193,9 @@ struct CurrentFile {
   std::int16_t comment_flag = 0;
   /// The find command's per-file mark: this file has been counted.
   std::int16_t found_in_file = 0;
+  /// The extract command's per-file mark: the file under the text file's
+  /// name was kept, and the comments are passed by.
+  std::int16_t text_file_kept = 0;
 
   Handle shandle = -1;
   Handle dhandle = -1;

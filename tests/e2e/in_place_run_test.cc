@@ -150,8 +150,9 @@ TEST(InPlace, ReplacedFileKeepsItsModeAndPartsFromItsHardLinks) {
 
 TEST(InPlace, NeverReplacesItsTextFile) {
   TempDir dir;
-  const std::string note = GifBytes::header().image().trailer().str();
-  dir.write("a.gif", GifBytes::header().comment("x").image().trailer().str());
+  const std::string note = "a note\n";
+  const std::string a = GifBytes::header().comment("x").image().trailer().str();
+  dir.write("a.gif", a);
   dir.write("note.gif", note);
   const BinaryRun run = run_in(dir, {"/c", "--in-place", "*.gif", "note.gif"});
   EXPECT_EQ(run.exit_status, 2) << describe(run);
@@ -161,6 +162,26 @@ TEST(InPlace, NeverReplacesItsTextFile) {
   EXPECT_EQ(dir.read("note.gif"), note);
   EXPECT_EQ(dir.read("a.gif"),
             GifBytes::header().comment(note).image().trailer().str());
+}
+
+// Two GIFs, the pattern unquoted: the shell hands over "a.gif b.gif", and
+// b.gif would become the comment of a.gif.
+TEST(InPlace, RefusesAGifAsItsTextFileBeforeWritingAnything) {
+  TempDir dir;
+  const std::string a = GifBytes::header().comment("x").image().trailer().str();
+  const std::string b =
+      GifBytes::header("89a", 1, 1, 0, "gif").image().trailer().str();
+  dir.write("a.gif", a);
+  dir.write("b.gif", b);
+  const BinaryRun run = run_in(dir, {"/c", "--in-place", "a.gif", "b.gif"});
+  EXPECT_EQ(run.exit_status, 2) << describe(run);
+  EXPECT_EQ(run.err,
+            "picnote: b.gif: is a GIF file, not a text file; a wildcard "
+            "pattern may have been expanded by the shell (quote it: "
+            "'*.gif')\n");
+  EXPECT_EQ(dir.read("a.gif"), a);
+  EXPECT_EQ(dir.read("b.gif"), b);
+  EXPECT_EQ(dir.names(), "a.gif b.gif");
 }
 
 TEST(InPlace, KeepsASourceThatEndsBeforeItsTrailer) {

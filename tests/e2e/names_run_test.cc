@@ -40,9 +40,15 @@ const std::map<std::string, std::string> kFolder = {
 
 std::string kept(const std::string& name) {
   return "\npicnote: " + name +
-         " is a GIF file and was kept; --overwrite replaces it, and wildcard "
+         ": is a GIF file and was kept; --overwrite replaces it, and wildcard "
          "patterns must be quoted ('*.gif') so that the shell does not expand "
          "them\n";
+}
+
+std::string gif_text_file(const std::string& name) {
+  return "picnote: " + name +
+         ": is a GIF file, not a text file; a wildcard pattern may have been "
+         "expanded by the shell (quote it: '*.gif')\n";
 }
 
 std::string too_many(const std::string& what) {
@@ -114,17 +120,25 @@ const NameCase kShellExpanded[] = {
      kept("anim.gif"),
      2,
      {}},
+    // The third GIF would be the comment: refused before anything is
+    // written.
     {"create, three GIFs",
      {"/c", "a.gif", "anim.gif", "small.gif"},
-     " \nCreating anim.gif " + warning("anim.gif    ") + " \nDone.\n",
-     kept("anim.gif"),
+     "",
+     gif_text_file("small.gif"),
      2,
      {}},
     // Names equal without regard to case always count as the source.
     {"create, the destination is the source in other letters",
-     {"/c", "A.GIF", "a.gif", "anim.gif"},
+     {"/c", "A.GIF", "a.gif", "plain.txt"},
      " \nCreating a.gif " + warning("a.gif       ") + " \nDone.\n",
      "",
+     2,
+     {}},
+    {"create, the text file is the third of three GIFs",
+     {"/c", "A.GIF", "a.gif", "anim.gif"},
+     "",
+     gif_text_file("anim.gif"),
      2,
      {}},
     {"create, signature in small letters",
@@ -187,18 +201,21 @@ const NameCase kShellExpanded[] = {
      "",
      2,
      {}},
-    {"extract over a file that is no GIF",
+    // Only a file that holds what the command writes is written over.
+    {"extract over a text file that does not end in Ctrl-Z",
      {"/e", "a.gif", "plain.txt"},
-     " \nCreating plain.txt     \nDone.\n",
-     "",
-     0,
-     {{"plain.txt", "red\x1a"}}},
+     " \nCreating plain.txt    " + warning("plain.txt   ") + " \nDone.\n",
+     "\npicnote: plain.txt: does not end in Ctrl-Z as the text files this "
+     "command writes do, and was kept; --overwrite replaces it\n",
+     2,
+     {}},
     {"create over a file that is no GIF",
      {"/c", "a.gif", "plain.txt"},
-     " \nCreating plain.txt  \nDone.\n",
-     "",
-     0,
-     {{"plain.txt", kRedCopy}}},
+     " \nCreating plain.txt " + warning("plain.txt   ") + " \nDone.\n",
+     "\npicnote: plain.txt: is no GIF file and was kept; --overwrite "
+     "replaces it\n",
+     2,
+     {}},
     {"a mistyped option",
      {"/c", "a.gif", "b.gif", "--overwirte"},
      "",

@@ -49,7 +49,7 @@ class NamesInTmux : public testing::Test {
 
 TEST_F(NamesInTmux, AKeptGifIsExplainedBelowTheWarning) {
   const std::string hint =
-      "picnote: A.GIF is a GIF file and was kept; --overwrite replaces it, "
+      "picnote: A.GIF: is a GIF file and was kept; --overwrite replaces it, "
       "and wildcard patterns must be quoted ('*.gif') so that the shell does "
       "not expand them";
   EXPECT_EQ(run("./picnote /c a.gif b.gif"),

@@ -406,14 +406,16 @@ TEST_F(AllOrNothing, CopiesAndTextFilesTakeTheirPermissionsAsCpDoes) {
     std::string source = dir.write("src.gif", gif);
     ASSERT_EQ(chmod(source.c_str(), c.source), 0);
     if (c.old) {
-      dir.write(c.dest, "old");
+      // Ended in Ctrl-Z, as a text file of the extract command is: one that
+      // the extract command may write over.
+      dir.write(c.dest, "old\x1a");
       ASSERT_EQ(chmod(dir.at(c.dest).c_str(), c.old), 0);
     }
     RunOptions options;
     options.dir = dir.path();
     BinaryRun run = run_binary(c.args, options);
     EXPECT_EQ(run.exit_status, 0) << describe(run);
-    EXPECT_NE(dir.read(c.dest), "old");
+    EXPECT_NE(dir.read(c.dest), "old\x1a");
     EXPECT_EQ(mode_of(dir.at(c.dest)), c.expected);
     EXPECT_EQ(dir.names(), std::string(c.dest) < "src.gif"
                                ? std::string(c.dest) + " src.gif"

@@ -17,6 +17,14 @@ Handle FaultyDisk::create(std::string_view name, Handle mode_of) {
   return handle;
 }
 
+Handle FaultyDisk::create_guarded(std::string_view name, Handle mode_of,
+                                 const ReplaceRule& rule) {
+  injected_ = false;
+  Handle handle = ForwardingDisk::create_guarded(name, mode_of, rule);
+  if (handle != -1) created_.insert(handle);
+  return handle;
+}
+
 long FaultyDisk::read(Handle handle, void* buffer, std::size_t count) {
   injected_ = false;
   return ForwardingDisk::read(handle, buffer, count);

@@ -27,6 +27,8 @@ class FaultyDisk : public ForwardingDisk {
 
   Handle open_read(std::string_view name) override;
   Handle create(std::string_view name, Handle mode_of) override;
+  Handle create_guarded(std::string_view name, Handle mode_of,
+                        const ReplaceRule& rule) override;
   long read(Handle handle, void* buffer, std::size_t count) override;
   long write(Handle handle, const void* buffer, std::size_t count) override;
   int close(Handle handle) override;

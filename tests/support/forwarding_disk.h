@@ -24,6 +24,11 @@ class ForwardingDisk : public Disk {
   Handle create(std::string_view name, Handle mode_of) override {
     return inner_->create(name, mode_of);
   }
+  Handle create_guarded(std::string_view name, Handle mode_of,
+                        const ReplaceRule& rule) override {
+    return inner_->create_guarded(name, mode_of, rule);
+  }
+  KeptFile last_kept() const override { return inner_->last_kept(); }
   Handle open_standard_input() override {
     return inner_->open_standard_input();
   }

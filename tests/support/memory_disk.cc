@@ -151,6 +151,35 @@ Handle MemoryDisk::create(std::string_view name, Handle /*mode_of*/) {
       {std::make_shared<std::string>(), 0, true, path, false, false});
 }
 
+Handle MemoryDisk::create_guarded(std::string_view name, Handle mode_of,
+                                 const ReplaceRule& rule) {
+  kept_ = KeptFile::kNone;
+  Contents old = find_file(name);
+  if (old) {
+    for (Handle input : rule.inputs) {
+      auto open = open_.find(input);
+      if (open != open_.end() && open->second.contents == old)
+        kept_ = KeptFile::kInput;
+    }
+    const bool gif = old->size() >= 3 &&
+                     equal_ignoring_case(std::string_view(*old).substr(0, 3),
+                                         "GIF");
+    const bool ctrl_z_ended = !old->empty() && old->back() == '\x1A';
+    if (kept_ == KeptFile::kNone && !rule.any_file &&
+        !(rule.ctrl_z_ended && ctrl_z_ended) && !(rule.gif_file && gif)) {
+      kept_ = gif ? KeptFile::kGif : KeptFile::kOther;
+    }
+    if (kept_ != KeptFile::kNone) return static_cast<Handle>(fail(EEXIST));
+  }
+  const Handle handle = create(name, mode_of);
+  if (handle == -1) return handle;
+  OpenFile& file = open_.at(handle);
+  file.guarded = true;
+  file.replaces = old;
+  file.claim_new = !old && rule.claim_new_name;
+  return handle;
+}
+
 Handle MemoryDisk::open_standard_input() {
   if (open_.size() >= kSlots) return static_cast<Handle>(fail(EMFILE));
   return take_handle({std::make_shared<std::string>(stdin_bytes_),
@@ -233,9 +262,19 @@ long MemoryDisk::write(Handle handle, const void* buffer, std::size_t count) {
 }
 
 int MemoryDisk::close(Handle handle) {
+  kept_ = KeptFile::kNone;
   auto open = open_.find(handle);
   if (open == open_.end()) return fail(EBADF);
   const OpenFile& file = open->second;
+  if (file.writing && file.guarded && !file.to_standard_output) {
+    const Contents now = find_file(file.target);
+    if ((now && file.claim_new) ||
+        (!file.claim_new && file.replaces && now != file.replaces)) {
+      kept_ = KeptFile::kChanged;
+      open_.erase(open);
+      return fail(EEXIST);
+    }
+  }
   if (file.to_standard_output) {
     stdout_bytes_ += *file.contents;
   } else if (file.writing) {
@@ -246,6 +285,7 @@ int MemoryDisk::close(Handle handle) {
 }
 
 int MemoryDisk::close_unless_same(Handle handle) {
+  kept_ = KeptFile::kNone;
   OpenFile* file = open_file(handle);
   if (!file) return -1;
   Contents old = file->writing ? find_file(file->target) : nullptr;

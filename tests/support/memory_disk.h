@@ -50,6 +50,11 @@ class MemoryDisk : public Disk {
 
   Handle open_read(std::string_view name) override;
   Handle create(std::string_view name, Handle mode_of) override;
+  /// create, with the rule applied to the file under the name; a file put
+  /// under the name meanwhile (by write or link) is kept at the close.
+  Handle create_guarded(std::string_view name, Handle mode_of,
+                        const ReplaceRule& rule) override;
+  KeptFile last_kept() const override { return kept_; }
   Handle open_standard_input() override;
   /// Standard input as open_standard_input gives it: held in memory, it can
   /// be looked at again already.
@@ -93,6 +98,11 @@ class MemoryDisk : public Disk {
     /// at each empty_file.
     bool to_standard_output = false;
     bool straight = false;
+    /// A guarded create's rule for the close: the file it may replace
+    /// (null: the name must still be free, when claim_new).
+    Contents replaces = nullptr;
+    bool claim_new = false;
+    bool guarded = false;
   };
 
   /// The file of a name, or null.
@@ -111,6 +121,7 @@ class MemoryDisk : public Disk {
   std::set<std::string> directories_{"", "/"};
   std::map<Handle, OpenFile> open_;
   int last_errno_ = 0;
+  KeptFile kept_ = KeptFile::kNone;
   std::string stdin_bytes_;
   std::string stdout_bytes_;
 };

@@ -4,26 +4,20 @@
 
 #include "base/program_exit.h"
 #include "gif/gif_layout.h"
-#include "gif/overwrite_guard.h"
 #include "run/run_state.h"
 
 namespace {
 
 constexpr int kSubBlocksPerSpin = 30;
 
-bool creating(const RunState& rs) {
-  return rs.commfunc == kCreate;
-}
+}  // namespace
 
-/// One step of the progress spinner at the remembered cursor.
 void turn_spinner(RunState& rs) {
   if (rs.con.plain()) return;
   rs.goto_remembered();
   rs.con.printf("%c", kSpinner[rs.spinpos]);
   rs.spinpos = static_cast<std::int16_t>((rs.spinpos + 1) % kSpinnerSteps);
 }
-
-}  // namespace
 
 void disk_full(RunState& rs) {
   rs.con.printf(" \nError writing %s\nDisk is probably full.\n",
@@ -53,12 +47,8 @@ bool read_walk_byte(RunState& rs, std::uint16_t& target) {
 }
 
 Handle open_source(RunState& rs) {
-  const Handle handle = rs.stdin_source != 0
-                            ? rs.disk.open_standard_input()
-                            : rs.disk.open_read(rs.source_file.name());
-  // The create command writes the image data from the read-ahead.
-  if (handle != -1 && creating(rs)) rs.disk.read_ahead_widely(handle);
-  return handle;
+  return rs.stdin_source != 0 ? rs.disk.open_standard_input()
+                              : rs.disk.open_read(rs.source_file.name());
 }
 
 void close_source(RunState& rs) {
@@ -74,21 +64,6 @@ void write_dest(RunState& rs, const void* buffer, std::size_t count) {
 void write_dest_byte(RunState& rs, unsigned value) {
   std::uint8_t byte = static_cast<std::uint8_t>(value);
   write_dest(rs, &byte, 1);
-}
-
-void close_dest(RunState& rs) {
-  Handle handle = rs.dhandle;
-  rs.dhandle = -1;
-  // In place, a copy that is the source byte for byte leaves it untouched.
-  const int closed = rs.in_place != 0 ? rs.disk.close_unless_same(handle)
-                                      : rs.disk.close(handle);
-  if (closed == 0) return;
-  // The name was taken, or its file switched, while the copy was written.
-  if (const KeptFile kept = rs.disk.last_kept(); kept != KeptFile::kNone) {
-    warn_kept_file(rs, kept);
-    return;
-  }
-  disk_full(rs);
 }
 
 namespace {
@@ -218,19 +193,19 @@ void copy_chain_in_place(RunState& rs, std::int16_t bytecount) {
 
 }  // namespace
 
-void next_blk(RunState& rs) {
+void move_rest_of_chain(RunState& rs, bool copy) {
   const auto bytecount = static_cast<std::int16_t>(rs.blockid);
   rs._eof = 0;
-  if (creating(rs))
+  if (copy)
     copy_chain_in_place(rs, bytecount);
   else if (!pass_chain(rs, bytecount, true))
     rs._eof = 1;
 }
 
-void transfer_chain(RunState& rs) {
+void move_chain(RunState& rs, bool copy) {
   if (!read_walk_byte(rs, rs.blockid)) return;
-  if (creating(rs)) write_dest_byte(rs, rs.blockid);
-  next_blk(rs);
+  if (copy) write_dest_byte(rs, rs.blockid);
+  move_rest_of_chain(rs, copy);
 }
 
 void bypass_comments(RunState& rs) {
@@ -246,21 +221,21 @@ LocalTable local_table(std::uint8_t packed) {
   return table;
 }
 
-void image_desc(RunState& rs) {
+void move_image_descriptor(RunState& rs, bool copy) {
   read_source_full(rs, rs.bytebuf, kImagePositionSize);
-  if (creating(rs)) write_dest(rs, rs.bytebuf, kImagePositionSize);
+  if (copy) write_dest(rs, rs.bytebuf, kImagePositionSize);
 
   read_source_full(rs, rs.bytebuf, 1);
-  if (creating(rs)) write_dest(rs, rs.bytebuf, 1);
+  if (copy) write_dest(rs, rs.bytebuf, 1);
   const std::uint8_t packed = rs.bytebuf[0];
   rs.interlaced = (packed & kInterlaceFlag) ? 1 : 0;
   const LocalTable table = local_table(packed);
   if (table.l_colrflag == kColourTableFlag) {
     const auto size = static_cast<std::size_t>(table.l_tblsize);
     read_source_full(rs, rs.bytebuf, size);
-    if (creating(rs)) write_dest(rs, rs.bytebuf, size);
+    if (copy) write_dest(rs, rs.bytebuf, size);
   }
 
   read_source_full(rs, rs.bytebuf, 1);
-  if (creating(rs)) write_dest(rs, rs.bytebuf, 1);
+  if (copy) write_dest(rs, rs.bytebuf, 1);
 }

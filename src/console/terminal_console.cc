@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "console/progress_line.h"
 #include "platform/fd_write.h"
 #include "platform/signal_cleanup.h"
 
@@ -43,7 +44,8 @@ TerminalConsole::TerminalConsole(int out_fd, int err_fd, int in_fd,
     : out_fd_(out_fd),
       err_fd_(err_fd),
       in_fd_(in_fd),
-      own_in_fd_(opened_here && in_fd >= 0 && in_fd != STDIN_FILENO) {
+      own_in_fd_(opened_here && in_fd >= 0 && in_fd != STDIN_FILENO),
+      err_terminal_(isatty(err_fd) == 1) {
   buffer_.reserve(kBufferSize);
   update_size();
   start_keys();
@@ -52,6 +54,7 @@ TerminalConsole::TerminalConsole(int out_fd, int err_fd, int in_fd,
 
 TerminalConsole::~TerminalConsole() {
   settle();
+  erase_progress();
   flush_output();
   std::string rest;
   err_filter_.finish(rest);
@@ -120,6 +123,7 @@ int TerminalConsole::columns() {
 }
 
 void TerminalConsole::print(std::string_view text) {
+  if (reaches_progress(text)) erase_progress();
   std::size_t start = buffer_.size();
   out_filter_.feed(text, buffer_);
   track(std::string_view(buffer_).substr(start));
@@ -129,6 +133,7 @@ void TerminalConsole::print(std::string_view text) {
 }
 
 void TerminalConsole::print_error(std::string_view text) {
+  erase_progress();
   flush_output();
   std::string safe;
   err_filter_.feed(text, safe);
@@ -161,6 +166,7 @@ void TerminalConsole::clrscr() {
   settle();
   update_size();
   emit("\x1b[H\x1b[2J");
+  progress_row_ = 0;
   cursor_.place(1, 1);
   position_known_ = true;
 }
@@ -271,6 +277,8 @@ void TerminalConsole::take_position(int row, int column) {
 
 int TerminalConsole::next_key() {
   settle();
+  // Nothing but the page stands on the screen while it waits for a key.
+  erase_progress();
   flush_output();
   while (keys_.empty()) {
     if (parser_.pending()) {
@@ -288,4 +296,63 @@ int TerminalConsole::next_key() {
   int key = keys_.front();
   keys_.pop_front();
   return key;
+}
+
+// The progress line is drawn between ESC 7 and ESC 8, which save the cursor
+// and bring it back.
+
+bool TerminalConsole::reaches_progress(std::string_view text) const {
+  if (progress_row_ == 0) return false;
+  for (const char c : text) {
+    // A line end can scroll the screen, and the line with it.
+    if (static_cast<unsigned char>(c) < 0x20) return true;
+  }
+  return cursor_.y() == progress_row_ &&
+         cursor_.x() + static_cast<int>(text.size()) >= progress_column_;
+}
+
+void TerminalConsole::show_progress(std::string_view line) {
+  if (!err_terminal_) {
+    Console::show_progress(line);
+    return;
+  }
+  settle();
+  update_size();
+  const int row = cursor_.y();
+  const int column = cursor_.x() + 1;
+  if (progress_row_ != 0 &&
+      (row != progress_row_ || column != progress_column_))
+    erase_progress();
+  const int room = columns_ - column + 1;
+  if (room < kProgressRoom || row < 1 || row > rows_) {
+    erase_progress();
+    return;
+  }
+  char place[32];
+  std::snprintf(place, sizeof place,
+                "\x1b"
+                "7\x1b[%d;%dH",
+                row, column);
+  std::string drawn = place;
+  drawn += fit_progress_text(line, room);
+  drawn +=
+      "\x1b[K\x1b"
+      "8";
+  flush_output();
+  write_all(err_fd_, drawn);
+  progress_row_ = row;
+  progress_column_ = column;
+}
+
+void TerminalConsole::erase_progress() {
+  if (progress_row_ == 0) return;
+  char erase[40];
+  std::snprintf(erase, sizeof erase,
+                "\x1b"
+                "7\x1b[%d;%dH\x1b[K\x1b"
+                "8",
+                progress_row_, progress_column_);
+  progress_row_ = 0;
+  flush_output();
+  write_all(err_fd_, erase);
 }

@@ -59,6 +59,8 @@ constexpr LongOption kLongOptions[] = {
      }},
     {"--recursive", false,
      [](RunState& rs, std::string_view) { rs.recursive = 1; }},
+    {"--progress", false,
+     [](RunState& rs, std::string_view) { rs.progress = 1; }},
     // Answered before the command line is read (run_program).
     {"--version", false, [](RunState&, std::string_view) {}},
 };

@@ -308,7 +308,7 @@ bool TerminalConsole::reaches_progress(std::string_view text) const {
     if (static_cast<unsigned char>(c) < 0x20) return true;
   }
   return cursor_.y() == progress_row_ &&
-         cursor_.x() + static_cast<int>(text.size()) >= progress_column_;
+         cursor_.x() + static_cast<int>(text.size()) > progress_column_;
 }
 
 void TerminalConsole::show_progress(std::string_view line) {

@@ -218,3 +218,11 @@ void ProgressLine::finish() {
   std::string text = progress_text(figures_);
   if (text != last_text_) console_.show_progress(text);
 }
+
+void ProgressLine::stop() {
+  if (finished_) return;
+  finished_ = true;
+  if (console_.progress_in_place() && !last_text_.empty()) {
+    console_.erase_progress();
+  }
+}

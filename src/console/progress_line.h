@@ -90,6 +90,9 @@ class ProgressLine {
   /// Erases the line, or writes the final count on a stream. Called once at
   /// the end of the run; later calls do nothing.
   void finish();
+  /// Erases the line without a final count: the run was cut short (a full
+  /// disk), and its message is the last word.
+  void stop();
 
   const ProgressFigures& figures() const { return figures_; }
 

@@ -284,4 +284,21 @@ TEST(ProgressLine, StreamGetsNoLineWhenNoFileWasThere) {
   EXPECT_TRUE(con.events.empty());
 }
 
+TEST(ProgressLine, StopErasesButWritesNoFinalCount) {
+  for (const bool in_place : {false, true}) {
+    ProgressRecorder con(in_place);
+    HandClock hand;
+    ProgressLine line(con, hand.clock());
+    line.add_files(4, true);
+    line.start_file("a.gif");
+    hand.now += 150;
+    line.end_file();
+    line.stop();
+    line.finish();
+    std::vector<std::string> expected = {"picnote: 1/4 files"};
+    if (in_place) expected.emplace_back("(erased)");
+    EXPECT_EQ(con.events, expected) << in_place;
+  }
+}
+
 }  // namespace

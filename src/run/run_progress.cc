@@ -1,5 +1,6 @@
 #include "run/run_progress.h"
 
+#include <exception>
 #include <string_view>
 
 #include "run/run_state.h"
@@ -17,7 +18,11 @@ FileLoopProgress::FileLoopProgress(RunState& rs, MonotonicClock clock)
 
 FileLoopProgress::~FileLoopProgress() {
   if (!line_) return;
-  line_->finish();
+  if (std::uncaught_exceptions() > 0) {
+    line_->stop();
+  } else {
+    line_->finish();
+  }
   rs_.progress_line = nullptr;
 }
 
@@ -39,5 +44,7 @@ FileProgress::FileProgress(RunState& rs) : rs_(rs) {
 }
 
 FileProgress::~FileProgress() {
+  // A file whose walk ended the run (a full disk) is not done.
+  if (std::uncaught_exceptions() > 0) return;
   if (rs_.progress_line != nullptr) rs_.progress_line->end_file();
 }

@@ -142,4 +142,17 @@ TEST(ProgressThroughPipesToo, IsALongOptionWithoutValue) {
   EXPECT_EQ(run.err, "picnote: unknown option --progress=yes\n");
 }
 
+TEST(ProgressThroughPipesToo, FullDiskIsTheLastWordWithoutAFinalCount) {
+  TempDir dir;
+  make_files(dir);
+  RunOptions options;
+  options.dir = dir.path();
+  const BinaryRun without = run_binary({"/c", "c.gif", "/dev/full"}, options);
+  const BinaryRun with =
+      run_binary({"/c", "c.gif", "/dev/full", "--progress"}, options);
+  EXPECT_EQ(with.exit_status, 1) << describe(with);
+  EXPECT_EQ(with.out, without.out);
+  EXPECT_EQ(with.err, without.err);
+}
+
 }  // namespace

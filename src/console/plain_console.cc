@@ -5,6 +5,7 @@
 
 #include "console/progress_line.h"
 #include "platform/fd_write.h"
+#include "platform/signal_cleanup.h"
 
 namespace {
 
@@ -78,13 +79,22 @@ void PlainConsole::show_progress(std::string_view line) {
   if (width < progress_width_) drawn.append(progress_width_ - width, ' ');
   send(err_fd_, drawn, err_broken_);
   progress_width_ = width;
+  // Ctrl-C, or another signal that ends the program, takes it away too.
+  const std::string blanks = erase_text();
+  cleanup_set_erase(err_fd_, blanks.data(), blanks.size());
+}
+
+std::string PlainConsole::erase_text() const {
+  std::string blanks = "\r";
+  blanks.append(progress_width_, ' ').append("\r");
+  return blanks;
 }
 
 void PlainConsole::erase_progress() {
   if (progress_width_ == 0) return;
   flush();
-  std::string blanks = "\r";
-  blanks.append(progress_width_, ' ').append("\r");
+  const std::string blanks = erase_text();
+  cleanup_set_erase(-1, nullptr, 0);
   send(err_fd_, blanks, err_broken_);
   progress_width_ = 0;
 }

@@ -49,6 +49,8 @@ class PlainConsole : public Console {
   /// Writes all of bytes to fd; on an error the rest is dropped and the fd
   /// is not written again.
   static void send(int fd, std::string_view bytes, bool& broken);
+  /// The carriage return and blanks that erase the progress line.
+  std::string erase_text() const;
 
   int out_fd_;
   int err_fd_;

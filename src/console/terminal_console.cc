@@ -342,17 +342,26 @@ void TerminalConsole::show_progress(std::string_view line) {
   write_all(err_fd_, drawn);
   progress_row_ = row;
   progress_column_ = column;
+  // Ctrl-C, or another signal that ends the program, takes it away too.
+  const std::string erase = erase_sequence();
+  cleanup_set_erase(err_fd_, erase.data(), erase.size());
 }
 
-void TerminalConsole::erase_progress() {
-  if (progress_row_ == 0) return;
+std::string TerminalConsole::erase_sequence() const {
   char erase[40];
   std::snprintf(erase, sizeof erase,
                 "\x1b"
                 "7\x1b[%d;%dH\x1b[K\x1b"
                 "8",
                 progress_row_, progress_column_);
+  return erase;
+}
+
+void TerminalConsole::erase_progress() {
+  if (progress_row_ == 0) return;
+  const std::string erase = erase_sequence();
   progress_row_ = 0;
+  cleanup_set_erase(-1, nullptr, 0);
   flush_output();
   write_all(err_fd_, erase);
 }

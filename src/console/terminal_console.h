@@ -114,4 +114,6 @@ class TerminalConsole : public Console {
   static constexpr int kProgressRoom = 24;
   /// Whether printing text at the cursor can reach the progress line.
   bool reaches_progress(std::string_view text) const;
+  /// The bytes that erase the progress line where it stands.
+  std::string erase_sequence() const;
 };

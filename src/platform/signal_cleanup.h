@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <cstddef>
+
 /// What must be undone when a signal (SIGINT, SIGTERM, SIGHUP, SIGPIPE) ends
 /// the program: the terminal settings to restore and the temporary file that
 /// a file is being written into, which would otherwise be left behind. The
@@ -26,6 +28,11 @@ void cleanup_set_key_mode(const termios* settings);
 
 /// The file being created; nullptr when none is. The path is copied.
 void cleanup_set_partial_file(const char* path);
+
+/// Bytes that take away what stands drawn on a terminal for the moment (the
+/// progress line), written to fd when a signal ends or stops the program;
+/// size 0 forgets them. Bytes beyond a few hundred are not kept.
+void cleanup_set_erase(int fd, const char* bytes, std::size_t size);
 
 /// Holds the cleanup signals back while it lives, so that a file is never
 /// made without being registered for removal; they arrive when it goes.

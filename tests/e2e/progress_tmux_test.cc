@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "support/gif_bytes.h"
 #include "support/temp_dir.h"
@@ -52,6 +54,26 @@ TEST_F(ProgressInTmux, LineStandsDuringALongCopyAndIsGoneAfter) {
   EXPECT_EQ(session_->screen_text(),
             "\n\nPICNOTE V1.0\n\nCreating out.gif\nDone.\n[rc=0]\n$");
   EXPECT_EQ(dir_.read("out.gif"), gif_);
+}
+
+TEST_F(ProgressInTmux, CtrlCTakesTheLineAwayToo) {
+  run("(cat p1; sleep 1; cat p2; sleep 30) | ./picnote /c - out.gif "
+      "--progress");
+  ASSERT_TRUE(session_->wait_for("picnote: (stdin) ", 8000))
+      << session_->screen_text();
+  session_->keys("C-c");
+  // The shell's prompt comes back below the copy's row.
+  ASSERT_TRUE(session_->wait_for("\n$", 5000)) << session_->screen_text();
+  for (int i = 0; i < 50 && session_->screen_text().find("picnote: (stdin)") !=
+                                std::string::npos;
+       ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const std::string row = session_->screen()[4];
+  EXPECT_TRUE(row.starts_with("Creating out.gif")) << row;
+  EXPECT_EQ(session_->screen_text().find("picnote:"), std::string::npos)
+      << session_->screen_text();
+  EXPECT_FALSE(dir_.exists("out.gif"));
 }
 
 }  // namespace

@@ -150,6 +150,7 @@ void TerminalConsole::gotoxy(int x, int y) {
   emit(sequence);
   cursor_.place(x, y);
   position_known_ = true;
+  anchored_ = true;
 }
 
 int TerminalConsole::wherex() {
@@ -169,6 +170,7 @@ void TerminalConsole::clrscr() {
   progress_row_ = 0;
   cursor_.place(1, 1);
   position_known_ = true;
+  anchored_ = true;
 }
 
 int TerminalConsole::getch() {
@@ -272,6 +274,7 @@ void TerminalConsole::take_inputs(std::vector<TerminalInput>& inputs) {
 void TerminalConsole::take_position(int row, int column) {
   cursor_.place(std::clamp(column, 1, columns_), std::clamp(row, 1, rows_));
   position_known_ = true;
+  anchored_ = true;
   awaiting_report_ = false;
 }
 
@@ -318,6 +321,10 @@ void TerminalConsole::show_progress(std::string_view line) {
   }
   settle();
   update_size();
+  // The line is placed from the tracked cursor, which means something only
+  // from a known place on: ask once when no message has placed it yet.
+  if (!anchored_) learn_position();
+  if (!anchored_) return;
   const int row = cursor_.y();
   const int column = cursor_.x() + 1;
   if (progress_row_ != 0 &&

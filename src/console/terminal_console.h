@@ -107,6 +107,9 @@ class TerminalConsole : public Console {
   std::deque<int> keys_;
 
   bool err_terminal_ = false;
+  /// The tracked cursor has followed the screen from a known place (a cursor
+  /// move, a clear, a position report); before that it is a guess.
+  bool anchored_ = false;
   /// Where the progress line starts on the screen; row 0 when none is drawn.
   int progress_row_ = 0;
   int progress_column_ = 0;

@@ -234,4 +234,21 @@ TEST_F(TerminalConsoleTest, ProgressWithErrorOutputElsewhereIsLines) {
   EXPECT_EQ(error_bytes(), "picnote: 1/2 files\n");
 }
 
+TEST_F(TerminalConsoleTest, ProgressAsksWhereTheCursorIsBeforeItsFirstLine) {
+  TerminalConsole con(slave_, slave_, slave_);
+  // Records of --json place nothing: the cursor is where the shell left it.
+  con.print("{\"file\": 1}\n");
+  type("\x1b[20;1R");
+  con.show_progress("picnote: 1/9 files");
+  con.show_progress("picnote: 2/9 files");
+  EXPECT_EQ(screen_bytes(),
+            "{\"file\": 1}\r\n\x1b[6n"
+            "\x1b"
+            "7\x1b[20;2Hpicnote: 1/9 files\x1b[K\x1b"
+            "8"
+            "\x1b"
+            "7\x1b[20;2Hpicnote: 2/9 files\x1b[K\x1b"
+            "8");
+}
+
 }  // namespace

@@ -41,3 +41,9 @@ void Console::eprintf(const char* format, ...) {
   va_end(args);
   print_error(format_buffer_);
 }
+
+void Console::show_progress(std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  print_error(text);
+}

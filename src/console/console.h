@@ -66,6 +66,15 @@ class Console {
   /// Waits for a key at a pager prompt and returns its character, as getch
   /// does; returns kContinued instead, at once, after a stop and continue.
   virtual int prompt_key() { return getch(); }
+  /// The progress line of --progress (console/progress_line.h), on the
+  /// error output. Where progress_in_place() is true (the error output is a
+  /// terminal) show_progress draws the line over the one before, without
+  /// moving the cursor, and erase_progress takes it away; any other output
+  /// that could reach the line erases it first. Elsewhere each line is one
+  /// more line of the error output and erase_progress does nothing.
+  virtual bool progress_in_place() { return false; }
+  virtual void show_progress(std::string_view line);
+  virtual void erase_progress() {}
 
   /// printf-style formatting of %s, %d and %c into print().
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));

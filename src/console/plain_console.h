@@ -34,6 +34,12 @@ class PlainConsole : public Console {
   int rows() override { return kRows; }
   int columns() override { return kColumns; }
   void flush() override;
+  /// On a terminal as error output (standard output piped, say) the
+  /// progress line is drawn over itself with a carriage return and blanks,
+  /// no escape sequences; on a stream each line is a line.
+  bool progress_in_place() override { return err_terminal_; }
+  void show_progress(std::string_view line) override;
+  void erase_progress() override;
 
  private:
   static constexpr std::size_t kBufferSize = 64 * 1024;
@@ -43,6 +49,8 @@ class PlainConsole : public Console {
   /// Writes all of bytes to fd; on an error the rest is dropped and the fd
   /// is not written again.
   static void send(int fd, std::string_view bytes, bool& broken);
+  /// The carriage return and blanks that erase the progress line.
+  std::string erase_text() const;
 
   int out_fd_;
   int err_fd_;
@@ -52,4 +60,10 @@ class PlainConsole : public Console {
   SafeText out_filter_;
   SafeText err_filter_;
   CursorTrack cursor_;
+  bool err_terminal_ = false;
+  /// Standard output is a terminal too (a dumb one), whose text would land
+  /// on the progress line.
+  bool out_terminal_ = false;
+  /// The characters of the progress line on the screen; 0 when none is.
+  std::size_t progress_width_ = 0;
 };

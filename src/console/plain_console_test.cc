@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,6 +128,77 @@ TEST_F(PlainConsoleTest, WriteErrorDropsOutputQuietly) {
   }
   signal(SIGPIPE, SIG_DFL);
   EXPECT_EQ(err(), "still shown\n");
+}
+
+TEST_F(PlainConsoleTest, ProgressOnAStreamIsOneLineEach) {
+  {
+    PlainConsole con(out_[1], err_[1]);
+    EXPECT_FALSE(con.progress_in_place());
+    con.show_progress("picnote: 1/2 files");
+    con.show_progress("picnote: 2/2 files");
+    con.erase_progress();
+    con.print("Done.\n");
+  }
+  EXPECT_EQ(err(), "picnote: 1/2 files\npicnote: 2/2 files\n");
+  EXPECT_EQ(out(), "Done.\n");
+}
+
+/// Standard output into a pipe, the error output on a pseudo-terminal.
+class PlainConsoleProgressTest : public PlainConsoleTest {
+ protected:
+  void SetUp() override {
+    PlainConsoleTest::SetUp();
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 40;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
+      GTEST_SKIP() << "no pseudo-terminal available";
+  }
+  void TearDown() override {
+    for (int fd : {master_, slave_})
+      if (fd >= 0) close(fd);
+    PlainConsoleTest::TearDown();
+  }
+  std::string terminal_bytes() {
+    std::string got;
+    char chunk[4096];
+    pollfd p{master_, POLLIN, 0};
+    while (poll(&p, 1, 20) > 0) {
+      const ssize_t n = read(master_, chunk, sizeof chunk);
+      if (n <= 0) break;
+      got.append(chunk, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+TEST_F(PlainConsoleProgressTest, ProgressOnATerminalIsDrawnOverAndErased) {
+  {
+    PlainConsole con(out_[1], slave_);
+    EXPECT_TRUE(con.progress_in_place());
+    con.show_progress("picnote: 10/20 files");
+    con.show_progress("picnote: 9/20 files");
+    // Cut short of the 40th column, so that it never wraps.
+    con.show_progress(
+        "picnote: 9/20 files, big.gif 1.0 MiB of 2.0 MiB, 1.0 MiB/s");
+    // Standard output goes to the pipe and leaves the line alone.
+    con.print("Done.\n");
+    con.flush();
+    EXPECT_EQ(terminal_bytes(),
+              "\rpicnote: 10/20 files\rpicnote: 9/20 files "
+              "\rpicnote: 9/20 files, big.gif 1.0 MiB of");
+    // An error line takes the line away first, with blanks only.
+    con.print_error("picnote: x.gif: not a GIF\n");
+    EXPECT_EQ(terminal_bytes(),
+              "\r" + std::string(39, ' ') + "\rpicnote: x.gif: not a GIF\r\n");
+    con.show_progress("picnote: 10/20 files");
+  }
+  // The end of the console erases what is left.
+  EXPECT_EQ(terminal_bytes(),
+            "\rpicnote: 10/20 files\r" + std::string(20, ' ') + "\r");
+  EXPECT_EQ(out(), "Done.\n");
 }
 
 }  // namespace

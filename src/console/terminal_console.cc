@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "console/progress_line.h"
 #include "platform/fd_write.h"
 #include "platform/signal_cleanup.h"
 
@@ -43,7 +44,8 @@ TerminalConsole::TerminalConsole(int out_fd, int err_fd, int in_fd,
     : out_fd_(out_fd),
       err_fd_(err_fd),
       in_fd_(in_fd),
-      own_in_fd_(opened_here && in_fd >= 0 && in_fd != STDIN_FILENO) {
+      own_in_fd_(opened_here && in_fd >= 0 && in_fd != STDIN_FILENO),
+      err_terminal_(isatty(err_fd) == 1) {
   buffer_.reserve(kBufferSize);
   update_size();
   start_keys();
@@ -52,6 +54,7 @@ TerminalConsole::TerminalConsole(int out_fd, int err_fd, int in_fd,
 
 TerminalConsole::~TerminalConsole() {
   settle();
+  erase_progress();
   flush_output();
   std::string rest;
   err_filter_.finish(rest);
@@ -120,6 +123,7 @@ int TerminalConsole::columns() {
 }
 
 void TerminalConsole::print(std::string_view text) {
+  if (reaches_progress(text)) erase_progress();
   std::size_t start = buffer_.size();
   out_filter_.feed(text, buffer_);
   track(std::string_view(buffer_).substr(start));
@@ -129,6 +133,7 @@ void TerminalConsole::print(std::string_view text) {
 }
 
 void TerminalConsole::print_error(std::string_view text) {
+  erase_progress();
   flush_output();
   std::string safe;
   err_filter_.feed(text, safe);
@@ -145,6 +150,7 @@ void TerminalConsole::gotoxy(int x, int y) {
   emit(sequence);
   cursor_.place(x, y);
   position_known_ = true;
+  anchored_ = true;
 }
 
 int TerminalConsole::wherex() {
@@ -161,8 +167,10 @@ void TerminalConsole::clrscr() {
   settle();
   update_size();
   emit("\x1b[H\x1b[2J");
+  progress_row_ = 0;
   cursor_.place(1, 1);
   position_known_ = true;
+  anchored_ = true;
   continued_at_clear_ = continued_count();
 }
 
@@ -279,11 +287,14 @@ void TerminalConsole::take_inputs(std::vector<TerminalInput>& inputs) {
 void TerminalConsole::take_position(int row, int column) {
   cursor_.place(std::clamp(column, 1, columns_), std::clamp(row, 1, rows_));
   position_known_ = true;
+  anchored_ = true;
   awaiting_report_ = false;
 }
 
 int TerminalConsole::next_key(bool until_continued) {
   settle();
+  // Nothing but the page stands on the screen while it waits for a key.
+  erase_progress();
   flush_output();
   // SIGCONT is held back but while waiting, so that a continue between the
   // check and the wait still ends the wait.
@@ -315,4 +326,76 @@ int TerminalConsole::next_key(bool until_continued) {
   key = keys_.front();
   keys_.pop_front();
   return key;
+}
+
+// The progress line is drawn between ESC 7 and ESC 8, which save the cursor
+// and bring it back.
+
+bool TerminalConsole::reaches_progress(std::string_view text) const {
+  if (progress_row_ == 0) return false;
+  for (const char c : text) {
+    // A line end can scroll the screen, and the line with it.
+    if (static_cast<unsigned char>(c) < 0x20) return true;
+  }
+  return cursor_.y() == progress_row_ &&
+         cursor_.x() + static_cast<int>(text.size()) > progress_column_;
+}
+
+void TerminalConsole::show_progress(std::string_view line) {
+  if (!err_terminal_) {
+    Console::show_progress(line);
+    return;
+  }
+  settle();
+  update_size();
+  // The line is placed from the tracked cursor, which means something only
+  // from a known place on: ask once when no message has placed it yet.
+  if (!anchored_) learn_position();
+  if (!anchored_) return;
+  const int row = cursor_.y();
+  const int column = cursor_.x() + 1;
+  if (progress_row_ != 0 &&
+      (row != progress_row_ || column != progress_column_))
+    erase_progress();
+  const int room = columns_ - column + 1;
+  if (room < kProgressRoom || row < 1 || row > rows_) {
+    erase_progress();
+    return;
+  }
+  char place[32];
+  std::snprintf(place, sizeof place,
+                "\x1b"
+                "7\x1b[%d;%dH",
+                row, column);
+  std::string drawn = place;
+  drawn += fit_progress_text(line, room);
+  drawn +=
+      "\x1b[K\x1b"
+      "8";
+  flush_output();
+  write_all(err_fd_, drawn);
+  progress_row_ = row;
+  progress_column_ = column;
+  // Ctrl-C, or another signal that ends the program, takes it away too.
+  const std::string erase = erase_sequence();
+  cleanup_set_erase(err_fd_, erase.data(), erase.size());
+}
+
+std::string TerminalConsole::erase_sequence() const {
+  char erase[40];
+  std::snprintf(erase, sizeof erase,
+                "\x1b"
+                "7\x1b[%d;%dH\x1b[K\x1b"
+                "8",
+                progress_row_, progress_column_);
+  return erase;
+}
+
+void TerminalConsole::erase_progress() {
+  if (progress_row_ == 0) return;
+  const std::string erase = erase_sequence();
+  progress_row_ = 0;
+  cleanup_set_erase(-1, nullptr, 0);
+  flush_output();
+  write_all(err_fd_, erase);
 }

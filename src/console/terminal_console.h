@@ -47,6 +47,13 @@ class TerminalConsole : public Console {
   int rows() override;
   int columns() override;
   void flush() override;
+  /// With the error output on the terminal as well, the progress line is
+  /// drawn on the row of the cursor, right of it, where the spinner turns;
+  /// the cursor stays where it is. Text printed across it, an error line, a
+  /// wait for a key (the pager's) and the end erase it first.
+  bool progress_in_place() override { return err_terminal_; }
+  void show_progress(std::string_view line) override;
+  void erase_progress() override;
 
  private:
   static constexpr std::size_t kBufferSize = 64 * 1024;
@@ -112,4 +119,18 @@ class TerminalConsole : public Console {
 
   KeyParser parser_;
   std::deque<int> keys_;
+
+  bool err_terminal_ = false;
+  /// The tracked cursor has followed the screen from a known place (a cursor
+  /// move, a clear, a position report); before that it is a guess.
+  bool anchored_ = false;
+  /// Where the progress line starts on the screen; row 0 when none is drawn.
+  int progress_row_ = 0;
+  int progress_column_ = 0;
+  /// The fewest columns right of the cursor the progress line is drawn in.
+  static constexpr int kProgressRoom = 24;
+  /// Whether printing text at the cursor can reach the progress line.
+  bool reaches_progress(std::string_view text) const;
+  /// The bytes that erase the progress line where it stands.
+  std::string erase_sequence() const;
 };

@@ -182,4 +182,73 @@ TEST_F(TerminalConsoleTest, SizeFollowsTheTerminalAsItIsResized) {
   EXPECT_EQ(screen_bytes(), "\x1b[15;60H");
 }
 
+TEST_F(TerminalConsoleTest, ProgressIsDrawnRightOfTheCursorAndErased) {
+  // Error output on the same terminal, as on a shell's screen.
+  TerminalConsole con(slave_, slave_, slave_);
+  EXPECT_TRUE(con.progress_in_place());
+  con.clrscr();
+  con.gotoxy(1, 3);
+  con.print("Creating a.gif");
+  con.show_progress("picnote: a.gif 1.0 MiB of 2.0 MiB");
+  // The spinner at the remembered cursor leaves the line standing.
+  con.gotoxy(15, 3);
+  con.print("|");
+  con.flush();
+  EXPECT_EQ(screen_bytes(),
+            "\x1b[H\x1b[2J\x1b[3;1HCreating a.gif"
+            "\x1b"
+            "7\x1b[3;16Hpicnote: a.gif 1.0 MiB of 2.0 MiB\x1b[K\x1b"
+            "8"
+            "\x1b[3;15H|");
+  // A message that moves on erases it first.
+  con.print(" \nDone.\n");
+  con.flush();
+  EXPECT_EQ(screen_bytes(),
+            "\x1b"
+            "7\x1b[3;16H\x1b[K\x1b"
+            "8 \r\nDone.\r\n");
+  // Too little room right of the cursor: not drawn.
+  con.gotoxy(60, 10);
+  con.show_progress("picnote: 1/2 files");
+  con.flush();
+  EXPECT_EQ(screen_bytes(), "\x1b[10;60H");
+  // Nothing stands beside a page while it waits for a key.
+  con.gotoxy(1, 12);
+  con.show_progress("picnote: 1/2 files");
+  type("x");
+  EXPECT_EQ(con.getch(), 'x');
+  EXPECT_EQ(screen_bytes(),
+            "\x1b[12;1H\x1b"
+            "7\x1b[12;2Hpicnote: 1/2 files\x1b[K\x1b"
+            "8"
+            "\x1b"
+            "7\x1b[12;2H\x1b[K\x1b"
+            "8");
+}
+
+TEST_F(TerminalConsoleTest, ProgressWithErrorOutputElsewhereIsLines) {
+  TerminalConsole& con = console();
+  EXPECT_FALSE(con.progress_in_place());
+  con.show_progress("picnote: 1/2 files");
+  con.erase_progress();
+  EXPECT_EQ(error_bytes(), "picnote: 1/2 files\n");
+}
+
+TEST_F(TerminalConsoleTest, ProgressAsksWhereTheCursorIsBeforeItsFirstLine) {
+  TerminalConsole con(slave_, slave_, slave_);
+  // Records of --json place nothing: the cursor is where the shell left it.
+  con.print("{\"file\": 1}\n");
+  type("\x1b[20;1R");
+  con.show_progress("picnote: 1/9 files");
+  con.show_progress("picnote: 2/9 files");
+  EXPECT_EQ(screen_bytes(),
+            "{\"file\": 1}\r\n\x1b[6n"
+            "\x1b"
+            "7\x1b[20;2Hpicnote: 1/9 files\x1b[K\x1b"
+            "8"
+            "\x1b"
+            "7\x1b[20;2Hpicnote: 2/9 files\x1b[K\x1b"
+            "8");
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/program_exit.h"
+#include "console/progress_line.h"
 #include "gif/gif_layout.h"
 #include "run/run_state.h"
 
@@ -68,6 +69,20 @@ void write_dest_byte(RunState& rs, unsigned value) {
 
 namespace {
 
+/// --progress: bytes of the source's sub-blocks passed; the progress line is
+/// drawn again when it is time to.
+void count_progress_bytes(RunState& rs, std::size_t bytes) {
+  ProgressLine* line = rs.progress_line;
+  if (line == nullptr) return;
+  if (!line->file_size_known() && rs.shandle != -1) {
+    // A pipe tells no size: its line shows the bytes and the rate only.
+    const long size = rs.disk.length(rs.shandle);
+    line->set_file_size(size > 0 ? static_cast<std::uint64_t>(size) : 0);
+  }
+  line->add_bytes(bytes);
+  line->update();
+}
+
 /// One more sub-block passed; every 30th turns the spinner.
 void count_sub_block(RunState& rs, int& loop_cnt) {
   if (++loop_cnt == kSubBlocksPerSpin) {
@@ -120,6 +135,7 @@ void transfer_by_reads(RunState& rs, std::int16_t bytecount, int loop_cnt,
       }
     }
     count_sub_block(rs, loop_cnt);
+    if (got > 0) count_progress_bytes(rs, static_cast<std::size_t>(got));
   }
   if (numbytes != 0) {
     write_dest(rs, rs.bytebuf, static_cast<std::size_t>(numbytes));
@@ -152,6 +168,7 @@ bool pass_chain(RunState& rs, std::int16_t bytecount, bool spinning) {
       at = seen;
     }
     rs.disk.skip(rs.shandle, at);
+    count_progress_bytes(rs, at);
   }
   return true;
 }
@@ -182,6 +199,7 @@ void copy_chain_in_place(RunState& rs, std::int16_t bytecount) {
     }
     if (numbytes != 0) write_dest(rs, data, numbytes);
     rs.disk.skip(rs.shandle, numbytes);
+    count_progress_bytes(rs, numbytes);
     if (bytecount == 0) return;
     if (numbytes == 0) {
       // The source ends or fails inside this sub-block.

@@ -21,6 +21,10 @@ volatile std::sig_atomic_t have_key_mode = 0;
 volatile std::sig_atomic_t continues = 0;
 const char* const* waiting_paths = nullptr;
 volatile std::size_t waiting_count = 0;
+char erase_bytes[512];
+std::size_t erase_size = 0;
+int erase_fd = -1;
+volatile std::sig_atomic_t have_erase = 0;
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
@@ -29,6 +33,14 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 bool terminal_is_ours() {
   pid_t owner = tcgetpgrp(terminal_fd);
   return owner < 0 || owner == getpgrp();
+}
+
+/// Takes away what stands drawn for the moment, after the CAN that ends a
+/// sequence cut short. Async-signal-safe.
+void erase_drawn() {
+  if (!have_erase) return;
+  ssize_t ignored = write(erase_fd, erase_bytes, erase_size);
+  static_cast<void>(ignored);
 }
 
 /// Only async-signal-safe calls: tcsetattr, write, unlink, signal, raise.
@@ -40,6 +52,7 @@ void on_signal(int sig) {
     ssize_t ignored = write(STDOUT_FILENO, "\x18", 1);
     static_cast<void>(ignored);
   }
+  erase_drawn();
   if (have_partial) unlink(partial_path);
   for (std::size_t i = 0; i < waiting_count; ++i) unlink(waiting_paths[i]);
   signal(sig, SIG_DFL);
@@ -69,6 +82,8 @@ void on_stop(int) {
     ssize_t ignored = write(STDOUT_FILENO, "\x18", 1);
     static_cast<void>(ignored);
   }
+  // Drawn again at the next update after fg.
+  erase_drawn();
   signal(SIGTSTP, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
@@ -169,4 +184,13 @@ CleanupSignalsHeld::CleanupSignalsHeld() {
 
 CleanupSignalsHeld::~CleanupSignalsHeld() {
   sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
+}
+
+void cleanup_set_erase(int fd, const char* bytes, std::size_t size) {
+  have_erase = 0;
+  if (size == 0 || size > sizeof erase_bytes) return;
+  std::memcpy(erase_bytes, bytes, size);
+  erase_size = size;
+  erase_fd = fd;
+  have_erase = 1;
 }

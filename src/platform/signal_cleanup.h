@@ -38,6 +38,10 @@ void cleanup_set_partial_file(const char* path);
 /// they must stay as they are until the next call, which is made with the
 /// cleanup signals held (CleanupSignalsHeld).
 void cleanup_set_waiting_files(const char* const* paths, std::size_t count);
+/// Bytes that take away what stands drawn on a terminal for the moment (the
+/// progress line), written to fd when a signal ends or stops the program;
+/// size 0 forgets them. Bytes beyond a few hundred are not kept.
+void cleanup_set_erase(int fd, const char* bytes, std::size_t size);
 
 /// Holds the cleanup signals back while it lives, so that a file is never
 /// made without being registered for removal; they arrive when it goes.

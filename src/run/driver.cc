@@ -69,6 +69,8 @@ constexpr LongOption kLongOptions[] = {
     {"--sync", false, [](RunState& rs, std::string_view) { rs.sync = 1; }},
     {"--preserve", false,
      [](RunState& rs, std::string_view) { rs.preserve = 1; }},
+    {"--progress", false,
+     [](RunState& rs, std::string_view) { rs.progress = 1; }},
     // Answered before the command line is read (run_program).
     {"--version", false, [](RunState&, std::string_view) {}},
 };

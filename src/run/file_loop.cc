@@ -15,6 +15,7 @@
 #include "run/listed_files.h"
 #include "run/quiet_results.h"
 #include "run/disk_problems.h"
+#include "run/run_progress.h"
 #include "run/run_state.h"
 
 namespace {
@@ -26,6 +27,7 @@ constexpr int kShortNameWidth = 12;
 }  // namespace
 
 void visit_file(RunState& rs) {
+  FileProgress progress(rs);
   rs.reset_current_file();
   if (rs.json != 0) {
     report_record(rs);
@@ -266,9 +268,18 @@ bool visit_directory_files(RunState& rs, const TreeWalk& walk) {
   std::string pattern = walk.drive;
   pattern.append(rs.sdir.view()).append(walk.final_part);
   bool first = true;
+  bool counted = false;
   for (int found = rs.disk.findfirst(pattern, rs.ffblk); found == 0;
        found = rs.disk.findnext(rs.ffblk)) {
-    if (is_own_output(rs)) continue;
+    // The search lists the directory's matches at once: counted ahead.
+    if (!counted) {
+      progress_files_found(rs, rs.ffblk.ff_reserved_matches.size(), false);
+      counted = true;
+    }
+    if (is_own_output(rs)) {
+      progress_file_passed_over(rs);
+      continue;
+    }
     // Made at the first match, so that a folder without one gets none; when
     // it cannot be made, no file of this folder can be written.
     if (first && !make_destination_directory(rs, walk)) return true;
@@ -347,6 +358,7 @@ void visit_standard_input(RunState& rs) {
 }  // namespace
 
 void do_files(RunState& rs) {
+  FileLoopProgress progress(rs);
   if (takes_sources_from_list(rs)) {
     visit_listed_files(rs);
     return;
@@ -367,8 +379,11 @@ void do_files(RunState& rs) {
   // Ends with the last match, or when Esc is pressed.
   bool done = rs.disk.findfirst(rs.source_file.view(), rs.ffblk) != 0;
   if (done) say_no_files(rs);
+  if (!done)
+    progress_files_found(rs, rs.ffblk.ff_reserved_matches.size(), true);
   while (!done) {
     const bool own_output = is_own_output(rs);
+    if (own_output) progress_file_passed_over(rs);
     if (!own_output) {
       ++rs.filecount;
       if (make_display_name(rs)) visit_file(rs);

@@ -6,6 +6,7 @@
 #include "platform/name_split.h"
 #include "run/file_loop.h"
 #include "run/name_list.h"
+#include "run/run_progress.h"
 #include "run/run_state.h"
 
 namespace {
@@ -90,7 +91,12 @@ void visit_listed_files(RunState& rs) {
   NameList names(rs.disk, list, rs.list_null != 0 ? '\0' : '\n');
   std::string name;
   while (names.next(name)) {
-    if (!take_listed_name(rs, name)) continue;
+    // The list is read as it goes: the count so far is all there is.
+    progress_files_found(rs, 1, false);
+    if (!take_listed_name(rs, name)) {
+      progress_file_passed_over(rs);
+      continue;
+    }
     ++rs.filecount;
     visit_file(rs);
     if (check_for_escape(rs)) break;

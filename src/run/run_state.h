@@ -83,6 +83,8 @@
 #include "platform/name_split.h"
 #include "platform/written_files.h"
 
+class ProgressLine;
+
 /// Size of the two comment buffers: they hold a stretch of a comment's text
 /// and the folded search string, which is never longer than a name slot.
 constexpr std::size_t kCommentBufferSize = kPathMax + 1;
@@ -117,6 +119,9 @@ struct RunSettings {
   /// 1 after -r or --recursive: the source pattern is matched in its
   /// directory and in every directory below it.
   std::int16_t recursive = 0;
+  /// 1 after --progress: a progress line on the error output while the
+  /// files are walked (console/progress_line.h, run/run_progress.h).
+  std::int16_t progress = 0;
   /// Ways past named files. in_place: --in-place, each source replaced by its
   /// copy. comment_given: the comment is comment_text (from --comment, or
   /// from standard input named "-" as the text file), not a text file.
@@ -245,6 +250,10 @@ struct RunState : RunSettings, RunNames, FileWalk, CurrentFile, RunBuffers {
 
   /// The files the run has written, and the directories they went into.
   WrittenFiles written;
+
+  /// The progress line while the file loop runs under --progress; null
+  /// otherwise.
+  ProgressLine* progress_line = nullptr;
 
   /// The one reset between files, called by the file loop before each: the
   /// current file's marks, and the comment texts and text file name of the

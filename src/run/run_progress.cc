@@ -1,0 +1,51 @@
+#include "run/run_progress.h"
+
+#include <exception>
+#include <string_view>
+
+#include "run/run_state.h"
+
+FileLoopProgress::FileLoopProgress(RunState& rs)
+    : FileLoopProgress(rs, monotonic_milliseconds) {}
+
+FileLoopProgress::FileLoopProgress(RunState& rs, MonotonicClock clock)
+    : rs_(rs) {
+  // A second loop in the same run (none today) keeps the first one's line.
+  // Quiet runs show no progress: their error output is for problems only.
+  if (rs.progress == 0 || rs.quiet != 0 || rs.progress_line != nullptr) return;
+  line_.emplace(rs.con, std::move(clock));
+  rs.progress_line = &*line_;
+}
+
+FileLoopProgress::~FileLoopProgress() {
+  if (!line_) return;
+  if (std::uncaught_exceptions() > 0) {
+    line_->stop();
+  } else {
+    line_->finish();
+  }
+  rs_.progress_line = nullptr;
+}
+
+void progress_files_found(RunState& rs, std::size_t count, bool final) {
+  if (rs.progress_line == nullptr) return;
+  rs.progress_line->add_files(static_cast<std::int64_t>(count), final);
+}
+
+void progress_file_passed_over(RunState& rs) {
+  if (rs.progress_line != nullptr) rs.progress_line->drop_file();
+}
+
+FileProgress::FileProgress(RunState& rs) : rs_(rs) {
+  if (rs.progress_line == nullptr) return;
+  // The display name without the blanks that line it up.
+  std::string_view name = rs.source_file.view();
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  rs.progress_line->start_file(name);
+}
+
+FileProgress::~FileProgress() {
+  // A file whose walk ended the run (a full disk) is not done.
+  if (std::uncaught_exceptions() > 0) return;
+  if (rs_.progress_line != nullptr) rs_.progress_line->end_file();
+}

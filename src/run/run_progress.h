@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+#include "console/progress_line.h"
+
+struct RunState;
+
+/// The progress line of --progress over one file loop (do_files): while it
+/// lives, RunState::progress_line points at the line when the run asks for
+/// one; at its end the line is erased (or its final count written).
+class FileLoopProgress {
+ public:
+  explicit FileLoopProgress(RunState& rs);
+  /// The same with the clock given, for tests.
+  FileLoopProgress(RunState& rs, MonotonicClock clock);
+  ~FileLoopProgress();
+  FileLoopProgress(const FileLoopProgress&) = delete;
+  FileLoopProgress& operator=(const FileLoopProgress&) = delete;
+
+ private:
+  RunState& rs_;
+  std::optional<ProgressLine> line_;
+};
+
+/// The directory search listed count matches ahead; final false when a
+/// walk down a tree may find more in the directories still to come.
+void progress_files_found(RunState& rs, std::size_t count, bool final);
+/// A match counted ahead that the loop passes over (the run's own output).
+void progress_file_passed_over(RunState& rs);
+
+/// One file's visit: the progress line shows it from here and counts it
+/// done at the end.
+class FileProgress {
+ public:
+  explicit FileProgress(RunState& rs);
+  ~FileProgress();
+  FileProgress(const FileProgress&) = delete;
+  FileProgress& operator=(const FileProgress&) = delete;
+
+ private:
+  RunState& rs_;
+};
+
+// The bytes of the file in hand are counted by the block transfer
+// (count_progress_bytes in gif/block_transfer.cc).

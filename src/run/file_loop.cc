@@ -9,7 +9,7 @@
 #include "commands/extract.h"
 #include "commands/find.h"
 #include "commands/info.h"
-#include "comments/record_report.h"
+#include "commands/json_record.h"
 #include "platform/name_split.h"
 #include "platform/parent_directories.h"
 #include "run/listed_files.h"

@@ -145,8 +145,8 @@ class CreateCopy : public GifConsumer {
   /// The header with "89a" put in its version field; a short header that
   /// starts with the signature is copied with its zero bytes. The
   /// destination is opened once the source is known to be a GIF.
-  bool on_header(long /*got*/) override {
-    std::memcpy(rs_.bytebuf + kVersionOffset, kVersion89a, 3);
+  bool on_header(std::uint8_t* header, long /*got*/) override {
+    std::memcpy(header + kVersionOffset, kVersion89a, 3);
     if (!has_gif_signature(rs_)) {
       report_not_gif(rs_);
       return false;
@@ -225,8 +225,9 @@ void write_newgif(RunState& rs) {
   }
   // The copy writes the image data from the read-ahead.
   rs.disk.read_ahead_widely(rs.shandle);
+  BlockTransfer transfer(rs);
   CreateCopy copy(rs);
-  walk_gif(rs, copy);
+  walk_gif(transfer, copy);
   if (copy.opened()) {
     clean_up(rs);
   } else {

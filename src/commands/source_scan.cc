@@ -6,7 +6,7 @@
 #include "run/messages.h"
 #include "run/run_state.h"
 
-bool SourceScan::on_header(long got) {
+bool SourceScan::on_header(std::uint8_t* /*header*/, long got) {
   if (got != static_cast<long>(kHeaderSize) || !has_gif_signature(rs_)) {
     report_not_gif(rs_);
     return false;
@@ -41,7 +41,8 @@ bool scan_source(RunState& rs, SourceScan& scan) {
     rs.report_failed_open(kSourceOpenFailed, rs.source_file.name());
     return false;
   }
-  walk_gif(rs, scan);
+  BlockTransfer transfer(rs);
+  walk_gif(transfer, scan);
   close_source(rs);
   return scan.walked();
 }

@@ -20,7 +20,7 @@ class SourceScan : public GifConsumer {
   /// After the header was found to be a GIF's: false ends the scan there.
   virtual bool on_gif_header() { return true; }
 
-  bool on_header(long got) final;
+  bool on_header(std::uint8_t* header, long got) final;
   ChainUse on_extension(std::uint8_t label) final;
   void on_cut_short() final;
 

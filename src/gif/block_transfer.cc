@@ -4,6 +4,7 @@
 
 #include "base/program_exit.h"
 #include "console/progress_line.h"
+#include "gif/gif_header.h"
 #include "gif/gif_layout.h"
 #include "run/run_state.h"
 
@@ -239,7 +240,7 @@ LocalTable local_table(std::uint8_t packed) {
   return table;
 }
 
-void move_image_descriptor(RunState& rs, bool copy) {
+std::uint8_t move_image_descriptor(RunState& rs, bool copy) {
   read_source_full(rs, rs.bytebuf, kImagePositionSize);
   if (copy) write_dest(rs, rs.bytebuf, kImagePositionSize);
 
@@ -256,4 +257,68 @@ void move_image_descriptor(RunState& rs, bool copy) {
 
   read_source_full(rs, rs.bytebuf, 1);
   if (copy) write_dest(rs, rs.bytebuf, 1);
+  return packed;
+}
+
+BlockTransfer::BlockTransfer(RunState& rs) : rs_(rs) {
+  rs_._eof = 0;
+}
+
+long BlockTransfer::read_header(std::uint8_t*& header) {
+  header = rs_.bytebuf;
+  return ::read_header(rs_);
+}
+
+void BlockTransfer::move_global_table(std::uint8_t packed, bool copy) {
+  take_global_table_size(rs_, packed);
+  if (rs_.g_colrflag != kColourTableFlag) return;
+  const auto size = static_cast<std::size_t>(rs_.g_tblsize);
+  read_source_full(rs_, rs_.bytebuf, size);
+  if (copy) write_dest(rs_, rs_.bytebuf, size);
+}
+
+bool BlockTransfer::read_byte(std::uint8_t& byte) {
+  std::uint16_t value = 0;
+  if (!read_walk_byte(rs_, value)) return false;
+  byte = static_cast<std::uint8_t>(value);
+  return true;
+}
+
+bool BlockTransfer::ended() const {
+  return rs_._eof != 0;
+}
+
+void BlockTransfer::write(const std::uint8_t* bytes, std::size_t count) {
+  write_dest(rs_, bytes, count);
+}
+
+std::uint8_t BlockTransfer::move_image_descriptor(bool copy) {
+  const std::uint16_t interlaced_before = rs_.interlaced;
+  const std::uint8_t packed = ::move_image_descriptor(rs_, copy);
+  rs_.interlaced |= interlaced_before;
+  return packed;
+}
+
+void BlockTransfer::move_chain(bool copy) {
+  ::move_chain(rs_, copy);
+}
+
+void BlockTransfer::move_rest_of_chain(std::uint8_t first_size, bool copy) {
+  rs_.blockid = first_size;
+  ::move_rest_of_chain(rs_, copy);
+}
+
+void BlockTransfer::drop_chain() {
+  bypass_comments(rs_);
+}
+
+bool BlockTransfer::copy_rest_of_source() {
+  for (;;) {
+    const std::uint8_t* data = nullptr;
+    const long have = rs_.disk.peek(rs_.shandle, data, Disk::kMaxPeek);
+    if (have == 0) return true;
+    if (have < 0) return false;
+    write_dest(rs_, data, static_cast<std::size_t>(have));
+    rs_.disk.skip(rs_.shandle, static_cast<std::size_t>(have));
+  }
 }

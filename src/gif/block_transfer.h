@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "gif/gif_walk.h"
 #include "platform/disk.h"
 
 struct RunState;
@@ -38,8 +39,8 @@ LocalTable local_table(std::uint8_t packed);
 
 /// Reads (and with copy writes) the rest of an image descriptor: position
 /// and size, packed byte, local colour table, LZW minimum code size. Sets
-/// interlaced from the packed byte.
-void move_image_descriptor(RunState& rs, bool copy);
+/// interlaced from the packed byte, which it returns.
+std::uint8_t move_image_descriptor(RunState& rs, bool copy);
 
 /// Reads one byte of the source into bytebuf[0]; false when none came.
 bool read_source_byte(RunState& rs);
@@ -67,6 +68,32 @@ void write_dest(RunState& rs, const void* buffer, std::size_t count);
 
 /// Writes one byte to the destination, as write_dest.
 void write_dest_byte(RunState& rs, unsigned value);
+
+/// The commands' reader for the walk (gif/gif_walk.h): the open source
+/// (shandle) read through bytebuf, chains stepped over in the read-ahead or
+/// copied from it to the destination (dhandle), the spinner turned on the
+/// way. The end of the source is _eof.
+class BlockTransfer final : public GifReader {
+ public:
+  explicit BlockTransfer(RunState& rs);
+  long read_header(std::uint8_t*& header) override;
+  void move_global_table(std::uint8_t packed, bool copy) override;
+  bool read_byte(std::uint8_t& byte) override;
+  bool ended() const override;
+  void write(const std::uint8_t* bytes, std::size_t count) override;
+  /// The file is interlaced when any of its images is: the mark that each
+  /// descriptor sets for its own image is kept once it is up.
+  std::uint8_t move_image_descriptor(bool copy) override;
+  void move_chain(bool copy) override;
+  void move_rest_of_chain(std::uint8_t first_size, bool copy) override;
+  void drop_chain() override;
+  /// Bytes after the trailer (data appended by some tools, or the other
+  /// half of a polyglot file) are copied as they stand, from the read-ahead.
+  bool copy_rest_of_source() override;
+
+ private:
+  RunState& rs_;
+};
 
 /// Reports a failed write of the output name (" \nError writing ...") and
 /// ends the program with status 1.

@@ -1,9 +1,6 @@
 #include "gif/gif_walk.h"
 
-#include "gif/block_transfer.h"
-#include "gif/gif_header.h"
 #include "gif/gif_layout.h"
-#include "run/run_state.h"
 
 namespace {
 
@@ -11,102 +8,81 @@ bool copies(ChainUse use) {
   return use == ChainUse::kCopy;
 }
 
-/// The global colour table the header announces, read past or copied.
-void move_global_table(RunState& rs, bool copy) {
-  take_global_table_size(rs, rs.bytebuf[kPackedOffset]);
-  if (rs.g_colrflag != kColourTableFlag) return;
-  const auto size = static_cast<std::size_t>(rs.g_tblsize);
-  read_source_full(rs, rs.bytebuf, size);
-  if (copy) write_dest(rs, rs.bytebuf, size);
+void write_byte(GifReader& reader, std::uint8_t byte) {
+  reader.write(&byte, 1);
 }
 
-void move_image(RunState& rs, GifConsumer& consumer) {
+void move_image(GifReader& reader, GifConsumer& consumer) {
   const bool copy = copies(consumer.on_image());
-  if (copy) write_dest_byte(rs, kImageSeparator);
-  // The file is interlaced when any of its images is, so the mark that
-  // each descriptor sets for its own image is kept once it is up.
-  const std::uint16_t interlaced_before = rs.interlaced;
-  move_image_descriptor(rs, copy);
-  rs.interlaced |= interlaced_before;
-  move_chain(rs, copy);
+  if (copy) write_byte(reader, kImageSeparator);
+  consumer.on_image_descriptor(reader.move_image_descriptor(copy));
+  reader.move_chain(copy);
 }
 
-void move_extension(RunState& rs, GifConsumer& consumer) {
-  std::uint16_t label = 0;
-  if (!read_walk_byte(rs, label)) return;
-  switch (consumer.on_extension(static_cast<std::uint8_t>(label))) {
+void move_extension(GifReader& reader, GifConsumer& consumer) {
+  std::uint8_t label = 0;
+  if (!reader.read_byte(label)) return;
+  switch (consumer.on_extension(label)) {
     case ChainUse::kTaken:
       return;
     case ChainUse::kDrop:
-      bypass_comments(rs);
+      reader.drop_chain();
       return;
     case ChainUse::kCopy:
-      write_dest_byte(rs, kExtensionIntroducer);
-      write_dest_byte(rs, label);
-      move_chain(rs, true);
+      write_byte(reader, kExtensionIntroducer);
+      write_byte(reader, label);
+      reader.move_chain(true);
       return;
     case ChainUse::kSkip:
-      move_chain(rs, false);
+      reader.move_chain(false);
       return;
   }
 }
 
-/// A stray byte is the size byte of a chain; a zero byte is an empty one,
-/// so the blocks behind it are seen as other decoders see them.
-void move_stray_byte(RunState& rs, GifConsumer& consumer) {
-  const bool copy =
-      copies(consumer.on_stray_byte(static_cast<std::uint8_t>(rs.blockid)));
-  if (copy) write_dest_byte(rs, rs.blockid);
-  move_rest_of_chain(rs, copy);
-}
-
-/// Bytes after the trailer (data appended by some tools, or the other half
-/// of a polyglot file) are copied as they stand, from the read-ahead.
-void copy_trailing_bytes(RunState& rs, GifConsumer& consumer) {
-  for (;;) {
-    const std::uint8_t* data = nullptr;
-    const long have = rs.disk.peek(rs.shandle, data, Disk::kMaxPeek);
-    if (have == 0) return;
-    if (have < 0) {
-      consumer.on_trailing_bytes_failed();
-      return;
-    }
-    write_dest(rs, data, static_cast<std::size_t>(have));
-    rs.disk.skip(rs.shandle, static_cast<std::size_t>(have));
-  }
+void move_stray_byte(GifReader& reader, GifConsumer& consumer,
+                     std::uint8_t byte) {
+  const bool copy = copies(consumer.on_stray_byte(byte));
+  if (copy) write_byte(reader, byte);
+  reader.move_rest_of_chain(byte, copy);
 }
 
 }  // namespace
 
-void walk_gif(RunState& rs, GifConsumer& consumer) {
-  const long got = read_header(rs);
-  if (!consumer.on_header(got)) return;
+void walk_gif(GifReader& reader, GifConsumer& consumer) {
+  std::uint8_t* header = nullptr;
+  const long got = reader.read_header(header);
+  if (!consumer.on_header(header, got)) return;
   const bool copy_header = copies(consumer.header_use());
-  if (copy_header) write_dest(rs, rs.bytebuf, kHeaderSize);
-  move_global_table(rs, copy_header);
+  if (copy_header) reader.write(header, kHeaderSize);
+  reader.move_global_table(header[kPackedOffset], copy_header);
+  walk_gif_blocks(reader, consumer);
+}
 
-  // The one loop over the blocks, from the first introducer to the trailer
-  // or the end of the source.
-  rs._eof = 0;
-  read_walk_byte(rs, rs.blockid);
-  while (rs._eof == 0) {
-    switch (rs.blockid) {
+void walk_gif_blocks(GifReader& reader, GifConsumer& consumer) {
+  // The one loop over the blocks of every walk.
+  std::uint8_t introducer = 0;
+  for (;;) {
+    if (consumer.finished()) return;
+    if (!reader.read_byte(introducer)) break;
+    switch (introducer) {
       case kTrailer:
         if (copies(consumer.on_trailer())) {
-          write_dest_byte(rs, kTrailer);
-          copy_trailing_bytes(rs, consumer);
+          write_byte(reader, kTrailer);
+          if (!reader.copy_rest_of_source()) {
+            consumer.on_trailing_bytes_failed();
+          }
         }
         return;
       case kImageSeparator:
-        move_image(rs, consumer);
+        move_image(reader, consumer);
         break;
       case kExtensionIntroducer:
-        move_extension(rs, consumer);
+        move_extension(reader, consumer);
         break;
       default:
-        move_stray_byte(rs, consumer);
+        move_stray_byte(reader, consumer, introducer);
     }
-    if (rs._eof == 0) read_walk_byte(rs, rs.blockid);
+    if (reader.ended()) break;
   }
   consumer.on_cut_short();
 }

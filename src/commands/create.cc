@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/ascii_case.h"
+#include "commands/command_messages.h"
 #include "commands/in_place.h"
 #include "comments/insertion.h"
 #include "gif/block_transfer.h"
@@ -13,7 +14,6 @@
 #include "gif/gif_walk.h"
 #include "gif/output_claim.h"
 #include "gif/overwrite_guard.h"
-#include "run/messages.h"
 #include "run/run_state.h"
 
 namespace {

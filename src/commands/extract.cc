@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/ascii_case.h"
+#include "commands/command_messages.h"
 #include "commands/source_scan.h"
 #include "comments/comment_display.h"
 #include "gif/output_claim.h"

@@ -1,9 +1,9 @@
 #include "commands/source_scan.h"
 
+#include "commands/command_messages.h"
 #include "gif/block_transfer.h"
 #include "gif/gif_header.h"
 #include "gif/gif_layout.h"
-#include "run/messages.h"
 #include "run/run_state.h"
 
 bool SourceScan::on_header(std::uint8_t* /*header*/, long got) {

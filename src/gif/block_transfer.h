@@ -55,7 +55,8 @@ long read_source_full(RunState& rs, void* buffer, std::size_t count);
 bool read_walk_byte(RunState& rs, std::uint16_t& target);
 
 /// Opens the source: source_file, or standard input for "-". -1 on failure.
-/// A walk that copies widens the read-ahead (Disk::read_ahead_widely).
+/// The create command widens its read-ahead (Disk::read_ahead_widely) for
+/// the copy.
 Handle open_source(RunState& rs);
 
 /// Closes the source.

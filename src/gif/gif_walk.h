@@ -5,7 +5,7 @@
 
 /// What a consumer does with the bytes of a record the walk meets.
 enum class ChainUse {
-  kSkip,   ///< Stepped over in the read-ahead; its sub-blocks turn the spinner.
+  kSkip,   ///< Stepped over in the read-ahead, shown as progress (spinner).
   kDrop,   ///< Stepped over quietly: a dropped comment is no progress to show.
   kCopy,   ///< Written to the reader's output as it stands.
   kTaken,  ///< The consumer has read the chain itself (it looked at it).

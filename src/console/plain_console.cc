@@ -1,5 +1,7 @@
 #include "console/plain_console.h"
 
+#include <unistd.h>
+
 #include "platform/fd_write.h"
 
 PlainConsole::PlainConsole(int out_fd, int err_fd)
@@ -27,6 +29,10 @@ void PlainConsole::print_error(std::string_view text) {
   std::string safe;
   err_filter_.feed(text, safe);
   send(err_fd_, safe, err_broken_);
+}
+
+bool PlainConsole::errors_on_screen() const {
+  return isatty(out_fd_) != 0 && isatty(err_fd_) != 0;
 }
 
 void PlainConsole::flush() {

@@ -248,6 +248,7 @@ void write_newgif(RunState& rs) {
   if (!settle_text_file_name(rs)) return;
   if (names_an_input(rs)) {
     warn_cannot_overwrite(rs);
+    rs.list_file_problem(rs.dest_file.name(), kInputNotWrittenOver);
     return;
   }
   if (!claim_output_name(rs)) return;

@@ -52,7 +52,7 @@ bool is_own_output(RunState& rs) {
   std::string name(rs.sdrive.view());
   name.append(rs.sdir.view()).append(rs.ffblk.ff_name.view());
   if (!rs.written.holds_file(rs.disk, name)) return false;
-  rs.report_file_problem(name, "written by this run; not read as a source");
+  rs.list_file_problem(name, "written by this run; not read as a source");
   return true;
 }
 

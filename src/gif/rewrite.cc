@@ -106,6 +106,11 @@ Handle open_destination(RunState& rs) {
   } else {
     rs.report_failed_open("\n\nError opening destination GIF file",
                           rs.dest_file.name());
+    // The message names no file: the source is the one not copied.
+    if (rs.dest_file.empty()) {
+      rs.list_file_problem(rs.source_file.name(),
+                           "no destination name left for its copy");
+    }
   }
   return -1;
 }

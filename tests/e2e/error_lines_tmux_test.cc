@@ -58,6 +58,20 @@ TEST_F(ErrorLinesInTmux, TheScreenShowsOnlyItsOwnMessages) {
   EXPECT_EQ(dir_.read("err.log"), kLines);
 }
 
+// The plain stream on a dumb terminal: both outputs are the one screen.
+TEST_F(ErrorLinesInTmux, ADumbTerminalShowsOnlyThePlainStream) {
+  EXPECT_EQ(screen_after("TERM=dumb ./picnote /i '*.gif'"),
+            "\n\nPICNOTE V1.0\n"
+            "a.gif\n"
+            "        89a - 1 X 1, 2 colors noninterlaced\n"
+            "\n"
+            "b.gif        is not recognized as GIF format.\n"
+            "Invalid GIF format.\n"
+            "c.gif\n"
+            "        89a - 1 X 1, 2 colors noninterlaced\n"
+            "[rc=2]\n$");
+}
+
 TEST_F(ErrorLinesInTmux, AQuietRunShowsTheLines) {
   EXPECT_EQ(screen_after("./picnote -q /i '*.gif'"),
             "a.gif\n"

@@ -71,7 +71,8 @@ bool names_an_input(RunState& rs) {
       equal_ignoring_case(rs.dest_file.view(), rs.source_file.view())) {
     return true;
   }
-  return !rs.text_file.empty() && equal_ignoring_case(dest, rs.text_file.name());
+  return !rs.text_file.empty() &&
+         equal_ignoring_case(dest, rs.text_file.name());
 }
 
 /// Opens the text file of this source, when the run has one, for the
@@ -95,8 +96,8 @@ Handle open_destination(RunState& rs) {
   if (rs.stdout_dest != 0) return rs.disk.create_standard_output(false);
   Handle text = -1;
   if (!open_text_for_check(rs, text)) return -1;
-  const Handle handle = rs.disk.create_guarded(
-      rs.dest_file.name(), rs.shandle, output_replace_rule(rs, text));
+  const Handle handle = rs.disk.create_guarded(rs.dest_file.name(), rs.shandle,
+                                               output_replace_rule(rs, text));
   const KeptFile kept = rs.disk.last_kept();
   if (text != -1) rs.disk.close(text);
   if (handle != -1) return handle;
@@ -105,6 +106,11 @@ Handle open_destination(RunState& rs) {
   } else {
     rs.report_failed_open("\n\nError opening destination GIF file",
                           rs.dest_file.name());
+    // The message names no file: the source is the one not copied.
+    if (rs.dest_file.empty()) {
+      rs.list_file_problem(rs.source_file.name(),
+                           "no destination name left for its copy");
+    }
   }
   return -1;
 }
@@ -167,8 +173,8 @@ void copy_extension(RunState& rs, bool& comment_seen) {
 void keep_cut_source(RunState& rs) {
   rs.disk.abandon(rs.dhandle);
   rs.dhandle = -1;
-  rs.con.eprintf("picnote: %s ends before its trailer and was kept as it is\n",
-                 std::string(rs.source_file.name()).c_str());
+  rs.report_file_problem(rs.source_file.name(),
+                         "ends before its trailer; kept as it is");
 }
 
 /// Bytes after the trailer (data appended by some tools, or the other half
@@ -221,7 +227,13 @@ void walk_blocks(RunState& rs) {
   }
   rs.con.print(" \nEnd of file. Invalid GIF format.\n");
   rs.warn_flag = 1;
-  if (rs.in_place != 0) keep_cut_source(rs);
+  if (rs.in_place != 0) {
+    keep_cut_source(rs);
+  } else {
+    rs.list_file_problem(rs.source_file.name(),
+                         "ends before its trailer; the copy holds what "
+                         "there was");
+  }
 }
 
 /// Closes both files and empties the destination name. The destination is
@@ -241,6 +253,7 @@ void write_newgif(RunState& rs) {
   if (!settle_text_file_name(rs)) return;
   if (names_an_input(rs)) {
     warn_cannot_overwrite(rs);
+    rs.list_file_problem(rs.dest_file.name(), kInputNotWrittenOver);
     return;
   }
   if (!claim_output_name(rs)) return;

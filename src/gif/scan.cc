@@ -41,7 +41,8 @@ bool derive_extract_name(RunState& rs, std::string& name) {
   const bool own_name =
       !rs.dfile.empty() && rs.dfile.view().find('*') == std::string_view::npos;
   // A device, FIFO or terminal is written as named, without an extension.
-  if (own_name && rs.disk.entry_kind(rs.dest_file.name()) == EntryKind::kOther) {
+  if (own_name &&
+      rs.disk.entry_kind(rs.dest_file.name()) == EntryKind::kOther) {
     name = rs.dest_file.name();
     rs.extract_file.clear();
     return rs.extract_file.assign(name);
@@ -68,6 +69,7 @@ bool announce_text_file(RunState& rs, bool name_fits, const std::string& name) {
   if (!name_fits) {
     rs.con.eprintf("%s %s: %s\n", kTextFileOpenFailed, name.c_str(),
                    std::strerror(ENAMETOOLONG));
+    rs.list_file_problem(name, std::strerror(ENAMETOOLONG));
     rs.err_flag = 1;
     return false;
   }
@@ -77,6 +79,8 @@ bool announce_text_file(RunState& rs, bool name_fits, const std::string& name) {
   rs.store_cursor();
   if (text_file_is_source(rs)) {
     warn_cannot_overwrite(rs);
+    rs.list_file_problem(rs.extract_file.name(),
+                         "is the source itself; not written over");
     return false;
   }
   if (!claim_output_name(rs)) return false;
@@ -144,6 +148,7 @@ bool walk_goes_on(const RunState& rs) {
 /// The file ended before its trailer: said on the screen and in the status.
 void report_early_end(RunState& rs) {
   rs.con.print("Invalid GIF format.\n");
+  rs.list_file_problem(rs.source_file.name(), "ends before its trailer");
   rs.warn_flag = 1;
 }
 

@@ -10,9 +10,9 @@
 #include "gif/scan.h"
 #include "platform/name_split.h"
 #include "platform/parent_directories.h"
+#include "run/disk_problems.h"
 #include "run/listed_files.h"
 #include "run/quiet_results.h"
-#include "run/disk_problems.h"
 #include "run/run_progress.h"
 #include "run/run_state.h"
 
@@ -53,7 +53,9 @@ bool is_own_output(RunState& rs) {
   if (rs.written.empty()) return false;
   std::string name(rs.sdrive.view());
   name.append(rs.sdir.view()).append(rs.ffblk.ff_name.view());
-  return rs.written.holds_file(rs.disk, name);
+  if (!rs.written.holds_file(rs.disk, name)) return false;
+  rs.list_file_problem(name, "written by this run; not read as a source");
+  return true;
 }
 
 namespace {
@@ -248,8 +250,8 @@ bool make_destination_directory(RunState& rs, const TreeWalk& walk) {
   const std::string directory =
       std::string(rs.ddrive.view()) + std::string(rs.ddir.view());
   if (make_parent_directories(rs.disk, directory)) return true;
-  rs.con.eprintf("picnote: cannot make directory %s: %s\n", directory.c_str(),
-                 rs.disk.last_error().c_str());
+  rs.report_file_problem(directory,
+                         "cannot make directory: " + rs.disk.last_error());
   rs.err_flag = 1;
   return false;
 }
@@ -291,9 +293,8 @@ TreeLevel list_level(RunState& rs, const TreeWalk& walk,
   level.path_size = path.size();
   const std::string directory = walk.drive + walk.top + path;
   if (rs.disk.subdirectories(directory, level.names) != 0) {
-    rs.con.eprintf("picnote: cannot read directory %s: %s\n",
-                   shown_directory(walk, path).c_str(),
-                   rs.disk.last_error().c_str());
+    rs.report_file_problem(shown_directory(walk, path),
+                           "cannot read directory: " + rs.disk.last_error());
     rs.warn_flag = 1;
   }
   return level;

@@ -280,6 +280,12 @@ struct RunState : RunSettings, RunNames, FileWalk, CurrentFile, RunBuffers {
   /// cannot be opened, draws a warning or is passed over gets one, in walk
   /// order, so that the error output is a list a script can read.
   void report_file_problem(std::string_view name, std::string_view what);
+  /// The same line, for a problem whose message the screen shows already
+  /// (no GIF, an early end, a failed open, an input named as the output) or
+  /// that the screen never told (a match the run wrote itself): written
+  /// only where the error output is not on the screen (a pipe, a file, a
+  /// quiet run), so that the screen stays as it is drawn.
+  void list_file_problem(std::string_view name, std::string_view what);
   /// "Name too long: " and the name on the error output. A name that cannot
   /// be held is refused whole: a cut name can mean another file.
   void refuse_long_name(std::string_view name);

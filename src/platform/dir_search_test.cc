@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/directory_listing.h"
 #include "platform/real_disk.h"
 #include "support/temp_dir.h"
 
@@ -55,12 +56,7 @@ TEST(WildcardMatch, Table) {
 
 /// Everything a search yields, in order.
 std::vector<std::string> find_all(Disk& disk, const std::string& pattern) {
-  std::vector<std::string> names;
-  FindRecord record;
-  for (int done = disk.findfirst(pattern, record); done == 0;
-       done = disk.findnext(record))
-    names.emplace_back(record.ff_name.view());
-  return names;
+  return disk.matching_files(pattern);
 }
 
 class DirSearch : public ::testing::Test {
@@ -119,26 +115,12 @@ TEST_F(DirSearch, DrivePartWithoutDirectoryStaysOutOfFoundNames) {
   dir_.write("C:pic.gif", "xyz");
   char* old = getcwd(nullptr, 0);
   ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-  FindRecord record;
-  int found = disk_.findfirst("C:*.gif", record);
-  FindRecord other_case;
-  int found_other_case = disk_.findfirst("c:*.gif", other_case);
+  const Names found = find_all(disk_, "C:*.gif");
+  const Names found_other_case = find_all(disk_, "c:*.gif");
   ASSERT_EQ(chdir(old), 0);
   free(old);
-  ASSERT_EQ(found, 0);
-  EXPECT_NE(found_other_case, 0) << "the drive part is part of the name";
-  EXPECT_EQ(record.ff_name.view(), "pic.gif");
-  EXPECT_EQ(record.ff_fsize, 3) << "described from C:pic.gif itself";
-  EXPECT_NE(disk_.findnext(record), 0);
-}
-
-TEST_F(DirSearch, DescribesFoundFile) {
-  FindRecord record;
-  ASSERT_EQ(disk_.findfirst(dir_.at("a.gif"), record), 0);
-  EXPECT_EQ(record.ff_fsize, 3);
-  EXPECT_NE(record.ff_fdate, 0);
-  EXPECT_NE(disk_.findnext(record), 0);
-  EXPECT_NE(disk_.findnext(record), 0) << "stays ended";
+  EXPECT_EQ(found, Names{"pic.gif"});
+  EXPECT_EQ(found_other_case, Names{}) << "the drive part is part of the name";
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ void visit_file(RunState& rs) {
 bool is_own_output(RunState& rs) {
   if (rs.written.empty()) return false;
   std::string name(rs.sdrive.view());
-  name.append(rs.sdir.view()).append(rs.ffblk.ff_name.view());
+  name.append(rs.sdir.view()).append(rs.found_name.view());
   return rs.written.holds_file(rs.disk, name);
 }
 
@@ -63,9 +63,9 @@ bool make_display_name(RunState& rs) {
   rs.source_file.append(rs.sdir.view());
   rs.namelen =
       static_cast<std::int16_t>(rs.source_file.size() + kShortNameWidth);
-  if (!rs.source_file.append(rs.ffblk.ff_name.view())) {
+  if (!rs.source_file.append(rs.found_name.view())) {
     rs.refuse_long_name(std::string(rs.source_file.view()) +
-                        rs.ffblk.ff_name.c_str());
+                        rs.found_name.c_str());
     rs.err_flag = 1;
     return false;
   }
@@ -122,9 +122,9 @@ bool is_ambiguous(RunState& rs) {
   std::vector<std::string> matches;
   const std::string dir =
       std::string(rs.sdrive.view()) + std::string(rs.sdir.view());
-  for (int found = rs.disk.findfirst(rs.source_file.view(), rs.ffblk);
-       found == 0; found = rs.disk.findnext(rs.ffblk)) {
-    matches.push_back(dir + std::string(rs.ffblk.ff_name.view()));
+  for (const std::string& name :
+       rs.disk.matching_files(rs.source_file.view())) {
+    matches.push_back(dir + name);
   }
   if (matches.size() < 2) return false;
   std::string listed;
@@ -258,8 +258,8 @@ bool visit_directory_files(RunState& rs, const TreeWalk& walk) {
   std::string pattern = walk.drive;
   pattern.append(rs.sdir.view()).append(walk.final_part);
   bool first = true;
-  for (int found = rs.disk.findfirst(pattern, rs.ffblk); found == 0;
-       found = rs.disk.findnext(rs.ffblk)) {
+  for (const std::string& name : rs.disk.matching_files(pattern)) {
+    rs.found_name.assign(name);
     if (is_own_output(rs)) continue;
     // Made at the first match, so that a folder without one gets none; when
     // it cannot be made, no file of this folder can be written.
@@ -357,15 +357,14 @@ void do_files(RunState& rs) {
   }
   if (is_ambiguous(rs)) return;
   // Ends with the last match, or when Esc is pressed.
-  bool done = rs.disk.findfirst(rs.source_file.view(), rs.ffblk) != 0;
-  if (done) say_no_files(rs);
-  while (!done) {
-    const bool own_output = is_own_output(rs);
-    if (!own_output) {
-      ++rs.filecount;
-      if (make_display_name(rs)) visit_file(rs);
-    }
-    done = rs.disk.findnext(rs.ffblk) != 0;
-    if (!own_output && check_for_escape(rs)) done = true;
+  const std::vector<std::string> names =
+      rs.disk.matching_files(rs.source_file.view());
+  if (names.empty()) say_no_files(rs);
+  for (const std::string& name : names) {
+    rs.found_name.assign(name);
+    if (is_own_output(rs)) continue;
+    ++rs.filecount;
+    if (make_display_name(rs)) visit_file(rs);
+    if (check_for_escape(rs)) break;
   }
 }

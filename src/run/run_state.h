@@ -24,8 +24,8 @@
 //   sdrive sdir sfile sext (and d..., t...)  drive, directory, name and
 //                extension of each name; text is the text file's extension
 //   fnsplit      splits a path into those four parts (platform/name_split.h)
-//   ffblk        "find-first block": the directory-search record that
-//                findfirst and findnext fill; ff_name is the name found
+//   found_name   the name the directory search (Disk::matching_files) found
+//                for the current file, without its directory
 //   done         (a local of the file loop) true ends it: no more files,
 //                or Esc
 //   namelen      the width display names are padded to
@@ -166,7 +166,8 @@ struct RunNames {
 
 /// Where the file loop stands: the directory search and its counts.
 struct FileWalk {
-  FindRecord ffblk;
+  /// The current file's name as the directory search found it.
+  NameText found_name;
   /// Counts are 32-bit so that runs over 32767 files still count right.
   std::int32_t filecount = 0;
   std::int32_t foundcount = 0;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,48 @@ TEST(WildcardMatch, Table) {
   for (const MatchCase& c : kMatchCases)
     EXPECT_EQ(wildcard_match(c.pattern, c.name), c.matches)
         << c.pattern << " vs " << c.name;
+}
+
+/// A listing of the same names in every directory, noting which directory
+/// the search asked for.
+struct FixedListing {
+  std::vector<std::string> entries;
+  std::string asked;
+  void operator()(const std::string& directory, const NameFilter& wanted,
+                  std::vector<std::string>& names) {
+    asked = directory;
+    for (const std::string& entry : entries)
+      if (wanted(entry)) names.push_back(entry);
+  }
+};
+
+TEST(SearchDirectory, MatchesSortsAndLeavesOutWhatNoDiskGives) {
+  const std::string longest(255, 'n');
+  const std::string too_long(256, 'n');
+  const struct {
+    const char* pattern;
+    const char* directory;  // what the listing is asked for
+    std::vector<std::string> names;
+  } cases[] = {
+      {"*.gif", "", {"A.GIF", "C:d.gif", "b.gif"}},
+      {"pics\\sub/?.GIF", "pics/sub/", {"A.GIF", "b.gif"}},
+      {"/abs/*", "/abs/", {"A.GIF", "C:d.gif", "b.gif", "c", longest}},
+      {"C:*.gif", "", {"d.gif"}},
+      {"c:*.gif", "", {}},
+      {"C:dir/*.gif", "C:dir/", {"A.GIF", "C:d.gif", "b.gif"}},
+      {"n*", "", {longest}},
+      {"", "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    FixedListing listing{
+        {"b.gif", "c", ".hidden.gif", "A.GIF", "C:d.gif", longest, too_long},
+        "not asked"};
+    const std::vector<std::string> found =
+        search_directory(c.pattern, std::ref(listing));
+    EXPECT_EQ(found, c.names);
+    EXPECT_EQ(listing.asked, c.directory);
+  }
 }
 
 /// Everything a search yields, in order.

@@ -69,7 +69,7 @@ bool make_display_name(RunState& rs) {
     rs.err_flag = 1;
     return false;
   }
-  fnsplit(rs.source_file.view(), rs.sdrive, rs.sdir, rs.sfile, rs.sext);
+  rs.source_parts().keep(split_name(rs.source_file.view()));
   rs.source_file.pad_to(static_cast<std::size_t>(rs.namelen));
   return true;
 }
@@ -78,7 +78,7 @@ bool make_display_name(RunState& rs) {
 /// parser appends to a name typed without an extension.
 std::string_view typed_source(const RunState& rs) {
   std::string_view name = rs.source_file.view();
-  if ((rs.sflags & kExtension) == 0 && name.ends_with(kDefaultExtension)) {
+  if (!rs.source_has_extension && name.ends_with(kDefaultExtension)) {
     name.remove_suffix(kDefaultExtension.size());
   }
   return name;
@@ -111,14 +111,14 @@ void make_exact_display_name(RunState& rs) {
   rs.namelen = static_cast<std::int16_t>(rs.sdrive.size() + rs.sdir.size() +
                                          kShortNameWidth);
   rs.source_file.assign(name);
-  fnsplit(rs.source_file.view(), rs.sdrive, rs.sdir, rs.sfile, rs.sext);
+  rs.source_parts().keep(split_name(rs.source_file.view()));
   rs.source_file.pad_to(static_cast<std::size_t>(rs.namelen));
 }
 
 /// A name without wildcards that matches more than one file without regard
 /// to case is reported with the files it matches, and nothing is done.
 bool is_ambiguous(RunState& rs) {
-  if ((rs.sflags & kWildcards) != 0) return false;
+  if (rs.source_has_wildcards) return false;
   std::vector<std::string> matches;
   const std::string dir =
       std::string(rs.sdrive.view()) + std::string(rs.sdir.view());
@@ -167,7 +167,7 @@ void say_no_files(RunState& rs) {
     rs.con.print("No files found.\n");
   }
   const std::string_view typed = typed_source(rs);
-  if ((rs.sflags & kWildcards) != 0 || typed.empty()) return;
+  if (rs.source_has_wildcards || typed.empty()) return;
   rs.report_file_problem(typed, missing_reason(rs, typed));
   rs.warn_flag = 1;
 }
@@ -204,11 +204,9 @@ TreeWalk start_walk(const RunState& rs) {
   TreeWalk walk;
   walk.drive = rs.sdrive.view();
   walk.top = rs.sdir.view();
-  DriveText drive;
-  PathText dir;
-  NameText file, ext;
-  fnsplit(rs.source_file.view(), drive, dir, file, ext);
-  walk.final_part = std::string(file.view()) + std::string(ext.view());
+  const SplitName parts = split_name(rs.source_file.view());
+  walk.final_part =
+      std::string(parts.name.view()) + std::string(parts.extension.view());
   walk.dest_top = rs.ddir.view();
   // A fixed destination name stays one file; a "*" name, or the extract
   // command's named directory, follows the sources down.

@@ -1,3 +1,6 @@
+// RealDisk's reading: open_read, and read, peek, skip and seek over each
+// slot's read-ahead.
+
 #include "platform/real_disk.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// RealDisk's writing: write through each slot's buffer, and empty_file.
+
 #include "platform/real_disk.h"
 
 #include <sys/stat.h>

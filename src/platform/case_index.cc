@@ -1,3 +1,6 @@
+// RealDisk's resolve_case, with the index of a directory's names that
+// spares it rereading the directory for every name.
+
 #include "platform/real_disk.h"
 
 #include <dirent.h>

@@ -1,3 +1,6 @@
+// RealDisk's directory listings: the regular files for the shared search,
+// the subdirectories for a walk down a tree; and make_directory.
+
 #include "platform/directory_listing.h"
 
 #include <dirent.h>

@@ -1,3 +1,6 @@
+// RealDisk's create and create_guarded: where a created file goes, which
+// file under its name may be replaced, and the temporary file beside it.
+
 #include "platform/real_disk.h"
 
 #include <fcntl.h>

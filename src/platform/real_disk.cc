@@ -1,3 +1,6 @@
+// RealDisk's slots, the names it hands the file system, and what a name
+// stands for; its other jobs are in the files real_disk.h names.
+
 #include "platform/real_disk.h"
 
 #include <fcntl.h>

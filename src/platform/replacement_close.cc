@@ -1,3 +1,6 @@
+// RealDisk's close of a created file: put in place (or left waiting in the
+// --sync batch), kept from a name taken meanwhile, or dropped.
+
 #include "platform/real_disk.h"
 
 #include <fcntl.h>

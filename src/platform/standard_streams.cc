@@ -1,3 +1,5 @@
+// RealDisk's standard input and output as source and destination.
+
 #include "platform/real_disk.h"
 
 #include <fcntl.h>

@@ -28,8 +28,6 @@
 //                source_parts() (dest_parts(), text_parts()) keep them
 //   found_name   the name the directory search (Disk::matching_files) found
 //                for the current file, without its directory
-//   done         (a local of the file loop) true ends it: no more files,
-//                or Esc
 //   namelen      the width display names are padded to
 //
 // The current file and its walk

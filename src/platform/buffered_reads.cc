@@ -1,8 +1,6 @@
 // RealDisk's reading: open_read, and read, peek, skip and seek over each
 // slot's read-ahead.
 
-#include "platform/real_disk.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/real_disk.h"
 #include "platform/real_disk_helpers.h"
 
 using namespace real_disk_detail;
@@ -121,8 +120,9 @@ long RealDisk::seek_past(Slot& slot, std::size_t count) {
   // lseek goes past the end without complaint; the file's size says where
   // the bytes stop.
   off_t left = std::max<off_t>(st.st_size - here, 0);
-  off_t step = std::min<off_t>(left, static_cast<off_t>(
-      std::min<std::size_t>(count, std::numeric_limits<off_t>::max())));
+  off_t step =
+      std::min<off_t>(left, static_cast<off_t>(std::min<std::size_t>(
+                                count, std::numeric_limits<off_t>::max())));
   if (lseek(slot.fd, here + step, SEEK_SET) < 0) return -1;
   slot.begin = slot.end = static_cast<std::size_t>((here + step) % kPageSize);
   return static_cast<long>(step);

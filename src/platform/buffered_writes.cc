@@ -1,7 +1,5 @@
 // RealDisk's writing: write through each slot's buffer, and empty_file.
 
-#include "platform/real_disk.h"
-
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 #include <cstring>
 
 #include "platform/fd_write.h"
+#include "platform/real_disk.h"
 #include "platform/real_disk_helpers.h"
 
 using namespace real_disk_detail;

@@ -1,8 +1,6 @@
 // RealDisk's resolve_case, with the index of a directory's names that
 // spares it rereading the directory for every name.
 
-#include "platform/real_disk.h"
-
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -12,6 +10,7 @@
 
 #include "base/ascii_case.h"
 #include "platform/name_split.h"
+#include "platform/real_disk.h"
 #include "platform/real_disk_helpers.h"
 
 using namespace real_disk_detail;

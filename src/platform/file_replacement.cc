@@ -1,8 +1,6 @@
 // RealDisk's create and create_guarded: where a created file goes, which
 // file under its name may be replaced, and the temporary file beside it.
 
-#include "platform/real_disk.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -16,6 +14,7 @@
 
 #include "base/ascii_case.h"
 #include "platform/name_split.h"
+#include "platform/real_disk.h"
 #include "platform/real_disk_helpers.h"
 #include "platform/signal_cleanup.h"
 
@@ -89,8 +88,8 @@ int open_temporary(const std::string& final_path, mode_t mode,
                    std::string& temp) {
   std::string directory = directory_of(final_path);
   std::string base = final_path.substr(directory.size());
-  base.resize(std::min(base.size(),
-                       kNameMax - 1 - kTempMark.size() - kTempRandom));
+  base.resize(
+      std::min(base.size(), kNameMax - 1 - kTempMark.size() - kTempRandom));
   // Made unnamed and locked, the file has its lock before its name: a
   // later run never takes it for the leftover of a dead one.
   int unnamed = open_unnamed_locked(directory, mode);
@@ -229,8 +228,8 @@ Handle RealDisk::create_guarded(std::string_view name, Handle mode_of,
   int look = fd;
   if (for_writing) {
     ::close(fd);
-    look = dest.kind == Destination::kReplace ? open_to_look(dest.path, st)
-                                              : -1;
+    look =
+        dest.kind == Destination::kReplace ? open_to_look(dest.path, st) : -1;
   }
   const bool placed = dest.kind == Destination::kReplace &&
                       still_at(dest.path, st.st_dev, st.st_ino);

@@ -1,8 +1,6 @@
 // RealDisk's close of a created file: put in place (or left waiting in the
 // --sync batch), kept from a name taken meanwhile, or dropped.
 
-#include "platform/real_disk.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +12,7 @@
 
 #include "platform/fd_write.h"
 #include "platform/name_split.h"
+#include "platform/real_disk.h"
 #include "platform/real_disk_helpers.h"
 #include "platform/signal_cleanup.h"
 
@@ -26,7 +25,8 @@ namespace {
 bool same_contents(const std::string& a, const std::string& b) {
   int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
   int fb = fa < 0 ? -1 : ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   bool same = fb >= 0 && fstat(fa, &sa) == 0 && fstat(fb, &sb) == 0 &&
               S_ISREG(sb.st_mode) && sa.st_size == sb.st_size;
   constexpr std::size_t kPiece = 64 * 1024;
@@ -39,10 +39,12 @@ bool same_contents(const std::string& a, const std::string& b) {
     }
     std::size_t have = 0;
     while (same && have < static_cast<std::size_t>(got)) {
-      ssize_t part = read_retry(fb, pb.get() + have,
-                                static_cast<std::size_t>(got) - have);
-      if (part <= 0) same = false;
-      else have += static_cast<std::size_t>(part);
+      ssize_t part =
+          read_retry(fb, pb.get() + have, static_cast<std::size_t>(got) - have);
+      if (part <= 0)
+        same = false;
+      else
+        have += static_cast<std::size_t>(part);
     }
     same = same && std::memcmp(pa.get(), pb.get(), have) == 0;
   }

@@ -1,7 +1,5 @@
 // RealDisk's standard input and output as source and destination.
 
-#include "platform/real_disk.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 #include <string>
 
 #include "platform/fd_write.h"
+#include "platform/real_disk.h"
 #include "platform/real_disk_helpers.h"
 
 using namespace real_disk_detail;

@@ -52,7 +52,7 @@ void visit_file(RunState& rs) {
 bool is_own_output(RunState& rs) {
   if (rs.written.empty()) return false;
   std::string name(rs.sdrive.view());
-  name.append(rs.sdir.view()).append(rs.ffblk.ff_name.view());
+  name.append(rs.sdir.view()).append(rs.found_name.view());
   if (!rs.written.holds_file(rs.disk, name)) return false;
   rs.list_file_problem(name, "written by this run; not read as a source");
   return true;
@@ -67,13 +67,13 @@ bool make_display_name(RunState& rs) {
   rs.source_file.append(rs.sdir.view());
   rs.namelen =
       static_cast<std::int16_t>(rs.source_file.size() + kShortNameWidth);
-  if (!rs.source_file.append(rs.ffblk.ff_name.view())) {
+  if (!rs.source_file.append(rs.found_name.view())) {
     rs.refuse_long_name(std::string(rs.source_file.view()) +
-                        rs.ffblk.ff_name.c_str());
+                        rs.found_name.c_str());
     rs.err_flag = 1;
     return false;
   }
-  fnsplit(rs.source_file.view(), rs.sdrive, rs.sdir, rs.sfile, rs.sext);
+  rs.source_parts().keep(split_name(rs.source_file.view()));
   rs.source_file.pad_to(static_cast<std::size_t>(rs.namelen));
   return true;
 }
@@ -82,7 +82,7 @@ bool make_display_name(RunState& rs) {
 /// parser appends to a name typed without an extension.
 std::string_view typed_source(const RunState& rs) {
   std::string_view name = rs.source_file.view();
-  if ((rs.sflags & kExtension) == 0 && name.ends_with(kDefaultExtension)) {
+  if (!rs.source_has_extension && name.ends_with(kDefaultExtension)) {
     name.remove_suffix(kDefaultExtension.size());
   }
   return name;
@@ -115,20 +115,20 @@ void make_exact_display_name(RunState& rs) {
   rs.namelen = static_cast<std::int16_t>(rs.sdrive.size() + rs.sdir.size() +
                                          kShortNameWidth);
   rs.source_file.assign(name);
-  fnsplit(rs.source_file.view(), rs.sdrive, rs.sdir, rs.sfile, rs.sext);
+  rs.source_parts().keep(split_name(rs.source_file.view()));
   rs.source_file.pad_to(static_cast<std::size_t>(rs.namelen));
 }
 
 /// A name without wildcards that matches more than one file without regard
 /// to case is reported with the files it matches, and nothing is done.
 bool is_ambiguous(RunState& rs) {
-  if ((rs.sflags & kWildcards) != 0) return false;
+  if (rs.source_has_wildcards) return false;
   std::vector<std::string> matches;
   const std::string dir =
       std::string(rs.sdrive.view()) + std::string(rs.sdir.view());
-  for (int found = rs.disk.findfirst(rs.source_file.view(), rs.ffblk);
-       found == 0; found = rs.disk.findnext(rs.ffblk)) {
-    matches.push_back(dir + std::string(rs.ffblk.ff_name.view()));
+  for (const std::string& name :
+       rs.disk.matching_files(rs.source_file.view())) {
+    matches.push_back(dir + name);
   }
   if (matches.size() < 2) return false;
   std::string listed;
@@ -171,7 +171,7 @@ void say_no_files(RunState& rs) {
     rs.con.print("No files found.\n");
   }
   const std::string_view typed = typed_source(rs);
-  if ((rs.sflags & kWildcards) != 0 || typed.empty()) return;
+  if (rs.source_has_wildcards || typed.empty()) return;
   rs.report_file_problem(typed, missing_reason(rs, typed));
   rs.warn_flag = 1;
 }
@@ -208,11 +208,9 @@ TreeWalk start_walk(const RunState& rs) {
   TreeWalk walk;
   walk.drive = rs.sdrive.view();
   walk.top = rs.sdir.view();
-  DriveText drive;
-  PathText dir;
-  NameText file, ext;
-  fnsplit(rs.source_file.view(), drive, dir, file, ext);
-  walk.final_part = std::string(file.view()) + std::string(ext.view());
+  const SplitName parts = split_name(rs.source_file.view());
+  walk.final_part =
+      std::string(parts.name.view()) + std::string(parts.extension.view());
   walk.dest_top = rs.ddir.view();
   // A fixed destination name stays one file; a "*" name, or the extract
   // command's named directory, follows the sources down.
@@ -262,14 +260,11 @@ bool visit_directory_files(RunState& rs, const TreeWalk& walk) {
   std::string pattern = walk.drive;
   pattern.append(rs.sdir.view()).append(walk.final_part);
   bool first = true;
-  bool counted = false;
-  for (int found = rs.disk.findfirst(pattern, rs.ffblk); found == 0;
-       found = rs.disk.findnext(rs.ffblk)) {
-    // The search lists the directory's matches at once: counted ahead.
-    if (!counted) {
-      progress_files_found(rs, rs.ffblk.ff_reserved_matches.size(), false);
-      counted = true;
-    }
+  const std::vector<std::string> names = rs.disk.matching_files(pattern);
+  // The search lists the directory's matches at once: counted ahead.
+  if (!names.empty()) progress_files_found(rs, names.size(), false);
+  for (const std::string& name : names) {
+    rs.found_name.assign(name);
     if (is_own_output(rs)) {
       progress_file_passed_over(rs);
       continue;
@@ -370,18 +365,18 @@ void do_files(RunState& rs) {
   }
   if (is_ambiguous(rs)) return;
   // Ends with the last match, or when Esc is pressed.
-  bool done = rs.disk.findfirst(rs.source_file.view(), rs.ffblk) != 0;
-  if (done) say_no_files(rs);
-  if (!done)
-    progress_files_found(rs, rs.ffblk.ff_reserved_matches.size(), true);
-  while (!done) {
-    const bool own_output = is_own_output(rs);
-    if (own_output) progress_file_passed_over(rs);
-    if (!own_output) {
-      ++rs.filecount;
-      if (make_display_name(rs)) visit_file(rs);
+  const std::vector<std::string> names =
+      rs.disk.matching_files(rs.source_file.view());
+  if (names.empty()) say_no_files(rs);
+  if (!names.empty()) progress_files_found(rs, names.size(), true);
+  for (const std::string& name : names) {
+    rs.found_name.assign(name);
+    if (is_own_output(rs)) {
+      progress_file_passed_over(rs);
+      continue;
     }
-    done = rs.disk.findnext(rs.ffblk) != 0;
-    if (!own_output && check_for_escape(rs)) done = true;
+    ++rs.filecount;
+    if (make_display_name(rs)) visit_file(rs);
+    if (check_for_escape(rs)) break;
   }
 }

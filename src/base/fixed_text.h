@@ -39,12 +39,11 @@ class FixedText {
     return true;
   }
 
-  /// Appends blanks while the text is shorter than width (and fits).
+  /// Appends blanks while the text is shorter than width (and fits). A text
+  /// padded again keeps the name it had before the first padding.
   void pad_to(std::size_t width) {
-    std::size_t name_size = size_;
     while (size_ < width && size_ < kCapacity) data_[size_++] = ' ';
     data_[size_] = '\0';
-    unpadded_ = name_size;
   }
 
   void clear() {

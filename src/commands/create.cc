@@ -106,6 +106,11 @@ Handle open_destination(RunState& rs) {
   } else {
     rs.report_failed_open("\n\nError opening destination GIF file",
                           rs.dest_file.name());
+    // The message names no file: the source is the one not copied.
+    if (rs.dest_file.empty()) {
+      rs.list_file_problem(rs.source_file.name(),
+                           "no destination name left for its copy");
+    }
   }
   return -1;
 }
@@ -186,7 +191,13 @@ class CreateCopy : public GifConsumer {
   void on_cut_short() override {
     rs_.con.print(" \nEnd of file. Invalid GIF format.\n");
     rs_.warn_flag = 1;
-    if (rs_.in_place != 0) keep_cut_source(rs_);
+    if (rs_.in_place != 0) {
+      keep_cut_source(rs_);
+    } else {
+      rs_.list_file_problem(rs_.source_file.name(),
+                            "ends before its trailer; the copy holds what "
+                            "there was");
+    }
   }
 
   /// True when the destination was opened (and is to be closed).
@@ -215,6 +226,7 @@ void write_newgif(RunState& rs) {
   if (!settle_text_file_name(rs)) return;
   if (names_an_input(rs)) {
     warn_cannot_overwrite(rs);
+    rs.list_file_problem(rs.dest_file.name(), kInputNotWrittenOver);
     return;
   }
   if (!claim_output_name(rs)) return;

@@ -29,6 +29,7 @@ bool announce_text_file(RunState& rs, bool name_fits, const std::string& name) {
   if (!name_fits) {
     rs.con.eprintf("%s %s: %s\n", kTextFileOpenFailed, name.c_str(),
                    std::strerror(ENAMETOOLONG));
+    rs.list_file_problem(name, std::strerror(ENAMETOOLONG));
     rs.err_flag = 1;
     return false;
   }
@@ -38,6 +39,8 @@ bool announce_text_file(RunState& rs, bool name_fits, const std::string& name) {
   rs.store_cursor();
   if (text_file_is_source(rs)) {
     warn_cannot_overwrite(rs);
+    rs.list_file_problem(rs.extract_file.name(),
+                         "is the source itself; not written over");
     return false;
   }
   if (!claim_output_name(rs)) return false;

@@ -20,8 +20,8 @@ void drop_copy(RunState& rs) {
 
 void keep_cut_source(RunState& rs) {
   drop_copy(rs);
-  rs.con.eprintf("picnote: %s ends before its trailer and was kept as it is\n",
-                 std::string(rs.source_file.name()).c_str());
+  rs.report_file_problem(rs.source_file.name(),
+                         "ends before its trailer; kept as it is");
 }
 
 void keep_source_missing_trailing_bytes(RunState& rs) {

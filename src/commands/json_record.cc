@@ -45,12 +45,19 @@ class InfoChoice : public RecordChoice {
   RunState& rs_;
 };
 
-void note_status(RunState& rs, const GifRecord& record) {
+/// The status, and the picnote: line of a file the record tells of a
+/// problem with, in the words the other commands use for it.
+void note_status(RunState& rs, const std::string& file,
+                 const GifRecord& record) {
   if (record.error.empty()) {
-    if (record.truncated) rs.warn_flag = 1;
+    if (!record.truncated) return;
+    rs.list_file_problem(file, "ends before its trailer");
+    rs.warn_flag = 1;
   } else if (record.error == kNotAGif) {
+    rs.list_file_problem(file, "not a GIF file");
     rs.warn_flag = 1;
   } else {
+    rs.list_file_problem(file, record.error);
     rs.err_flag = 1;
   }
 }
@@ -72,7 +79,7 @@ void report_record(RunState& rs) {
   const Handle source = open_to_reread(rs);
   if (source < 0) {
     const GifRecord failed = failed_record(file, rs.disk.last_error());
-    note_status(rs, failed);
+    note_status(rs, file, failed);
     write_failed_record_json(file, failed.error, sink);
     return;
   }
@@ -83,7 +90,7 @@ void report_record(RunState& rs) {
   const RecordOutcome outcome =
       write_record_json(rs.disk, source, file, choice, sink);
   rs.disk.close(source);
-  note_status(rs, outcome.facts);
+  note_status(rs, file, outcome.facts);
   if (outcome.written && outcome.facts.error.empty()) ++rs.foundcount;
   if (!outcome.second_look_error.empty()) {
     rs.report_file_problem(file, outcome.second_look_error);

@@ -178,7 +178,7 @@ TEST(Pager, ShowsALongCommentToItsEnd) {
   BufferedRunState rs(screen, disk);
   rs.commfunc = kDisplay;
   rs.source_file.assign(gif);
-  fnsplit(gif, rs.sdrive, rs.sdir, rs.sfile, rs.sext);
+  rs.source_parts().keep(split_name(gif));
   display_comments(rs);
   // 800 line ends: 34 pages of 23, then the end prompt.
   ASSERT_EQ(screen.at_keys.size(), 35u);

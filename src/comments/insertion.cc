@@ -52,11 +52,21 @@ bool exists(RunState& rs, const std::string& name) {
 /// Reports a text file that did not open, naming both places it was looked
 /// for when it is in neither.
 void report_text_file(RunState& rs) {
-  std::string tried(rs.text_file.name());
-  if (has_second_place(rs) && !exists(rs, tried)) {
-    tried += " or " + rs.disk.resolve_case(text_file_leaf(rs));
+  const std::string_view first(rs.text_file.name());
+  if (!has_second_place(rs) || exists(rs, std::string(first))) {
+    rs.report_failed_open(kCommentFileOpenFailed, first);
+    return;
   }
-  rs.report_failed_open(kCommentFileOpenFailed, tried);
+  // The picnote: line names one file, the one beside the source, and tells
+  // of the other place after it.
+  const std::string reason = rs.disk.last_error();
+  const std::string second = rs.disk.resolve_case(text_file_leaf(rs));
+  std::string tried(first);
+  tried += " or " + second;
+  rs.con.eprintf("%s %s: %s\n", kCommentFileOpenFailed, tried.c_str(),
+                 reason.c_str());
+  rs.list_file_problem(first, reason + " (nor " + second + ")");
+  rs.err_flag = 1;
 }
 
 /// Reads the next piece of the text file into bytebuf; bytes the file no

@@ -46,6 +46,10 @@ class Console {
   virtual int bioskey(int command) = 0;
   /// True for the plain stream: no cursor, no pager prompts, no spinner.
   virtual bool plain() const = 0;
+  /// True when the error output shows on the same screen as the placed
+  /// messages (a terminal, the emulated screen), where a person reads the
+  /// messages themselves; false for a pipe or a file, which a script reads.
+  virtual bool errors_on_screen() const { return !plain(); }
   /// The screen's height and width as they are now, which the pager's pages
   /// and prompts follow.
   virtual int rows() = 0;

@@ -54,6 +54,10 @@ void PlainConsole::print_error(std::string_view text) {
   send(err_fd_, safe, err_broken_);
 }
 
+bool PlainConsole::errors_on_screen() const {
+  return isatty(out_fd_) != 0 && isatty(err_fd_) != 0;
+}
+
 void PlainConsole::flush() {
   send(out_fd_, buffer_, out_broken_);
   buffer_.clear();

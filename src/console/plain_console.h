@@ -30,6 +30,8 @@ class PlainConsole : public Console {
   int getch() override { return 13; }
   int bioskey(int command) override { return command == 1 ? 0 : 13; }
   bool plain() const override { return true; }
+  /// True on a dumb terminal, where both outputs show on the one screen.
+  bool errors_on_screen() const override;
   /// The 80x25 screen the stream is counted on; nothing is paged here.
   int rows() override { return kRows; }
   int columns() override { return kColumns; }

@@ -24,6 +24,9 @@ class QuietConsole : public Console {
   int getch() override { return 13; }
   int bioskey(int command) override { return command == 1 ? 0 : 13; }
   bool plain() const override { return true; }
+  /// The placed messages that name a file's problem go nowhere here, so the
+  /// picnote: lines are the only word of it, on a terminal too.
+  bool errors_on_screen() const override { return false; }
   int rows() override { return inner_.rows(); }
   int columns() override { return inner_.columns(); }
   void flush() override { inner_.flush(); }

@@ -132,6 +132,10 @@ void TerminalConsole::print(std::string_view text) {
     flush_output();
 }
 
+bool TerminalConsole::errors_on_screen() const {
+  return isatty(err_fd_) != 0;
+}
+
 void TerminalConsole::print_error(std::string_view text) {
   erase_progress();
   flush_output();

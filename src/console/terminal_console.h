@@ -38,6 +38,7 @@ class TerminalConsole : public Console {
   int getch() override;
   int bioskey(int command) override;
   bool plain() const override { return false; }
+  bool errors_on_screen() const override;
   bool fits_pages_to_screen() const override { return true; }
   /// kContinued when the program was continued after a stop since the
   /// last clrscr, while it is in the terminal's foreground (a job continued

@@ -19,12 +19,12 @@
 namespace {
 
 void expect_parts_give_the_name(std::string_view name) {
-  DriveText drive;
-  PathText dir;
-  NameText file, ext;
-  if (fnsplit(name, drive, dir, file, ext) == -1) return;
-  std::string joined(drive.view());
-  joined.append(dir.view()).append(file.view()).append(ext.view());
+  const SplitName parts = split_name(name);
+  if (!parts.fits) return;
+  std::string joined(parts.drive.view());
+  joined.append(parts.directory.view())
+      .append(parts.name.view())
+      .append(parts.extension.view());
   const std::size_t first = name.find_first_not_of(' ');
   const std::string_view unblanked =
       first == std::string_view::npos ? std::string_view() : name.substr(first);

@@ -28,6 +28,7 @@ long read_header(RunState& rs) {
 void report_not_gif(RunState& rs) {
   rs.con.printf(" \n%s is not recognized as GIF format.\n",
                 rs.source_file.c_str());
+  rs.list_file_problem(rs.source_file.name(), "not a GIF file");
   rs.warn_flag = 1;
 }
 

@@ -80,10 +80,9 @@ class OneFileDisk : public Disk {
   std::string resolve_case(std::string_view) override {
     return unexpected<std::string>();
   }
-  int findfirst(std::string_view, FindRecord&) override {
-    return unexpected<int>();
+  std::vector<std::string> matching_files(std::string_view) override {
+    return unexpected<std::vector<std::string>>();
   }
-  int findnext(FindRecord&) override { return unexpected<int>(); }
   int subdirectories(std::string_view, std::vector<std::string>&) override {
     return unexpected<int>();
   }

@@ -61,7 +61,10 @@ void warn_cannot_overwrite(RunState& rs) {
 
 void warn_kept_file(RunState& rs, KeptFile kept) {
   warn_cannot_overwrite(rs);
-  if (kept == KeptFile::kInput) return;
+  if (kept == KeptFile::kInput) {
+    rs.list_file_problem(rs.output_name().name(), kInputNotWrittenOver);
+    return;
+  }
   // On a line of its own, and kept on the screen: the next placed message
   // starts after it rather than on top of it.
   rs.con.print_error("\n");

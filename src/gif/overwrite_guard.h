@@ -15,6 +15,12 @@ struct RunState;
 /// The source and text_handle (-1 for none), open, are never written over.
 ReplaceRule output_replace_rule(RunState& rs, Handle text_handle);
 
+/// What the error output says, after its name, of an output name that is
+/// one of the run's inputs (the source, or the text file of the create
+/// command), which is never written over.
+inline constexpr std::string_view kInputNotWrittenOver =
+    "is an input of this run; not written over";
+
 /// " \nWARNING - Cannot overwrite %s" with the output name where the cursor
 /// stands, the cursor stored after it; the run ends with status 2.
 void warn_cannot_overwrite(RunState& rs);

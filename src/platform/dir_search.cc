@@ -1,12 +1,9 @@
 #include "platform/dir_search.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "base/ascii_case.h"
+#include "platform/name_split.h"
 
 namespace {
 
@@ -34,23 +31,6 @@ bool shell_match(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-/// True for an entry that is a regular file, following symbolic links.
-bool is_regular_entry(int dir_fd, const dirent& entry) {
-  if (entry.d_type == DT_REG) return true;
-  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
-  struct stat st;
-  return fstatat(dir_fd, entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
-}
-
-/// True for an entry that is a directory itself, not a link to one.
-bool is_directory_entry(int dir_fd, const dirent& entry) {
-  if (entry.d_type == DT_DIR) return true;
-  if (entry.d_type != DT_UNKNOWN) return false;
-  struct stat st;
-  return fstatat(dir_fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-         S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
 bool wildcard_match(std::string_view pattern, std::string_view name) {
@@ -61,33 +41,29 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
   return false;
 }
 
-std::vector<std::string> matching_files(const std::string& directory,
-                                        std::string_view pattern) {
+std::vector<std::string> search_directory(std::string_view pattern,
+                                          const RegularFileListing& list) {
+  const std::string path = fs_path(pattern);
+  const std::size_t slash = path.rfind('/');
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  // The file loop joins drive, directory and found name; a drive part with
+  // no directory ("C:x*.gif") therefore stays out of the found names.
+  const std::size_t drive =
+      start == 0 && path.size() >= 2 && path[1] == ':' ? 2 : 0;
+  const std::string_view final_part = std::string_view(path).substr(start);
   std::vector<std::string> names;
-  DIR* dir = opendir(directory.c_str());
-  if (!dir) return names;
-  while (const dirent* entry = readdir(dir)) {
-    std::string_view name = entry->d_name;
-    if (name.empty() || name[0] == '.') continue;
-    if (!wildcard_match(pattern, name)) continue;
-    if (is_regular_entry(dirfd(dir), *entry)) names.emplace_back(name);
-  }
-  closedir(dir);
+  list(
+      path.substr(0, start),
+      [&](std::string_view name) {
+        return !name.empty() && name[0] != '.' &&
+               name.compare(0, drive, path, 0, drive) == 0 &&
+               name.size() - drive <= kNameMax &&
+               wildcard_match(final_part, name);
+      },
+      names);
   std::sort(names.begin(), names.end());
+  if (drive) {
+    for (std::string& name : names) name.erase(0, drive);
+  }
   return names;
-}
-
-bool directories_in(const std::string& directory,
-                    std::vector<std::string>& names) {
-  names.clear();
-  DIR* dir = opendir(directory.c_str());
-  if (!dir) return false;
-  while (const dirent* entry = readdir(dir)) {
-    std::string_view name = entry->d_name;
-    if (name.empty() || name[0] == '.') continue;
-    if (is_directory_entry(dirfd(dir), *entry)) names.emplace_back(name);
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  return true;
 }

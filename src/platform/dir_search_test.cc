@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/directory_listing.h"
 #include "platform/real_disk.h"
 #include "support/temp_dir.h"
 
@@ -53,14 +55,51 @@ TEST(WildcardMatch, Table) {
         << c.pattern << " vs " << c.name;
 }
 
+/// A listing of the same names in every directory, noting which directory
+/// the search asked for.
+struct FixedListing {
+  std::vector<std::string> entries;
+  std::string asked;
+  void operator()(const std::string& directory, const NameFilter& wanted,
+                  std::vector<std::string>& names) {
+    asked = directory;
+    for (const std::string& entry : entries)
+      if (wanted(entry)) names.push_back(entry);
+  }
+};
+
+TEST(SearchDirectory, MatchesSortsAndLeavesOutWhatNoDiskGives) {
+  const std::string longest(255, 'n');
+  const std::string too_long(256, 'n');
+  const struct {
+    const char* pattern;
+    const char* directory;  // what the listing is asked for
+    std::vector<std::string> names;
+  } cases[] = {
+      {"*.gif", "", {"A.GIF", "C:d.gif", "b.gif"}},
+      {"pics\\sub/?.GIF", "pics/sub/", {"A.GIF", "b.gif"}},
+      {"/abs/*", "/abs/", {"A.GIF", "C:d.gif", "b.gif", "c", longest}},
+      {"C:*.gif", "", {"d.gif"}},
+      {"c:*.gif", "", {}},
+      {"C:dir/*.gif", "C:dir/", {"A.GIF", "C:d.gif", "b.gif"}},
+      {"n*", "", {longest}},
+      {"", "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    FixedListing listing{
+        {"b.gif", "c", ".hidden.gif", "A.GIF", "C:d.gif", longest, too_long},
+        "not asked"};
+    const std::vector<std::string> found =
+        search_directory(c.pattern, std::ref(listing));
+    EXPECT_EQ(found, c.names);
+    EXPECT_EQ(listing.asked, c.directory);
+  }
+}
+
 /// Everything a search yields, in order.
 std::vector<std::string> find_all(Disk& disk, const std::string& pattern) {
-  std::vector<std::string> names;
-  FindRecord record;
-  for (int done = disk.findfirst(pattern, record); done == 0;
-       done = disk.findnext(record))
-    names.emplace_back(record.ff_name.view());
-  return names;
+  return disk.matching_files(pattern);
 }
 
 class DirSearch : public ::testing::Test {
@@ -119,26 +158,12 @@ TEST_F(DirSearch, DrivePartWithoutDirectoryStaysOutOfFoundNames) {
   dir_.write("C:pic.gif", "xyz");
   char* old = getcwd(nullptr, 0);
   ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-  FindRecord record;
-  int found = disk_.findfirst("C:*.gif", record);
-  FindRecord other_case;
-  int found_other_case = disk_.findfirst("c:*.gif", other_case);
+  const Names found = find_all(disk_, "C:*.gif");
+  const Names found_other_case = find_all(disk_, "c:*.gif");
   ASSERT_EQ(chdir(old), 0);
   free(old);
-  ASSERT_EQ(found, 0);
-  EXPECT_NE(found_other_case, 0) << "the drive part is part of the name";
-  EXPECT_EQ(record.ff_name.view(), "pic.gif");
-  EXPECT_EQ(record.ff_fsize, 3) << "described from C:pic.gif itself";
-  EXPECT_NE(disk_.findnext(record), 0);
-}
-
-TEST_F(DirSearch, DescribesFoundFile) {
-  FindRecord record;
-  ASSERT_EQ(disk_.findfirst(dir_.at("a.gif"), record), 0);
-  EXPECT_EQ(record.ff_fsize, 3);
-  EXPECT_NE(record.ff_fdate, 0);
-  EXPECT_NE(disk_.findnext(record), 0);
-  EXPECT_NE(disk_.findnext(record), 0) << "stays ended";
+  EXPECT_EQ(found, Names{"pic.gif"});
+  EXPECT_EQ(found_other_case, Names{}) << "the drive part is part of the name";
 }
 
 }  // namespace

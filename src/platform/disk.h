@@ -6,25 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/name_split.h"
-
 /// A handle of an open file; -1 when an open failed.
 using Handle = std::int16_t;
-
-/// The directory-search record. ff_name is the found name; the other fields
-/// describe the found file; the search keeps its own state between calls.
-struct FindRecord {
-  NameText ff_name;
-  std::uint8_t ff_attrib = 0;
-  std::uint16_t ff_ftime = 0;
-  std::uint16_t ff_fdate = 0;
-  std::int32_t ff_fsize = 0;
-
-  /// Search state: the sorted matches and the next one to yield.
-  std::string ff_reserved_dir;
-  std::vector<std::string> ff_reserved_matches;
-  std::size_t ff_reserved_next = 0;
-};
 
 /// Which file a name stands for: the same pair means the same file, however
 /// it is named (another spelling, a symbolic link, a hard link).
@@ -190,12 +173,10 @@ class Disk {
   /// otherwise the name unchanged.
   virtual std::string resolve_case(std::string_view name) = 0;
 
-  /// Starts a search for ordinary files matching pattern (wildcards in the
-  /// final component, matched without regard to case); 0 when a file was
-  /// found and placed in record, non-zero otherwise.
-  virtual int findfirst(std::string_view pattern, FindRecord& record) = 0;
-  /// The next match of the search that record carries; 0 when found.
-  virtual int findnext(FindRecord& record) = 0;
+  /// The names of the regular files (symbolic links followed) in the
+  /// directory of pattern that its final part matches (wildcards, without
+  /// regard to case), sorted by byte order, as search_directory gives them.
+  virtual std::vector<std::string> matching_files(std::string_view pattern) = 0;
 
   /// Puts into names the directories directly in directory (empty: the
   /// current one), sorted by byte order, leaving out names that begin with

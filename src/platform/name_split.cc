@@ -31,19 +31,18 @@ bool has_wildcards(std::string_view text) {
 }
 
 /// Puts text into field; a text that does not fit leaves the field empty and
-/// clears ok.
+/// clears fits.
 template <std::size_t N>
-void fill(FixedText<N>& field, std::string_view text, bool& ok) {
+void fill(FixedText<N>& field, std::string_view text, bool& fits) {
   if (!field.assign(text)) {
     field.clear();
-    ok = false;
+    fits = false;
   }
 }
 
 }  // namespace
 
-int fnsplit(std::string_view path, DriveText& drive, PathText& dir,
-            NameText& name, NameText& ext) {
+SplitName split_name(std::string_view path) {
   path = skip_blanks(path);
   std::string_view drive_part = path.substr(0, drive_length(path));
   std::string_view rest = path.substr(drive_part.size());
@@ -59,20 +58,13 @@ int fnsplit(std::string_view path, DriveText& drive, PathText& dir,
   std::string_view ext_part =
       dot == std::string_view::npos ? std::string_view{} : last.substr(dot);
 
-  bool ok = true;
-  fill(drive, drive_part, ok);
-  fill(dir, dir_part, ok);
-  fill(name, name_part, ok);
-  fill(ext, ext_part, ok);
-  if (!ok) return -1;
-
-  int flags = 0;
-  if (has_wildcards(last)) flags |= kWildcards;
-  if (!ext_part.empty()) flags |= kExtension;
-  if (!name_part.empty()) flags |= kFilename;
-  if (!dir_part.empty()) flags |= kDirectory;
-  if (!drive_part.empty()) flags |= kDrive;
-  return flags;
+  SplitName parts;
+  fill(parts.drive, drive_part, parts.fits);
+  fill(parts.directory, dir_part, parts.fits);
+  fill(parts.name, name_part, parts.fits);
+  fill(parts.extension, ext_part, parts.fits);
+  parts.has_wildcards = has_wildcards(last);
+  return parts;
 }
 
 std::size_t final_component_length(std::string_view path) {

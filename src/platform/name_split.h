@@ -15,23 +15,22 @@ using PathText = FixedText<kPathMax + 1>;
 using DriveText = FixedText<3>;
 using NameText = FixedText<kNameMax + 1>;
 
-/// Flag bits of fnsplit's result.
-enum SplitFlag : int {
-  kWildcards = 1,
-  kExtension = 2,
-  kFilename = 4,
-  kDirectory = 8,
-  kDrive = 16,
+/// A path in its parts, as split_name gives them.
+struct SplitName {
+  DriveText drive;     ///< The drive part ("C:"), or empty.
+  PathText directory;  ///< Up to and including the last "/" or "\".
+  NameText name;       ///< The final component up to its last dot.
+  NameText extension;  ///< That last dot and what follows it.
+  /// The final component holds a wildcard ("*" or "?").
+  bool has_wildcards = false;
+  /// Every part fitted its field; a part that did not is left empty.
+  bool fits = true;
 };
 
-/// Splits a path into drive ("C:"), directory (up to and including the last
-/// "/" or "\"), name and extension (the last dot of the final component and
-/// what follows). Leading blanks are skipped. A final component of "." or ".."
-/// belongs to the directory. Returns the SplitFlag bits; a part that does not
-/// fit its field is left empty and the result is -1 (callers refuse such
-/// names before splitting them).
-int fnsplit(std::string_view path, DriveText& drive, PathText& dir,
-            NameText& name, NameText& ext);
+/// Splits a path into drive, directory, name and extension. Leading blanks
+/// are skipped. A final component of "." or ".." belongs to the directory.
+/// Callers refuse names too long for the parts before splitting them.
+SplitName split_name(std::string_view path);
 
 /// Length of the final component of a path (what follows the last separator
 /// and any drive part), for the length checks made before a name is split.

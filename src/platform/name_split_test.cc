@@ -9,7 +9,8 @@ namespace {
 struct SplitCase {
   std::string path;
   std::string drive, dir, name, ext;
-  int flags;
+  bool wildcards;
+  bool fits = true;
 };
 
 const std::string kLongName(200, 'n');
@@ -17,48 +18,44 @@ const std::string kName255(255, 'n');
 const std::string kDir4095 = std::string(4094, 'd') + "/";
 
 const SplitCase kSplitCases[] = {
-    {"C:\\GIFS\\A.GIF", "C:", "\\GIFS\\", "A", ".GIF",
-     kExtension | kFilename | kDirectory | kDrive},
-    {"*.GIF", "", "", "*", ".GIF", kWildcards | kExtension | kFilename},
-    {"pic", "", "", "pic", "", kFilename},
-    {"", "", "", "", "", 0},
-    {"   a.gif", "", "", "a", ".gif", kExtension | kFilename},
-    {"a:b", "a:", "", "b", "", kFilename | kDrive},
-    {"C:", "C:", "", "", "", kDrive},
-    {"dir/", "", "dir/", "", "", kDirectory},
-    {"a.b.gif", "", "", "a.b", ".gif", kExtension | kFilename},
-    {"dot.dir/file", "", "dot.dir/", "file", "", kFilename | kDirectory},
-    {"a.", "", "", "a", ".", kExtension | kFilename},
-    {".profile", "", "", "", ".profile", kExtension},
-    {".", "", ".", "", "", kDirectory},
-    {"..", "", "..", "", "", kDirectory},
-    {"x/..", "", "x/..", "", "", kDirectory},
-    {"x\\.", "", "x\\.", "", "", kDirectory},
-    {"/tmp\\sub/x?.gif", "", "/tmp\\sub/", "x?", ".gif",
-     kWildcards | kExtension | kFilename | kDirectory},
-    {"d*r/a.gif", "", "d*r/", "a", ".gif", kExtension | kFilename | kDirectory},
-    {"a.g?f", "", "", "a", ".g?f", kWildcards | kExtension | kFilename},
-    {kLongName + ".jpeg", "", "", kLongName, ".jpeg", kExtension | kFilename},
-    {kName255, "", "", kName255, "", kFilename},
-    {kDir4095, "", kDir4095, "", "", kDirectory},
+    {"C:\\GIFS\\A.GIF", "C:", "\\GIFS\\", "A", ".GIF", false},
+    {"*.GIF", "", "", "*", ".GIF", true},
+    {"pic", "", "", "pic", "", false},
+    {"", "", "", "", "", false},
+    {"   a.gif", "", "", "a", ".gif", false},
+    {"a:b", "a:", "", "b", "", false},
+    {"C:", "C:", "", "", "", false},
+    {"dir/", "", "dir/", "", "", false},
+    {"a.b.gif", "", "", "a.b", ".gif", false},
+    {"dot.dir/file", "", "dot.dir/", "file", "", false},
+    {"a.", "", "", "a", ".", false},
+    {".profile", "", "", "", ".profile", false},
+    {".", "", ".", "", "", false},
+    {"..", "", "..", "", "", false},
+    {"x/..", "", "x/..", "", "", false},
+    {"x\\.", "", "x\\.", "", "", false},
+    {"/tmp\\sub/x?.gif", "", "/tmp\\sub/", "x?", ".gif", true},
+    {"d*r/a.gif", "", "d*r/", "a", ".gif", false},
+    {"a.g?f", "", "", "a", ".g?f", true},
+    {kLongName + ".jpeg", "", "", kLongName, ".jpeg", false},
+    {kName255, "", "", kName255, "", false},
+    {kDir4095, "", kDir4095, "", "", false},
     // A part that does not fit is left empty; the others are still filled.
-    {"d/" + kName255 + "n.gif", "", "d/", "", ".gif", -1},
-    {"d/a." + kName255, "", "d/", "a", "", -1},
-    {"d" + kDir4095 + "a.gif", "", "", "a", ".gif", -1},
+    {"d/" + kName255 + "n.gif", "", "d/", "", ".gif", false, false},
+    {"d/a." + kName255, "", "d/", "a", "", false, false},
+    {"d" + kDir4095 + "a.gif", "", "", "a", ".gif", false, false},
 };
 
 TEST(NameSplit, SplitsIntoParts) {
   for (const SplitCase& c : kSplitCases) {
     SCOPED_TRACE("path \"" + c.path.substr(0, 60) + "\"");
-    DriveText drive;
-    PathText dir;
-    NameText name, ext;
-    drive.assign("old");
-    EXPECT_EQ(fnsplit(c.path, drive, dir, name, ext), c.flags);
-    EXPECT_EQ(drive.view(), c.drive);
-    EXPECT_EQ(dir.view(), c.dir);
-    EXPECT_EQ(name.view(), c.name);
-    EXPECT_EQ(ext.view(), c.ext);
+    const SplitName parts = split_name(c.path);
+    EXPECT_EQ(parts.drive.view(), c.drive);
+    EXPECT_EQ(parts.directory.view(), c.dir);
+    EXPECT_EQ(parts.name.view(), c.name);
+    EXPECT_EQ(parts.extension.view(), c.ext);
+    EXPECT_EQ(parts.has_wildcards, c.wildcards);
+    EXPECT_EQ(parts.fits, c.fits);
   }
 }
 

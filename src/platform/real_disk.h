@@ -20,7 +20,9 @@
 /// regular file is written into a hidden temporary file beside it
 /// (".NAME.picnote-XXXXXX") and renamed onto its name at a clean close; a
 /// device, FIFO or /proc link named as the destination is written straight
-/// through.
+/// through. Its parts are in files by job: real_disk.cc, buffered_reads.cc,
+/// buffered_writes.cc, standard_streams.cc, file_replacement.cc,
+/// replacement_close.cc, case_index.cc and directory_listing.cc.
 class RealDisk : public Disk {
  public:
   /// Files that may be open at once.
@@ -73,8 +75,7 @@ class RealDisk : public Disk {
   bool identify(std::string_view name, FileIdentity& identity) override;
   std::string resolve_case(std::string_view name) override;
 
-  int findfirst(std::string_view pattern, FindRecord& record) override;
-  int findnext(FindRecord& record) override;
+  std::vector<std::string> matching_files(std::string_view pattern) override;
   int subdirectories(std::string_view directory,
                      std::vector<std::string>& names) override;
   int make_directory(std::string_view name) override;

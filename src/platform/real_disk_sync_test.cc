@@ -78,9 +78,8 @@ TEST_F(SyncedDisk, ALookAtAWaitingFilesNameSeesItInPlace) {
        }},
       {"search",
        [](RealDisk& disk, const TempDir& dir) {
-         FindRecord record;
-         return disk.findfirst(dir.at("*.gif"), record) == 0 &&
-                record.ff_name.view() == "new.gif";
+         return disk.matching_files(dir.at("*.gif")) ==
+                std::vector<std::string>{"new.gif"};
        }},
   };
   for (const Case& c : cases) {

@@ -252,9 +252,11 @@ bool fill_source(RunState& rs, std::string_view name) {
     return false;
   }
   rs.source_file.assign(name);
-  rs.sflags = static_cast<std::int16_t>(
-      fnsplit(rs.source_file.view(), rs.sdrive, rs.sdir, rs.sfile, rs.sext));
-  if (rs.sflags & kExtension) return true;
+  const SplitName parts = split_name(rs.source_file.view());
+  rs.source_parts().keep(parts);
+  rs.source_has_wildcards = parts.has_wildcards;
+  rs.source_has_extension = !parts.extension.empty();
+  if (rs.source_has_extension) return true;
   if (!name_fits(name, kDefaultExtension.size())) {
     rs.source_file.clear();
     rs.refuse_long_name(name);
@@ -264,14 +266,16 @@ bool fill_source(RunState& rs, std::string_view name) {
   return true;
 }
 
-bool fill_slot(RunState& rs, PathText& slot, DriveText& drive, PathText& dir,
-               NameText& file, NameText& ext, std::string_view name) {
+/// Puts name into slot and its parts into their fields; false (the name
+/// refused) when it is too long for them.
+bool fill_slot(RunState& rs, PathText& slot, const NamePartFields& parts,
+               std::string_view name) {
   if (!name_fits(name, 0)) {
     rs.refuse_long_name(name);
     return false;
   }
   slot.assign(name);
-  fnsplit(slot.view(), drive, dir, file, ext);
+  parts.keep(split_name(slot.view()));
   return true;
 }
 
@@ -285,11 +289,9 @@ bool take_name(RunState& rs, std::string_view name) {
         rs.commfunc != kInfo) {
       rs.stdout_dest = 1;
     }
-    return fill_slot(rs, rs.dest_file, rs.ddrive, rs.ddir, rs.dfile, rs.dext,
-                     name);
+    return fill_slot(rs, rs.dest_file, rs.dest_parts(), name);
   }
-  return fill_slot(rs, rs.text_file, rs.tdrive, rs.tdir, rs.tfile, rs.text,
-                   name);
+  return fill_slot(rs, rs.text_file, rs.text_parts(), name);
 }
 
 /// How many names each command reads: source, then destination or search
@@ -328,7 +330,7 @@ bool refuse_stream_misuse(RunState& rs) {
   } else if (rs.in_place != 0 && rs.stdin_source != 0) {
     why = "--in-place replaces files; standard input (-) is none";
   } else if (rs.stdout_dest != 0 && rs.commfunc == kCreate &&
-             (rs.sflags & kWildcards) != 0) {
+             rs.source_has_wildcards) {
     why = "standard output (-) takes the copy of one GIF, not of a pattern";
   }
   if (!why) return false;
@@ -339,12 +341,10 @@ bool refuse_stream_misuse(RunState& rs) {
 /// The names the messages show for standard input and output.
 void name_standard_streams(RunState& rs) {
   if (rs.stdin_source != 0) {
-    fill_slot(rs, rs.source_file, rs.sdrive, rs.sdir, rs.sfile, rs.sext,
-              "(stdin)");
+    fill_slot(rs, rs.source_file, rs.source_parts(), "(stdin)");
   }
   if (rs.stdout_dest != 0) {
-    fill_slot(rs, rs.dest_file, rs.ddrive, rs.ddir, rs.dfile, rs.dext,
-              kStandardOutputName);
+    fill_slot(rs, rs.dest_file, rs.dest_parts(), kStandardOutputName);
   }
 }
 
@@ -463,8 +463,7 @@ bool settle_directory_destination(RunState& rs) {
     name += '/';
   }
   if (rs.commfunc == kCreate) name += "*.*";
-  return fill_slot(rs, rs.dest_file, rs.ddrive, rs.ddir, rs.dfile, rs.dext,
-                   name);
+  return fill_slot(rs, rs.dest_file, rs.dest_parts(), name);
 }
 
 /// What --help adds after the help text: how names are taken here, and the

@@ -12,9 +12,9 @@
 #include "commands/json_record.h"
 #include "platform/name_split.h"
 #include "platform/parent_directories.h"
+#include "run/disk_problems.h"
 #include "run/listed_files.h"
 #include "run/quiet_results.h"
-#include "run/disk_problems.h"
 #include "run/run_progress.h"
 #include "run/run_state.h"
 
@@ -60,8 +60,10 @@ void visit_file(RunState& rs) {
 bool is_own_output(RunState& rs) {
   if (rs.written.empty()) return false;
   std::string name(rs.sdrive.view());
-  name.append(rs.sdir.view()).append(rs.ffblk.ff_name.view());
-  return rs.written.holds_file(rs.disk, name);
+  name.append(rs.sdir.view()).append(rs.found_name.view());
+  if (!rs.written.holds_file(rs.disk, name)) return false;
+  rs.list_file_problem(name, "written by this run; not read as a source");
+  return true;
 }
 
 namespace {
@@ -73,13 +75,13 @@ bool make_display_name(RunState& rs) {
   rs.source_file.append(rs.sdir.view());
   rs.namelen =
       static_cast<std::int16_t>(rs.source_file.size() + kShortNameWidth);
-  if (!rs.source_file.append(rs.ffblk.ff_name.view())) {
+  if (!rs.source_file.append(rs.found_name.view())) {
     rs.refuse_long_name(std::string(rs.source_file.view()) +
-                        rs.ffblk.ff_name.c_str());
+                        rs.found_name.c_str());
     rs.err_flag = 1;
     return false;
   }
-  fnsplit(rs.source_file.view(), rs.sdrive, rs.sdir, rs.sfile, rs.sext);
+  rs.source_parts().keep(split_name(rs.source_file.view()));
   rs.source_file.pad_to(static_cast<std::size_t>(rs.namelen));
   return true;
 }
@@ -88,7 +90,7 @@ bool make_display_name(RunState& rs) {
 /// parser appends to a name typed without an extension.
 std::string_view typed_source(const RunState& rs) {
   std::string_view name = rs.source_file.view();
-  if ((rs.sflags & kExtension) == 0 && name.ends_with(kDefaultExtension)) {
+  if (!rs.source_has_extension && name.ends_with(kDefaultExtension)) {
     name.remove_suffix(kDefaultExtension.size());
   }
   return name;
@@ -121,20 +123,20 @@ void make_exact_display_name(RunState& rs) {
   rs.namelen = static_cast<std::int16_t>(rs.sdrive.size() + rs.sdir.size() +
                                          kShortNameWidth);
   rs.source_file.assign(name);
-  fnsplit(rs.source_file.view(), rs.sdrive, rs.sdir, rs.sfile, rs.sext);
+  rs.source_parts().keep(split_name(rs.source_file.view()));
   rs.source_file.pad_to(static_cast<std::size_t>(rs.namelen));
 }
 
 /// A name without wildcards that matches more than one file without regard
 /// to case is reported with the files it matches, and nothing is done.
 bool is_ambiguous(RunState& rs) {
-  if ((rs.sflags & kWildcards) != 0) return false;
+  if (rs.source_has_wildcards) return false;
   std::vector<std::string> matches;
   const std::string dir =
       std::string(rs.sdrive.view()) + std::string(rs.sdir.view());
-  for (int found = rs.disk.findfirst(rs.source_file.view(), rs.ffblk);
-       found == 0; found = rs.disk.findnext(rs.ffblk)) {
-    matches.push_back(dir + std::string(rs.ffblk.ff_name.view()));
+  for (const std::string& name :
+       rs.disk.matching_files(rs.source_file.view())) {
+    matches.push_back(dir + name);
   }
   if (matches.size() < 2) return false;
   std::string listed;
@@ -177,7 +179,7 @@ void say_no_files(RunState& rs) {
     rs.con.print("No files found.\n");
   }
   const std::string_view typed = typed_source(rs);
-  if ((rs.sflags & kWildcards) != 0 || typed.empty()) return;
+  if (rs.source_has_wildcards || typed.empty()) return;
   rs.report_file_problem(typed, missing_reason(rs, typed));
   rs.warn_flag = 1;
 }
@@ -214,11 +216,9 @@ TreeWalk start_walk(const RunState& rs) {
   TreeWalk walk;
   walk.drive = rs.sdrive.view();
   walk.top = rs.sdir.view();
-  DriveText drive;
-  PathText dir;
-  NameText file, ext;
-  fnsplit(rs.source_file.view(), drive, dir, file, ext);
-  walk.final_part = std::string(file.view()) + std::string(ext.view());
+  const SplitName parts = split_name(rs.source_file.view());
+  walk.final_part =
+      std::string(parts.name.view()) + std::string(parts.extension.view());
   walk.dest_top = rs.ddir.view();
   // A fixed destination name stays one file; a "*" name, or the extract
   // command's named directory, follows the sources down.
@@ -256,8 +256,8 @@ bool make_destination_directory(RunState& rs, const TreeWalk& walk) {
   const std::string directory =
       std::string(rs.ddrive.view()) + std::string(rs.ddir.view());
   if (make_parent_directories(rs.disk, directory)) return true;
-  rs.con.eprintf("picnote: cannot make directory %s: %s\n", directory.c_str(),
-                 rs.disk.last_error().c_str());
+  rs.report_file_problem(directory,
+                         "cannot make directory: " + rs.disk.last_error());
   rs.err_flag = 1;
   return false;
 }
@@ -268,14 +268,11 @@ bool visit_directory_files(RunState& rs, const TreeWalk& walk) {
   std::string pattern = walk.drive;
   pattern.append(rs.sdir.view()).append(walk.final_part);
   bool first = true;
-  bool counted = false;
-  for (int found = rs.disk.findfirst(pattern, rs.ffblk); found == 0;
-       found = rs.disk.findnext(rs.ffblk)) {
-    // The search lists the directory's matches at once: counted ahead.
-    if (!counted) {
-      progress_files_found(rs, rs.ffblk.ff_reserved_matches.size(), false);
-      counted = true;
-    }
+  const std::vector<std::string> names = rs.disk.matching_files(pattern);
+  // The search lists the directory's matches at once: counted ahead.
+  if (!names.empty()) progress_files_found(rs, names.size(), false);
+  for (const std::string& name : names) {
+    rs.found_name.assign(name);
     if (is_own_output(rs)) {
       progress_file_passed_over(rs);
       continue;
@@ -299,9 +296,8 @@ TreeLevel list_level(RunState& rs, const TreeWalk& walk,
   level.path_size = path.size();
   const std::string directory = walk.drive + walk.top + path;
   if (rs.disk.subdirectories(directory, level.names) != 0) {
-    rs.con.eprintf("picnote: cannot read directory %s: %s\n",
-                   shown_directory(walk, path).c_str(),
-                   rs.disk.last_error().c_str());
+    rs.report_file_problem(shown_directory(walk, path),
+                           "cannot read directory: " + rs.disk.last_error());
     rs.warn_flag = 1;
   }
   return level;
@@ -377,18 +373,18 @@ void do_files(RunState& rs) {
   }
   if (is_ambiguous(rs)) return;
   // Ends with the last match, or when Esc is pressed.
-  bool done = rs.disk.findfirst(rs.source_file.view(), rs.ffblk) != 0;
-  if (done) say_no_files(rs);
-  if (!done)
-    progress_files_found(rs, rs.ffblk.ff_reserved_matches.size(), true);
-  while (!done) {
-    const bool own_output = is_own_output(rs);
-    if (own_output) progress_file_passed_over(rs);
-    if (!own_output) {
-      ++rs.filecount;
-      if (make_display_name(rs)) visit_file(rs);
+  const std::vector<std::string> names =
+      rs.disk.matching_files(rs.source_file.view());
+  if (names.empty()) say_no_files(rs);
+  if (!names.empty()) progress_files_found(rs, names.size(), true);
+  for (const std::string& name : names) {
+    rs.found_name.assign(name);
+    if (is_own_output(rs)) {
+      progress_file_passed_over(rs);
+      continue;
     }
-    done = rs.disk.findnext(rs.ffblk) != 0;
-    if (!own_output && check_for_escape(rs)) done = true;
+    ++rs.filecount;
+    if (make_display_name(rs)) visit_file(rs);
+    if (check_for_escape(rs)) break;
   }
 }

@@ -43,7 +43,7 @@ bool take_listed_name(RunState& rs, const std::string& name) {
     return false;
   }
   rs.source_file.assign(name);
-  fnsplit(rs.source_file.view(), rs.sdrive, rs.sdir, rs.sfile, rs.sext);
+  rs.source_parts().keep(split_name(rs.source_file.view()));
   rs.namelen = static_cast<std::int16_t>(rs.sdrive.size() + rs.sdir.size() +
                                          kShortNameWidth);
   rs.source_file.pad_to(static_cast<std::size_t>(rs.namelen));

@@ -27,6 +27,9 @@ void RunState::report_failed_open(const char* message, std::string_view name) {
   } else {
     con.eprintf("%s %.*s: %s\n", message, static_cast<int>(name.size()),
                 name.data(), reason.c_str());
+    // The message above is the screen's; this line is the one a script
+    // collecting the error output reads.
+    list_file_problem(name, reason);
   }
   err_flag = 1;
 }
@@ -41,4 +44,8 @@ void RunState::report_file_problem(std::string_view name,
   std::string line = "picnote: ";
   line.append(name).append(": ").append(what).append("\n");
   con.print_error(line);
+}
+
+void RunState::list_file_problem(std::string_view name, std::string_view what) {
+  if (!con.errors_on_screen()) report_file_problem(name, what);
 }

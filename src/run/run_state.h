@@ -12,7 +12,8 @@
 //
 // The command line and the file loop
 //   commfunc     the command chosen, one of Command (create by default)
-//   sflags       the SplitFlag bits that fnsplit gave for the source name
+//   source_has_wildcards source_has_extension  what split_name found in
+//                the source name as typed
 //   source_file  the source name or pattern; during the loop, the current
 //                file's name padded with blanks to namelen for display
 //   dest_file    the destination name: the create command's copy, or the
@@ -23,11 +24,10 @@
 //                comment
 //   sdrive sdir sfile sext (and d..., t...)  drive, directory, name and
 //                extension of each name; text is the text file's extension
-//   fnsplit      splits a path into those four parts (platform/name_split.h)
-//   ffblk        "find-first block": the directory-search record that
-//                findfirst and findnext fill; ff_name is the name found
-//   done         (a local of the file loop) true ends it: no more files,
-//                or Esc
+//   split_name   splits a path into those four parts (platform/name_split.h);
+//                source_parts() (dest_parts(), text_parts()) keep them
+//   found_name   the name the directory search (Disk::matching_files) found
+//                for the current file, without its directory
 //   namelen      the width display names are padded to
 //
 // The current file and its walk
@@ -109,8 +109,10 @@ struct RunSettings {
   /// 1 after --help: the help text is followed by notes on names and on the
   /// long options.
   std::int16_t help_notes = 0;
-  /// The SplitFlag bits of the source name as typed.
-  std::int16_t sflags = 0;
+  /// What the source name as typed holds: wildcards in its final part, an
+  /// extension.
+  bool source_has_wildcards = false;
+  bool source_has_extension = false;
   /// 1 after --overwrite: the create and extract commands may write over any
   /// existing file under a destination name.
   std::int16_t overwrite = 0;
@@ -150,6 +152,22 @@ struct RunSettings {
   std::int16_t preserve = 0;
 };
 
+/// The fields that keep the parts of one of the run's names (the s..., d...
+/// or t... ones).
+struct NamePartFields {
+  DriveText& drive;
+  PathText& directory;
+  NameText& name;
+  NameText& extension;
+  /// Puts the parts of a split name into the fields.
+  void keep(const SplitName& parts) const {
+    drive = parts.drive;
+    directory = parts.directory;
+    name = parts.name;
+    extension = parts.extension;
+  }
+};
+
 /// The names of the run and their parts. Typed on the command line; during
 /// the file loop source_file, the s... parts and the names derived from it
 /// (the destination under "*", the text files) are the current file's.
@@ -168,11 +186,18 @@ struct RunNames {
   PathText sdir, ddir, tdir;
   NameText sfile, dfile, tfile;
   NameText sext, dext, text;
+
+  /// The fields of the source's, the destination's and the text file's
+  /// parts.
+  NamePartFields source_parts() { return {sdrive, sdir, sfile, sext}; }
+  NamePartFields dest_parts() { return {ddrive, ddir, dfile, dext}; }
+  NamePartFields text_parts() { return {tdrive, tdir, tfile, text}; }
 };
 
 /// Where the file loop stands: the directory search and its counts.
 struct FileWalk {
-  FindRecord ffblk;
+  /// The current file's name as the directory search found it.
+  NameText found_name;
   /// Counts are 32-bit so that runs over 32767 files still count right.
   std::int32_t filecount = 0;
   std::int32_t foundcount = 0;
@@ -281,6 +306,12 @@ struct RunState : RunSettings, RunNames, FileWalk, CurrentFile, RunBuffers {
   /// cannot be opened, draws a warning or is passed over gets one, in walk
   /// order, so that the error output is a list a script can read.
   void report_file_problem(std::string_view name, std::string_view what);
+  /// The same line, for a problem whose message the screen shows already
+  /// (no GIF, an early end, a failed open, an input named as the output) or
+  /// that the screen never told (a match the run wrote itself): written
+  /// only where the error output is not on the screen (a pipe, a file, a
+  /// quiet run), so that the screen stays as it is drawn.
+  void list_file_problem(std::string_view name, std::string_view what);
   /// "Name too long: " and the name on the error output. A name that cannot
   /// be held is refused whole: a cut name can mean another file.
   void refuse_long_name(std::string_view name);

@@ -71,8 +71,8 @@ TEST_P(InPlaceOverCorpus, EachFileIsWhatACopyElsewhereIs) {
   for (const std::string& file : files) {
     const std::string name = fs::path(file).filename().string();
     const bool cut = replaced.err.find("picnote: ip/" + name +
-                                       " ends before its trailer and was kept"
-                                       " as it is\n") != std::string::npos;
+                                       ": ends before its trailer; kept as it"
+                                       " is\n") != std::string::npos;
     // A cut source is kept as it was rather than replaced by its copy.
     const std::string expected = dir.read((cut ? "in/" : "out/") + name);
     EXPECT_EQ(dir.read("ip/" + name), expected) << name;
@@ -193,7 +193,7 @@ TEST(InPlace, KeepsASourceThatEndsBeforeItsTrailer) {
   const BinaryRun run = run_in(dir, {"/c", "--in-place", "cut.gif", "--comment", "y"});
   EXPECT_EQ(run.exit_status, 2) << describe(run);
   EXPECT_EQ(run.err,
-            "picnote: cut.gif ends before its trailer and was kept as it is\n");
+            "picnote: cut.gif: ends before its trailer; kept as it is\n");
   EXPECT_EQ(dir.read("cut.gif"), cut);
   EXPECT_EQ(stat_of(path).st_ino, before.st_ino);
   EXPECT_EQ(dir.names(), "cut.gif");

@@ -258,7 +258,13 @@ class JsonRun : public testing::Test {
 TEST_F(JsonRun, InfoGivesEveryFileAsAFullWalkSeesIt) {
   const BinaryRun got = run({"/i", "--json", "fx/*.gif"});
   expect_records(got, expected([](const Facts&) { return true; }));
-  EXPECT_EQ(got.err, "");
+  // Each file the records tell of trouble with, once more on the error
+  // output, in the same order.
+  EXPECT_EQ(got.err,
+            "picnote: fx/h-cut.gif: ends before its trailer\n"
+            "picnote: fx/i-not.gif: not a GIF file\n"
+            "picnote: fx/zz-minusnode-notrailer.gif: ends before its "
+            "trailer\n");
   // The folder holds a file that is no GIF and one cut short.
   EXPECT_EQ(got.exit_status, 2);
 }

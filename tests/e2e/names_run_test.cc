@@ -132,7 +132,7 @@ const NameCase kShellExpanded[] = {
     {"create, the destination is the source in other letters",
      {"/c", "A.GIF", "a.gif", "plain.txt"},
      " \nCreating a.gif " + warning("a.gif       ") + " \nDone.\n",
-     "",
+     "picnote: a.gif: is an input of this run; not written over\n",
      2,
      {}},
     {"create, the text file is the third of three GIFs",
@@ -198,7 +198,7 @@ const NameCase kShellExpanded[] = {
     {"--overwrite still never writes over the source",
      {"/c", "a.gif", "./a.gif", "--overwrite"},
      " \nCreating ./a.gif " + warning("./a.gif     ") + " \nDone.\n",
-     "",
+     "picnote: ./a.gif: is an input of this run; not written over\n",
      2,
      {}},
     // Only a file that holds what the command writes is written over.
@@ -292,7 +292,7 @@ const NameCase kDirectoryDestinations[] = {
      {"/c", "a.gif", "none/"},
      " \nCreating none/a.gif ",
      "\n\nError opening destination GIF file none/a.gif: No such file or "
-     "directory\n",
+     "directory\npicnote: none/a.gif: No such file or directory\n",
      2,
      {}},
     {"extract into a directory",

@@ -156,7 +156,7 @@ const OwnOutputCase kCases[] = {
      {},
      {"/c", "*.gif", "y.gif", "--overwrite", "--comment", "z"},
      " \nCreating y.gif  \nDone.\n",
-     "",
+     "picnote: y.gif: written by this run; not read as a source\n",
      0,
      {{"x.gif", kLower}, {"y.gif", picture(1, "z").str()}}},
     {"/c: x.gif and x.GIF bound for one copy",

@@ -217,7 +217,7 @@ TEST_F(RecursiveRun, AnUnreadableFolderIsReportedAndPassedOver) {
   options.dir = dir_.path();
   options.wrapper = nobody;
   const std::string denied =
-      "picnote: cannot read directory tree/locked/: Permission denied\n";
+      "picnote: tree/locked/: cannot read directory: Permission denied\n";
   const BinaryRun listing = run_binary({"/i", "-r", "tree/*.gif"}, options);
   EXPECT_EQ(listing.err, denied);
   EXPECT_EQ(listing.exit_status, 2);

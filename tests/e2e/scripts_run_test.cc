@@ -163,7 +163,7 @@ TEST(ScriptsRun, QuietLeavesOnlyTheResults) {
        {},
        "",
        "Error opening destination GIF file nodir/a.gif: No such file or "
-       "directory\n",
+       "directory\npicnote: nodir/a.gif: No such file or directory\n",
        2},
       {"create, a full disk: the screen text's line on the error output",
        {"-q", "/c", "a.gif", "/dev/full"},

@@ -452,7 +452,7 @@ TEST_F(AllOrNothing, AnotherUsersFilesAreReplacedOnlyWhereTheyAllowIt) {
   const std::string copy = GifBytes::header().image().trailer().str();
   const std::string denied =
       "\n\nError opening destination GIF file out/root.gif: Permission "
-      "denied\n";
+      "denied\npicnote: out/root.gif: Permission denied\n";
   struct Case {
     const char* what;
     mode_t directory;

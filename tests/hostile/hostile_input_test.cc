@@ -135,9 +135,9 @@ TEST_F(HostileInput, FileWithoutReadRightIsReportedAndTheRunGoesOn) {
   BinaryRun info = picnote({"/i", "*.gif"}, options);
   EXPECT_EQ(info.out, kBanner + info_entry(padded("open.gif")))
       << describe(info);
-  EXPECT_EQ(
-      info.err,
-      "\n\nError opening source GIF file secret.gif: Permission denied\n");
+  EXPECT_EQ(info.err,
+            "\n\nError opening source GIF file secret.gif: Permission denied\n"
+            "picnote: secret.gif: Permission denied\n");
   EXPECT_EQ(info.exit_status, 2);
 
   // The destination is created only once the source is open: nothing of
@@ -146,9 +146,9 @@ TEST_F(HostileInput, FileWithoutReadRightIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(create.out,
             kBanner + " \nCreating open.new " + " \nCreating secret.new ")
       << describe(create);
-  EXPECT_EQ(
-      create.err,
-      "\n\nError opening source GIF file secret.gif: Permission denied\n");
+  EXPECT_EQ(create.err,
+            "\n\nError opening source GIF file secret.gif: Permission denied\n"
+            "picnote: secret.gif: Permission denied\n");
   EXPECT_EQ(create.exit_status, 2);
   EXPECT_EQ(dir_.read("open.new"), kGifWithoutComment);
   EXPECT_FALSE(dir_.exists("secret.new"));
@@ -180,7 +180,7 @@ TEST_F(HostileInput, FilesShorterThanTheHeaderAreNotTakenForGifs) {
       SCOPED_TRACE(c.args[0]);
       BinaryRun run = picnote(c.args);
       EXPECT_EQ(run.out, c.out_for_non_gif) << describe(run);
-      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.err, "picnote: s.gif: not a GIF file\n");
       EXPECT_EQ(run.exit_status, 2);
       EXPECT_EQ(directory_listing(dir_.path()), std::set<std::string>{"s.gif"});
     }
@@ -195,7 +195,10 @@ TEST_F(HostileInput, CreateFillsAShortHeaderWithZerosAndSaysTheFileEnded) {
     dir_.write("s.gif", source);
     BinaryRun run = picnote({"/c", "s.gif", "out.gif"});
     EXPECT_EQ(run.exit_status, 2) << describe(run);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err,
+              n < 3 ? "picnote: s.gif: not a GIF file\n"
+                    : "picnote: s.gif: ends before its trailer; the copy "
+                      "holds what there was\n");
     if (n < 3) {
       // Not even the signature: nothing is written.
       EXPECT_EQ(run.out, creating + " \n" + padded("s.gif") +
@@ -215,12 +218,13 @@ TEST_F(HostileInput, CreateFillsAShortHeaderWithZerosAndSaysTheFileEnded) {
 
 // ------------------------------------------------------------- exit status
 
-/// A folder of files and the status of each command over all of them, in
-/// the order /c, /e, /d, /f, /i.
+/// A folder of files (fN/ for the Nth case) and the status and error output
+/// of each command over all of them, in the order /c, /e, /d, /f, /i.
 struct StatusCase {
   const char* what;
   std::vector<std::pair<std::string, std::string>> files;
   std::array<int, 5> statuses;
+  std::array<std::string, 5> errs;
 };
 
 TEST_F(HostileInput, StatusTellsAScriptOfEveryFileThatWasNoGifOrEndedEarly) {
@@ -235,22 +239,39 @@ TEST_F(HostileInput, StatusTellsAScriptOfEveryFileThatWasNoGifOrEndedEarly) {
                                      .trailer()
                                      .str();
   const std::string old = GifBytes::header("87a").image().trailer().str();
+  const std::string not_gif = "picnote: f4/b.gif: not a GIF file\n";
+  const std::string copied_cut =
+      ": ends before its trailer; the copy holds what there was\n";
+  const std::string cut_short = "picnote: f5/b.gif: ends before its trailer\n";
+  const std::string cut_after = "picnote: f6/a.gif: ends before its trailer\n";
   const StatusCase cases[] = {
       {"sound files",
        {{"a.gif", kGif}, {"b.gif", kGifWithoutComment}},
-       {0, 0, 0, 0, 0}},
-      {"a stray zero byte", {{"a.gif", stray_zero}}, {0, 0, 0, 0, 0}},
+       {0, 0, 0, 0, 0},
+       {"", "", "", "", ""}},
+      {"a stray zero byte",
+       {{"a.gif", stray_zero}},
+       {0, 0, 0, 0, 0},
+       {"", "", "", "", ""}},
       {"GIF87a, walked alike",
        {{"a.gif", kGif}, {"b.gif", old}},
-       {0, 0, 0, 0, 0}},
+       {0, 0, 0, 0, 0},
+       {"", "", "", "", ""}},
       {"one not a GIF",
        {{"a.gif", kGif}, {"b.gif", "PNG and so on"}},
-       {2, 2, 2, 2, 2}},
-      {"one cut short", {{"a.gif", kGif}, {"b.gif", cut}}, {2, 2, 2, 2, 2}},
+       {2, 2, 2, 2, 2},
+       {not_gif, not_gif, not_gif, not_gif, not_gif}},
+      {"one cut short",
+       {{"a.gif", kGif}, {"b.gif", cut}},
+       {2, 2, 2, 2, 2},
+       {"picnote: f5/b.gif" + copied_cut, cut_short, cut_short, cut_short,
+        cut_short}},
       // The info command walks on past the comment and meets the end too.
       {"cut after the comment",
        {{"a.gif", cut_after_comment}},
-       {2, 2, 2, 2, 2}},
+       {2, 2, 2, 2, 2},
+       {"picnote: f6/a.gif" + copied_cut, cut_after, cut_after, cut_after,
+        cut_after}},
   };
   int folder = 0;
   for (const StatusCase& c : cases) {
@@ -272,8 +293,9 @@ TEST_F(HostileInput, StatusTellsAScriptOfEveryFileThatWasNoGifOrEndedEarly) {
       SCOPED_TRACE(runs[i].args[0]);
       BinaryRun run = picnote(runs[i].args);
       EXPECT_EQ(run.exit_status, c.statuses[i]) << describe(run);
-      EXPECT_EQ(run.err, "");
-      // The screen still closes as always: only the status tells.
+      EXPECT_EQ(run.err, c.errs[i]);
+      // The screen still closes as always: the status and the error output
+      // tell.
       EXPECT_TRUE(run.out.ends_with(runs[i].closing)) << describe(run);
     }
   }
@@ -389,7 +411,8 @@ TEST_F(HostileInput, DestinationInAMissingDirectoryIsReportedAndNotMade) {
       << describe(create);
   EXPECT_EQ(create.err,
             "\n\nError opening destination GIF file nodir/out.gif: No such "
-            "file or directory\n");
+            "file or directory\n"
+            "picnote: nodir/out.gif: No such file or directory\n");
   EXPECT_EQ(create.exit_status, 2);
 
   BinaryRun extract = picnote({"/e", "ok.gif", "nodir/out.txt"});
@@ -397,7 +420,8 @@ TEST_F(HostileInput, DestinationInAMissingDirectoryIsReportedAndNotMade) {
       << describe(extract);
   EXPECT_EQ(extract.err,
             "\n\nError opening destination text file nodir/out.txt: No such "
-            "file or directory\n");
+            "file or directory\n"
+            "picnote: nodir/out.txt: No such file or directory\n");
   EXPECT_EQ(extract.exit_status, 2);
   EXPECT_EQ(directory_listing(dir_.path()), std::set<std::string>{"ok.gif"});
 }
@@ -490,7 +514,8 @@ TEST_F(HostileInput, AFifoAsTextFileOrDestinationNeverBlocks) {
   EXPECT_FALSE(text.hung);
   EXPECT_EQ(text.out, kBanner);
   EXPECT_EQ(text.err,
-            "\n\nError opening text file fifo.txt: Not a regular file\n")
+            "\n\nError opening text file fifo.txt: Not a regular file\n"
+            "picnote: fifo.txt: Not a regular file\n")
       << describe(text);
   EXPECT_EQ(text.exit_status, 2);
   EXPECT_FALSE(dir_.exists("out.gif"));
@@ -503,10 +528,10 @@ TEST_F(HostileInput, AFifoAsTextFileOrDestinationNeverBlocks) {
   } cases[] = {
       {{"/c", "ok.gif", "fifo.gif"},
        "\n\nError opening destination GIF file fifo.gif: No such device or "
-       "address\n"},
+       "address\npicnote: fifo.gif: No such device or address\n"},
       {{"/e", "ok.gif", "fifo.txt"},
        "\n\nError opening destination text file fifo.txt: No such device or "
-       "address\n"},
+       "address\npicnote: fifo.txt: No such device or address\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);

@@ -93,18 +93,21 @@ TEST_F(TextFile, NamedButMissingEndsTheRunBeforeAnythingIsWritten) {
       {"looked for in two places",
        {"/c", "sub/*.gif", "out/*.*", "nothere.txt"},
        "\n\nError opening text file sub/nothere.txt or nothere.txt: No such "
-       "file or directory\n"},
+       "file or directory\n"
+       "picnote: sub/nothere.txt: No such file or directory (nor "
+       "nothere.txt)\n"},
       {"directory typed",
        {"/c", "sub/a.gif", "out/a.gif", "sub/note.txt"},
        "\n\nError opening text file sub/note.txt: No such file or "
-       "directory\n"},
+       "directory\npicnote: sub/note.txt: No such file or directory\n"},
       {"source in the current directory",
        {"/c", "c.gif", "out/c.gif", "missing"},
        "\n\nError opening text file missing.TXT: No such file or "
-       "directory\n"},
+       "directory\npicnote: missing.TXT: No such file or directory\n"},
       {"a directory as the text file",
        {"/c", "c.gif", "out/c.gif", "folder.txt"},
-       "\n\nError opening text file folder.txt: Is a directory\n"},
+       "\n\nError opening text file folder.txt: Is a directory\n"
+       "picnote: folder.txt: Is a directory\n"},
   };
   const std::set<std::string> before = directory_listing(dir_.path());
   for (const MissingCase& c : cases) {
@@ -133,7 +136,8 @@ TEST_F(TextFile, UnderAWildcardAMissingOneCostsOnlyThatSourcesComment) {
       << describe(run);
   EXPECT_EQ(run.err,
             "\n\nError opening text file sub/a.TXT or a.TXT: No such file or "
-            "directory\n");
+            "directory\n"
+            "picnote: sub/a.TXT: No such file or directory (nor a.TXT)\n");
   EXPECT_EQ(run.exit_status, 2);
   EXPECT_EQ(hex(dir_.read("out/a.gif")), hex(kWithoutComment));
   EXPECT_EQ(hex(dir_.read("out/b.gif")), hex(copy_of_b("bee")));

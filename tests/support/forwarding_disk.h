@@ -77,10 +77,9 @@ class ForwardingDisk : public Disk {
   std::string resolve_case(std::string_view name) override {
     return inner_->resolve_case(name);
   }
-  int findfirst(std::string_view pattern, FindRecord& record) override {
-    return inner_->findfirst(pattern, record);
+  std::vector<std::string> matching_files(std::string_view pattern) override {
+    return inner_->matching_files(pattern);
   }
-  int findnext(FindRecord& record) override { return inner_->findnext(record); }
   int subdirectories(std::string_view directory,
                      std::vector<std::string>& names) override {
     return inner_->subdirectories(directory, names);

@@ -15,8 +15,6 @@ namespace {
 
 /// Handles start above the numbers of the standard streams, as RealDisk's.
 constexpr Handle kFirstHandle = 5;
-/// The DOS attribute of a found file: archive, never read-only here.
-constexpr std::uint8_t kArchive = 0x20;
 
 /// The directory part of a normalised path.
 std::string parent_of(const std::string& path) {
@@ -374,46 +372,17 @@ std::string MemoryDisk::resolve_case(std::string_view name) {
   return std::string(name.substr(0, start)) + found;
 }
 
-int MemoryDisk::findfirst(std::string_view pattern, FindRecord& record) {
-  const std::string path = fs_path(pattern);
-  const std::size_t start = final_start(path);
-  // As on the real disk: a drive part with no directory ("C:x*.gif") stays
-  // out of the found names.
-  std::size_t drive = start == 0 && path.size() >= 2 && path[1] == ':' ? 2 : 0;
-  record.ff_reserved_dir = path.substr(0, start + drive);
-  const std::string directory = memory_path(path.substr(0, start));
-  const std::string_view wanted = std::string_view(path).substr(start);
-  std::vector<std::string>& names = record.ff_reserved_matches;
-  names.clear();
-  for (const std::string& entry : entries(directory)) {
-    if (entry.starts_with('.') || !files_.count(child_of(directory, entry))) {
-      continue;
-    }
-    if (!wildcard_match(wanted, entry)) continue;
-    if (drive && entry.compare(0, drive, path, 0, drive) != 0) continue;
-    names.push_back(entry.substr(drive));
-  }
-  record.ff_reserved_next = 0;
-  return findnext(record);
-}
-
-int MemoryDisk::findnext(FindRecord& record) {
-  while (record.ff_reserved_next < record.ff_reserved_matches.size()) {
-    const std::string& name =
-        record.ff_reserved_matches[record.ff_reserved_next++];
-    if (!record.ff_name.assign(name)) continue;
-    Contents contents = find_file(record.ff_reserved_dir + name);
-    constexpr std::size_t kMaxSize = std::numeric_limits<std::int32_t>::max();
-    record.ff_fsize =
-        contents
-            ? static_cast<std::int32_t>(std::min(contents->size(), kMaxSize))
-            : 0;
-    record.ff_attrib = kArchive;
-    record.ff_ftime = record.ff_fdate = 0;
-    return 0;
-  }
-  record.ff_name.clear();
-  return 1;
+std::vector<std::string> MemoryDisk::matching_files(std::string_view pattern) {
+  return search_directory(
+      pattern, [this](const std::string& directory, const NameFilter& wanted,
+                      std::vector<std::string>& names) {
+        const std::string path = memory_path(directory);
+        for (const std::string& entry : entries(path)) {
+          if (wanted(entry) && files_.count(child_of(path, entry))) {
+            names.push_back(entry);
+          }
+        }
+      });
 }
 
 int MemoryDisk::subdirectories(std::string_view directory,

@@ -80,8 +80,7 @@ class MemoryDisk : public Disk {
   bool identify(std::string_view name, FileIdentity& identity) override;
   std::string resolve_case(std::string_view name) override;
 
-  int findfirst(std::string_view pattern, FindRecord& record) override;
-  int findnext(FindRecord& record) override;
+  std::vector<std::string> matching_files(std::string_view pattern) override;
   int subdirectories(std::string_view directory,
                      std::vector<std::string>& names) override;
   int make_directory(std::string_view name) override;

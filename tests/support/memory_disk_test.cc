@@ -39,23 +39,10 @@ class MemoryDiskTest : public testing::Test {
   MemoryDisk memory;
 };
 
-/// What a directory search yields: each name with its size and attribute.
-std::vector<std::string> search(Disk& disk, const std::string& pattern) {
-  std::vector<std::string> found;
-  FindRecord record;
-  for (int status = disk.findfirst(pattern, record); status == 0;
-       status = disk.findnext(record)) {
-    found.push_back(std::string(record.ff_name.view()) + " " +
-                    std::to_string(record.ff_fsize) + " " +
-                    std::to_string(record.ff_attrib));
-  }
-  return found;
-}
-
 TEST_F(MemoryDiskTest, SearchFindsWhatTheRealDiskFinds) {
   const struct {
     const char* pattern;
-    std::vector<std::string> names;  // without sizes, as a readable check
+    std::vector<std::string> names;
   } cases[] = {
       {"*.gif", {"A.GIF", "DUP.gif", "b.gif", "dup.gif", "long.gif"}},
       {"*.*",
@@ -72,14 +59,8 @@ TEST_F(MemoryDiskTest, SearchFindsWhatTheRealDiskFinds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern);
-    const std::vector<std::string> found = search(memory, c.pattern);
-    EXPECT_EQ(found, search(real, real_name(c.pattern)));
-    std::vector<std::string> names;
-    names.reserve(found.size());
-    for (const std::string& entry : found) {
-      names.push_back(entry.substr(0, entry.find(' ')));
-    }
-    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(memory.matching_files(c.pattern), c.names);
+    EXPECT_EQ(real.matching_files(real_name(c.pattern)), c.names);
   }
 }
 
@@ -269,11 +250,13 @@ TEST(MemoryDisk, SearchWithADriveLeavesItOutOfTheNames) {
   memory.write("C:x1.gif", "a");
   memory.write("x2.gif", "bb");
   memory.write("/abs/y.gif", "ccc");
-  EXPECT_EQ(search(memory, "C:x*.gif"),
-            std::vector<std::string>{"x1.gif 1 32"});
-  EXPECT_EQ(search(memory, "/abs/*.gif"),
-            std::vector<std::string>{"y.gif 3 32"});
-  EXPECT_EQ(search(memory, "x?.gif"), std::vector<std::string>{"x2.gif 2 32"});
+  EXPECT_EQ(memory.matching_files("C:x*.gif"),
+            std::vector<std::string>{"x1.gif"});
+  EXPECT_EQ(memory.matching_files("c:x*.gif"), std::vector<std::string>{});
+  EXPECT_EQ(memory.matching_files("/abs/*.gif"),
+            std::vector<std::string>{"y.gif"});
+  EXPECT_EQ(memory.matching_files("x?.gif"),
+            std::vector<std::string>{"x2.gif"});
 }
 
 TEST(MemoryDisk, NormalisesPaths) {

@@ -1,0 +1,207 @@
+// RealDisk's reading: open_read, and read, peek, skip and seek over each
+// slot's read-ahead.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "platform/real_disk.h"
+#include "platform/real_disk_helpers.h"
+
+using namespace real_disk_detail;
+
+Handle RealDisk::open_read(std::string_view name) {
+  if (!has_free_slot()) return -1;
+  settle_waiting(name);
+  // Non-blocking, so that a FIFO or a device cannot hold up the open; only
+  // regular files are kept.
+  int fd =
+      ::open(system_name(name), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    fail(errno);
+    return -1;
+  }
+  struct stat st {};
+  bool stat_failed = fstat(fd, &st) != 0;
+  if (stat_failed || !S_ISREG(st.st_mode)) {
+    refuse_open(fd, stat_failed ? errno : 0, st.st_mode);
+    return -1;
+  }
+  // O_NONBLOCK has no effect on a regular file, so it may stay set.
+  const Handle handle = take_slot(fd, false);
+  if (handle != -1)
+    slots_[handle - kFirstHandle].times = {st.st_atim, st.st_mtim};
+  return handle;
+}
+
+void RealDisk::refuse_open(int fd, int stat_error, mode_t mode) {
+  ::close(fd);
+  if (stat_error != 0)
+    fail(stat_error);
+  else if (S_ISDIR(mode))
+    fail(EISDIR);
+  else
+    fail(0, "Not a regular file");
+}
+
+long RealDisk::read(Handle handle, void* buffer, std::size_t count) {
+  Slot* slot = reading_slot(handle);
+  if (!slot) return -1;
+  return read_into(*slot, static_cast<char*>(buffer), count);
+}
+
+RealDisk::Slot* RealDisk::reading_slot(Handle handle) {
+  Slot* slot = slot_of(handle);
+  if (slot && slot->writing) {
+    fail(EBADF);
+    return nullptr;
+  }
+  return slot;
+}
+
+long RealDisk::report_pending(Slot& slot) {
+  fail(slot.pending_error);
+  slot.pending_error = 0;
+  return -1;
+}
+
+// The buffered bytes keep the place within a page that they have in the
+// file (the end of the buffered bytes and the file position agree modulo the
+// page size): the kernel copies page-aligned pieces fastest.
+bool RealDisk::fill_behind(Slot& slot, std::size_t want) {
+  if (slot.pending_error) return false;
+  char* buffer = slot.read_buffer.get();
+  if (slot.begin == slot.end) {
+    slot.begin = slot.end = slot.end % kPageSize;
+  } else if (slot.read_ahead - slot.begin < want) {
+    // Moved by whole pages, the bytes keep their place within a page, and
+    // the reads behind them stay as fast as from the buffer's start.
+    const std::size_t to = slot.begin % kPageSize;
+    std::memmove(buffer + to, buffer + slot.begin, slot.end - slot.begin);
+    slot.end -= slot.begin - to;
+    slot.begin = to;
+  }
+  ssize_t got =
+      read_retry(slot.fd, buffer + slot.end, slot.read_ahead - slot.end);
+  if (got < 0) slot.pending_error = errno;
+  if (got <= 0) return false;
+  slot.end += static_cast<std::size_t>(got);
+  return true;
+}
+
+long RealDisk::peek(Handle handle, const std::uint8_t*& data,
+                    std::size_t want) {
+  Slot* slot = reading_slot(handle);
+  if (!slot) return -1;
+  want = std::clamp<std::size_t>(want, 1, kMaxPeek);
+  while (slot->end - slot->begin < want && fill_behind(*slot, want)) {
+  }
+  const std::size_t have = slot->end - slot->begin;
+  if (have == 0 && slot->pending_error) return report_pending(*slot);
+  data = reinterpret_cast<const std::uint8_t*>(slot->read_buffer.get() +
+                                               slot->begin);
+  return static_cast<long>(have);
+}
+
+void RealDisk::read_ahead_widely(Handle handle) {
+  Slot* slot = reading_slot(handle);
+  if (slot) slot->read_ahead = kReadBufferSize;
+}
+
+long RealDisk::seek_past(Slot& slot, std::size_t count) {
+  off_t here = lseek(slot.fd, 0, SEEK_CUR);
+  struct stat st {};
+  if (here < 0 || fstat(slot.fd, &st) != 0) return -1;
+  // lseek goes past the end without complaint; the file's size says where
+  // the bytes stop.
+  off_t left = std::max<off_t>(st.st_size - here, 0);
+  off_t step =
+      std::min<off_t>(left, static_cast<off_t>(std::min<std::size_t>(
+                                count, std::numeric_limits<off_t>::max())));
+  if (lseek(slot.fd, here + step, SEEK_SET) < 0) return -1;
+  slot.begin = slot.end = static_cast<std::size_t>((here + step) % kPageSize);
+  return static_cast<long>(step);
+}
+
+long RealDisk::skip(Handle handle, std::size_t count) {
+  Slot* slot = reading_slot(handle);
+  if (!slot) return -1;
+  std::size_t passed = std::min(count, slot->end - slot->begin);
+  slot->begin += passed;
+  // Far skips seek; near ones fill the buffer, which the next reads use.
+  if (count - passed >= slot->read_ahead && !slot->pending_error) {
+    long sought = seek_past(*slot, count - passed);
+    if (sought >= 0) return static_cast<long>(passed) + sought;
+  }
+  while (passed < count && fill_behind(*slot, 1)) {
+    std::size_t take = std::min(count - passed, slot->end - slot->begin);
+    slot->begin += take;
+    passed += take;
+  }
+  if (passed == 0 && count != 0 && slot->pending_error)
+    return report_pending(*slot);
+  return static_cast<long>(passed);
+}
+
+int RealDisk::seek(Handle handle, std::uint64_t offset) {
+  Slot* slot = reading_slot(handle);
+  if (!slot) return -1;
+  constexpr auto kFarthest =
+      static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+  if (offset > kFarthest - static_cast<std::uint64_t>(slot->origin)) {
+    fail(EINVAL);
+    return -1;
+  }
+  const off_t to = slot->origin + static_cast<off_t>(offset);
+  if (lseek(slot->fd, to, SEEK_SET) != to) {
+    fail(errno);
+    return -1;
+  }
+  // The buffered bytes keep their place within a page, as fill_behind wants.
+  slot->begin = slot->end = static_cast<std::size_t>(to) % kPageSize;
+  slot->pending_error = 0;
+  return 0;
+}
+
+long RealDisk::read_into(Slot& slot, char* out, std::size_t count) {
+  std::size_t delivered = 0;
+  while (delivered < count) {
+    if (slot.begin < slot.end) {
+      std::size_t take = std::min(count - delivered, slot.end - slot.begin);
+      std::memcpy(out + delivered, slot.read_buffer.get() + slot.begin, take);
+      slot.begin += take;
+      delivered += take;
+      continue;
+    }
+    if (slot.pending_error) break;
+    std::size_t wanted = count - delivered;
+    bool direct = wanted >= slot.read_ahead;
+    const std::size_t at = slot.end % kPageSize;
+    ssize_t got = direct ? read_retry(slot.fd, out + delivered, wanted)
+                         : read_retry(slot.fd, slot.read_buffer.get() + at,
+                                      slot.read_ahead - at);
+    if (got < 0) {
+      slot.pending_error = errno;
+      break;
+    }
+    if (got == 0) break;
+    if (direct) {
+      delivered += static_cast<std::size_t>(got);
+    } else {
+      slot.begin = at;
+      slot.end = at + static_cast<std::size_t>(got);
+    }
+  }
+  // Bytes already delivered are handed over; the failure comes next time.
+  if (delivered == 0 && slot.pending_error) {
+    fail(slot.pending_error);
+    slot.pending_error = 0;
+    return -1;
+  }
+  return static_cast<long>(delivered);
+}

@@ -1,0 +1,56 @@
+#include "platform/real_disk_helpers.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+
+namespace real_disk_detail {
+
+ssize_t read_retry(int fd, char* out, std::size_t count) {
+  ssize_t got;
+  do {
+    got = ::read(fd, out, count);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+std::size_t final_start(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+std::string directory_of(const std::string& path) {
+  return path.substr(0, final_start(path));
+}
+
+std::string random_letters() {
+  static std::uint64_t counter = 0;
+  // Taken once: a child forked later shares it, and the clock and O_EXCL
+  // keep the two apart.
+  static const auto process = static_cast<std::uint64_t>(getpid());
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::uint64_t x = static_cast<std::uint64_t>(now.tv_nsec) ^
+                    (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+                    (process << 20) ^ (++counter * 0x9E3779B97F4A7C15ULL);
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+  x ^= x >> 31;
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string letters;
+  for (std::size_t i = 0; i < kTempRandom; ++i, x /= 62)
+    letters += kLetters[x % 62];
+  return letters;
+}
+
+bool still_at(const std::string& path, dev_t device, ino_t inode) {
+  struct stat now {};
+  return lstat(path.c_str(), &now) == 0 && S_ISREG(now.st_mode) &&
+         now.st_dev == device && now.st_ino == inode;
+}
+
+}  // namespace real_disk_detail

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+#include "platform/disk.h"
+
+/// Pieces the parts of RealDisk share (its reads, writes, replacements and
+/// case index), kept out of the class.
+namespace real_disk_detail {
+
+/// Handles start above the numbers of the standard streams.
+constexpr Handle kFirstHandle = 5;
+
+/// The unit in which the kernel keeps files in memory.
+constexpr std::size_t kPageSize = 4096;
+
+/// Letters random_letters gives, as a temporary name carries them.
+constexpr std::size_t kTempRandom = 6;
+
+/// read(2) that retries when a signal interrupts it.
+ssize_t read_retry(int fd, char* out, std::size_t count);
+
+/// Index just past the last separator of a path as the file system sees it.
+std::size_t final_start(const std::string& path);
+
+/// The directory part of a path, with its final "/"; empty for a bare name.
+std::string directory_of(const std::string& path);
+
+/// kTempRandom letters or digits that differ from call to call and process
+/// to process; O_EXCL makes a repeat harmless.
+std::string random_letters();
+
+/// True when the entry at path is the regular file of that device and inode.
+bool still_at(const std::string& path, dev_t device, ino_t inode);
+
+}  // namespace real_disk_detail

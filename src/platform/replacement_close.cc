@@ -1,0 +1,289 @@
+// RealDisk's close of a created file: put in place (or left waiting in the
+// --sync batch), kept from a name taken meanwhile, or dropped.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/fd_write.h"
+#include "platform/name_split.h"
+#include "platform/real_disk.h"
+#include "platform/real_disk_helpers.h"
+#include "platform/signal_cleanup.h"
+
+using namespace real_disk_detail;
+
+namespace {
+
+/// True when the two files hold the same bytes; false also when either
+/// cannot be read.
+bool same_contents(const std::string& a, const std::string& b) {
+  int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+  int fb = fa < 0 ? -1 : ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat sa {
+  }, sb{};
+  bool same = fb >= 0 && fstat(fa, &sa) == 0 && fstat(fb, &sb) == 0 &&
+              S_ISREG(sb.st_mode) && sa.st_size == sb.st_size;
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::unique_ptr<char[]> pa(new char[kPiece]), pb(new char[kPiece]);
+  while (same) {
+    ssize_t got = read_retry(fa, pa.get(), kPiece);
+    if (got <= 0) {
+      same = got == 0 && read_retry(fb, pb.get(), 1) == 0;
+      break;
+    }
+    std::size_t have = 0;
+    while (same && have < static_cast<std::size_t>(got)) {
+      ssize_t part =
+          read_retry(fb, pb.get() + have, static_cast<std::size_t>(got) - have);
+      if (part <= 0)
+        same = false;
+      else
+        have += static_cast<std::size_t>(part);
+    }
+    same = same && std::memcmp(pa.get(), pb.get(), have) == 0;
+  }
+  if (fa >= 0) ::close(fa);
+  if (fb >= 0) ::close(fb);
+  return same;
+}
+
+}  // namespace
+
+void RealDisk::discard(Slot& slot) {
+  if (slot.temp_path.empty()) return;
+  const bool indexed = case_index_current(slot.temp_path);
+  unlink(slot.temp_path.c_str());
+  case_index_follow(slot.temp_path, indexed);
+  slot.temp_path.clear();
+  register_partial_file();
+}
+
+void RealDisk::fail_writes(Handle handle, int error) {
+  Slot* slot = slot_of(handle);
+  if (!slot || !slot->writing) return;
+  if (slot->pending_error == 0) slot->pending_error = error;
+  discard(*slot);
+}
+
+void RealDisk::register_partial_file() {
+  for (const Slot& slot : slots_) {
+    if (slot.fd >= 0 && slot.writing && !slot.temp_path.empty()) {
+      cleanup_set_partial_file(slot.temp_path.c_str());
+      return;
+    }
+  }
+  cleanup_set_partial_file(nullptr);
+}
+
+int RealDisk::close(Handle handle) {
+  kept_ = KeptFile::kNone;
+  Slot* slot = slot_of(handle);
+  if (!slot) return -1;
+  int result = 0;
+  if (slot->writing && !flush(*slot)) {
+    fail(slot->pending_error);
+    result = -1;
+  }
+  if (result == 0 && slot->copy_to >= 0 && !copy_out(*slot)) result = -1;
+  // The times go last: every write before would set them anew.
+  if (result == 0 && slot->writing && slot->times[1].tv_nsec != UTIME_OMIT &&
+      futimens(slot->fd, slot->times.data()) != 0) {
+    fail(errno);
+    result = -1;
+  }
+  if (result == 0 && settings_.sync && !slot->temp_path.empty()) {
+    wait_in_batch(*slot);
+    return 0;
+  }
+  // The lock on the temporary file lasts until it has been renamed.
+  const int lock =
+      slot->temp_path.empty() ? -1 : fcntl(slot->fd, F_DUPFD_CLOEXEC, 3);
+  if (::close(slot->fd) != 0 && result == 0) {
+    fail(errno);
+    result = -1;
+  }
+  if (result == 0 && !slot->temp_path.empty() && !put_in_place(*slot)) {
+    fail(errno);
+    result = -1;
+  }
+  if (lock >= 0) ::close(lock);
+  // Renamed, the temporary name is gone; otherwise the old file stays.
+  if (result == 0) slot->temp_path.clear();
+  release(*slot);
+  return result;
+}
+
+bool RealDisk::put_in_place(const Slot& slot) {
+  const bool indexed = case_index_current(slot.final_path);
+  bool renamed = false;
+  if (slot.claim_new) {
+    renamed = claim_name(slot);
+  } else if (slot.replaces_old &&
+             !still_at(slot.final_path, slot.old_device, slot.old_inode)) {
+    // Another file took the place of the one that was looked at.
+    kept_ = KeptFile::kChanged;
+    errno = EEXIST;
+  } else {
+    renamed = rename(slot.temp_path.c_str(), slot.final_path.c_str()) == 0;
+  }
+  const int error = errno;
+  case_index_follow(slot.final_path, indexed);
+  errno = error;
+  return renamed;
+}
+
+bool RealDisk::claim_name(const Slot& slot) {
+  const char* temp = slot.temp_path.c_str();
+  const char* final_name = slot.final_path.c_str();
+  if (renameat2(AT_FDCWD, temp, AT_FDCWD, final_name, RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+    if (errno == EEXIST) kept_ = KeptFile::kChanged;
+    return false;
+  }
+  // A file system without the flag: a second link fails just as well when
+  // the name is taken.
+  if (link(temp, final_name) == 0) {
+    unlink(temp);
+    return true;
+  }
+  if (errno == EEXIST) {
+    kept_ = KeptFile::kChanged;
+    return false;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  // Nor hard links: the name is looked at once more, as near to the rename
+  // as it can be.
+  struct stat st {};
+  if (lstat(final_name, &st) == 0) {
+    kept_ = KeptFile::kChanged;
+    errno = EEXIST;
+    return false;
+  }
+  return rename(temp, final_name) == 0;
+}
+
+void RealDisk::release(Slot& slot) {
+  discard(slot);
+  if (slot.copy_to >= 0) ::close(slot.copy_to);
+  bool was_writing = slot.writing;
+  slot.fd = slot.copy_to = -1;
+  slot.writing = false;
+  slot.final_path.clear();
+  slot.claim_new = slot.replaces_old = false;
+  slot.begin = slot.end = 0;
+  slot.pending_error = 0;
+  if (was_writing) register_partial_file();
+}
+
+bool RealDisk::copy_out(Slot& slot) {
+  if (lseek(slot.fd, 0, SEEK_SET) != 0) {
+    fail(errno);
+    return false;
+  }
+  char* buffer = slot.write_buffer.get();
+  for (;;) {
+    ssize_t got = read_retry(slot.fd, buffer, kWriteBufferSize);
+    if (got == 0) break;
+    std::size_t count = got < 0 ? 0 : static_cast<std::size_t>(got);
+    if (got < 0 || write_all(slot.copy_to, buffer, count) != count) {
+      fail(errno);
+      return false;
+    }
+  }
+  int out = slot.copy_to;
+  slot.copy_to = -1;
+  if (::close(out) != 0) {
+    fail(errno);
+    return false;
+  }
+  return true;
+}
+
+void RealDisk::abandon(Handle handle) {
+  Slot* slot = slot_of(handle);
+  if (!slot) return;
+  ::close(slot->fd);
+  release(*slot);
+}
+
+int RealDisk::close_unless_same(Handle handle) {
+  kept_ = KeptFile::kNone;
+  Slot* slot = slot_of(handle);
+  if (!slot) return -1;
+  if (!slot->writing || slot->temp_path.empty() || !flush(*slot) ||
+      !same_contents(slot->temp_path, slot->final_path)) {
+    return close(handle);
+  }
+  // The file in place already is the new one, byte for byte: it is kept
+  // untouched and the temporary file goes.
+  if (::close(slot->fd) != 0) {
+    fail(errno);
+    release(*slot);
+    return -1;
+  }
+  release(*slot);
+  return 0;
+}
+
+void RealDisk::wait_in_batch(Slot& slot) {
+  {
+    CleanupSignalsHeld held;
+    waiting_checks_[slot.temp_path] = {slot.claim_new, slot.replaces_old,
+                                       slot.old_device, slot.old_inode};
+    batch_.add(slot.fd, slot.temp_path, slot.final_path);
+    // The batch holds the descriptor and removes the file if need be.
+    slot.temp_path.clear();
+    release(slot);
+  }
+  if (batch_.full()) put_batch_in_place();
+}
+
+void RealDisk::put_batch_in_place() {
+  if (batch_.empty()) return;
+  std::vector<DurableBatch::Failure> failures;
+  batch_.put_in_place(
+      [this](const std::string& temp, const std::string& final_path) {
+        Slot waiting;
+        waiting.temp_path = temp;
+        waiting.final_path = final_path;
+        const auto check = waiting_checks_.find(temp);
+        if (check != waiting_checks_.end()) {
+          waiting.claim_new = check->second.claim_new;
+          waiting.replaces_old = check->second.replaces_old;
+          waiting.old_device = check->second.old_device;
+          waiting.old_inode = check->second.old_inode;
+        }
+        return put_in_place(waiting);
+      },
+      failures);
+  waiting_checks_.clear();
+  for (DurableBatch::Failure& failure : failures) {
+    problems_.push_back(
+        {std::move(failure.name), std::move(failure.what), true});
+  }
+}
+
+void RealDisk::settle_waiting(std::string_view path) {
+  if (!batch_.empty() && batch_.may_hold(fs_path(path))) put_batch_in_place();
+}
+
+void RealDisk::finish_writes() {
+  put_batch_in_place();
+}
+
+bool RealDisk::take_problem(DiskProblem& problem) {
+  if (problems_taken_ == problems_.size()) {
+    problems_.clear();
+    problems_taken_ = 0;
+    return false;
+  }
+  problem = std::move(problems_[problems_taken_++]);
+  return true;
+}

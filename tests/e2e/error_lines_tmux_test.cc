@@ -1,0 +1,85 @@
+// The picnote: lines on a real terminal (tmux 80x25): where the error output
+// is the screen, the screen shows the placed messages as drawn and no line
+// more; the same run with its error output in a file leaves the screen as it
+// was and the lines in the file; a quiet run, whose placed messages go
+// nowhere, shows the lines (a cut file's line before its entry, which is
+// written once its walk has ended).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "support/gif_bytes.h"
+#include "support/temp_dir.h"
+#include "support/tmux_session.h"
+
+namespace {
+
+const std::string kLines =
+    "picnote: b.gif: not a GIF file\n"
+    "picnote: c.gif: ends before its trailer\n";
+
+class ErrorLinesInTmux : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_EQ(symlink(PICNOTE_BINARY, dir_.at("picnote").c_str()), 0);
+    dir_.write("a.gif", GifBytes::header().image().trailer().str());
+    dir_.write("b.gif", "hello, no GIF here\n");
+    dir_.write("c.gif", GifBytes::header().image().str());
+    session_ = std::make_unique<TmuxSession>(dir_.path());
+  }
+
+  /// The screen after line has run on a cleared screen.
+  std::string screen_after(const std::string& line) {
+    session_->type("clear; " + line + "; echo \"[rc=$?]\"");
+    session_->keys("Enter");
+    EXPECT_TRUE(session_->wait_for("[rc=2]")) << session_->screen_text();
+    return session_->screen_text();
+  }
+
+  TempDir dir_;
+  std::unique_ptr<TmuxSession> session_;
+};
+
+TEST_F(ErrorLinesInTmux, TheScreenShowsOnlyItsOwnMessages) {
+  const std::string shown = screen_after("./picnote /i '*.gif'");
+  // The messages of b.gif and c.gif are placed where the next file's entry
+  // and the shell's line then go, as the screen is drawn.
+  EXPECT_EQ(shown,
+            "\n\nPICNOTE V1.0\n"
+            "a.gif\n"
+            "        89a - 1 X 1, 2 colors noninterlaced\n"
+            "c.gif\n"
+            "        89a - 1 X 1, 2 colors noninterlaced .\n"
+            "[rc=2]d GIF format.\n$");
+  EXPECT_EQ(screen_after("./picnote /i '*.gif' 2>err.log"), shown);
+  EXPECT_EQ(dir_.read("err.log"), kLines);
+}
+
+// The plain stream on a dumb terminal: both outputs are the one screen.
+TEST_F(ErrorLinesInTmux, ADumbTerminalShowsOnlyThePlainStream) {
+  EXPECT_EQ(screen_after("TERM=dumb ./picnote /i '*.gif'"),
+            "\n\nPICNOTE V1.0\n"
+            "a.gif\n"
+            "        89a - 1 X 1, 2 colors noninterlaced\n"
+            "\n"
+            "b.gif        is not recognized as GIF format.\n"
+            "Invalid GIF format.\n"
+            "c.gif\n"
+            "        89a - 1 X 1, 2 colors noninterlaced\n"
+            "[rc=2]\n$");
+}
+
+TEST_F(ErrorLinesInTmux, AQuietRunShowsTheLines) {
+  EXPECT_EQ(screen_after("./picnote -q /i '*.gif'"),
+            "a.gif\n"
+            "        89a - 1 X 1, 2 colors noninterlaced\n" +
+                kLines +
+                "c.gif\n"
+                "        89a - 1 X 1, 2 colors noninterlaced\n"
+                "[rc=2]\n$");
+}
+
+}  // namespace

@@ -512,7 +512,16 @@ void print_help_notes(RunState& rs) {
       "                       one a line (- for standard input), each taken\n"
       "                       as it stands; with -0 or --null the names end\n"
       "                       with zero bytes (find -print0). The line then\n"
-      "                       holds the other names only.\n\n";
+      "                       holds the other names only.\n\n"
+      "         --progress  - a progress line on standard error: files done\n"
+      "                       of their number, bytes of a long file.\n\n"
+      "         --sync      - every file written reaches the disk before\n"
+      "                       the run counts it done.\n\n"
+      "         -p or --preserve - copies and text files keep the source's\n"
+      "                       access and modification times (cp -p).\n\n"
+      "         --charset=CS - how /d shows and /f compares comment bytes\n"
+      "                       from 0x80 up: auto (UTF-8, else code page\n"
+      "                       437), utf-8, cp437 or latin1.\n\n";
   rs.results().print(kNotes);
 }
 

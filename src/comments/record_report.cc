@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/charset.h"
 #include "comments/info_report.h"
 #include "comments/search.h"
 #include "gif/block_transfer.h"
@@ -45,10 +46,16 @@ GifRecord current_record(RunState& rs) {
 }  // namespace
 
 void report_record(RunState& rs) {
-  const GifRecord record = current_record(rs);
+  GifRecord record = current_record(rs);
   note_status(rs, record);
   if (!is_listed(rs, record)) return;
   if (record.error.empty()) ++rs.foundcount;
+  // With --charset the comments go out as text, each converted whole.
+  if (rs.charset_given != 0) {
+    for (std::string& comment : record.comments) {
+      comment = utf8_string_of(rs.charset, comment);
+    }
+  }
   std::string line;
   append_record_json(line, record);
   rs.results().print(line);

@@ -1,11 +1,14 @@
 #include "comments/search.h"
 
-#include <array>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
-#include "base/ascii_case.h"
-#include "comments/gather.h"
+#include "base/charset.h"
+#include "comments/decoded_comment.h"
+#include "comments/unicode_fold.h"
 #include "run/run_state.h"
 
 namespace {
@@ -14,24 +17,22 @@ bool separates_words(char c) {
   return c == '\n' || c == '\r' || c == ' ';
 }
 
-/// Folds a text handed over in pieces: line feeds, carriage returns and
-/// blanks cut it into words, joined by one blank, with none before the first
-/// word or after the last; letters a to z become capitals. The folded bytes
-/// go to emit, one at a time.
-class Folder {
+/// Folds a text handed over in pieces, after its case is folded
+/// (UnicodeFold): line feeds, carriage returns and blanks cut it into words,
+/// joined by one blank, with none before the first word or after the last.
+/// The folded bytes go to emit, one at a time.
+class WordFolder {
  public:
   template <typename Emit>
-  void feed(std::string_view text, Emit&& emit) {
-    for (char c : text) {
-      if (separates_words(c)) {
-        blank_due_ = started_;
-        continue;
-      }
-      if (blank_due_) emit(' ');
-      blank_due_ = false;
-      started_ = true;
-      emit(ascii_upper(c));
+  void take(char c, Emit&& emit) {
+    if (separates_words(c)) {
+      blank_due_ = started_;
+      return;
     }
+    if (blank_due_) emit(' ');
+    blank_due_ = false;
+    started_ = true;
+    emit(c);
   }
 
  private:
@@ -43,13 +44,14 @@ class Folder {
 /// at a time (Knuth-Morris-Pratt), so a match may span any two pieces.
 class StreamSearch {
  public:
-  explicit StreamSearch(std::string_view needle) : needle_(needle) {
+  explicit StreamSearch(std::string needle)
+      : needle_(std::move(needle)), fallback_(needle_.size() + 1) {
     fallback_[0] = 0;
     std::size_t k = 0;
     for (std::size_t i = 1; i < needle_.size(); ++i) {
       while (k > 0 && needle_[i] != needle_[k]) k = fallback_[k - 1];
       if (needle_[i] == needle_[k]) ++k;
-      fallback_[i] = static_cast<std::uint16_t>(k);
+      fallback_[i] = static_cast<std::uint32_t>(k);
     }
     found_ = needle_.empty();
   }
@@ -66,30 +68,58 @@ class StreamSearch {
   bool found() const { return found_; }
 
  private:
-  std::string_view needle_;
-  std::array<std::uint16_t, kCommentBufferSize> fallback_;
+  std::string needle_;
+  std::vector<std::uint32_t> fallback_;
   std::size_t matched_ = 0;
   bool found_ = false;
 };
 
-/// Folds the search string into scomment, as comments are folded.
-std::string_view fold_search_string(RunState& rs) {
-  std::size_t length = 0;
-  Folder().feed(rs.search_text.view(),
-                [&](char c) { rs.scomment[length++] = c; });
-  rs.scomment[length] = '\0';
-  return {rs.scomment, length};
+/// Case and words folded alike, a piece at a time, into emit.
+class SearchFold {
+ public:
+  template <typename Emit>
+  void feed(std::string_view text, Emit&& emit) {
+    case_.feed(text, [&](char c) { words_.take(c, emit); });
+  }
+  template <typename Emit>
+  void finish(Emit&& emit) {
+    case_.finish([&](char c) { words_.take(c, emit); });
+  }
+
+ private:
+  UnicodeFold case_;
+  WordFolder words_;
+};
+
+/// The search string folded as comments are. It is taken as UTF-8 when it
+/// is valid UTF-8 (as a shell hands it over), else read as the comments are.
+/// scomment keeps a copy when it fits.
+std::string fold_search_string(RunState& rs) {
+  std::string_view typed = rs.search_text.view();
+  std::string text = utf8_with_replacements(typed) == typed
+                         ? std::string(typed)
+                         : charset_text(rs.charset, typed);
+  std::string folded;
+  SearchFold fold;
+  const auto keep = [&](char c) { folded += c; };
+  fold.feed(text, keep);
+  fold.finish(keep);
+  if (rs.scomment != nullptr && folded.size() < kCommentBufferSize) {
+    std::memcpy(rs.scomment, folded.data(), folded.size());
+    rs.scomment[folded.size()] = '\0';
+  }
+  return folded;
 }
 
 /// Reads the comment through its terminator; true when it holds the search
 /// string.
 bool comment_holds_search_string(RunState& rs) {
   StreamSearch search(fold_search_string(rs));
-  Folder folder;
-  CommentChain chain(rs);
-  for (std::string_view stretch; chain.next(stretch);) {
-    folder.feed(stretch, [&](char c) { search.take(c); });
-  }
+  SearchFold fold;
+  const auto take = [&](char c) { search.take(c); };
+  DecodedComment comment(rs);
+  for (std::string_view text; comment.next(text);) fold.feed(text, take);
+  fold.finish(take);
   return search.found();
 }
 
@@ -97,7 +127,10 @@ bool comment_holds_search_string(RunState& rs) {
 
 bool folded_text_holds(RunState& rs, std::string_view text) {
   StreamSearch search(fold_search_string(rs));
-  Folder().feed(text, [&](char c) { search.take(c); });
+  SearchFold fold;
+  const auto take = [&](char c) { search.take(c); };
+  fold.feed(charset_text(rs.charset, text), take);
+  fold.finish(take);
   return search.found();
 }
 

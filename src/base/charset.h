@@ -36,9 +36,9 @@ std::optional<Charset> charset_named(std::string_view name);
 /// a byte that is not valid UTF-8 is converted whole as code page 437, and
 /// so is the rest of the comment. A comment that fits one piece (the display
 /// and find commands hand over whole sub-blocks, 3842 to 4080 bytes at a
-/// time) is thus decided by all of its bytes; a longer one keeps as UTF-8 the pieces before the one where
-/// it first breaks the rules, which were valid UTF-8 themselves. A second
-/// pass cannot be had: the source may be a pipe.
+/// time) is thus decided by all of its bytes; a longer one keeps as UTF-8 the
+/// pieces before the one where it first breaks the rules, which were valid
+/// UTF-8 themselves. A second pass cannot be had: the source may be a pipe.
 class CharsetDecoder {
  public:
   explicit CharsetDecoder(Charset charset) : charset_(charset) {}

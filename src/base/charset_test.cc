@@ -38,13 +38,33 @@ TEST_P(CharsetConversion, GivesTheUtf8Text) {
   EXPECT_EQ(charset_text(c.charset, c.bytes), c.text);
 }
 
+/// Whether auto mode passes on bytes (a first piece) as UTF-8 characters
+/// beyond ASCII: they hold one whole and no byte that is not UTF-8.
+bool shows_utf8_beyond_ascii(std::string_view bytes) {
+  bool beyond = false;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const int length = utf8_sequence_at(bytes.substr(at));
+    if (length == 0) return false;
+    if (length < 0) break;
+    beyond = beyond || length > 1;
+    at += static_cast<std::size_t>(length);
+  }
+  return beyond;
+}
+
 TEST_P(CharsetConversion, GivesTheSameTextInAnyTwoPieces) {
   const ConversionCase& c = GetParam();
-  // Auto decides from the piece a byte that is not UTF-8 stands in; a whole
-  // comment that is valid UTF-8 comes out the same however it is cut.
-  if (c.charset == Charset::kAuto && c.text != c.bytes) GTEST_SKIP();
+  // A comment that is not UTF-8 is decided from the piece where that shows;
+  // a first piece shown as UTF-8 before it stays so.
+  const bool falls_back = c.charset == Charset::kAuto && c.text != c.bytes;
   for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
-    EXPECT_EQ(decoded_in_pieces(c.charset, c.bytes, {cut}), c.text) << cut;
+    const std::string got = decoded_in_pieces(c.charset, c.bytes, {cut});
+    if (falls_back &&
+        shows_utf8_beyond_ascii(std::string_view(c.bytes).substr(0, cut))) {
+      EXPECT_NE(got, c.text) << cut;
+    } else {
+      EXPECT_EQ(got, c.text) << cut;
+    }
   }
 }
 

@@ -57,10 +57,7 @@ void append_single_byte(std::string_view bytes, const HighHalf& table,
 }
 
 bool has_high_byte(std::string_view bytes) {
-  for (char c : bytes) {
-    if (static_cast<unsigned char>(c) >= 0x80) return true;
-  }
-  return false;
+  return ascii_prefix_length(bytes) != bytes.size();
 }
 
 bool is_continuation(unsigned char b) {
@@ -74,10 +71,8 @@ std::size_t valid_prefix(std::string_view bytes, bool& invalid) {
   invalid = false;
   std::size_t at = 0;
   while (at < bytes.size()) {
-    if (static_cast<unsigned char>(bytes[at]) < 0x80) {
-      ++at;
-      continue;
-    }
+    at += ascii_prefix_length(bytes.substr(at));
+    if (at == bytes.size()) break;
     const int length = utf8_sequence_at(bytes.substr(at));
     if (length < 0) return at;
     if (length == 0) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +70,22 @@ std::string utf8_string_of(Charset charset, std::string_view bytes);
 /// The bytes with every byte that is not part of valid UTF-8 replaced by
 /// U+FFFD, so that they make a UTF-8 string.
 std::string utf8_with_replacements(std::string_view bytes);
+
+/// How many bytes at the start of bytes are ASCII (below 0x80); looked at a
+/// word at a time, as the find command's fast route needs.
+inline std::size_t ascii_prefix_length(std::string_view bytes) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  std::size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    if ((word & kHighBits) != 0) break;
+  }
+  while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) < 0x80) {
+    ++at;
+  }
+  return at;
+}
 
 /// Length of the valid UTF-8 sequence at the start of bytes: 1 for ASCII, 0
 /// when the bytes there are not valid UTF-8, and -1 when they are the

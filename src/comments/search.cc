@@ -44,6 +44,13 @@ class WordFolder {
 /// at a time (Knuth-Morris-Pratt), so a match may span any two pieces.
 class StreamSearch {
  public:
+  /// How far a text has matched; held apart from the table, so that the
+  /// byte loop can keep it in registers.
+  struct Progress {
+    std::size_t matched = 0;
+    bool found = false;
+  };
+
   explicit StreamSearch(std::string needle)
       : needle_(std::move(needle)), fallback_(needle_.size() + 1) {
     fallback_[0] = 0;
@@ -53,25 +60,24 @@ class StreamSearch {
       if (needle_[i] == needle_[k]) ++k;
       fallback_[i] = static_cast<std::uint32_t>(k);
     }
-    found_ = needle_.empty();
   }
 
-  void take(char c) {
-    if (found_) return;
-    while (matched_ > 0 && c != needle_[matched_]) {
-      matched_ = fallback_[matched_ - 1];
+  Progress start() const { return {0, needle_.empty()}; }
+
+  void take(char c, Progress& progress) const {
+    if (progress.found) return;
+    std::size_t matched = progress.matched;
+    while (matched > 0 && c != needle_[matched]) {
+      matched = fallback_[matched - 1];
     }
-    if (c == needle_[matched_]) ++matched_;
-    found_ = matched_ == needle_.size();
+    if (c == needle_[matched]) ++matched;
+    progress.matched = matched;
+    progress.found = matched == needle_.size();
   }
-
-  bool found() const { return found_; }
 
  private:
   std::string needle_;
   std::vector<std::uint32_t> fallback_;
-  std::size_t matched_ = 0;
-  bool found_ = false;
 };
 
 /// Case and words folded alike, a piece at a time, into emit.
@@ -79,7 +85,10 @@ class SearchFold {
  public:
   template <typename Emit>
   void feed(std::string_view text, Emit&& emit) {
-    case_.feed(text, [&](char c) { words_.take(c, emit); });
+    // A copy the byte loop can keep in registers.
+    WordFolder words = words_;
+    case_.feed(text, [&](char c) { words.take(c, emit); });
+    words_ = words;
   }
   template <typename Emit>
   void finish(Emit&& emit) {
@@ -114,24 +123,29 @@ std::string fold_search_string(RunState& rs) {
 /// Reads the comment through its terminator; true when it holds the search
 /// string.
 bool comment_holds_search_string(RunState& rs) {
-  StreamSearch search(fold_search_string(rs));
+  const StreamSearch search(fold_search_string(rs));
+  StreamSearch::Progress progress = search.start();
   SearchFold fold;
-  const auto take = [&](char c) { search.take(c); };
   DecodedComment comment(rs);
-  for (std::string_view text; comment.next(text);) fold.feed(text, take);
-  fold.finish(take);
-  return search.found();
+  for (std::string_view text; comment.next(text);) {
+    StreamSearch::Progress local = progress;
+    fold.feed(text, [&](char c) { search.take(c, local); });
+    progress = local;
+  }
+  fold.finish([&](char c) { search.take(c, progress); });
+  return progress.found;
 }
 
 }  // namespace
 
 bool folded_text_holds(RunState& rs, std::string_view text) {
-  StreamSearch search(fold_search_string(rs));
+  const StreamSearch search(fold_search_string(rs));
+  StreamSearch::Progress progress = search.start();
   SearchFold fold;
-  const auto take = [&](char c) { search.take(c); };
+  const auto take = [&](char c) { search.take(c, progress); };
   fold.feed(charset_text(rs.charset, text), take);
   fold.finish(take);
-  return search.found();
+  return progress.found;
 }
 
 void search_comments(RunState& rs) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
 #include "base/ascii_case.h"
+#include "base/charset.h"
 
 /// Folds UTF-8 text, handed over in pieces, for the find command's
 /// comparison. ASCII letters become capitals, as they always have; any other
@@ -27,9 +29,9 @@ class UnicodeFold {
   void feed(std::string_view text, Emit&& emit) {
     if (held_.size() <= 1 && is_ascii(held_) && is_ascii(text)) {
       if (text.empty()) return;
-      if (!held_.empty()) emit(ascii_upper(held_[0]));
+      if (!held_.empty()) emit(upper_without_branch(held_[0]));
       for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        emit(ascii_upper(text[i]));
+        emit(upper_without_branch(text[i]));
       }
       // A combining mark in the next piece belongs to this last letter.
       held_.assign(1, text.back());
@@ -54,13 +56,22 @@ class UnicodeFold {
   static std::string folded(std::string_view text);
 
   static bool is_ascii(std::string_view text) {
-    for (char c : text) {
-      if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
+    return ascii_prefix_length(text) == text.size();
   }
 
  private:
+  /// ascii_upper as a table lookup, which the byte loop runs faster with
+  /// than with a branch on each letter.
+  static char upper_without_branch(char c) {
+    static constexpr auto kUpper = [] {
+      std::array<char, 128> table{};
+      for (int i = 0; i < 128; ++i)
+        table[i] = ascii_upper(static_cast<char>(i));
+      return table;
+    }();
+    return kUpper[static_cast<unsigned char>(c) & 0x7F];
+  }
+
   /// Folds held_ up to its last character boundary (or to kMostHeld) into
   /// out, keeping the rest held.
   void fold_settled(std::string& out);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "base/ascii_case.h"
 
@@ -20,6 +21,8 @@ using HighHalf = std::array<std::string, 128>;
 HighHalf high_half_of(const char* iconv_name) {
   HighHalf table;
   iconv_t cd = iconv_open("UTF-8", iconv_name);
+  // iconv_open gives (iconv_t)-1 when it has no such conversion.
+  const bool opened = reinterpret_cast<std::intptr_t>(cd) != -1;
   for (std::size_t i = 0; i < table.size(); ++i) {
     char in = static_cast<char>(0x80 + i);
     char out[8];
@@ -27,14 +30,14 @@ HighHalf high_half_of(const char* iconv_name) {
     std::size_t in_left = 1;
     char* out_at = out;
     std::size_t out_left = sizeof out;
-    const bool converted = cd != reinterpret_cast<iconv_t>(-1) &&
+    const bool converted = opened &&
                            iconv(cd, &in_at, &in_left, &out_at, &out_left) !=
                                static_cast<std::size_t>(-1) &&
                            in_left == 0;
     table[i] = converted ? std::string(out, sizeof out - out_left)
                          : std::string(kReplacement);
   }
-  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  if (opened) iconv_close(cd);
   return table;
 }
 

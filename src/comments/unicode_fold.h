@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/ascii_case.h"
 #include "base/charset.h"
@@ -47,7 +49,7 @@ class UnicodeFold {
   template <typename Emit>
   void finish(Emit&& emit) {
     folded_.clear();
-    fold_all(held_, folded_);
+    fold_all(held_, folded_, codes_);
     held_.clear();
     for (char c : folded_) emit(c);
   }
@@ -55,29 +57,31 @@ class UnicodeFold {
   /// The folded form of a whole text.
   static std::string folded(std::string_view text);
 
+  /// ascii_upper as a table lookup, which the byte loop runs faster with
+  /// than with a branch on each letter.
+  static char upper_without_branch(char c) {
+    static constexpr auto kUpper = [] {
+      std::array<char, 256> table{};
+      for (int i = 0; i < 256; ++i)
+        table[i] = ascii_upper(static_cast<char>(i));
+      return table;
+    }();
+    return kUpper[static_cast<unsigned char>(c)];
+  }
+
   static bool is_ascii(std::string_view text) {
     return ascii_prefix_length(text) == text.size();
   }
 
  private:
-  /// ascii_upper as a table lookup, which the byte loop runs faster with
-  /// than with a branch on each letter.
-  static char upper_without_branch(char c) {
-    static constexpr auto kUpper = [] {
-      std::array<char, 128> table{};
-      for (int i = 0; i < 128; ++i)
-        table[i] = ascii_upper(static_cast<char>(i));
-      return table;
-    }();
-    return kUpper[static_cast<unsigned char>(c) & 0x7F];
-  }
-
   /// Folds held_ up to its last character boundary (or to kMostHeld) into
   /// out, keeping the rest held.
   void fold_settled(std::string& out);
-  /// Folds text whole into out.
-  static void fold_all(std::string_view text, std::string& out);
+  /// Folds text whole into out; codes is room for the code points.
+  static void fold_all(std::string_view text, std::string& out,
+                       std::vector<std::int32_t>& codes);
 
   std::string held_;
   std::string folded_;
+  std::vector<std::int32_t> codes_;
 };

@@ -58,7 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "\xef\xac\x81"
                  "le",
                  "FILE"},
-        FoldCase{"Ascii", "Hello, World", "HELLO, world"}),
+        FoldCase{"Ascii", "Hello, World", "HELLO, world"},
+        // ASCII between letters that are not, and a mark after ASCII.
+        FoldCase{"MixedRuns",
+                 "ab\xc3\xa9"
+                 "cd e\xcc\x81 f\xc3\x9f",
+                 "AB\xc3\x89"
+                 "CD \xc3\x89 FSS"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UnicodeFold, AsciiBecomesCapitalsAsBefore) {
@@ -76,6 +82,27 @@ TEST(UnicodeFold, LeavesBytesThatAreNotUtf8AsTheyAre) {
   EXPECT_EQ(UnicodeFold::folded("a\xe9z\xff"), "A\xe9Z\xff");
   EXPECT_EQ(folded_in_pieces("\xc3\xa4\xe9\xc3\x84", {1, 3}),
             "\xc3\xa4\xe9\xc3\xa4");
+}
+
+TEST(UnicodeFold, FoldsALongMixedTextInPiecesAsInOne) {
+  std::string text;
+  for (int i = 0; text.size() < 20000; ++i) {
+    text += i % 3 == 0 ? "Gr\xc3\xbc\xc3\x9f"
+                         "e "
+                       : "\xce\xa3\xce\x8a\xcf\x82"
+                         "e\xcc\x81 x";
+  }
+  const std::string whole = UnicodeFold::folded(text);
+  for (std::size_t piece : {1, 7, 100, 4080}) {
+    UnicodeFold fold;
+    std::string out;
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+      fold.feed(std::string_view(text).substr(at, piece),
+                [&](char c) { out += c; });
+    }
+    fold.finish([&](char c) { out += c; });
+    EXPECT_EQ(out, whole) << piece;
+  }
 }
 
 TEST(UnicodeFold, HoldsNoMoreThanItsBoundThroughEndlessMarks) {

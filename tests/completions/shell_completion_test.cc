@@ -202,6 +202,8 @@ const std::vector<TypedCase> kTypedCases = {
     {"picnote --recu", {"picnote --recursive"}, {}},
     {"picnote -", {"-c", "-d", "-r", "-q"}, {}},
     {"picnote /D s", {"picnote /D sub/"}, {}},
+    {"picnote --charset ", {"auto", "cp437", "latin1", "utf-8"}, {"a.gif"}},
+    {"picnote /d --charset latin1 ", {"a.gif", "sub/"}, {"note.txt"}},
 };
 
 TEST(ZshCompletion, OffersWhatThePlaceOnTheLineTakes) {

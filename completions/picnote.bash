@@ -8,7 +8,7 @@
 _picnote_switches='/c /e /d /f /i /h -c -e -d -f -i -h -r -q -0 -p'
 _picnote_long_options='--help --version --overwrite --in-place --comment
   --json --recursive --quiet --files-from --null --preserve --sync
-  --progress --'
+  --progress --charset --'
 
 # Fills COMPREPLY with the GIF files and directories whose names begin with
 # the word being completed.
@@ -46,6 +46,10 @@ _picnote() {
   --comment)
     return
     ;;
+  --charset)
+    mapfile -t COMPREPLY < <(compgen -W 'auto utf-8 cp437 latin1' -- "$cur")
+    return
+    ;;
   esac
 
   # The command (the last switch counts; /c when none), and the names
@@ -61,7 +65,7 @@ _picnote() {
     case $lower in
     --) ended=1 ;;
     /[cedfih] | -[cedfih] | /\? | -\?) command=${lower:1:1} ;;
-    --comment | --files-from)
+    --comment | --files-from | --charset)
       # Its value is the next word, unless it came after "=".
       [[ ${COMP_WORDS[i + 1]} != = ]] && ((i++))
       ;;

@@ -26,14 +26,15 @@ function __picnote_state
                 set ended 1
             case /c /e /d /f /i /h '/?' -c -e -d -f -i -h '-?'
                 set command (string sub -s 2 -l 1 -- $lower)
-            case --comment --files-from
+            case --comment --files-from --charset
                 set skip 1
             case '--*' -r -q -0 -p
             case '*'
                 set names (math $names + 1)
         end
     end
-    # The word being completed is the value of --comment or --files-from.
+    # The word being completed is the value of --comment, --files-from or
+    # --charset.
     if test $skip -eq 1
         set names -1
     end
@@ -62,6 +63,11 @@ function __picnote_after_files_from
     test "$words[-1]" = --files-from
 end
 
+function __picnote_after_charset
+    set -l words (commandline -opc)
+    test "$words[-1]" = --charset
+end
+
 # GIF files (any case) and directories that begin with the word.
 function __picnote_gif_names
     set -l token (commandline -ct)
@@ -78,6 +84,7 @@ complete -c picnote -f
 complete -c picnote -n __picnote_wants_source -a '(__picnote_gif_names)'
 complete -c picnote -n __picnote_wants_any_file -F
 complete -c picnote -n __picnote_after_files_from -F
+complete -c picnote -n __picnote_after_charset -x -a 'auto utf-8 cp437 latin1'
 for switch in c e d f i h
     complete -c picnote -n __picnote_wants_switch -a /$switch -d 'switch'
 end
@@ -105,3 +112,4 @@ complete -c picnote -n __picnote_wants_switch -l null -d 'names in the list end 
 complete -c picnote -n __picnote_wants_switch -l preserve -d 'keep the file attributes of each source'
 complete -c picnote -n __picnote_wants_switch -l sync -d 'write each file through to the disk'
 complete -c picnote -n __picnote_wants_switch -l progress -d 'show the progress'
+complete -c picnote -n __picnote_wants_switch -l charset -x -a 'auto utf-8 cp437 latin1' -d 'the character set comments are shown and searched in'

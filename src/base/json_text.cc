@@ -189,6 +189,30 @@ void JsonTextWriter::finish() {
   out_ += '"';
 }
 
+void JsonUtf8TextWriter::start(bool as_text) {
+  writer_.emplace(out_, as_text);
+  writer_->feed(head_);
+  head_.clear();
+}
+
+void JsonUtf8TextWriter::feed(std::string_view piece) {
+  if (!writer_) {
+    const std::size_t fill =
+        std::min(kBase64Mark.size() - head_.size(), piece.size());
+    head_.append(piece.substr(0, fill));
+    piece.remove_prefix(fill);
+    if (head_.size() < kBase64Mark.size()) return;
+    start(head_ != kBase64Mark);
+  }
+  writer_->feed(piece);
+}
+
+void JsonUtf8TextWriter::finish() {
+  // A text shorter than the mark cannot begin with it.
+  if (!writer_) start(true);
+  writer_->finish();
+}
+
 void append_json_text(std::string& out, std::string_view bytes) {
   JsonTextForm form;
   form.feed(bytes);

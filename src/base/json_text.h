@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,27 @@ class JsonTextWriter {
   bool as_text_;
   bool held_c2_ = false;  ///< A 0xC2 that may open a C1 control.
   std::string carry_;     ///< Bytes short of a base64 group.
+};
+
+/// Writes one JSON string value from a text handed over in pieces that is
+/// known to be well-formed UTF-8 (a comment converted by --charset), in one
+/// pass: the text itself, or base64 of it when it begins with kBase64Mark,
+/// so that every value keeps one reading. The first bytes are held until
+/// they show whether the mark is there; the rest goes out as JsonTextWriter
+/// writes it.
+class JsonUtf8TextWriter {
+ public:
+  explicit JsonUtf8TextWriter(std::string& out) : out_(out) {}
+  void feed(std::string_view piece);
+  /// Appends what was held back and the closing quote.
+  void finish();
+
+ private:
+  void start(bool as_text);
+
+  std::string& out_;
+  std::string head_;  ///< The first bytes, until the form is known.
+  std::optional<JsonTextWriter> writer_;
 };
 
 /// Appends bytes as one JSON string value, in the form and with the escapes

@@ -19,7 +19,9 @@ struct TextCase {
   std::string json;
 };
 
-void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TextCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class JsonTextTest : public testing::TestWithParam<TextCase> {};
 
@@ -69,7 +71,9 @@ struct InvalidCase {
   std::string bytes;
 };
 
-void PrintTo(const InvalidCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const InvalidCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class InvalidUtf8Test : public testing::TestWithParam<InvalidCase> {};
 
@@ -190,6 +194,46 @@ TEST(JsonTextTest, PiecesCutAnywhereGiveTheWholeValue) {
     for (std::size_t i = 1; i < text.size(); ++i) every_byte.push_back(i);
     EXPECT_EQ(json_text_in_pieces(text, every_byte), whole) << text;
   }
+}
+
+/// The value JsonUtf8TextWriter gives for text cut at the given offsets.
+std::string utf8_json_text_in_pieces(std::string_view text,
+                                     const std::vector<std::size_t>& cuts) {
+  std::string out;
+  JsonUtf8TextWriter writer(out);
+  std::size_t from = 0;
+  for (std::size_t cut : cuts) {
+    writer.feed(text.substr(from, cut - from));
+    from = cut;
+  }
+  writer.feed(text.substr(from));
+  writer.finish();
+  return out;
+}
+
+/// On well-formed UTF-8 the one-pass writer gives what the two passes give,
+/// however the text is cut, the mark included.
+TEST(JsonUtf8TextWriterTest, GivesTheValueOfTheTwoPassesInAnyPieces) {
+  const std::vector<std::string> texts = {
+      "",
+      "base6",
+      "base64:",
+      "base64:caf\xc3\xa9",
+      "base64 not",
+      "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
+      "a\xc2\x9b\x32J\xc2\xa0\x7f\n\"",
+  };
+  for (const std::string& text : texts) {
+    const std::string whole = json_text(text);
+    for (std::size_t a = 0; a <= text.size(); ++a) {
+      for (std::size_t b = a; b <= text.size(); ++b) {
+        EXPECT_EQ(utf8_json_text_in_pieces(text, {a, b}), whole)
+            << "text " << text << " cut at " << a << " and " << b;
+      }
+    }
+  }
+  EXPECT_EQ(utf8_json_text_in_pieces("base64:", {3}),
+            R"("base64:YmFzZTY0Og==")");
 }
 
 }  // namespace

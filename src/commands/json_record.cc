@@ -1,11 +1,14 @@
 #include "commands/json_record.h"
 
+#include <optional>
 #include <string>
 
+#include "base/charset.h"
 #include "comments/info_report.h"
 #include "comments/search.h"
 #include "gif/gif_record.h"
 #include "gif/record_json.h"
+#include "gif/sub_block_stretches.h"
 #include "run/run_state.h"
 
 namespace {
@@ -18,8 +21,12 @@ class FindChoice : public RecordChoice {
   bool comment(CommentLook& chain) override {
     if (found_) return chain.read(nullptr);
     FoldedTextSearch search(rs_);
+    // Fed the stretches /f reads, so that --charset=auto decides alike.
+    SubBlockStretches stretches;
+    const auto feed = [&](std::string_view stretch) { search.feed(stretch); };
     const bool whole =
-        chain.read([&](std::string_view part) { search.feed(part); });
+        chain.read([&](std::string_view part) { stretches.feed(part, feed); });
+    stretches.finish(feed);
     found_ = search.found();
     return whole;
   }
@@ -87,8 +94,12 @@ void report_record(RunState& rs) {
   InfoChoice info(rs);
   RecordChoice& choice =
       rs.commfunc == kFind ? static_cast<RecordChoice&>(find) : info;
+  // With --charset the comments go out as text, each piece converted as the
+  // walk reads it.
+  std::optional<Charset> comments_as;
+  if (rs.charset_given != 0) comments_as = rs.charset;
   const RecordOutcome outcome =
-      write_record_json(rs.disk, source, file, choice, sink);
+      write_record_json(rs.disk, source, file, choice, sink, comments_as);
   rs.disk.close(source);
   note_status(rs, file, outcome.facts);
   if (outcome.written && outcome.facts.error.empty()) ++rs.foundcount;

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "comments/decoded_comment.h"
 #include "comments/gather.h"
 #include "comments/pager_lines.h"
 #include "comments/terminal_pager.h"
@@ -62,7 +63,7 @@ void page_stretch(RunState& rs, std::string_view text, PagerLines& lines) {
 void page_comment(RunState& rs) {
   rs.con.clrscr();
   PagerLines lines;
-  CommentChain chain(rs);
+  DecodedComment chain(rs);
   for (std::string_view stretch; chain.next(stretch);) {
     page_stretch(rs, stretch, lines);
   }
@@ -77,7 +78,7 @@ void page_comment(RunState& rs) {
 /// keeps the comments of one run apart.
 void show_plain(RunState& rs) {
   char last = '\0';
-  CommentChain chain(rs);
+  DecodedComment chain(rs);
   for (std::string_view stretch; chain.next(stretch);) {
     rs.results().print(stretch);
     last = stretch.back();

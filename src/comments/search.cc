@@ -1,11 +1,14 @@
 #include "comments/search.h"
 
-#include <array>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
-#include "base/ascii_case.h"
+#include "base/charset.h"
 #include "comments/gather.h"
+#include "comments/unicode_fold.h"
 #include "run/run_state.h"
 
 namespace {
@@ -14,24 +17,22 @@ bool separates_words(char c) {
   return c == '\n' || c == '\r' || c == ' ';
 }
 
-/// Folds a text handed over in pieces: line feeds, carriage returns and
-/// blanks cut it into words, joined by one blank, with none before the first
-/// word or after the last; letters a to z become capitals. The folded bytes
-/// go to emit, one at a time.
-class Folder {
+/// Folds a text handed over in pieces, after its case is folded
+/// (UnicodeFold): line feeds, carriage returns and blanks cut it into words,
+/// joined by one blank, with none before the first word or after the last.
+/// The folded bytes go to emit, one at a time.
+class WordFolder {
  public:
   template <typename Emit>
-  void feed(std::string_view text, Emit&& emit) {
-    for (char c : text) {
-      if (separates_words(c)) {
-        blank_due_ = started_;
-        continue;
-      }
-      if (blank_due_) emit(' ');
-      blank_due_ = false;
-      started_ = true;
-      emit(ascii_upper(c));
+  void take(char c, Emit&& emit) {
+    if (separates_words(c)) {
+      blank_due_ = started_;
+      return;
     }
+    if (blank_due_) emit(' ');
+    blank_due_ = false;
+    started_ = true;
+    emit(c);
   }
 
  private:
@@ -43,62 +44,106 @@ class Folder {
 /// at a time (Knuth-Morris-Pratt), so a match may span any two pieces.
 class StreamSearch {
  public:
-  explicit StreamSearch(std::string_view needle) : needle_(needle) {
+  /// How far a text has matched; held apart from the table, so that the
+  /// byte loop can keep it in registers.
+  struct Progress {
+    std::size_t matched = 0;
+    bool found = false;
+  };
+
+  explicit StreamSearch(std::string needle)
+      : needle_(std::move(needle)), fallback_(needle_.size() + 1) {
     fallback_[0] = 0;
     std::size_t k = 0;
     for (std::size_t i = 1; i < needle_.size(); ++i) {
       while (k > 0 && needle_[i] != needle_[k]) k = fallback_[k - 1];
       if (needle_[i] == needle_[k]) ++k;
-      fallback_[i] = static_cast<std::uint16_t>(k);
+      fallback_[i] = static_cast<std::uint32_t>(k);
     }
-    found_ = needle_.empty();
   }
 
-  void take(char c) {
-    if (found_) return;
-    while (matched_ > 0 && c != needle_[matched_]) {
-      matched_ = fallback_[matched_ - 1];
-    }
-    if (c == needle_[matched_]) ++matched_;
-    found_ = matched_ == needle_.size();
-  }
+  Progress start() const { return {0, needle_.empty()}; }
 
-  bool found() const { return found_; }
+  void take(char c, Progress& progress) const {
+    if (progress.found) return;
+    std::size_t matched = progress.matched;
+    while (matched > 0 && c != needle_[matched]) {
+      matched = fallback_[matched - 1];
+    }
+    if (c == needle_[matched]) ++matched;
+    progress.matched = matched;
+    progress.found = matched == needle_.size();
+  }
 
  private:
-  std::string_view needle_;
-  std::array<std::uint16_t, kCommentBufferSize> fallback_;
-  std::size_t matched_ = 0;
-  bool found_ = false;
+  std::string needle_;
+  std::vector<std::uint32_t> fallback_;
 };
 
-/// Folds the search string into scomment, as comments are folded.
-std::string_view fold_search_string(RunState& rs) {
-  std::size_t length = 0;
-  Folder().feed(rs.search_text.view(),
-                [&](char c) { rs.scomment[length++] = c; });
-  rs.scomment[length] = '\0';
-  return {rs.scomment, length};
-}
-
-/// Reads the comment through its terminator; true when it holds the search
-/// string.
-bool comment_holds_search_string(RunState& rs) {
-  StreamSearch search(fold_search_string(rs));
-  Folder folder;
-  CommentChain chain(rs);
-  for (std::string_view stretch; chain.next(stretch);) {
-    folder.feed(stretch, [&](char c) { search.take(c); });
+/// Case and words folded alike, a piece at a time, into emit.
+class SearchFold {
+ public:
+  template <typename Emit>
+  void feed(std::string_view text, Emit&& emit) {
+    // A copy the byte loop can keep in registers.
+    WordFolder words = words_;
+    case_.feed(text, [&](char c) { words.take(c, emit); });
+    words_ = words;
   }
-  return search.found();
+  template <typename Emit>
+  void finish(Emit&& emit) {
+    case_.finish([&](char c) { words_.take(c, emit); });
+  }
+
+ private:
+  UnicodeFold case_;
+  WordFolder words_;
+};
+
+/// The search string folded as comments are. It is taken as UTF-8 when it
+/// is valid UTF-8 (as a shell hands it over), else read as the comments are.
+/// scomment keeps a copy when it fits.
+std::string fold_search_string(RunState& rs) {
+  std::string_view typed = rs.search_text.view();
+  std::string text = utf8_with_replacements(typed) == typed
+                         ? std::string(typed)
+                         : charset_text(rs.charset, typed);
+  std::string folded;
+  SearchFold fold;
+  const auto keep = [&](char c) { folded += c; };
+  fold.feed(text, keep);
+  fold.finish(keep);
+  if (rs.scomment != nullptr && folded.size() < kCommentBufferSize) {
+    std::memcpy(rs.scomment, folded.data(), folded.size());
+    rs.scomment[folded.size()] = '\0';
+  }
+  return folded;
 }
 
 }  // namespace
 
+/// The search string folded, and where the converted, folded text has got
+/// to: one route for a whole text, a comment read from the file and a
+/// comment handed over in pieces by the --json walk.
 struct FoldedTextSearch::State {
-  explicit State(RunState& rs) : search(fold_search_string(rs)) {}
-  StreamSearch search;
-  Folder folder;
+  explicit State(RunState& rs)
+      : search(fold_search_string(rs)),
+        progress(search.start()),
+        decoder(rs.charset) {}
+
+  void take(std::string_view text) {
+    // A copy the byte loop can keep in registers.
+    StreamSearch::Progress local = progress;
+    fold.feed(text, [&](char c) { search.take(c, local); });
+    progress = local;
+  }
+
+  const StreamSearch search;
+  StreamSearch::Progress progress;
+  SearchFold fold;
+  CharsetDecoder decoder;
+  std::string scratch;
+  bool finished = false;
 };
 
 FoldedTextSearch::FoldedTextSearch(RunState& rs)
@@ -107,11 +152,19 @@ FoldedTextSearch::FoldedTextSearch(RunState& rs)
 FoldedTextSearch::~FoldedTextSearch() = default;
 
 void FoldedTextSearch::feed(std::string_view piece) {
-  state_->folder.feed(piece, [&](char c) { state_->search.take(c); });
+  State& state = *state_;
+  if (state.progress.found) return;
+  state.take(state.decoder.decode(piece, state.scratch));
 }
 
-bool FoldedTextSearch::found() const {
-  return state_->search.found();
+bool FoldedTextSearch::found() {
+  State& state = *state_;
+  if (!state.finished) {
+    state.finished = true;
+    state.take(state.decoder.finish(state.scratch));
+    state.fold.finish([&](char c) { state.search.take(c, state.progress); });
+  }
+  return state.progress.found;
 }
 
 bool folded_text_holds(RunState& rs, std::string_view text) {
@@ -119,6 +172,19 @@ bool folded_text_holds(RunState& rs, std::string_view text) {
   search.feed(text);
   return search.found();
 }
+
+namespace {
+
+/// Reads the comment through its terminator; true when it holds the search
+/// string.
+bool comment_holds_search_string(RunState& rs) {
+  FoldedTextSearch search(rs);
+  CommentChain chain(rs);
+  for (std::string_view stretch; chain.next(stretch);) search.feed(stretch);
+  return search.found();
+}
+
+}  // namespace
 
 void search_comments(RunState& rs) {
   if (!comment_holds_search_string(rs)) return;

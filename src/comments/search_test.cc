@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/charset.h"
 #include "support/gif_bytes.h"
 #include "support/memory_disk.h"
 #include "support/scan_run.h"
@@ -172,5 +173,53 @@ TEST(Find, ListsEachFoundFileOnItsOwnLine) {
             std::string::npos)
       << "names are padded to the directory's length + 12";
 }
+
+struct PiecesCase {
+  const char* name;
+  Charset charset;
+  std::string text;
+  std::string search;
+  bool found;
+};
+
+class FoldedTextSearchPieces : public testing::TestWithParam<PiecesCase> {};
+
+/// Fed in any two pieces (a UTF-8 sequence, a run of blanks or the match
+/// cut anywhere), the search gives what the whole text gives.
+TEST_P(FoldedTextSearchPieces, GivesTheAnswerOfTheWholeTextInAnyTwoPieces) {
+  const PiecesCase& c = GetParam();
+  MemoryDisk disk;
+  ScreenConsole screen;
+  BufferedRunState rs(screen, disk);
+  rs.charset = c.charset;
+  rs.search_text.assign(c.search);
+  EXPECT_EQ(folded_text_holds(rs, c.text), c.found);
+  const std::string_view text = c.text;
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    FoldedTextSearch search(rs);
+    search.feed(text.substr(0, cut));
+    search.feed(text.substr(cut));
+    EXPECT_EQ(search.found(), c.found) << "cut at " << cut;
+    EXPECT_EQ(search.found(), c.found) << "asked twice, cut at " << cut;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FoldedTextSearchPieces,
+    testing::Values(PiecesCase{"Utf8AcrossBreaks", Charset::kAuto,
+                               "Gr\xc3\xbc\xc3\x9f \r\n e",
+                               "GR\xc3\x9c\xc3\x9f E", true},
+                    PiecesCase{"Latin1Converted", Charset::kLatin1,
+                               "caf\xe9  au lait", "CAF\xc3\x89 AU", true},
+                    PiecesCase{"AutoTakesCp437", Charset::kAuto,
+                               "caf\x82 au lait", "caf\xc3\xa9 au", true},
+                    // The Latin-1 byte is code page 437 under auto: no e acute.
+                    PiecesCase{"AutoIsNoLatin1", Charset::kAuto,
+                               "caf\xe9 au lait", "caf\xc3\xa9 au", false},
+                    PiecesCase{"CutSequenceAtTheEndIsCp437", Charset::kAuto,
+                               "ab\xe2\x82", "ab\xce\x93", true},
+                    PiecesCase{"NotThere", Charset::kLatin1, "caf\xe9 au lait",
+                               "lait x", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

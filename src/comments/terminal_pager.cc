@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "comments/gather.h"
+#include "comments/decoded_comment.h"
 #include "comments/terminal_page.h"
 #include "console/safe_text.h"
 #include "run/run_state.h"
@@ -132,7 +132,7 @@ class ScreenPager {
 
 void page_comment_on_screen(RunState& rs) {
   ScreenPager pager(rs);
-  CommentChain chain(rs);
+  DecodedComment chain(rs);
   bool showing = true;
   for (std::string_view stretch; chain.next(stretch);) {
     if (showing) showing = pager.feed(stretch);

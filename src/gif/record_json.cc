@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/json_text.h"
+#include "gif/sub_block_stretches.h"
 
 namespace {
 
@@ -42,12 +43,15 @@ const char* json_bool(bool value) {
 }
 
 /// The second look at the comments: each is read to choose its form, gone
-/// back to, and read again into its value.
+/// back to, and read again into its value; or, with a character set, read
+/// once and converted into a text value.
 class CommentWriter : public WalkListener {
  public:
-  CommentWriter(JsonOut& out, long count) : out_(out), count_(count) {}
+  CommentWriter(JsonOut& out, long count, std::optional<Charset> charset)
+      : out_(out), count_(count), charset_(charset) {}
 
   bool comment(CommentLook& chain) override {
+    if (charset_) return write_converted(chain);
     JsonTextForm form;
     const bool whole =
         chain.read([&](std::string_view part) { form.feed(part); });
@@ -66,8 +70,28 @@ class CommentWriter : public WalkListener {
   long written() const { return written_; }
 
  private:
+  bool write_converted(CommentLook& chain) {
+    CharsetDecoder decoder(*charset_, CharsetDecoder::InvalidUtf8::kReplaced);
+    std::string scratch;
+    if (written_ > 0) out_.text() += ',';
+    JsonUtf8TextWriter value(out_.text());
+    SubBlockStretches stretches;
+    const auto write = [&](std::string_view stretch) {
+      value.feed(decoder.decode(stretch, scratch));
+      out_.flush_when_full();
+    };
+    const bool whole =
+        chain.read([&](std::string_view part) { stretches.feed(part, write); });
+    stretches.finish(write);
+    value.feed(decoder.finish(scratch));
+    value.finish();
+    ++written_;
+    return whole;
+  }
+
   JsonOut& out_;
   long count_;
+  std::optional<Charset> charset_;
   long written_ = 0;
 };
 
@@ -131,7 +155,8 @@ void write_failed_record_json(std::string_view file, std::string_view reason,
 
 RecordOutcome write_record_json(Disk& disk, Handle source,
                                 std::string_view file, RecordChoice& choice,
-                                const JsonSink& sink) {
+                                const JsonSink& sink,
+                                std::optional<Charset> comments_as) {
   RecordOutcome outcome;
   outcome.facts = walk_gif_record(disk, source, file, &choice);
   const GifRecord& facts = outcome.facts;
@@ -147,7 +172,7 @@ RecordOutcome write_record_json(Disk& disk, Handle source,
   append_key(out.text(), "comments");
   out.text() += '[';
   if (facts.comment_count > 0) {
-    CommentWriter comments(out, facts.comment_count);
+    CommentWriter comments(out, facts.comment_count, comments_as);
     const bool read =
         walk_blocks_from(disk, source, facts.first_comment_at, comments);
     if (!read) {

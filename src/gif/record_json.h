@@ -1,9 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/charset.h"
 #include "gif/gif_record.h"
 #include "platform/disk.h"
 
@@ -40,9 +42,16 @@ struct RecordOutcome {
 /// identifiers from the first application extension on. So the memory it
 /// takes is the same whatever the size of a comment; the source must be able
 /// to seek (Disk::seek).
-RecordOutcome write_record_json(Disk& disk, Handle source,
-                                std::string_view file, RecordChoice& choice,
-                                const JsonSink& sink);
+///
+/// With comments_as a character set, every comment is read once instead,
+/// each piece converted to UTF-8 as it comes (CharsetDecoder, bytes that are
+/// not valid UTF-8 under kUtf8 made U+FFFD) and written as text; a converted
+/// text that begins with kBase64Mark is written in base64 of that UTF-8
+/// (JsonUtf8TextWriter), so that a value with the mark still always means
+/// base64.
+RecordOutcome write_record_json(
+    Disk& disk, Handle source, std::string_view file, RecordChoice& choice,
+    const JsonSink& sink, std::optional<Charset> comments_as = std::nullopt);
 
 /// The record of a file that could not be opened: file and error.
 void write_failed_record_json(std::string_view file, std::string_view reason,

@@ -1,6 +1,7 @@
 #include "run/driver.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,11 @@ constexpr LongOption kLongOptions[] = {
      [](RunState& rs, std::string_view) { rs.preserve = 1; }},
     {"--progress", false,
      [](RunState& rs, std::string_view) { rs.progress = 1; }},
+    {"--charset", true,
+     [](RunState& rs, std::string_view value) {
+       rs.charset_given = 1;
+       rs.charset_name.assign(value);
+     }},
     // Answered before the command line is read (run_program).
     {"--version", false, [](RunState&, std::string_view) {}},
 };
@@ -136,7 +142,9 @@ bool apply_long_option(RunState& rs, const LongWord& word) {
   if (word.option->takes_value && !word.has_value) {
     rs.con.eprintf("picnote: %.*s needs a value: %.*s %s\n", size,
                    word.text.data(), size, word.text.data(),
-                   names_a_file ? "FILE" : "TEXT");
+                   names_a_file                       ? "FILE"
+                   : word.option->name == "--charset" ? "NAME"
+                                                      : "TEXT");
     return false;
   }
   if (names_a_file && word.value.empty()) {
@@ -147,7 +155,7 @@ bool apply_long_option(RunState& rs, const LongWord& word) {
   }
   // An empty comment extension makes giflib's readers refuse the whole file;
   // a run without a text file drops the comments instead.
-  if (word.option->takes_value && word.value.empty()) {
+  if (word.option->name == "--comment" && word.value.empty()) {
     rs.con.eprintf(
         "picnote: --comment needs a text that is not empty; without a text "
         "file and without --comment, /c drops the comments\n");
@@ -155,6 +163,21 @@ bool apply_long_option(RunState& rs, const LongWord& word) {
   }
   word.option->apply(rs, word.value);
   return true;
+}
+
+/// The character set --charset names; false (after a line that lists the
+/// names taken) when it names none.
+bool settle_charset(RunState& rs) {
+  if (rs.charset_given == 0) return true;
+  if (const std::optional<Charset> charset = charset_named(rs.charset_name)) {
+    rs.charset = *charset;
+    return true;
+  }
+  rs.con.eprintf(
+      "picnote: unknown character set \"%s\"; --charset takes %.*s\n",
+      rs.charset_name.c_str(), static_cast<int>(kCharsetNames.size()),
+      kCharsetNames.data());
+  return false;
 }
 
 const ShortOption* find_short_option(std::string_view arg) {
@@ -512,7 +535,16 @@ void print_help_notes(RunState& rs) {
       "                       one a line (- for standard input), each taken\n"
       "                       as it stands; with -0 or --null the names end\n"
       "                       with zero bytes (find -print0). The line then\n"
-      "                       holds the other names only.\n\n";
+      "                       holds the other names only.\n\n"
+      "         --progress  - a progress line on standard error: files done\n"
+      "                       of their number, bytes of a long file.\n\n"
+      "         --sync      - every file written reaches the disk before\n"
+      "                       the run counts it done.\n\n"
+      "         -p or --preserve - copies and text files keep the source's\n"
+      "                       access and modification times (cp -p).\n\n"
+      "         --charset=CS - how /d shows and /f compares comment bytes\n"
+      "                       from 0x80 up: auto (UTF-8, else code page\n"
+      "                       437), utf-8, cp437 or latin1.\n\n";
   rs.results().print(kNotes);
 }
 
@@ -674,6 +706,7 @@ bool check_args(RunState& rs, int argc, const char* const* argv) {
     if (!apply_long_option(rs, word)) taken = false;
   }
   for (const Switch* sw : line.switches) apply_switch(rs, *sw);
+  if (!settle_charset(rs)) taken = false;
   // Which command reads how many names is known only at the end: the last
   // command switch counts.
   std::vector<std::string_view>& names = line.names;

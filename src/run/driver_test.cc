@@ -229,13 +229,16 @@ TEST(Driver, LongHelpAddsNotesOnNamesAndTheLongOptions) {
         "\n         --comment TEXT, --comment=TEXT\n",
         "\n         -           - ", "\n         --json      - ",
         "\n         -r or --recursive - ", "\n         -q or --quiet - ",
-        "\n         --files-from FILE - "}) {
+        "\n         --files-from FILE - ", "\n         --progress  - ",
+        "\n         --sync      - ", "\n         -p or --preserve - ",
+        "\n         --charset=CS - "}) {
     EXPECT_NE(notes.find(start), std::string::npos) << start;
   }
-  EXPECT_EQ(screen.line(3).substr(0, 15), "         --json");
-  EXPECT_EQ(screen.line(8).substr(0, 14), "         -r or");
-  EXPECT_EQ(screen.line(13).substr(0, 14), "         -q or");
-  EXPECT_EQ(screen.line(19).substr(0, 21), "         --files-from");
+  EXPECT_EQ(screen.line(6).substr(0, 21), "         --files-from");
+  EXPECT_EQ(screen.line(12).substr(0, 19), "         --progress");
+  EXPECT_EQ(screen.line(15).substr(0, 15), "         --sync");
+  EXPECT_EQ(screen.line(18).substr(0, 14), "         -p or");
+  EXPECT_EQ(screen.line(21).substr(0, 18), "         --charset");
 }
 
 TEST(Driver, HelpColumnsLineUp) {

@@ -77,6 +77,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/charset.h"
 #include "base/fixed_text.h"
 #include "console/console.h"
 #include "gif/gif_layout.h"
@@ -150,6 +151,13 @@ struct RunSettings {
   /// 1 after -p or --preserve: copies, replacements and text files keep the
   /// access and modification times of their source GIF.
   std::int16_t preserve = 0;
+  /// After --charset: how the display and find commands read comment bytes
+  /// from 0x80 up (charset), and, since the option was given (charset_given),
+  /// --json writes every comment as a UTF-8 string. charset_name is the name
+  /// as typed, checked once the whole line is read.
+  Charset charset = Charset::kAuto;
+  std::int16_t charset_given = 0;
+  std::string charset_name;
 };
 
 /// The fields that keep the parts of one of the run's names (the s..., d...

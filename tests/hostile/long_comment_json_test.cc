@@ -119,6 +119,14 @@ TEST_F(LongCommentJson, FindSeesTheLastWordsInLittleMemory) {
   expect_record("long.gif");
 }
 
+// With a character set each stretch is converted as it is written: one
+// look at the comment, in as little memory.
+TEST_F(LongCommentJson, ConvertedByACharsetInLittleMemory) {
+  EXPECT_LT(peak_of("", "/f --json --charset=latin1 long.gif 'LAST  WORDS'"),
+            kPeakLimitKib);
+  expect_record("long.gif");
+}
+
 TEST_F(LongCommentJson, StandardInputFromAPipeInLittleMemory) {
   EXPECT_LT(peak_of("cat long.gif | ", "/i --json -"), kPeakLimitKib);
   expect_record("(stdin)");

@@ -1,14 +1,11 @@
 #include "gif/overwrite_guard.h"
 
-#include <cstddef>
 #include <string_view>
 
-#include "base/ascii_case.h"
+#include "gif/gif_signature.h"
 #include "run/run_state.h"
 
 namespace {
-
-constexpr std::string_view kSignature = "GIF";
 
 bool has_wildcards(std::string_view text) {
   return text.find_first_of("*?") != std::string_view::npos;
@@ -73,15 +70,7 @@ void warn_kept_file(RunState& rs, KeptFile kept) {
 }
 
 bool begins_as_gif(RunState& rs, Handle handle) {
-  char signature[kSignature.size()] = {};
-  std::size_t got = 0;
-  while (got < kSignature.size()) {
-    const long part =
-        rs.disk.read(handle, signature + got, kSignature.size() - got);
-    if (part <= 0) break;
-    got += static_cast<std::size_t>(part);
-  }
-  return equal_ignoring_case(std::string_view(signature, got), kSignature);
+  return begins_with_gif_signature(rs.disk, handle);
 }
 
 void refuse_gif_text_file(RunState& rs, std::string_view name) {

@@ -11,6 +11,7 @@
 #include "comments/insertion.h"
 #include "console/console.h"
 #include "console/quiet_console.h"
+#include "gif/gif_signature.h"
 #include "platform/disk.h"
 #include "platform/name_split.h"
 #include "run/disk_problems.h"
@@ -412,24 +413,6 @@ void refuse_extra_names(RunState& rs,
       switch_of(rs.commfunc), limit, extra.c_str());
 }
 
-/// True when name is a regular file that begins with "GIF" in any case.
-bool names_gif_file(RunState& rs, std::string_view name) {
-  if (rs.disk.entry_kind(name) != EntryKind::kRegular) return false;
-  const Handle handle = rs.disk.open_read(name);
-  if (handle == -1) return false;
-  constexpr std::string_view kSignature = "GIF";
-  char signature[kSignature.size()] = {};
-  std::size_t got = 0;
-  while (got < kSignature.size()) {
-    const long part =
-        rs.disk.read(handle, signature + got, kSignature.size() - got);
-    if (part <= 0) break;
-    got += static_cast<std::size_t>(part);
-  }
-  rs.disk.close(handle);
-  return equal_ignoring_case(std::string_view(signature, got), kSignature);
-}
-
 /// The find and info commands' search string is no file name. When the
 /// source is a file named without a wildcard and the search string names a
 /// GIF file, the two are what the shell made of an unquoted pattern
@@ -441,7 +424,7 @@ bool refuse_expanded_search_string(RunState& rs,
   if (names.size() != 2 || names[0] == kStandardStream) return false;
   if (names[0].find_first_of("*?") != std::string_view::npos) return false;
   if (rs.disk.entry_kind(names[0]) != EntryKind::kRegular) return false;
-  if (!names_gif_file(rs, names[1])) return false;
+  if (!names_gif_file(rs.disk, names[1])) return false;
   const int size = static_cast<int>(names[1].size());
   rs.con.eprintf(
       "picnote: the search string of %s, \"%.*s\", is a GIF file, as when "

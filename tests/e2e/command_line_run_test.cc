@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "hostile/binary_run.h"
+#include "support/folder_run.h"
 #include "support/gif_bytes.h"
 #include "support/help_text.h"
 #include "support/padded_name.h"
 #include "support/temp_dir.h"
-#include "support/tree_snapshot.h"
 
 namespace {
 
@@ -48,38 +48,12 @@ const std::string kNoFilesDone = "No files found.\n \nDone.\n";
 const std::string kRedInfo =
     "\n        89a - 3 X 2, 2 colors noninterlaced with Comments\n";
 
-struct LineCase {
-  const char* what;
-  std::vector<std::string> args;
-  std::string out;  ///< after the banner
-  std::string err;
-  int status;
-  /// Files the run writes; all others stay as they were.
-  std::map<std::string, std::string> written;
-};
-
-void PrintTo(const LineCase& c, std::ostream* os) {
-  *os << c.what;
-}
+using LineCase = FolderCase;
 
 class CommandLineRun : public testing::TestWithParam<LineCase> {};
 
 TEST_P(CommandLineRun, SaysWhatItDidNotDo) {
-  const LineCase& c = GetParam();
-  TempDir dir;
-  for (const auto& [name, bytes] : kFolder) dir.write(name, bytes);
-  RunOptions options;
-  options.dir = dir.path();
-  const BinaryRun run = run_binary(c.args, options);
-  EXPECT_EQ(run.out, kBanner + c.out) << describe(run);
-  EXPECT_EQ(run.err, c.err) << describe(run);
-  EXPECT_EQ(run.exit_status, c.status) << describe(run);
-  std::map<std::string, std::string> expected = kFolder;
-  for (const auto& [name, bytes] : c.written) expected[name] = bytes;
-  const std::map<std::string, std::string> after = tree_snapshot(dir.path());
-  EXPECT_EQ(after, expected) << "found:\n"
-                             << describe_tree(after) << "expected:\n"
-                             << describe_tree(expected);
+  check_folder_case(kFolder, GetParam());
 }
 
 const LineCase kCases[] = {

@@ -5,14 +5,11 @@
 // nowhere, shows the lines (a cut file's line before its entry, which is
 // written once its walk has ended).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <memory>
 #include <string>
 
+#include "support/binary_in_tmux.h"
 #include "support/gif_bytes.h"
-#include "support/temp_dir.h"
-#include "support/tmux_session.h"
 
 namespace {
 
@@ -20,27 +17,21 @@ const std::string kLines =
     "picnote: b.gif: not a GIF file\n"
     "picnote: c.gif: ends before its trailer\n";
 
-class ErrorLinesInTmux : public testing::Test {
+class ErrorLinesInTmux : public BinaryInTmux {
  protected:
   void SetUp() override {
-    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    ASSERT_EQ(symlink(PICNOTE_BINARY, dir_.at("picnote").c_str()), 0);
     dir_.write("a.gif", GifBytes::header().image().trailer().str());
     dir_.write("b.gif", "hello, no GIF here\n");
     dir_.write("c.gif", GifBytes::header().image().str());
-    session_ = std::make_unique<TmuxSession>(dir_.path());
+    BinaryInTmux::SetUp();
   }
 
   /// The screen after line has run on a cleared screen.
   std::string screen_after(const std::string& line) {
-    session_->type("clear; " + line + "; echo \"[rc=$?]\"");
-    session_->keys("Enter");
+    run(line);
     EXPECT_TRUE(session_->wait_for("[rc=2]")) << session_->screen_text();
     return session_->screen_text();
   }
-
-  TempDir dir_;
-  std::unique_ptr<TmuxSession> session_;
 };
 
 TEST_F(ErrorLinesInTmux, TheScreenShowsOnlyItsOwnMessages) {

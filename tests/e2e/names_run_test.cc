@@ -4,13 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "hostile/binary_run.h"
+#include "support/folder_run.h"
 #include "support/gif_bytes.h"
 #include "support/help_text.h"
 #include "support/temp_dir.h"
@@ -61,56 +60,12 @@ std::string warning(const std::string& padded_name) {
   return " \nWARNING - Cannot overwrite " + padded_name;
 }
 
-/// Every file under dir, by its path relative to dir, with its bytes.
-std::map<std::string, std::string> files_under(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
-    if (entry.is_directory()) continue;
-    const std::string path = entry.path().string();
-    files[path.substr(dir.size())] = read_file(path);
-  }
-  return files;
-}
-
-struct NameCase {
-  const char* what;
-  std::vector<std::string> args;
-  std::string out;  ///< after the banner
-  std::string err;
-  int status;
-  /// Files written by the run (new or replaced); all others stay as they
-  /// were.
-  std::map<std::string, std::string> written;
-};
-
-void PrintTo(const NameCase& c, std::ostream* os) {
-  *os << c.what;
-}
+using NameCase = FolderCase;
 
 class NamesRun : public testing::TestWithParam<NameCase> {};
 
 TEST_P(NamesRun, MeansTheRightFilesAndKeepsTheOthers) {
-  const NameCase& c = GetParam();
-  TempDir dir;
-  for (const auto& [name, bytes] : kFolder) dir.write(name, bytes);
-  RunOptions options;
-  options.dir = dir.path();
-  BinaryRun run = run_binary(c.args, options);
-  EXPECT_EQ(run.out, kBanner + c.out) << describe(run);
-  EXPECT_EQ(run.err, c.err) << describe(run);
-  EXPECT_EQ(run.exit_status, c.status) << describe(run);
-  std::map<std::string, std::string> expected = kFolder;
-  for (const auto& [name, bytes] : c.written) expected[name] = bytes;
-  std::map<std::string, std::string> found = files_under(dir.path());
-  for (const auto& [name, bytes] : expected) {
-    const auto it = found.find(name);
-    ASSERT_NE(it, found.end()) << name << " is missing";
-    EXPECT_EQ(hex(it->second), hex(bytes)) << name;
-  }
-  std::set<std::string> names, expected_names;
-  for (const auto& entry : found) names.insert(entry.first);
-  for (const auto& entry : expected) expected_names.insert(entry.first);
-  EXPECT_EQ(names, expected_names);
+  check_folder_case(kFolder, GetParam());
 }
 
 const NameCase kShellExpanded[] = {

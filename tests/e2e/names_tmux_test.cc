@@ -2,14 +2,11 @@
 // is kept or a source name is ambiguous: the lines on standard error stay on
 // the screen, below the program's own messages.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <memory>
 #include <string>
 
+#include "support/binary_in_tmux.h"
 #include "support/gif_bytes.h"
-#include "support/temp_dir.h"
-#include "support/tmux_session.h"
 
 namespace {
 
@@ -23,18 +20,17 @@ std::string wrapped(const std::string& text) {
   return rows;
 }
 
-class NamesInTmux : public testing::Test {
+class NamesInTmux : public BinaryInTmux {
  protected:
   void SetUp() override {
-    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    ASSERT_EQ(symlink(PICNOTE_BINARY, dir_.at("picnote").c_str()), 0);
     dir_.write("a.gif", GifBytes::header().comment("red").trailer().str());
     dir_.write("A.GIF", GifBytes::header().comment("blue").trailer().str());
-    session_ = std::make_unique<TmuxSession>(dir_.path());
+    BinaryInTmux::SetUp();
   }
 
   /// Runs a command line after clearing the pane; the screen once the
-  /// shell has printed the status.
+  /// shell has printed the status (as "status-N", in place of the
+  /// fixture's run).
   std::string run(const std::string& line) {
     session_->type("clear; " + line + "; echo status-$?");
     session_->keys("Enter");
@@ -42,9 +38,6 @@ class NamesInTmux : public testing::Test {
     EXPECT_TRUE(session_->wait_for("\n$"));
     return session_->screen_text();
   }
-
-  TempDir dir_;
-  std::unique_ptr<TmuxSession> session_;
 };
 
 TEST_F(NamesInTmux, AKeptGifIsExplainedBelowTheWarning) {

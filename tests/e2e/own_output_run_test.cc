@@ -5,21 +5,17 @@
 // Each case gives the whole tree after the run.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include "hostile/binary_run.h"
+#include "support/folder_run.h"
 #include "support/gif_bytes.h"
-#include "support/help_text.h"
-#include "support/temp_dir.h"
-#include "support/tree_snapshot.h"
 
 namespace {
 
-const std::string kDir = "<directory>";
+const std::string& kDir = kDirectoryEntry;
 
 GifBytes picture(std::uint16_t width, std::string_view comment) {
   GifBytes gif = GifBytes::header("89a", width, 1);
@@ -41,12 +37,7 @@ const std::string kDeepZ = picture(4, "z").str();
 const std::map<std::string, std::string> kPhotos = {
     {"a.gif", kTop}, {"sub", kDir}, {"sub/c.gif", kDeep}};
 
-std::map<std::string, std::string> with(
-    std::map<std::string, std::string> tree,
-    const std::map<std::string, std::string>& more) {
-  for (const auto& [name, bytes] : more) tree[name] = bytes;
-  return tree;
-}
+constexpr auto& with = with_entries;
 
 struct OwnOutputCase {
   const char* what;
@@ -68,27 +59,13 @@ class OwnOutputRun : public testing::TestWithParam<OwnOutputCase> {};
 
 TEST_P(OwnOutputRun, NeverReadsWhatItWrote) {
   const OwnOutputCase& c = GetParam();
-  TempDir dir;
-  for (const auto& [name, bytes] : c.before) {
-    if (bytes == kDir) {
-      dir.mkdir(name);
-    } else {
-      dir.write(name, bytes);
-    }
-  }
-  for (const auto& [name, target] : c.links) {
-    ASSERT_EQ(symlink(target.c_str(), dir.at(name).c_str()), 0);
-  }
-  RunOptions options;
-  options.dir = dir.path();
-  const BinaryRun run = run_binary(c.args, options);
-  EXPECT_EQ(run.out, kBanner + c.out) << describe(run);
-  EXPECT_EQ(run.err, c.err) << describe(run);
-  EXPECT_EQ(run.exit_status, c.status) << describe(run);
-  const std::map<std::string, std::string> after = tree_snapshot(dir.path());
-  EXPECT_EQ(after, c.after) << "found:\n"
-                            << describe_tree(after) << "expected:\n"
-                            << describe_tree(c.after);
+  check_folder_run({.before = c.before,
+                    .links = c.links,
+                    .args = c.args,
+                    .out = c.out,
+                    .err = c.err,
+                    .status = c.status,
+                    .after = c.after});
 }
 
 std::string repeated(const std::string& name, const std::string& first,

@@ -3,40 +3,28 @@
 // stands right of the spinner on the "Creating" row, and at the end it is
 // gone: the final screen is the one a run without --progress leaves.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <memory>
 #include <string>
 #include <thread>
 
+#include "support/binary_in_tmux.h"
 #include "support/gif_bytes.h"
-#include "support/temp_dir.h"
-#include "support/tmux_session.h"
 
 namespace {
 
-class ProgressInTmux : public testing::Test {
+class ProgressInTmux : public BinaryInTmux {
  protected:
   void SetUp() override {
-    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    ASSERT_EQ(symlink(PICNOTE_BINARY, dir_.at("picnote").c_str()), 0);
     // One image whose data comes in three pieces, cut inside its chain.
     gif_ = GifBytes::header().image(0, std::string(60000, 'x')).trailer().str();
     dir_.write("p1", gif_.substr(0, 20000));
     dir_.write("p2", gif_.substr(20000, 20000));
     dir_.write("p3", gif_.substr(40000));
-    session_ = std::make_unique<TmuxSession>(dir_.path());
+    BinaryInTmux::SetUp();
   }
 
-  void run(const std::string& line) {
-    session_->type("clear; " + line + "; echo \"[rc=$?]\"");
-    session_->keys("Enter");
-  }
-
-  TempDir dir_;
   std::string gif_;
-  std::unique_ptr<TmuxSession> session_;
 };
 
 TEST_F(ProgressInTmux, LineStandsDuringALongCopyAndIsGoneAfter) {

@@ -2,38 +2,25 @@
 // nothing is placed over the shell's lines, and /d writes the comment
 // without the pager, so that nothing waits for a key.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <memory>
 #include <string>
 
+#include "support/binary_in_tmux.h"
 #include "support/gif_bytes.h"
-#include "support/temp_dir.h"
-#include "support/tmux_session.h"
 
 namespace {
 
-class QuietInTmux : public testing::Test {
+class QuietInTmux : public BinaryInTmux {
  protected:
   void SetUp() override {
-    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    ASSERT_EQ(symlink(PICNOTE_BINARY, dir_.at("picnote").c_str()), 0);
     dir_.write("a.gif", GifBytes::header("89a", 16, 8)
                             .comment("old words\r\nsecond line")
                             .image()
                             .trailer()
                             .str());
     dir_.write("b.gif", GifBytes::header().image().trailer().str());
-    session_ = std::make_unique<TmuxSession>(dir_.path());
+    BinaryInTmux::SetUp();
   }
-
-  void run(const std::string& line) {
-    session_->type("clear; " + line + "; echo \"[rc=$?]\"");
-    session_->keys("Enter");
-  }
-
-  TempDir dir_;
-  std::unique_ptr<TmuxSession> session_;
 };
 
 TEST_F(QuietInTmux, DisplayWritesTheCommentWithoutWaiting) {

@@ -1,28 +1,16 @@
 // The real binary in a real terminal: tmux 80x25.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "support/binary_in_tmux.h"
 #include "support/gif_bytes.h"
 #include "support/help_text.h"
-#include "support/temp_dir.h"
-#include "support/tmux_session.h"
 
 namespace {
 
-class SpineInTmux : public testing::Test {
- protected:
-  void SetUp() override {
-    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    ASSERT_EQ(symlink(PICNOTE_BINARY, dir_.at("picnote").c_str()), 0);
-    session_ = std::make_unique<TmuxSession>(dir_.path());
-  }
-
-  TempDir dir_;
-  std::unique_ptr<TmuxSession> session_;
-};
+using SpineInTmux = BinaryInTmux;
 
 TEST_F(SpineInTmux, ShowsBannerAndHelpScreen) {
   session_->type("clear; ./picnote");

@@ -3,34 +3,21 @@
 // the terminal with the messages, and the pager reading its keys from the
 // terminal while the GIF comes through a pipe.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <memory>
 #include <string>
 
+#include "support/binary_in_tmux.h"
 #include "support/gif_bytes.h"
-#include "support/temp_dir.h"
-#include "support/tmux_session.h"
 
 namespace {
 
-class StreamsInTmux : public testing::Test {
+class StreamsInTmux : public BinaryInTmux {
  protected:
   void SetUp() override {
-    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    ASSERT_EQ(symlink(PICNOTE_BINARY, dir_.at("picnote").c_str()), 0);
     dir_.write("a.gif",
                GifBytes::header().comment("old words").image().trailer().str());
-    session_ = std::make_unique<TmuxSession>(dir_.path());
+    BinaryInTmux::SetUp();
   }
-
-  void run(const std::string& line) {
-    session_->type("clear; " + line + "; echo \"[rc=$?]\"");
-    session_->keys("Enter");
-  }
-
-  TempDir dir_;
-  std::unique_ptr<TmuxSession> session_;
 };
 
 TEST_F(StreamsInTmux, FilterShowsItsMessagesAndWritesOnlyTheCopy) {

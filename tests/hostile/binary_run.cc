@@ -158,6 +158,21 @@ BinaryRun run_binary(const std::vector<std::string>& args,
   return run;
 }
 
+pid_t start_binary(const std::string& dir,
+                   const std::vector<std::string>& args) {
+  std::vector<std::string> words{PICNOTE_BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    exec_child(dir, null, null, null, false, argv.data());
+  }
+  return pid;
+}
+
 std::string describe(const BinaryRun& run) {
   std::string text = run.hung ? "hung; " : "";
   text += run.signal ? "signal " + std::to_string(run.signal)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -36,6 +38,13 @@ struct RunOptions {
 /// killed and marked hung.
 BinaryRun run_binary(const std::vector<std::string>& args,
                      const RunOptions& options);
+
+/// Starts the built picnote in dir with args and does not wait for it:
+/// standard input, output and error are /dev/null, and the signals are at
+/// the dispositions a shell gives them. The process id (-1 when fork failed),
+/// for the caller to signal and wait for.
+pid_t start_binary(const std::string& dir,
+                   const std::vector<std::string>& args);
 
 /// The command that runs a program as nobody, or empty when this machine
 /// cannot do that (not root, no setpriv or runuser, or the binary is out of

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "hostile/binary_run.h"
+#include "support/folder_run.h"
 #include "support/gif_bytes.h"
 #include "support/help_text.h"
 #include "support/temp_dir.h"
@@ -101,19 +102,14 @@ class ExistingDestination : public testing::TestWithParam<ExistingCase> {};
 
 TEST_P(ExistingDestination, IsWrittenOverOnlyWhenItHoldsWhatTheCommandWrites) {
   const ExistingCase& c = GetParam();
-  TempDir dir;
-  std::map<std::string, std::string> expected = kFolder;
-  for (const auto& [name, bytes] : c.before) expected[name] = bytes;
-  for (const auto& [name, bytes] : expected) dir.write(name, bytes);
-  RunOptions options;
-  options.dir = dir.path();
-  const BinaryRun run = run_binary(c.args, options);
-  EXPECT_EQ(run.out, kBanner + c.out) << describe(run);
-  EXPECT_EQ(run.err, c.err) << describe(run);
-  EXPECT_EQ(run.exit_status, c.status) << describe(run);
-  for (const auto& [name, bytes] : c.after) expected[name] = bytes;
-  const std::map<std::string, std::string> found = files_under(dir.path());
-  EXPECT_EQ(found, expected);
+  const FolderEntries before = with_entries(kFolder, c.before);
+  check_folder_run({.before = before,
+                    .links = {},
+                    .args = c.args,
+                    .out = c.out,
+                    .err = c.err,
+                    .status = c.status,
+                    .after = with_entries(before, c.after)});
 }
 
 const ExistingCase kExistingCases[] = {

@@ -40,32 +40,13 @@ long size_of(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
 }
 
-/// Starts the binary in dir with args, its output thrown away; the pid.
-pid_t start(const std::string& dir, const std::vector<std::string>& args) {
-  std::vector<std::string> words{PICNOTE_BINARY};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 ||
-        dup2(null, 2) < 0 || chdir(dir.c_str()) != 0)
-      _exit(126);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
 /// Kills a run of picnote --in-place on big.gif with kill -9 once its
 /// temporary file holds a megabyte; the temporary file's name, or "" when
 /// the run ended first.
 std::string kill_mid_write(const TempDir& dir) {
   const std::regex temp_name(R"(\.big\.gif\.picnote-[A-Za-z0-9]{6})");
-  const pid_t pid =
-      start(dir.path(), {"/c", "--in-place", "big.gif", "--comment", "new"});
+  const pid_t pid = start_binary(
+      dir.path(), {"/c", "--in-place", "big.gif", "--comment", "new"});
   std::string temp;
   for (int status = 0; temp.empty() && waitpid(pid, &status, WNOHANG) == 0;) {
     std::smatch found;

@@ -10,22 +10,11 @@
 #include <string>
 
 #include "support/gif_bytes.h"
+#include "support/sanitized_build.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 constexpr long kPeakLimitKib = 8 * 1024;
 /// Sub-blocks of 255 bytes: 1,176,471 of them make just over 300 MB.

@@ -11,24 +11,13 @@
 
 #include "hostile/binary_run.h"
 #include "support/gif_bytes.h"
+#include "support/sanitized_build.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 constexpr long kPeakLimitKib = 4096;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 /// Growth of the peak over a run on a short comment: what a long one may add
 /// is the disk's read-ahead (1 MiB for the create command's source), which a

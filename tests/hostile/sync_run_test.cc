@@ -3,7 +3,6 @@
 // renames; one fsync of the directory; "Done." only after the last rename),
 // and an ending signal while files wait.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -155,21 +154,8 @@ TEST(SyncRun, AnEndingSignalWhileFilesWaitLeavesOldOrWholeFilesOnly) {
   for (int i = 0; i < kFiles; ++i) {
     dir.write("f" + std::to_string(1000 + i) + ".gif", kGif);
   }
-  std::vector<std::string> words{PICNOTE_BINARY, "/c", "--in-place", "*.gif",
-                                 "--comment",    "N",  "--sync"};
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 ||
-        dup2(null, 2) < 0 || chdir(dir.path().c_str()) != 0)
-      _exit(126);
-    signal(SIGTERM, SIG_DFL);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  const pid_t pid = start_binary(
+      dir.path(), {"/c", "--in-place", "*.gif", "--comment", "N", "--sync"});
   // Signalled once a score of files wait in their temporary files.
   const auto waiting = [&dir] {
     const std::string names = dir.names();

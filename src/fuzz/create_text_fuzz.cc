@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "fuzz/fuzz_harness.h"
@@ -20,9 +21,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   ws.write("NOTE.TXT", data + 2, text_size);
   ws.write("SRC.GIF", gif, gif_size);
   ws.remove("OUT.GIF");
+  ws.remove("AGAIN.GIF");
   fuzz::EndlessKeysScreen screen;
+  // A text file that begins as a GIF is refused before anything is written:
+  // it is most likely a pattern the shell expanded into names.
+  const bool text_is_gif = fuzz::has_gif_signature(data + 2, text_size);
   // The text file named in small letters: the lookup ignores case.
-  fuzz::run(screen, {"/c", ws.at("SRC.GIF"), ws.at("OUT.GIF"), ws.at("note")});
+  fuzz::run(screen, {"/c", ws.at("SRC.GIF"), ws.at("OUT.GIF"), ws.at("note")},
+            text_is_gif ? std::optional<int>(2) : std::nullopt);
+  if (text_is_gif) {
+    ws.expect_only({"SRC.GIF", "NOTE.TXT"});
+    return 0;
+  }
   fuzz::expect_at_most_once(screen, "End of file. Invalid GIF format.");
   std::string copy;
   if (ws.read("OUT.GIF", copy) != fuzz::has_gif_signature(gif, gif_size)) {

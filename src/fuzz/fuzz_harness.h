@@ -117,8 +117,10 @@ class Workspace {
       const std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
       if (!names.count(name)) {
+        // The name lives in the directory stream: copied before it closes.
+        const std::string unexpected(name);
         ::closedir(dir);
-        fail("unexpected file " + std::string(name));
+        fail("unexpected file " + unexpected);
       }
     }
     ::closedir(dir);
@@ -221,6 +223,21 @@ inline int status_told_by(const ScreenConsole& screen) {
   return told ? 2 : 0;
 }
 
+/// The status of a search (/f, /i with a search string), as grep ends: that
+/// of status_told_by when a file was no GIF or ended early, else 1 when the
+/// closing count found nothing and 0 when it found a file.
+inline int search_status_told_by(const ScreenConsole& screen) {
+  const int told = status_told_by(screen);
+  if (told != 0) return told;
+  return occurrences(screen.transcript(), "Found in 0 of") != 0 ? 1 : 0;
+}
+
+/// True for the command lines that search: their status is grep's.
+inline bool searches(const std::vector<std::string>& args) {
+  return !args.empty() &&
+         (args.front() == "/f" || (args.front() == "/i" && args.size() >= 3));
+}
+
 /// Runs the program on screen with the real disk; aborts when the exit
 /// status is not the expected one (by default the one its screen tells) or
 /// a descriptor stays open.
@@ -231,7 +248,9 @@ inline void run(ScreenConsole& screen, const std::vector<std::string>& args,
   RealDisk disk;
   const int status =
       run_program(static_cast<int>(argv.size()), argv.data(), screen, disk);
-  if (status != expected_status.value_or(status_told_by(screen))) {
+  const int told =
+      searches(args) ? search_status_told_by(screen) : status_told_by(screen);
+  if (status != expected_status.value_or(told)) {
     fail("exit status " + std::to_string(status) + " for " + args.front());
   }
   expect_no_file_open();

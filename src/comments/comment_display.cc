@@ -10,7 +10,6 @@
 #include "comments/terminal_pager.h"
 #include "gif/block_transfer.h"
 #include "gif/overwrite_guard.h"
-#include "run/messages.h"
 #include "run/run_state.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gif/scan.h"
+#include "commands/display.h"
 #include "platform/name_split.h"
 #include "platform/real_disk.h"
 #include "support/faulty_disk.h"
@@ -179,7 +179,7 @@ TEST(Pager, ShowsALongCommentToItsEnd) {
   rs.commfunc = kDisplay;
   rs.source_file.assign(gif);
   rs.source_parts().keep(split_name(gif));
-  extract_comments(rs);
+  display_comments(rs);
   // 800 line ends: 34 pages of 23, then the end prompt.
   ASSERT_EQ(screen.at_keys.size(), 35u);
   // 8807 bytes: the last line stands on row 25 below the end prompt.

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "base/fixed_text.h"
-#include "gif/scan.h"
 #include "run/run_state.h"
 
 namespace {
@@ -64,8 +63,7 @@ bool size_text_holds(RunState& rs, std::uint16_t width, std::uint16_t height) {
          std::string_view::npos;
 }
 
-void display_info(RunState& rs) {
-  if (!scan_file(rs)) return;
+void print_info_entry(RunState& rs) {
   if (rs.search_text.empty()) {
     print_full_entry(rs);
   } else {

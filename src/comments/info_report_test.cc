@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/info.h"
 #include "support/gif_bytes.h"
 #include "support/memory_disk.h"
 #include "support/padded_name.h"

@@ -10,10 +10,13 @@
 #include "gif/block_transfer.h"
 #include "gif/gif_layout.h"
 #include "gif/overwrite_guard.h"
-#include "run/messages.h"
 #include "run/run_state.h"
 
 namespace {
+
+/// Put before the name and the system's reason when the text file whose
+/// bytes become the new comment will not open.
+constexpr char kCommentFileOpenFailed[] = "\n\nError opening text file";
 
 /// The end mark of a text file written by the extract command.
 constexpr std::uint8_t kCtrlZ = 0x1A;

@@ -4,27 +4,22 @@
 
 #include "base/program_exit.h"
 #include "console/progress_line.h"
+#include "gif/gif_header.h"
 #include "gif/gif_layout.h"
-#include "gif/overwrite_guard.h"
 #include "run/run_state.h"
 
 namespace {
 
 constexpr int kSubBlocksPerSpin = 30;
 
-bool creating(const RunState& rs) {
-  return rs.commfunc == kCreate;
-}
+}  // namespace
 
-/// One step of the progress spinner at the remembered cursor.
 void turn_spinner(RunState& rs) {
   if (rs.con.plain()) return;
   rs.goto_remembered();
   rs.con.printf("%c", kSpinner[rs.spinpos]);
   rs.spinpos = static_cast<std::int16_t>((rs.spinpos + 1) % kSpinnerSteps);
 }
-
-}  // namespace
 
 void disk_full(RunState& rs) {
   rs.con.printf(" \nError writing %s\nDisk is probably full.\n",
@@ -54,12 +49,8 @@ bool read_walk_byte(RunState& rs, std::uint16_t& target) {
 }
 
 Handle open_source(RunState& rs) {
-  const Handle handle = rs.stdin_source != 0
-                            ? rs.disk.open_standard_input()
-                            : rs.disk.open_read(rs.source_file.name());
-  // The create command writes the image data from the read-ahead.
-  if (handle != -1 && creating(rs)) rs.disk.read_ahead_widely(handle);
-  return handle;
+  return rs.stdin_source != 0 ? rs.disk.open_standard_input()
+                              : rs.disk.open_read(rs.source_file.name());
 }
 
 void close_source(RunState& rs) {
@@ -75,21 +66,6 @@ void write_dest(RunState& rs, const void* buffer, std::size_t count) {
 void write_dest_byte(RunState& rs, unsigned value) {
   std::uint8_t byte = static_cast<std::uint8_t>(value);
   write_dest(rs, &byte, 1);
-}
-
-void close_dest(RunState& rs) {
-  Handle handle = rs.dhandle;
-  rs.dhandle = -1;
-  // In place, a copy that is the source byte for byte leaves it untouched.
-  const int closed = rs.in_place != 0 ? rs.disk.close_unless_same(handle)
-                                      : rs.disk.close(handle);
-  if (closed == 0) return;
-  // The name was taken, or its file switched, while the copy was written.
-  if (const KeptFile kept = rs.disk.last_kept(); kept != KeptFile::kNone) {
-    warn_kept_file(rs, kept);
-    return;
-  }
-  disk_full(rs);
 }
 
 namespace {
@@ -236,19 +212,19 @@ void copy_chain_in_place(RunState& rs, std::int16_t bytecount) {
 
 }  // namespace
 
-void next_blk(RunState& rs) {
+void move_rest_of_chain(RunState& rs, bool copy) {
   const auto bytecount = static_cast<std::int16_t>(rs.blockid);
   rs._eof = 0;
-  if (creating(rs))
+  if (copy)
     copy_chain_in_place(rs, bytecount);
   else if (!pass_chain(rs, bytecount, true))
     rs._eof = 1;
 }
 
-void transfer_chain(RunState& rs) {
+void move_chain(RunState& rs, bool copy) {
   if (!read_walk_byte(rs, rs.blockid)) return;
-  if (creating(rs)) write_dest_byte(rs, rs.blockid);
-  next_blk(rs);
+  if (copy) write_dest_byte(rs, rs.blockid);
+  move_rest_of_chain(rs, copy);
 }
 
 void bypass_comments(RunState& rs) {
@@ -264,21 +240,85 @@ LocalTable local_table(std::uint8_t packed) {
   return table;
 }
 
-void image_desc(RunState& rs) {
+std::uint8_t move_image_descriptor(RunState& rs, bool copy) {
   read_source_full(rs, rs.bytebuf, kImagePositionSize);
-  if (creating(rs)) write_dest(rs, rs.bytebuf, kImagePositionSize);
+  if (copy) write_dest(rs, rs.bytebuf, kImagePositionSize);
 
   read_source_full(rs, rs.bytebuf, 1);
-  if (creating(rs)) write_dest(rs, rs.bytebuf, 1);
+  if (copy) write_dest(rs, rs.bytebuf, 1);
   const std::uint8_t packed = rs.bytebuf[0];
   rs.interlaced = (packed & kInterlaceFlag) ? 1 : 0;
   const LocalTable table = local_table(packed);
   if (table.l_colrflag == kColourTableFlag) {
     const auto size = static_cast<std::size_t>(table.l_tblsize);
     read_source_full(rs, rs.bytebuf, size);
-    if (creating(rs)) write_dest(rs, rs.bytebuf, size);
+    if (copy) write_dest(rs, rs.bytebuf, size);
   }
 
   read_source_full(rs, rs.bytebuf, 1);
-  if (creating(rs)) write_dest(rs, rs.bytebuf, 1);
+  if (copy) write_dest(rs, rs.bytebuf, 1);
+  return packed;
+}
+
+BlockTransfer::BlockTransfer(RunState& rs) : rs_(rs) {
+  rs_._eof = 0;
+}
+
+long BlockTransfer::read_header(std::uint8_t*& header) {
+  header = rs_.bytebuf;
+  return ::read_header(rs_);
+}
+
+void BlockTransfer::move_global_table(std::uint8_t packed, bool copy) {
+  take_global_table_size(rs_, packed);
+  if (rs_.g_colrflag != kColourTableFlag) return;
+  const auto size = static_cast<std::size_t>(rs_.g_tblsize);
+  read_source_full(rs_, rs_.bytebuf, size);
+  if (copy) write_dest(rs_, rs_.bytebuf, size);
+}
+
+bool BlockTransfer::read_byte(std::uint8_t& byte) {
+  std::uint16_t value = 0;
+  if (!read_walk_byte(rs_, value)) return false;
+  byte = static_cast<std::uint8_t>(value);
+  return true;
+}
+
+bool BlockTransfer::ended() const {
+  return rs_._eof != 0;
+}
+
+void BlockTransfer::write(const std::uint8_t* bytes, std::size_t count) {
+  write_dest(rs_, bytes, count);
+}
+
+std::uint8_t BlockTransfer::move_image_descriptor(bool copy) {
+  const std::uint16_t interlaced_before = rs_.interlaced;
+  const std::uint8_t packed = ::move_image_descriptor(rs_, copy);
+  rs_.interlaced |= interlaced_before;
+  return packed;
+}
+
+void BlockTransfer::move_chain(bool copy) {
+  ::move_chain(rs_, copy);
+}
+
+void BlockTransfer::move_rest_of_chain(std::uint8_t first_size, bool copy) {
+  rs_.blockid = first_size;
+  ::move_rest_of_chain(rs_, copy);
+}
+
+void BlockTransfer::drop_chain() {
+  bypass_comments(rs_);
+}
+
+bool BlockTransfer::copy_rest_of_source() {
+  for (;;) {
+    const std::uint8_t* data = nullptr;
+    const long have = rs_.disk.peek(rs_.shandle, data, Disk::kMaxPeek);
+    if (have == 0) return true;
+    if (have < 0) return false;
+    write_dest(rs_, data, static_cast<std::size_t>(have));
+    rs_.disk.skip(rs_.shandle, static_cast<std::size_t>(have));
+  }
 }

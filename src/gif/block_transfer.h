@@ -3,18 +3,24 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "gif/gif_walk.h"
 #include "platform/disk.h"
 
 struct RunState;
 
-/// Transfers the rest of a sub-block chain whose first size byte is in
-/// blockid: copied to the destination in the create command, read and
-/// discarded otherwise. Turns the spinner; sets _eof at the end of the source.
-void next_blk(RunState& rs);
+/// One step of the progress spinner at the remembered cursor (nothing on a
+/// plain console); chains turn it every 30 sub-blocks they move.
+void turn_spinner(RunState& rs);
 
-/// Transfers a whole sub-block chain from its first size byte on, as
-/// next_blk does; sets _eof when the source ends before that byte.
-void transfer_chain(RunState& rs);
+/// Moves the rest of a sub-block chain whose first size byte is in blockid:
+/// with copy, written to the destination straight from the read-ahead;
+/// otherwise stepped over there. Turns the spinner; sets _eof at the end of
+/// the source.
+void move_rest_of_chain(RunState& rs, bool copy);
+
+/// Moves a whole sub-block chain from its first size byte on, as
+/// move_rest_of_chain does; sets _eof when the source ends before that byte.
+void move_chain(RunState& rs, bool copy);
 
 /// Skips a whole sub-block chain of the source, writing nothing. It leaves
 /// _eof and the spinner alone: the walk's next read finds an end, and a
@@ -31,9 +37,10 @@ struct LocalTable {
 };
 LocalTable local_table(std::uint8_t packed);
 
-/// Reads (and in the create command writes) the rest of an image descriptor:
-/// position and size, packed byte, local colour table, LZW minimum code size.
-void image_desc(RunState& rs);
+/// Reads (and with copy writes) the rest of an image descriptor: position
+/// and size, packed byte, local colour table, LZW minimum code size. Sets
+/// interlaced from the packed byte, which it returns.
+std::uint8_t move_image_descriptor(RunState& rs, bool copy);
 
 /// Reads one byte of the source into bytebuf[0]; false when none came.
 bool read_source_byte(RunState& rs);
@@ -48,6 +55,8 @@ long read_source_full(RunState& rs, void* buffer, std::size_t count);
 bool read_walk_byte(RunState& rs, std::uint16_t& target);
 
 /// Opens the source: source_file, or standard input for "-". -1 on failure.
+/// The create command widens its read-ahead (Disk::read_ahead_widely) for
+/// the copy.
 Handle open_source(RunState& rs);
 
 /// Closes the source.
@@ -61,8 +70,31 @@ void write_dest(RunState& rs, const void* buffer, std::size_t count);
 /// Writes one byte to the destination, as write_dest.
 void write_dest_byte(RunState& rs, unsigned value);
 
-/// Closes the destination; a failed close is reported as write_dest does.
-void close_dest(RunState& rs);
+/// The commands' reader for the walk (gif/gif_walk.h): the open source
+/// (shandle) read through bytebuf, chains stepped over in the read-ahead or
+/// copied from it to the destination (dhandle), the spinner turned on the
+/// way. The end of the source is _eof.
+class BlockTransfer final : public GifReader {
+ public:
+  explicit BlockTransfer(RunState& rs);
+  long read_header(std::uint8_t*& header) override;
+  void move_global_table(std::uint8_t packed, bool copy) override;
+  bool read_byte(std::uint8_t& byte) override;
+  bool ended() const override;
+  void write(const std::uint8_t* bytes, std::size_t count) override;
+  /// The file is interlaced when any of its images is: the mark that each
+  /// descriptor sets for its own image is kept once it is up.
+  std::uint8_t move_image_descriptor(bool copy) override;
+  void move_chain(bool copy) override;
+  void move_rest_of_chain(std::uint8_t first_size, bool copy) override;
+  void drop_chain() override;
+  /// Bytes after the trailer (data appended by some tools, or the other
+  /// half of a polyglot file) are copied as they stand, from the read-ahead.
+  bool copy_rest_of_source() override;
+
+ private:
+  RunState& rs_;
+};
 
 /// Reports a failed write of the output name (" \nError writing ...") and
 /// ends the program with status 1.

@@ -6,6 +6,7 @@
 
 #include "base/ascii_case.h"
 #include "gif/gif_layout.h"
+#include "gif/gif_walk.h"
 
 /// The source looked at in place in the disk's read-ahead: the bytes are
 /// taken from what peek shows and handed back with skip, and only the texts
@@ -69,20 +70,29 @@ class SourceBytes {
       return false;
     }
     passed_ = offset;
+    ended_ = false;
     return true;
   }
 
   /// True when a read failed (rather than the source ending).
   bool failed() const { return failed_; }
 
+  /// True once a byte was wanted where the source had ended (or failed),
+  /// since the last go_to.
+  bool ended() const { return ended_; }
+
  private:
   /// Hands back what was taken and looks at the bytes behind it.
   bool look() {
     give_back();
-    if (failed_) return false;
+    if (failed_) {
+      ended_ = true;
+      return false;
+    }
     const long have = disk_.peek(handle_, data_);
     if (have < 0) failed_ = true;
     seen_ = have > 0 ? static_cast<std::size_t>(have) : 0;
+    if (seen_ == 0) ended_ = true;
     return seen_ > 0;
   }
 
@@ -99,6 +109,7 @@ class SourceBytes {
   std::size_t at_ = 0;    ///< Of those, the ones taken.
   std::uint64_t passed_;  ///< Bytes before the last look.
   bool failed_ = false;
+  bool ended_ = false;
 };
 
 namespace {
@@ -124,116 +135,49 @@ bool pass_chain(SourceBytes& in,
   return in.next(size) && pass_chain_from(in, size, piece);
 }
 
-/// One walk. Each step returns false when the source ran out inside it.
-class RecordWalk {
+/// The record walk's reader: the source looked at in place, nothing copied.
+class RecordReader final : public GifReader {
  public:
-  RecordWalk(SourceBytes& in, GifRecord& record, WalkListener* listener)
-      : in_(in), record_(record), listener_(listener) {}
+  explicit RecordReader(SourceBytes& in) : in_(in) {}
 
-  /// False when the file is no GIF.
-  bool header() {
-    std::string bytes;
-    const std::function<void(std::string_view)> keep =
-        [&](std::string_view part) { bytes.append(part); };
-    if (in_.take(kHeaderSize, &keep) < kHeaderSize) return false;
-    const auto* fields = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    if (!equal_ignoring_case(
-            std::string_view(bytes).substr(kSignatureOffset, 3), "GIF")) {
-      return false;
-    }
-    record_.version = bytes.substr(kVersionOffset, 3);
-    record_.width = read_le16(fields + kWidthOffset);
-    record_.height = read_le16(fields + kHeightOffset);
-    const std::uint8_t packed = fields[kPackedOffset];
-    if ((packed & kColourTableFlag) != 0) {
-      record_.global_colors = colour_entries(packed);
-      record_.truncated = !skip_colour_table(packed);
-    }
-    return true;
+  long read_header(std::uint8_t*& header) override {
+    header = header_;
+    const auto got = static_cast<long>(take_into(header_, kHeaderSize));
+    std::memset(header_ + got, 0, kHeaderSize - static_cast<std::size_t>(got));
+    return got;
   }
-
-  /// The blocks up to the trailer or the end of the source, then the bytes
-  /// behind the trailer.
-  void blocks() {
-    if (record_.truncated) return;
-    std::uint8_t introducer = 0;
-    for (;;) {
-      if (listener_ != nullptr && listener_->done()) return;
-      block_at_ = in_.offset();
-      if (!in_.next(introducer)) break;
-      if (introducer == kTrailer) {
-        record_.trailing_bytes = in_.pass_rest();
-        return;
-      }
-      if (!block(introducer)) break;
-    }
-    record_.truncated = true;
+  void move_global_table(std::uint8_t packed, bool /*copy*/) override {
+    skip_colour_table(packed);
   }
+  bool read_byte(std::uint8_t& byte) override { return in_.next(byte); }
+  bool ended() const override { return in_.ended() || in_.failed(); }
+  void write(const std::uint8_t* /*bytes*/, std::size_t /*count*/) override {}
+  std::uint8_t move_image_descriptor(bool /*copy*/) override {
+    std::uint8_t descriptor[kImagePositionSize + 1];
+    if (take_into(descriptor, sizeof descriptor) < sizeof descriptor) return 0;
+    const std::uint8_t packed = descriptor[kImagePositionSize];
+    std::uint8_t lzw_code_size = 0;
+    if (skip_colour_table(packed)) in_.next(lzw_code_size);
+    return packed;
+  }
+  void move_chain(bool /*copy*/) override { pass_chain(in_, nullptr); }
+  void move_rest_of_chain(std::uint8_t first_size, bool /*copy*/) override {
+    pass_chain_from(in_, first_size, nullptr);
+  }
+  void drop_chain() override { pass_chain(in_, nullptr); }
+  bool copy_rest_of_source() override { return true; }
 
  private:
-  bool block(std::uint8_t introducer) {
-    switch (introducer) {
-      case 0:
-        // Padding some writers leave between blocks.
-        return true;
-      case kExtensionIntroducer:
-        return extension();
-      case kImageSeparator:
-        return image();
-      default:
-        // A stray byte is read as a chain's size byte, as the scan reads it.
-        return pass_chain_from(in_, introducer, nullptr);
-    }
-  }
-
-  bool extension() {
-    std::uint8_t label = 0;
-    if (!in_.next(label)) return false;
-    if (label == kCommentLabel) return comment();
-    if (label == kApplicationLabel) return application();
-    return pass_chain(in_, nullptr);
-  }
-
-  bool comment() {
-    if (record_.comment_count++ == 0) record_.first_comment_at = block_at_;
-    CommentLook chain(in_, in_.offset());
-    if (listener_ != nullptr) return listener_->comment(chain);
-    return chain.read(nullptr);
-  }
-
-  bool application() {
-    if (record_.application_count++ == 0) {
-      record_.first_application_at = block_at_;
-    }
-    std::uint8_t size = 0;
-    if (!in_.next(size)) return false;
-    std::string identifier;
-    const std::function<void(std::string_view)> keep =
-        [&](std::string_view part) { identifier.append(part); };
-    const std::size_t named = std::min<std::size_t>(size, kApplicationIdSize);
-    const bool whole = in_.take(named, &keep) == named &&
-                       in_.take(size - named, nullptr) == size - named;
-    if (listener_ != nullptr) listener_->application(identifier);
-    return whole && pass_chain(in_, nullptr);
-  }
-
-  bool image() {
-    ++record_.images;
-    std::uint8_t descriptor[kImagePositionSize + 1];
+  /// Takes up to count bytes into bytes; returns how many came.
+  std::size_t take_into(std::uint8_t* bytes, std::size_t count) {
     std::size_t got = 0;
     const std::function<void(std::string_view)> keep =
         [&](std::string_view part) {
-          std::memcpy(descriptor + got, part.data(), part.size());
+          std::memcpy(bytes + got, part.data(), part.size());
           got += part.size();
         };
-    if (in_.take(sizeof descriptor, &keep) < sizeof descriptor) return false;
-    const std::uint8_t packed = descriptor[kImagePositionSize];
-    if ((packed & kInterlaceFlag) != 0) record_.interlaced = true;
-    std::uint8_t lzw_code_size = 0;
-    return skip_colour_table(packed) && in_.next(lzw_code_size) &&
-           pass_chain(in_, nullptr);
+    return in_.take(count, &keep);
   }
-
   /// The colour table a packed byte flags, if any.
   bool skip_colour_table(std::uint8_t packed) {
     if ((packed & kColourTableFlag) == 0) return true;
@@ -242,9 +186,101 @@ class RecordWalk {
   }
 
   SourceBytes& in_;
+  std::uint8_t header_[kHeaderSize] = {};
+};
+
+/// What the record counts of one walk. The walk passes over a zero byte
+/// where a block should start, takes any other stray byte as the size byte
+/// of a chain, and skips extensions of unknown labels as chains, silently.
+class RecordWalk final : public GifConsumer {
+ public:
+  RecordWalk(SourceBytes& in, GifRecord& record, WalkListener* listener)
+      : in_(in), record_(record), listener_(listener) {}
+
+  /// False when the file is no GIF.
+  bool on_header(std::uint8_t* fields, long got) override {
+    if (got < static_cast<long>(kHeaderSize)) return false;
+    const std::string_view bytes(reinterpret_cast<const char*>(fields),
+                                 kHeaderSize);
+    if (!equal_ignoring_case(bytes.substr(kSignatureOffset, 3), "GIF")) {
+      return false;
+    }
+    is_gif_ = true;
+    record_.version = bytes.substr(kVersionOffset, 3);
+    record_.width = read_le16(fields + kWidthOffset);
+    record_.height = read_le16(fields + kHeightOffset);
+    const std::uint8_t packed = fields[kPackedOffset];
+    if ((packed & kColourTableFlag) != 0) {
+      record_.global_colors = colour_entries(packed);
+    }
+    return true;
+  }
+  bool finished() const override {
+    return listener_ != nullptr && listener_->done();
+  }
+  ChainUse on_image() override {
+    ++record_.images;
+    return ChainUse::kSkip;
+  }
+  void on_image_descriptor(std::uint8_t packed) override {
+    if ((packed & kInterlaceFlag) != 0) record_.interlaced = true;
+  }
+  ChainUse on_extension(std::uint8_t label) override {
+    if (label == kCommentLabel) {
+      comment();
+      return ChainUse::kTaken;
+    }
+    if (label == kApplicationLabel) {
+      application();
+      return ChainUse::kTaken;
+    }
+    return ChainUse::kSkip;
+  }
+  /// Counts the bytes to the end.
+  ChainUse on_trailer() override {
+    record_.trailing_bytes = in_.pass_rest();
+    return ChainUse::kSkip;
+  }
+  void on_cut_short() override { record_.truncated = true; }
+
+  bool is_gif() const { return is_gif_; }
+
+ private:
+  /// Where the extension in hand begins: its introducer and label were read.
+  std::uint64_t extension_start() const { return in_.offset() - 2; }
+
+  void comment() {
+    if (record_.comment_count++ == 0) {
+      record_.first_comment_at = extension_start();
+    }
+    CommentLook chain(in_, in_.offset());
+    if (listener_ != nullptr) {
+      listener_->comment(chain);
+    } else {
+      chain.read(nullptr);
+    }
+  }
+
+  void application() {
+    if (record_.application_count++ == 0) {
+      record_.first_application_at = extension_start();
+    }
+    std::uint8_t size = 0;
+    if (!in_.next(size)) return;
+    std::string identifier;
+    const std::function<void(std::string_view)> keep =
+        [&](std::string_view part) { identifier.append(part); };
+    const std::size_t named = std::min<std::size_t>(size, kApplicationIdSize);
+    const bool whole = in_.take(named, &keep) == named &&
+                       in_.take(size - named, nullptr) == size - named;
+    if (listener_ != nullptr) listener_->application(identifier);
+    if (whole) pass_chain(in_, nullptr);
+  }
+
+  SourceBytes& in_;
   GifRecord& record_;
   WalkListener* listener_;
-  std::uint64_t block_at_ = 0;  ///< Where the block in hand begins.
+  bool is_gif_ = false;
 };
 
 /// Keeps every text in the record.
@@ -289,11 +325,11 @@ GifRecord walk_gif_record(Disk& disk, Handle source, std::string_view file,
   GifRecord record;
   record.file = file;
   SourceBytes in(disk, source);
+  RecordReader reader(in);
   RecordWalk walk(in, record, listener);
-  const bool is_gif = walk.header();
-  if (is_gif) walk.blocks();
+  walk_gif(reader, walk);
   if (in.failed()) return failed_record(file, disk.last_error());
-  if (!is_gif) return failed_record(file, kNotAGif);
+  if (!walk.is_gif()) return failed_record(file, kNotAGif);
   return record;
 }
 
@@ -302,8 +338,9 @@ bool walk_blocks_from(Disk& disk, Handle source, std::uint64_t offset,
   GifRecord facts;
   SourceBytes in(disk, source);
   if (!in.go_to(offset)) return false;
+  RecordReader reader(in);
   RecordWalk walk(in, facts, &listener);
-  walk.blocks();
+  walk_gif_blocks(reader, walk);
   return !in.failed();
 }
 

@@ -81,8 +81,9 @@ class WalkListener {
   virtual bool done() const { return false; }
 };
 
-/// Walks the open source from its first byte, looking at it in place
-/// (Disk::peek and Disk::skip) in constant memory, telling listener (when
+/// Walks the open source from its first byte (walk_gif, gif/gif_walk.h),
+/// looking at it in place (Disk::peek and Disk::skip) in constant memory,
+/// telling listener (when
 /// not null) of each comment and application extension. The walk passes
 /// over a zero byte where a block should start, takes any other stray byte
 /// as the size byte of a chain, and skips extensions of unknown labels as

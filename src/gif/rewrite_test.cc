@@ -1,4 +1,4 @@
-#include "gif/rewrite.h"
+#include "commands/create.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "gif/scan.h"
+#include "commands/find.h"
 
 #include <gtest/gtest.h>
 
@@ -297,7 +297,7 @@ TEST(Scan, MissingFileIsReportedAndMarked) {
   BufferedRunState rs(screen, disk);
   rs.commfunc = kFind;
   rs.source_file.assign(dir.at("gone.gif"));
-  extract_comments(rs);
+  find_comments(rs);
   EXPECT_EQ(screen.transcript(), "\n\nError opening source GIF file " +
                                      dir.at("gone.gif") +
                                      ": No such file or directory\n");

@@ -4,10 +4,12 @@
 #include <string_view>
 #include <vector>
 
-#include "comments/info_report.h"
-#include "comments/record_report.h"
-#include "gif/rewrite.h"
-#include "gif/scan.h"
+#include "commands/create.h"
+#include "commands/display.h"
+#include "commands/extract.h"
+#include "commands/find.h"
+#include "commands/info.h"
+#include "commands/json_record.h"
 #include "platform/name_split.h"
 #include "platform/parent_directories.h"
 #include "run/disk_problems.h"
@@ -36,11 +38,17 @@ void visit_file(RunState& rs) {
     case kCreate:
       write_newgif(rs);
       break;
+    case kExtract:
+      extract_comments(rs);
+      break;
+    case kDisplay:
+      display_comments(rs);
+      break;
+    case kFind:
+      find_comments(rs);
+      break;
     case kInfo:
       display_info(rs);
-      break;
-    default:
-      extract_comments(rs);
       break;
   }
   rs.written.settle(rs.disk);

@@ -2,8 +2,9 @@
 
 #include <string>
 
+#include "commands/find.h"
+#include "commands/info.h"
 #include "comments/info_report.h"
-#include "gif/scan.h"
 #include "run/run_state.h"
 
 namespace {
@@ -15,12 +16,12 @@ void write_name(RunState& rs) {
 }
 
 void find_quietly(RunState& rs) {
-  extract_comments(rs);
+  find_comments(rs);
   if (rs.found_in_file != 0) write_name(rs);
 }
 
 void list_info_quietly(RunState& rs) {
-  if (!scan_file(rs)) return;
+  if (!scan_for_info(rs)) return;
   if (!rs.search_text.empty()) {
     if (!size_text_holds(rs, rs.fwidth, rs.fheight)) return;
     ++rs.foundcount;

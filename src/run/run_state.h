@@ -39,7 +39,8 @@
 //                    (LocalTable, from an image descriptor's packed byte)
 //   blockid      the byte read where a block begins (introducer); just
 //                before a chain is moved, the chain's first size byte
-//   ext_lbl      (a local) the label byte of the extension in hand
+//   label        (a local of the walk) the label byte of the extension in
+//                hand
 //   bytecount    (a local of the transfer) the size of the sub-block being
 //                moved
 //   _eof         1 once the walk has met the end of the source or a failed
@@ -49,10 +50,10 @@
 //   flen         (a local) "file length": bytes of the text file still to
 //                be written as sub-blocks
 //   spinpos      which of the four spinner characters comes next
-//   next_blk     "next block": moves the rest of a sub-block chain, copying
-//                it in the create command (gif/block_transfer.h); its
-//                neighbours bypass_comments skips a chain and image_desc
-//                moves an image descriptor
+//   move_rest_of_chain  moves the rest of a sub-block chain, copying it when
+//                the walk's consumer copies (gif/block_transfer.h); its
+//                neighbours bypass_comments skips a chain and
+//                move_image_descriptor moves an image descriptor
 //
 // Buffers and constants (gif/gif_layout.h)
 //   bytebuf      the transfer buffer that chains are copied through

@@ -1,17 +1,19 @@
-#include "gif/rewrite.h"
+#include "commands/create.h"
 
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "base/ascii_case.h"
+#include "commands/command_messages.h"
+#include "commands/in_place.h"
 #include "comments/insertion.h"
 #include "gif/block_transfer.h"
 #include "gif/gif_header.h"
 #include "gif/gif_layout.h"
+#include "gif/gif_walk.h"
 #include "gif/output_claim.h"
 #include "gif/overwrite_guard.h"
-#include "run/messages.h"
 #include "run/run_state.h"
 
 namespace {
@@ -23,9 +25,7 @@ constexpr char kVersion89a[] = "89a";
 /// rewrite empties it.
 bool derive_dest_name(RunState& rs) {
   if (rs.in_place != 0) {
-    // Its display padding would become part of the name.
-    const std::string name(rs.source_file.name());
-    rs.dest_file.assign(name);
+    name_destination_as_source(rs);
     return true;
   }
   if (rs.dfile.view() != "*") return true;
@@ -115,126 +115,99 @@ Handle open_destination(RunState& rs) {
   return -1;
 }
 
+/// Closes the destination; a failed close is reported as write_dest does.
+void close_dest(RunState& rs) {
+  Handle handle = rs.dhandle;
+  rs.dhandle = -1;
+  const int closed = rs.in_place != 0 ? close_copy_over_source(rs, handle)
+                                      : rs.disk.close(handle);
+  if (closed == 0) return;
+  // The name was taken, or its file switched, while the copy was written.
+  if (const KeptFile kept = rs.disk.last_kept(); kept != KeptFile::kNone) {
+    warn_kept_file(rs, kept);
+    return;
+  }
+  disk_full(rs);
+}
+
 /// A comment of the run's own takes the place of the source's comments.
 bool replaces_comments(const RunState& rs) {
   return !rs.text_file.empty() || rs.comment_given != 0;
 }
 
-/// Reads the 13-byte header into bytebuf with "89a" put in its version
-/// field, ready to be copied; false when the source is no GIF. A short
-/// header that starts with the signature is copied with its zero bytes.
-bool read_header_as_89a(RunState& rs) {
-  read_header(rs);
-  std::memcpy(rs.bytebuf + kVersionOffset, kVersion89a, 3);
-  return has_gif_signature(rs);
+bool is_known_extension(std::uint8_t label) {
+  return label == kPlainTextLabel || label == kGraphicControlLabel ||
+         label == kApplicationLabel;
 }
 
-/// Writes the header and copies the global colour table behind it, when the
-/// header announces one.
-void copy_header_and_global_table(RunState& rs) {
-  write_dest(rs, rs.bytebuf, kHeaderSize);
-  take_global_table_size(rs, rs.bytebuf[kPackedOffset]);
-  if (rs.g_colrflag == kColourTableFlag) {
-    const auto size = static_cast<std::size_t>(rs.g_tblsize);
-    read_source_full(rs, rs.bytebuf, size);
-    write_dest(rs, rs.bytebuf, size);
+/// The copy: every record is copied as it stands but the comments, which
+/// are dropped or replaced; the run's comment goes before the trailer of a
+/// source that had none.
+class CreateCopy : public GifConsumer {
+ public:
+  explicit CreateCopy(RunState& rs) : rs_(rs) {}
+
+  /// The header with "89a" put in its version field; a short header that
+  /// starts with the signature is copied with its zero bytes. The
+  /// destination is opened once the source is known to be a GIF.
+  bool on_header(std::uint8_t* header, long /*got*/) override {
+    std::memcpy(header + kVersionOffset, kVersion89a, 3);
+    if (!has_gif_signature(rs_)) {
+      report_not_gif(rs_);
+      return false;
+    }
+    rs_.dhandle = open_destination(rs_);
+    opened_ = rs_.dhandle != -1;
+    return opened_;
   }
-}
-
-void copy_image(RunState& rs) {
-  write_dest_byte(rs, kImageSeparator);
-  image_desc(rs);
-  transfer_chain(rs);
-}
-
-/// An extension; comment_seen is the per-file comment mark.
-void copy_extension(RunState& rs, bool& comment_seen) {
-  std::uint16_t ext_lbl = 0;
-  if (!read_walk_byte(rs, ext_lbl)) return;
-  if (ext_lbl == kCommentLabel) {
-    comment_seen = true;
-    if (replaces_comments(rs)) put_comments(rs);
-    bypass_comments(rs);
-    return;
-  }
-  if (ext_lbl != kPlainTextLabel && ext_lbl != kGraphicControlLabel &&
-      ext_lbl != kApplicationLabel) {
+  ChainUse header_use() override { return ChainUse::kCopy; }
+  ChainUse on_image() override { return ChainUse::kCopy; }
+  ChainUse on_extension(std::uint8_t label) override {
+    if (label == kCommentLabel) {
+      comment_seen_ = true;
+      if (replaces_comments(rs_)) put_comments(rs_);
+      return ChainUse::kDrop;
+    }
     // Still copied whole: dropping the introducer and label would leave the
     // chain where a block belongs and break the copy.
-    rs.con.print(kIllegalExtension);
+    if (!is_known_extension(label)) rs_.con.print(kIllegalExtension);
+    return ChainUse::kCopy;
   }
-  write_dest_byte(rs, kExtensionIntroducer);
-  write_dest_byte(rs, ext_lbl);
-  transfer_chain(rs);
-}
-
-/// In place, a source that ends before its trailer (a download still under
-/// way, say) stays as it is: its copy is dropped.
-void keep_cut_source(RunState& rs) {
-  rs.disk.abandon(rs.dhandle);
-  rs.dhandle = -1;
-  rs.report_file_problem(rs.source_file.name(),
-                         "ends before its trailer; kept as it is");
-}
-
-/// Bytes after the trailer (data appended by some tools, or the other half
-/// of a polyglot file) are copied as they stand, from the read-ahead. A read
-/// that fails among them is reported, and in place the source is kept: a
-/// copy without them would lose bytes.
-void copy_trailing_bytes(RunState& rs) {
-  for (;;) {
-    const std::uint8_t* data = nullptr;
-    const long have = rs.disk.peek(rs.shandle, data, Disk::kMaxPeek);
-    if (have == 0) return;
-    if (have < 0) {
-      rs.report_file_problem(rs.source_file.name(), rs.disk.last_error());
-      rs.err_flag = 1;
-      if (rs.in_place != 0) {
-        rs.disk.abandon(rs.dhandle);
-        rs.dhandle = -1;
-      }
-      return;
-    }
-    write_dest(rs, data, static_cast<std::size_t>(have));
-    rs.disk.skip(rs.shandle, static_cast<std::size_t>(have));
+  // A stray zero byte is copied as an empty chain and the walk goes on, as
+  // other decoders read on past it to the blocks behind.
+  ChainUse on_stray_byte(std::uint8_t /*byte*/) override {
+    return ChainUse::kCopy;
   }
-}
-
-/// The blocks, from the first introducer to the trailer or the end of the
-/// source.
-void walk_blocks(RunState& rs) {
-  bool comment_seen = false;
-  rs._eof = 0;
-  read_walk_byte(rs, rs.blockid);
-  while (rs._eof == 0) {
-    if (rs.blockid == kTrailer) {
-      if (replaces_comments(rs) && !comment_seen) new_comments(rs);
-      write_dest_byte(rs, kTrailer);
-      copy_trailing_bytes(rs);
-      return;
-    }
-    if (rs.blockid == kImageSeparator) {
-      copy_image(rs);
-    } else if (rs.blockid == kExtensionIntroducer) {
-      copy_extension(rs, comment_seen);
+  ChainUse on_trailer() override {
+    if (replaces_comments(rs_) && !comment_seen_) new_comments(rs_);
+    return ChainUse::kCopy;
+  }
+  /// Reported; in place the source is kept.
+  void on_trailing_bytes_failed() override {
+    rs_.report_file_problem(rs_.source_file.name(), rs_.disk.last_error());
+    rs_.err_flag = 1;
+    if (rs_.in_place != 0) keep_source_missing_trailing_bytes(rs_);
+  }
+  void on_cut_short() override {
+    rs_.con.print(" \nEnd of file. Invalid GIF format.\n");
+    rs_.warn_flag = 1;
+    if (rs_.in_place != 0) {
+      keep_cut_source(rs_);
     } else {
-      // A stray zero byte is copied as an empty chain and the walk goes on,
-      // as other decoders read on past it to the blocks behind.
-      write_dest_byte(rs, rs.blockid);
-      next_blk(rs);
+      rs_.list_file_problem(rs_.source_file.name(),
+                            "ends before its trailer; the copy holds what "
+                            "there was");
     }
-    if (rs._eof == 0) read_walk_byte(rs, rs.blockid);
   }
-  rs.con.print(" \nEnd of file. Invalid GIF format.\n");
-  rs.warn_flag = 1;
-  if (rs.in_place != 0) {
-    keep_cut_source(rs);
-  } else {
-    rs.list_file_problem(rs.source_file.name(),
-                         "ends before its trailer; the copy holds what "
-                         "there was");
-  }
-}
+
+  /// True when the destination was opened (and is to be closed).
+  bool opened() const { return opened_; }
+
+ private:
+  RunState& rs_;
+  bool comment_seen_ = false;
+  bool opened_ = false;
+};
 
 /// Closes both files and empties the destination name. The destination is
 /// closed (and checked) while dest_file still names it for the disk-full
@@ -262,17 +235,14 @@ void write_newgif(RunState& rs) {
     rs.report_failed_open(kSourceOpenFailed, rs.source_file.name());
     return;
   }
-  if (!read_header_as_89a(rs)) {
-    report_not_gif(rs);
+  // The copy writes the image data from the read-ahead.
+  rs.disk.read_ahead_widely(rs.shandle);
+  BlockTransfer transfer(rs);
+  CreateCopy copy(rs);
+  walk_gif(transfer, copy);
+  if (copy.opened()) {
+    clean_up(rs);
+  } else {
     close_source(rs);
-    return;
   }
-  rs.dhandle = open_destination(rs);
-  if (rs.dhandle == -1) {
-    close_source(rs);
-    return;
-  }
-  copy_header_and_global_table(rs);
-  walk_blocks(rs);
-  clean_up(rs);
 }

@@ -1,4 +1,4 @@
-#include "comments/record_report.h"
+#include "commands/json_record.h"
 
 #include <optional>
 #include <string>

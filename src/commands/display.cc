@@ -1,0 +1,32 @@
+#include "commands/display.h"
+
+#include <string>
+
+#include "commands/extract.h"
+#include "commands/source_scan.h"
+#include "comments/comment_display.h"
+
+namespace {
+
+class DisplayScan : public SourceScan {
+ public:
+  using SourceScan::SourceScan;
+  bool on_gif_header() override {
+    // extract_file is named as the extract command names it: the output
+    // name (RunState::output_name) of this file.
+    std::string name;
+    derive_extract_name(rs_, name);
+    return true;
+  }
+  ChainUse on_comment() override {
+    get_comments(rs_);
+    return ChainUse::kTaken;
+  }
+};
+
+}  // namespace
+
+void display_comments(RunState& rs) {
+  DisplayScan scan(rs);
+  scan_source(rs, scan);
+}

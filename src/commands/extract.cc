@@ -1,0 +1,93 @@
+#include "commands/extract.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include "base/ascii_case.h"
+#include "commands/command_messages.h"
+#include "commands/source_scan.h"
+#include "comments/comment_display.h"
+#include "gif/output_claim.h"
+#include "gif/overwrite_guard.h"
+#include "run/messages.h"
+#include "run/run_state.h"
+
+namespace {
+
+/// The text file would be the source itself by name without regard to case;
+/// as the same file under another name the disk keeps it at the open
+/// (output_replace_rule).
+bool text_file_is_source(RunState& rs) {
+  if (rs.stdout_dest != 0) return false;
+  return equal_ignoring_case(rs.extract_file.name(), rs.source_file.name());
+}
+
+/// The extract command's announcement and overwrite guard; false when
+/// nothing may be written for this file.
+bool announce_text_file(RunState& rs, bool name_fits, const std::string& name) {
+  if (!name_fits) {
+    rs.con.eprintf("%s %s: %s\n", kTextFileOpenFailed, name.c_str(),
+                   std::strerror(ENAMETOOLONG));
+    rs.list_file_problem(name, std::strerror(ENAMETOOLONG));
+    rs.err_flag = 1;
+    return false;
+  }
+  rs.goto_remembered();
+  rs.extract_file.pad_to(static_cast<std::size_t>(rs.namelen));
+  rs.con.printf(kCreatingFormat, rs.extract_file.c_str());
+  rs.store_cursor();
+  if (text_file_is_source(rs)) {
+    warn_cannot_overwrite(rs);
+    rs.list_file_problem(rs.extract_file.name(),
+                         "is the source itself; not written over");
+    return false;
+  }
+  if (!claim_output_name(rs)) return false;
+  return true;
+}
+
+/// Each comment extension is written into the text file, which is created
+/// at the source's first comment.
+class ExtractScan : public SourceScan {
+ public:
+  using SourceScan::SourceScan;
+  bool on_gif_header() override {
+    std::string name;
+    const bool name_fits = derive_extract_name(rs_, name);
+    return announce_text_file(rs_, name_fits, name);
+  }
+  ChainUse on_comment() override {
+    get_comments(rs_);
+    return ChainUse::kTaken;
+  }
+};
+
+}  // namespace
+
+bool derive_extract_name(RunState& rs, std::string& name) {
+  if (rs.stdout_dest != 0) {
+    name = kStandardOutputName;
+    return rs.extract_file.assign(name);
+  }
+  const bool own_name =
+      !rs.dfile.empty() && rs.dfile.view().find('*') == std::string_view::npos;
+  // A device, FIFO or terminal is written as named, without an extension.
+  if (own_name &&
+      rs.disk.entry_kind(rs.dest_file.name()) == EntryKind::kOther) {
+    name = rs.dest_file.name();
+    rs.extract_file.clear();
+    return rs.extract_file.assign(name);
+  }
+  name = rs.ddrive.empty() ? rs.sdrive.view() : rs.ddrive.view();
+  name += rs.ddir.empty() ? rs.sdir.view() : rs.ddir.view();
+  name += own_name ? rs.dfile.view() : rs.sfile.view();
+  name += rs.dext.empty() ? std::string_view(".TXT") : rs.dext.view();
+  rs.extract_file.clear();
+  return rs.extract_file.assign(name);
+}
+
+void extract_comments(RunState& rs) {
+  ExtractScan scan(rs);
+  if (scan_source(rs, scan)) close_text_file(rs);
+}

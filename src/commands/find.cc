@@ -1,0 +1,22 @@
+#include "commands/find.h"
+
+#include "commands/source_scan.h"
+#include "comments/search.h"
+
+namespace {
+
+class FindScan : public SourceScan {
+ public:
+  using SourceScan::SourceScan;
+  ChainUse on_comment() override {
+    search_comments(rs_);
+    return ChainUse::kTaken;
+  }
+};
+
+}  // namespace
+
+void find_comments(RunState& rs) {
+  FindScan scan(rs);
+  scan_source(rs, scan);
+}

@@ -1,0 +1,28 @@
+#include "commands/info.h"
+
+#include "commands/source_scan.h"
+#include "comments/info_report.h"
+#include "run/run_state.h"
+
+namespace {
+
+class InfoScan : public SourceScan {
+ public:
+  using SourceScan::SourceScan;
+  ChainUse on_comment() override {
+    // The walk goes on past it: a later image may be interlaced.
+    rs_.comment_flag = 1;
+    return ChainUse::kDrop;
+  }
+};
+
+}  // namespace
+
+bool scan_for_info(RunState& rs) {
+  InfoScan scan(rs);
+  return scan_source(rs, scan);
+}
+
+void display_info(RunState& rs) {
+  if (scan_for_info(rs)) print_info_entry(rs);
+}

@@ -1,0 +1,49 @@
+#include "commands/source_scan.h"
+
+#include "commands/command_messages.h"
+#include "gif/block_transfer.h"
+#include "gif/gif_header.h"
+#include "gif/gif_layout.h"
+#include "run/run_state.h"
+
+bool SourceScan::on_header(std::uint8_t* /*header*/, long got) {
+  if (got != static_cast<long>(kHeaderSize) || !has_gif_signature(rs_)) {
+    report_not_gif(rs_);
+    return false;
+  }
+  walked_ = on_gif_header();
+  return walked_;
+}
+
+ChainUse SourceScan::on_extension(std::uint8_t label) {
+  switch (label) {
+    case kCommentLabel:
+      return on_comment();
+    case kPlainTextLabel:
+    case kGraphicControlLabel:
+    case kApplicationLabel:
+      return ChainUse::kSkip;
+    default:
+      // An unknown extension still carries a chain: skip it as one.
+      rs_.con.print(kIllegalExtension);
+      return ChainUse::kSkip;
+  }
+}
+
+void SourceScan::on_cut_short() {
+  rs_.con.print("Invalid GIF format.\n");
+  rs_.list_file_problem(rs_.source_file.name(), "ends before its trailer");
+  rs_.warn_flag = 1;
+}
+
+bool scan_source(RunState& rs, SourceScan& scan) {
+  rs.shandle = open_source(rs);
+  if (rs.shandle < 0) {
+    rs.report_failed_open(kSourceOpenFailed, rs.source_file.name());
+    return false;
+  }
+  BlockTransfer transfer(rs);
+  walk_gif(transfer, scan);
+  close_source(rs);
+  return scan.walked();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+#include "gif/gif_walk.h"
+
+struct RunState;
+
+/// What the extract, display, find and info commands share in their walk of
+/// a source: GIF87a and GIF89a alike, nothing written but what the command
+/// writes itself, an unknown extension named on the screen and skipped, and
+/// an end before the trailer said on the screen and in the status. Each
+/// command says what it does with a comment extension.
+class SourceScan : public GifConsumer {
+ public:
+  explicit SourceScan(RunState& rs) : rs_(rs) {}
+
+  /// A comment extension, its chain not yet read.
+  virtual ChainUse on_comment() = 0;
+  /// After the header was found to be a GIF's: false ends the scan there.
+  virtual bool on_gif_header() { return true; }
+
+  bool on_header(std::uint8_t* header, long got) final;
+  ChainUse on_extension(std::uint8_t label) final;
+  void on_cut_short() final;
+
+  /// True once the header was a GIF's and the scan went on past it.
+  bool walked() const { return walked_; }
+
+ protected:
+  RunState& rs_;
+
+ private:
+  bool walked_ = false;
+};
+
+/// Opens the source, walks it for scan and closes it; true when the file was
+/// opened, was a GIF and its blocks were walked.
+bool scan_source(RunState& rs, SourceScan& scan);

@@ -95,3 +95,8 @@ for tool in picnote exiftool gifsicle; do
   printf '%-9s files with a comment or XMP left: %d of 4; frames changed: %d; timing or loop changed: %d; %d bytes\n' \
     "$tool" "$tags" "$frames" "$loops" "$bytes"
 done
+same=0
+for k in 0 1 2 3; do
+  cmp -s "$check/picnote-$k.gif" "$check/exiftool-$k.gif" && same=$((same + 1))
+done
+echo "picnote's stripped file is exiftool's byte for byte: $same of 4"

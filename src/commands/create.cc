@@ -12,6 +12,7 @@
 #include "gif/gif_header.h"
 #include "gif/gif_layout.h"
 #include "gif/gif_walk.h"
+#include "gif/metadata_strip.h"
 #include "gif/output_claim.h"
 #include "gif/overwrite_guard.h"
 #include "run/run_state.h"
@@ -141,11 +142,12 @@ bool is_known_extension(std::uint8_t label) {
 }
 
 /// The copy: every record is copied as it stands but the comments, which
-/// are dropped or replaced; the run's comment goes before the trailer of a
-/// source that had none.
+/// are dropped or replaced, and under --strip the application extensions it
+/// leaves out; the run's comment goes before the trailer of a source that
+/// had none.
 class CreateCopy : public GifConsumer {
  public:
-  explicit CreateCopy(RunState& rs) : rs_(rs) {}
+  CreateCopy(RunState& rs, GifReader& reader) : rs_(rs), reader_(reader) {}
 
   /// The header with "89a" put in its version field; a short header that
   /// starts with the signature is copied with its zero bytes. The
@@ -167,6 +169,9 @@ class CreateCopy : public GifConsumer {
       comment_seen_ = true;
       if (replaces_comments(rs_)) put_comments(rs_);
       return ChainUse::kDrop;
+    }
+    if (label == kApplicationLabel && rs_.strip != MetadataStrip::kNone) {
+      return move_application_stripped(reader_, rs_.strip);
     }
     // Still copied whole: dropping the introducer and label would leave the
     // chain where a block belongs and break the copy.
@@ -205,6 +210,7 @@ class CreateCopy : public GifConsumer {
 
  private:
   RunState& rs_;
+  GifReader& reader_;
   bool comment_seen_ = false;
   bool opened_ = false;
 };
@@ -238,7 +244,7 @@ void write_newgif(RunState& rs) {
   // The copy writes the image data from the read-ahead.
   rs.disk.read_ahead_widely(rs.shandle);
   BlockTransfer transfer(rs);
-  CreateCopy copy(rs);
+  CreateCopy copy(rs, transfer);
   walk_gif(transfer, copy);
   if (copy.opened()) {
     clean_up(rs);

@@ -63,6 +63,12 @@ seed short_header.gif 'GIF89a\x01\x00'
 seed header_only.gif "$header89"
 seed small_letters.gif "gif89a\x01\x00\x01\x00\x00\x00\x00$comment;"
 seed cut_in_comment.gif "$header89\x21\xfe\x20only part"
+# Metadata for --strip: an XMP packet with its magic trailer (0x01, 0xFF
+# down to 0x00, 0x00), an ICC profile and another application's block.
+xmp_trailer='\x01'
+for ((v = 255; v >= 0; v--)); do xmp_trailer+=$(printf '\\x%02x' "$v"); done
+xmp_trailer+='\x00'
+seed metadata.gif "$header89$netscape\x21\xff\x0bXMP DataXMP<x:xmpmeta>T\xc3\xbc</x:xmpmeta>$xmp_trailer$gce\x21\xff\x0bICCRGBG1012\x04prof\x00\x21\xff\x0bMGK8BIM0000\x028B\x00$comment$image;"
 
 if [[ -d $corpus ]]; then
   cp "$corpus"/*.gif "$out/gif/"

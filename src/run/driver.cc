@@ -37,6 +37,9 @@ constexpr Switch kSwitches[] = {
     {"/i", "-i", kInfo},
 };
 
+/// The value of --strip that strips the colour profile too.
+constexpr std::string_view kStripAll = "all";
+
 /// A long option: "--name", anywhere on the line; one that takes a value
 /// has it after "=" or as the next argument. Each is one row of the table
 /// below; an argument that begins with "--" and is in no row is refused.
@@ -44,6 +47,9 @@ struct LongOption {
   std::string_view name;
   bool takes_value;
   void (*apply)(RunState& rs, std::string_view value);
+  /// The value comes only after "=": without one the option stands alone
+  /// and the next argument is no value of it.
+  bool value_after_equals_only = false;
 };
 
 constexpr LongOption kLongOptions[] = {
@@ -78,6 +84,12 @@ constexpr LongOption kLongOptions[] = {
        rs.charset_given = 1;
        rs.charset_name.assign(value);
      }},
+    {"--strip", true,
+     [](RunState& rs, std::string_view value) {
+       rs.strip =
+           value == kStripAll ? MetadataStrip::kAll : MetadataStrip::kMetadata;
+     },
+     true},
     // Answered before the command line is read (run_program).
     {"--version", false, [](RunState&, std::string_view) {}},
 };
@@ -124,7 +136,8 @@ LongWord read_long_option(int argc, const char* const* argv, int& i) {
   if (equals != std::string_view::npos) {
     word.value = arg.substr(equals + 1);
     word.has_value = true;
-  } else if (word.option && word.option->takes_value && i + 1 < argc) {
+  } else if (word.option && word.option->takes_value &&
+             !word.option->value_after_equals_only && i + 1 < argc) {
     word.value = argv[++i];
     word.has_value = true;
   }
@@ -140,7 +153,8 @@ bool apply_long_option(RunState& rs, const LongWord& word) {
     return false;
   }
   const bool names_a_file = word.option->name == "--files-from";
-  if (word.option->takes_value && !word.has_value) {
+  if (word.option->takes_value && !word.has_value &&
+      !word.option->value_after_equals_only) {
     rs.con.eprintf("picnote: %.*s needs a value: %.*s %s\n", size,
                    word.text.data(), size, word.text.data(),
                    names_a_file                       ? "FILE"
@@ -160,6 +174,14 @@ bool apply_long_option(RunState& rs, const LongWord& word) {
     rs.con.eprintf(
         "picnote: --comment needs a text that is not empty; without a text "
         "file and without --comment, /c drops the comments\n");
+    return false;
+  }
+  if (word.option->name == "--strip" && word.has_value &&
+      word.value != kStripAll) {
+    rs.con.eprintf(
+        "picnote: --strip takes no value, or =all to strip the colour "
+        "profile too: %.*s\n",
+        size, word.text.data());
     return false;
   }
   word.option->apply(rs, word.value);
@@ -345,6 +367,8 @@ bool refuse_stream_misuse(RunState& rs) {
   const char* why = nullptr;
   if ((rs.in_place != 0 || rs.comment_given != 0) && rs.commfunc != kCreate) {
     why = "--in-place and --comment go with /c only";
+  } else if (rs.strip != MetadataStrip::kNone && rs.commfunc != kCreate) {
+    why = "--strip goes with /c only";
   } else if (rs.comment_given != 0 && !rs.text_file.empty()) {
     why =
         "--comment gives the comment; a text file named as well is one "
@@ -492,6 +516,13 @@ void print_help_notes(RunState& rs) {
       "         --in-place  - /c replaces each source by its copy (names:\n"
       "                       source and text file); a file whose copy is\n"
       "                       the same bytes is left untouched.\n\n"
+      "         --strip, --strip=all\n"
+      "                     - /c leaves out the comments, XMP and every\n"
+      "                       application extension but the looping ones\n"
+      "                       and the colour profile (=all: that too); the\n"
+      "                       frames and their timing are copied as they\n"
+      "                       stand. --comment or a text file adds the new\n"
+      "                       comment.\n\n"
       "         --comment TEXT, --comment=TEXT\n"
       "                     - /c takes TEXT, byte for byte, as the comment\n"
       "                       in place of a text file.\n\n"

@@ -81,6 +81,7 @@
 #include "base/fixed_text.h"
 #include "console/console.h"
 #include "gif/gif_layout.h"
+#include "gif/metadata_strip.h"
 #include "platform/disk.h"
 #include "platform/name_split.h"
 #include "platform/written_files.h"
@@ -158,6 +159,11 @@ struct RunSettings {
   Charset charset = Charset::kAuto;
   std::int16_t charset_given = 0;
   std::string charset_name;
+  /// After --strip (kMetadata) or --strip=all (kAll): the create command's
+  /// copy leaves out the application extensions that are no looping one
+  /// (and, under kAll, the colour profile) besides the comments
+  /// (gif/metadata_strip.h).
+  MetadataStrip strip = MetadataStrip::kNone;
 };
 
 /// The fields that keep the parts of one of the run's names (the s..., d...

@@ -69,6 +69,35 @@ GifBytes& GifBytes::extension(std::uint8_t label, std::string_view data) {
   return chain(data);
 }
 
+GifBytes& GifBytes::application(std::string_view identifier,
+                                std::string_view data) {
+  raw({0x21, 0xFF, static_cast<std::uint8_t>(identifier.size())});
+  raw(identifier);
+  return chain(data);
+}
+
+GifBytes& GifBytes::netscape_loop(std::uint16_t loops) {
+  raw({0x21, 0xFF, 0x0B});
+  raw("NETSCAPE2.0");
+  return raw({0x03, 0x01, static_cast<std::uint8_t>(loops & 0xFF),
+              static_cast<std::uint8_t>(loops >> 8), 0x00});
+}
+
+GifBytes& GifBytes::xmp(std::string_view packet) {
+  raw({0x21, 0xFF, 0x0B});
+  raw("XMP DataXMP");
+  raw(packet);
+  raw({0x01});
+  for (int value = 0xFF; value >= 0; --value) {
+    raw({static_cast<std::uint8_t>(value)});
+  }
+  return raw({0x00});
+}
+
+GifBytes& GifBytes::icc_profile(std::string_view profile) {
+  return application("ICCRGBG1012", profile);
+}
+
 GifBytes& GifBytes::graphic_control() {
   return raw({0x21, 0xF9, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00});
 }

@@ -32,6 +32,17 @@ class GifBytes {
   GifBytes& comment(std::string_view text);
   /// 0x21, label and a chain holding data.
   GifBytes& extension(std::uint8_t label, std::string_view data);
+  /// An application extension: 0x21 0xFF, the identifier (name and
+  /// authentication code) as its first sub-block, then a chain holding data.
+  GifBytes& application(std::string_view identifier, std::string_view data);
+  /// The looping extension "NETSCAPE2.0" with its loop count (0: for ever).
+  GifBytes& netscape_loop(std::uint16_t loops = 0);
+  /// An XMP packet as XMP writers put it: "XMP DataXMP", the packet's bytes
+  /// as they stand (no size bytes), then the 258-byte magic trailer (0x01,
+  /// 0xFF down to 0x00, 0x00) that makes them read as a chain ending in zero.
+  GifBytes& xmp(std::string_view packet);
+  /// An ICC colour profile: "ICCRGBG1012" and the profile's bytes as a chain.
+  GifBytes& icc_profile(std::string_view profile);
   /// A graphic control extension (4-byte first block).
   GifBytes& graphic_control();
   /// An image: 0x2C, descriptor with the packed byte, the local colour table

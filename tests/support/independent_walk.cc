@@ -69,3 +69,50 @@ Facts walk_in_memory(std::string_view file) {
   }
   return facts;
 }
+
+std::vector<ExtensionSpan> extension_spans(std::string_view file) {
+  std::vector<ExtensionSpan> spans;
+  auto byte = [&](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(file[at]));
+  };
+  if (file.size() < 13) return spans;
+  auto table = [](unsigned packed) -> std::size_t {
+    return (packed & 0x80) ? 3 * (std::size_t{2} << (packed & 7)) : 0;
+  };
+  std::size_t at = 13 + table(byte(10));
+  // Steps over the sub-blocks from the size byte at `at`, its terminator
+  // too; false when the file ends first.
+  auto step_over_chain = [&]() {
+    while (at < file.size()) {
+      const std::size_t size = byte(at++);
+      if (size == 0) return true;
+      at += size;
+    }
+    return false;
+  };
+  while (at < file.size()) {
+    const std::size_t start = at;
+    const unsigned id = byte(at++);
+    if (id == 0x3B) break;
+    if (id == 0x2C) {
+      if (at + 9 > file.size()) break;
+      at += 9 + table(byte(at + 8)) + 1;
+      if (at > file.size() || !step_over_chain()) break;
+    } else if (id == 0x21) {
+      if (at >= file.size()) break;
+      ExtensionSpan span;
+      span.offset = start;
+      span.label = byte(at++);
+      if (span.label == 0xFF && at < file.size()) {
+        span.identifier = std::string(file.substr(at + 1, byte(at)));
+      }
+      if (!step_over_chain() || at > file.size()) break;
+      span.size = at - start;
+      spans.push_back(span);
+    } else {
+      --at;  // a stray byte is the first size byte of a chain
+      if (!step_over_chain()) break;
+    }
+  }
+  return spans;
+}

@@ -23,3 +23,18 @@ struct Facts {
 
 /// Walks a whole file held in memory by offsets.
 Facts walk_in_memory(std::string_view file);
+
+/// One extension of a file, as the walk by offsets finds it: where it
+/// starts (its 0x21), its bytes up to and with its terminator, its label,
+/// and for an application extension the bytes of its first sub-block.
+struct ExtensionSpan {
+  std::size_t offset = 0;
+  std::size_t size = 0;
+  unsigned label = 0;
+  std::string identifier;
+};
+
+/// The extensions of a whole file held in memory, in file order, walked by
+/// offsets apart from the program's walk; those of a file that ends before
+/// its trailer up to the last whole one.
+std::vector<ExtensionSpan> extension_spans(std::string_view file);

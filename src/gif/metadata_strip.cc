@@ -1,0 +1,49 @@
+#include "gif/metadata_strip.h"
+
+#include <array>
+#include <cstddef>
+
+#include "gif/gif_layout.h"
+
+namespace {
+
+/// The application extensions a stripped copy keeps: an animation loops
+/// by the first two, and the colours are read through the third.
+constexpr std::string_view kLoopingIds[] = {"NETSCAPE2.0", "ANIMEXTS1.0"};
+constexpr std::string_view kColourProfileId = "ICCRGBG1012";
+
+}  // namespace
+
+bool keeps_application(std::string_view identifier, MetadataStrip level) {
+  if (level == MetadataStrip::kNone) return true;
+  for (std::string_view looping : kLoopingIds) {
+    if (identifier == looping) return true;
+  }
+  return identifier == kColourProfileId && level != MetadataStrip::kAll;
+}
+
+ChainUse move_application_stripped(GifReader& reader, MetadataStrip level) {
+  // The identifier block as it came: its size byte, then its bytes.
+  std::array<std::uint8_t, 1 + kMaxSubBlock> first{};
+  if (!reader.read_byte(first[0])) return ChainUse::kTaken;
+  const std::size_t size = first[0];
+  for (std::size_t i = 1; i <= size; ++i) {
+    if (!reader.read_byte(first[i])) return ChainUse::kTaken;
+  }
+  const std::string_view identifier(reinterpret_cast<const char*>(&first[1]),
+                                    size);
+  if (!keeps_application(identifier, level)) {
+    // An identifier block of size 0 was the whole chain.
+    if (size != 0) reader.drop_chain();
+    return ChainUse::kTaken;
+  }
+  const std::uint8_t introducer[] = {kExtensionIntroducer, kApplicationLabel};
+  reader.write(introducer, sizeof introducer);
+  reader.write(first.data(), 1 + size);
+  if (size == 0) return ChainUse::kTaken;
+  std::uint8_t next_size = 0;
+  if (!reader.read_byte(next_size)) return ChainUse::kTaken;
+  reader.write(&next_size, 1);
+  reader.move_rest_of_chain(next_size, true);
+  return ChainUse::kTaken;
+}

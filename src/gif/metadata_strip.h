@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "gif/gif_walk.h"
+
+/// What --strip leaves out of the create command's copy besides the
+/// comments: none of it (kNone, no --strip), every application extension
+/// but the looping ones and the ICC colour profile (kMetadata, --strip), or
+/// the colour profile too (kAll, --strip=all).
+enum class MetadataStrip : std::int16_t {
+  kNone = 0,
+  kMetadata = 1,
+  kAll = 2,
+};
+
+/// Bytes of an application extension's identifier block: eight of the
+/// application's name and three of its authentication code.
+constexpr std::size_t kApplicationIdSize = 11;
+
+/// True when an application extension whose first sub-block holds
+/// identifier stays in a copy stripped at level: the looping extensions
+/// ("NETSCAPE2.0", "ANIMEXTS1.0") always, the ICC profile ("ICCRGBG1012")
+/// unless the level is kAll; anything else (XMP, a first block of another
+/// size) only when nothing is stripped.
+bool keeps_application(std::string_view identifier, MetadataStrip level);
+
+/// Moves an application extension whose introducer and label the walk has
+/// read: its identifier block is read, then the whole extension is copied
+/// (introducer, label and chain as they stand) when keeps_application says
+/// so, or dropped (its chain stepped over quietly). The answer for the
+/// walk: the consumer has moved the chain itself. A source that ends inside
+/// the identifier block leaves the reader ended and nothing written.
+ChainUse move_application_stripped(GifReader& reader, MetadataStrip level);

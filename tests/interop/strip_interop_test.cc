@@ -1,0 +1,172 @@
+// --strip on the repository's real GIF files, given a comment and an XMP
+// packet by exiftool first: ImageMagick must decode every frame of the copy
+// to the pixels of the source's frame, with the same delays, disposal and
+// loop count; exiftool must find no comment and no XMP in it; and the copy
+// must be the source with the stripped extensions cut out and version 89a,
+// by a walk of its own.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hostile/binary_run.h"
+#include "support/corpus.h"
+#include "support/independent_walk.h"
+#include "support/shell.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct Output {
+  int status = -1;
+  std::string text;
+};
+
+/// Runs a shell command; its standard output and exit status.
+Output capture(const std::string& command) {
+  Output result;
+  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return result;
+  char chunk[65536];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
+    result.text.append(chunk, got);
+  }
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string missing_tools() {
+  std::string missing;
+  for (const char* tool : {"exiftool", "identify", "convert"}) {
+    if (!have_tool(tool)) missing += std::string(" ") + tool;
+  }
+  if (capture("convert -version").text.find("ImageMagick") ==
+      std::string::npos) {
+    missing += " ImageMagick";
+  }
+  return missing;
+}
+
+/// The files of the repository's own corpus.
+std::vector<std::string> repository_corpus() {
+  std::vector<std::string> files;
+  const std::string dir = std::filesystem::path(PICNOTE_CORPUS_DIR).string();
+  for (const std::string& file : corpus_files()) {
+    if (file.starts_with(dir)) files.push_back(file);
+  }
+  return files;
+}
+
+/// Every frame as ImageMagick composes it, as RGBA bytes.
+std::string frames(const std::string& path) {
+  const Output out =
+      capture("convert " + shell_quote(path) + " -coalesce rgba:-");
+  EXPECT_EQ(out.status, 0) << "convert rejects " << path;
+  return out.text;
+}
+
+/// Each frame's delay and disposal, and the loop count ImageMagick reads.
+std::string timing(const std::string& path) {
+  std::string lines =
+      capture("identify -format '%T %D\\n' " + shell_quote(path)).text;
+  std::istringstream verbose(
+      capture("identify -verbose " + shell_quote(path)).text);
+  for (std::string line; std::getline(verbose, line);) {
+    if (line.find("Iterations:") != std::string::npos) lines += line + "\n";
+  }
+  return lines;
+}
+
+/// The tags exiftool finds of a comment or XMP.
+std::string metadata_tags(const std::string& path) {
+  return capture("exiftool -s -G1 -Comment -XMP:All " + shell_quote(path)).text;
+}
+
+/// What --strip (at_all: --strip=all) makes of source: the source without
+/// its comments and without every application extension but the looping
+/// ones (and the colour profile, unless at_all), version 89a.
+std::string expected_copy(const std::string& source, bool at_all) {
+  std::string copy;
+  std::size_t at = 0;
+  for (const ExtensionSpan& span : extension_spans(source)) {
+    const bool looping =
+        span.identifier == "NETSCAPE2.0" || span.identifier == "ANIMEXTS1.0";
+    const bool profile = span.identifier == "ICCRGBG1012";
+    const bool cut = span.label == 0xFE ||
+                     (span.label == 0xFF && !looping && (at_all || !profile));
+    if (!cut) continue;
+    copy.append(source, at, span.offset - at);
+    at = span.offset + span.size;
+  }
+  copy.append(source, at, std::string::npos);
+  copy.replace(3, 3, "89a");
+  return copy;
+}
+
+BinaryRun run_in(const TempDir& dir, const std::vector<std::string>& args) {
+  RunOptions options;
+  options.dir = dir.path();
+  return run_binary(args, options);
+}
+
+void check_strip(const std::string& file, const char* option) {
+  SCOPED_TRACE(file + " " + option);
+  TempDir dir;
+  std::filesystem::copy_file(file, dir.at("meta.gif"));
+  // exiftool refuses a file without its trailer; that one keeps what it has.
+  capture(
+      "exiftool -q -overwrite_original -Comment='a note' "
+      "-XMP-dc:Title='Stripped title' -XMP-dc:Creator='Someone' " +
+      shell_quote(dir.at("meta.gif")));
+  const std::string source = dir.read("meta.gif");
+  dir.write("in-place.gif", source);
+  const bool whole = !walk_in_memory(source).truncated;
+  if (whole) {
+    ASSERT_NE(metadata_tags(dir.at("meta.gif")), "")
+        << "exiftool gave the file no metadata to strip";
+  }
+
+  const BinaryRun copy = run_in(dir, {"/c", option, "meta.gif", "copy.gif"});
+  ASSERT_EQ(copy.exit_status, whole ? 0 : 2) << describe(copy);
+  const BinaryRun in_place =
+      run_in(dir, {"/c", "--in-place", option, "in-place.gif"});
+  ASSERT_EQ(in_place.exit_status, whole ? 0 : 2) << describe(in_place);
+  // In place a file that ends early is kept as it is.
+  EXPECT_TRUE(dir.read("in-place.gif") ==
+              (whole ? dir.read("copy.gif") : source));
+
+  const std::string stripped = dir.read("copy.gif");
+  EXPECT_TRUE(stripped == expected_copy(source, option[7] == '='))
+      << "the copy is not the source less its metadata";
+  EXPECT_EQ(walk_in_memory(stripped).comments.size(), 0u);
+  EXPECT_EQ(metadata_tags(dir.at("copy.gif")), "");
+  const std::string source_frames = frames(file);
+  EXPECT_FALSE(source_frames.empty());
+  EXPECT_TRUE(frames(dir.at("copy.gif")) == source_frames)
+      << "a frame's pixels differ";
+  EXPECT_EQ(timing(dir.at("copy.gif")), timing(file));
+}
+
+TEST(StripInterop, CorpusFilesKeepTheirFramesAndLoseTheirMetadata) {
+  const std::string missing = missing_tools();
+  if (!missing.empty()) GTEST_SKIP() << "not installed:" << missing;
+  const std::vector<std::string> files = repository_corpus();
+  ASSERT_FALSE(files.empty()) << "no GIF files in " PICNOTE_CORPUS_DIR;
+  bool some_metadata = false;
+  for (const std::string& file : files) {
+    check_strip(file, "--strip");
+    check_strip(file, "--strip=all");
+    some_metadata =
+        some_metadata || !walk_in_memory(read_file(file)).comments.empty();
+  }
+  EXPECT_TRUE(some_metadata) << "no corpus file has a comment of its own";
+}
+
+}  // namespace

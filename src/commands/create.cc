@@ -1,5 +1,6 @@
 #include "commands/create.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -153,7 +154,7 @@ class CreateCopy : public GifConsumer {
   /// starts with the signature is copied with its zero bytes. The
   /// destination is opened once the source is known to be a GIF.
   bool on_header(std::uint8_t* header, long /*got*/) override {
-    std::memcpy(header + kVersionOffset, kVersion89a, 3);
+    std::copy_n(kVersion89a, 3, header + kVersionOffset);
     if (!has_gif_signature(rs_)) {
       report_not_gif(rs_);
       return false;

@@ -17,18 +17,22 @@ constexpr utf8proc_option_t kFoldOptions = static_cast<utf8proc_option_t>(
 void fold_through_utf8proc(std::string_view run, std::string& out,
                            std::vector<std::int32_t>& codes) {
   const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(run.data());
-  const auto size = static_cast<utf8proc_ssize_t>(run.size());
+  const auto byte_length = static_cast<utf8proc_ssize_t>(run.size());
   // The UTF-8 written back needs a byte more than the code points take.
   if (codes.size() < run.size() + 1) codes.resize(run.size() + 1);
-  auto room = static_cast<utf8proc_ssize_t>(codes.size() - 1);
-  utf8proc_ssize_t count =
-      utf8proc_decompose(bytes, size, codes.data(), room, kFoldOptions);
-  if (count > room) {
-    codes.resize(static_cast<std::size_t>(count) + 1);
-    count = utf8proc_decompose(bytes, size, codes.data(), count, kFoldOptions);
+  auto code_capacity = static_cast<utf8proc_ssize_t>(codes.size() - 1);
+  utf8proc_ssize_t decomposed = utf8proc_decompose(
+      bytes, byte_length, codes.data(), code_capacity, kFoldOptions);
+  if (decomposed > code_capacity) {
+    codes.resize(static_cast<std::size_t>(decomposed) + 1);
+    code_capacity = decomposed;
+    decomposed = utf8proc_decompose(bytes, byte_length, codes.data(),
+                                    code_capacity, kFoldOptions);
   }
   const utf8proc_ssize_t length =
-      count < 0 ? count : utf8proc_reencode(codes.data(), count, kFoldOptions);
+      decomposed < 0
+          ? decomposed
+          : utf8proc_reencode(codes.data(), decomposed, kFoldOptions);
   if (length < 0) {
     // Not expected for valid UTF-8; the text then matches as it stands.
     for (char c : run) out += ascii_upper(c);

@@ -24,9 +24,8 @@ struct FactsCase {
 /// screen is 1x1, without a table.
 std::string line_head(long images, bool interlaced, const std::string& comments,
                       const std::string& applications, bool truncated) {
-  return std::string(
-             R"({"file":"a.gif","version":"89a","width":1,"height":1,)"
-             R"("global_colors":null,"images":)") +
+  return std::string(R"({"file":"a.gif","version":"89a","width":1,"height":1,)"
+                     R"("global_colors":null,"images":)") +
          std::to_string(images) +
          ",\"interlaced\":" + (interlaced ? "true" : "false") +
          ",\"comments\":[" + comments + "],\"applications\":[" + applications +
@@ -226,7 +225,9 @@ TEST(RecordFactsJsonTest, EveryFactOfASmallFile) {
            R"("plain_text":["base64:Y2Fm6Q==","","","line\n"]})"
            "\n"},
       {"ImageDescriptorCutShort",
-       GifBytes::header().graphic_control(1, false, 4, -1).raw({0x2C, 5, 0, 6})
+       GifBytes::header()
+           .graphic_control(1, false, 4, -1)
+           .raw({0x2C, 5, 0, 6})
            .str(),
        line_head(1, false, "", "", true) +
            R"("frames":[{"left":5,"top":6,"width":0,"height":0,)"

@@ -100,8 +100,8 @@ class LongCommentJson : public testing::Test {
                                    "\"comments\":[\"www";
     const std::string text_end = std::string("www") + kLastWords +
                                  "\"],\"applications\":[],"
-                                 "\"truncated\":false,\"trailing_bytes\":0,"
-                                 + kOneSmallFrameAndNoMore;
+                                 "\"truncated\":false,\"trailing_bytes\":0," +
+                                 kOneSmallFrameAndNoMore;
     const std::string out = dir_.at("out.jsonl");
     EXPECT_EQ(command_output("head -c " + std::to_string(text_start.size()) +
                              " " + shell_quote(out)),
@@ -173,11 +173,11 @@ TEST_F(LongCommentJson, LongXmpPacketInLittleMemory) {
   write_long_xmp_gif(dir_.at("xmp.gif"));
   EXPECT_LT(peak_of("", "/i --json xmp.gif"), kPeakLimitKib);
   const std::string out = shell_quote(dir_.at("out.jsonl"));
-  EXPECT_EQ(command_output(
-                "jq -j '.xmp | \"\\(length) \\(.[0:7]) \\(.[-7:])\\n\"' " +
-                out + "; jq -c .applications " + out),
-            std::to_string(kXmpFill + 7) + " <x>xxxx xxx</x>\n" +
-                "[\"XMP DataXMP\"]\n");
+  EXPECT_EQ(
+      command_output("jq -j '.xmp | \"\\(length) \\(.[0:7]) \\(.[-7:])\\n\"' " +
+                     out + "; jq -c .applications " + out),
+      std::to_string(kXmpFill + 7) + " <x>xxxx xxx</x>\n" +
+          "[\"XMP DataXMP\"]\n");
 }
 
 }  // namespace

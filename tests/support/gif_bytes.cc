@@ -91,11 +91,10 @@ GifBytes& GifBytes::graphic_control(std::uint8_t disposal, bool user_input,
                                     std::uint16_t delay_cs, int transparent) {
   const auto packed = static_cast<std::uint8_t>(
       (disposal & 7) << 2 | (user_input ? 2 : 0) | (transparent >= 0 ? 1 : 0));
-  return raw({0x21, 0xF9, 0x04, packed,
-              static_cast<std::uint8_t>(delay_cs & 0xFF),
-              static_cast<std::uint8_t>(delay_cs >> 8),
-              static_cast<std::uint8_t>(transparent >= 0 ? transparent : 0),
-              0x00});
+  return raw(
+      {0x21, 0xF9, 0x04, packed, static_cast<std::uint8_t>(delay_cs & 0xFF),
+       static_cast<std::uint8_t>(delay_cs >> 8),
+       static_cast<std::uint8_t>(transparent >= 0 ? transparent : 0), 0x00});
 }
 
 GifBytes& GifBytes::application(std::string_view identifier,

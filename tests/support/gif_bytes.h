@@ -59,9 +59,8 @@ class GifBytes {
                   std::string_view data = std::string_view("\x4c\x01", 2),
                   std::uint16_t width = 1, std::uint16_t height = 1);
   /// An image as image() makes it, at left, top.
-  GifBytes& image_at(std::uint16_t left, std::uint16_t top,
-                     std::uint16_t width, std::uint16_t height,
-                     std::uint8_t packed = 0);
+  GifBytes& image_at(std::uint16_t left, std::uint16_t top, std::uint16_t width,
+                     std::uint16_t height, std::uint8_t packed = 0);
   GifBytes& trailer();
 
   const Bytes& bytes() const { return bytes_; }

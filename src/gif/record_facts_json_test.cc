@@ -245,4 +245,29 @@ TEST(RecordFactsJsonTest, EveryFactOfASmallFile) {
   }
 }
 
+// With a character set the plain texts are converted as the comments are;
+// the XMP packet, UTF-8 by its definition, is not.
+TEST(RecordFactsJsonTest, CharsetConvertsPlainTextsAsComments) {
+  MemoryDisk disk;
+  disk.write("a.gif", GifBytes::header()
+                          .comment("caf\xe9")
+                          .plain_text("\xc0 la")
+                          .xmp("\xe9")
+                          .trailer()
+                          .str());
+  std::string line;
+  EveryRecord every;
+  const Handle source = disk.open_read("a.gif");
+  const RecordOutcome outcome = write_record_json(
+      disk, source, "a.gif", every,
+      [&](std::string_view part) { line += part; }, Charset::kLatin1);
+  disk.close(source);
+  EXPECT_EQ(outcome.second_look_error, "");
+  EXPECT_EQ(line,
+            line_head(0, false, "\"caf\xc3\xa9\"", "\"XMP DataXMP\"", false) +
+                R"("frames":[],"loop_count":null,"duration_cs":0,)"
+                R"("background_index":0,"aspect":0,"xmp":"base64:6Q==",)"
+                "\"icc_profile\":null,\"plain_text\":[\"\xc3\x80 la\"]}\n");
+}
+
 }  // namespace

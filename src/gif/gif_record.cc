@@ -270,13 +270,15 @@ class RecordWalk final : public GifConsumer {
     return listener_ != nullptr && listener_->done();
   }
   ChainUse on_image() override {
-    ++record_.images;
+    if (record_.images++ == 0 && record_.first_frame_at == 0) {
+      record_.first_frame_at = in_.offset() - 1;
+    }
     return ChainUse::kSkip;
   }
   void on_image_descriptor(std::uint8_t packed) override {
     if ((packed & kInterlaceFlag) != 0) record_.interlaced = true;
     const std::uint8_t* descriptor = reader_.last_descriptor();
-    GifFrame& frame = record_.frames.emplace_back();
+    GifFrame frame;
     frame.left = read_le16(descriptor);
     frame.top = read_le16(descriptor + 2);
     frame.width = read_le16(descriptor + 4);
@@ -290,6 +292,8 @@ class RecordWalk final : public GifConsumer {
     frame.transparent_index = control_.transparent_index;
     frame.user_input = control_.user_input;
     control_ = GraphicControl{};
+    record_.duration_cs += frame.delay_cs;
+    if (listener_ != nullptr) listener_->frame(frame);
   }
   ChainUse on_extension(std::uint8_t label) override {
     if (label == kCommentLabel) {
@@ -397,6 +401,9 @@ class RecordWalk final : public GifConsumer {
   /// The fields of the graphic control extension's first block, for the
   /// next image, when it has the 4 bytes; then the rest of its chain.
   void graphic_control() {
+    if (record_.first_frame_at == 0) {
+      record_.first_frame_at = extension_start();
+    }
     std::uint8_t block[kMaxSubBlock];
     std::uint8_t size = 0;
     if (!in_.next(size) || size == 0) return;
@@ -471,6 +478,9 @@ class KeepingListener : public WalkListener {
     packet.finish(keep);
     return whole;
   }
+  void frame(const GifFrame& frame) override {
+    record_.frames.push_back(frame);
+  }
   bool plain_text(CommentLook& chain) override {
     std::string& text = record_.plain_texts.emplace_back();
     return chain.read([&](std::string_view part) { text.append(part); });
@@ -510,11 +520,6 @@ bool WalkListener::plain_text(CommentLook& chain) {
   return chain.read(nullptr);
 }
 
-std::uint64_t GifRecord::duration_cs() const {
-  std::uint64_t sum = 0;
-  for (const GifFrame& frame : frames) sum += frame.delay_cs;
-  return sum;
-}
 
 GifRecord failed_record(std::string_view file, std::string_view reason) {
   GifRecord record;
@@ -559,6 +564,7 @@ GifRecord read_gif_record(Disk& disk, std::string_view file) {
     record.applications = std::move(kept.applications);
     record.xmp = std::move(kept.xmp);
     record.plain_texts = std::move(kept.plain_texts);
+    record.frames = std::move(kept.frames);
   }
   return record;
 }

@@ -55,8 +55,11 @@ struct GifRecord {
   bool truncated = false;  ///< The file ended before its trailer.
   /// Bytes after the trailer (appended data).
   std::uint64_t trailing_bytes = 0;
-  /// Every image in stream order.
-  std::vector<GifFrame> frames;
+  /// The sum of the images' delays, in hundredths of a second.
+  std::uint64_t duration_cs = 0;
+  /// Where the first image or graphic control extension begins, whichever
+  /// comes first; 0 when there is neither.
+  std::uint64_t first_frame_at = 0;
   /// The loop count of the first looping extension ("NETSCAPE2.0" or
   /// "ANIMEXTS1.0", first sub-block of 3 bytes with id 1); 0 is forever.
   std::optional<std::uint16_t> loop_count;
@@ -74,11 +77,10 @@ struct GifRecord {
   /// Only when the walk keeps texts (read_gif_record): the first XMP
   /// packet's text (without its magic trailer), and each plain text
   /// extension's text (the sub-blocks after its text grid header, joined).
+  /// And every image in stream order.
   std::optional<std::string> xmp;
   std::vector<std::string> plain_texts;
-
-  /// The sum of the frames' delays, in hundredths of a second.
-  std::uint64_t duration_cs() const;
+  std::vector<GifFrame> frames;
 };
 
 /// The reason given for a file that is shorter than a header or whose
@@ -129,6 +131,8 @@ class WalkListener {
   virtual bool comment(CommentLook& chain);
   /// An application extension's identifier and authentication code.
   virtual void application(std::string_view /*identifier*/) {}
+  /// An image, with the graphic control before it.
+  virtual void frame(const GifFrame& /*frame*/) {}
   /// An XMP packet's extension, from the first size byte after its
   /// identifier block on (the packet's text, read with read_with_sizes, ends
   /// in its magic trailer): read as comment is. The default passes it over.

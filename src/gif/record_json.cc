@@ -219,25 +219,33 @@ void append_frame(std::string& out, const GifFrame& frame) {
   out += '}';
 }
 
-void append_frames(JsonOut& out, const GifRecord& facts) {
-  append_key(out.text(), "frames");
-  out.text() += '[';
-  bool first = true;
-  for (const GifFrame& frame : facts.frames) {
-    if (!first) out.text() += ',';
-    first = false;
-    append_frame(out.text(), frame);
-    out.flush_when_full();
+/// The second look at the images, from the first image or graphic control
+/// on: each frame written as the walk meets it, none held.
+class FrameWriter : public WalkListener {
+ public:
+  FrameWriter(JsonOut& out, long count) : out_(out), count_(count) {}
+
+  void frame(const GifFrame& frame) override {
+    if (written_ > 0) out_.text() += ',';
+    append_frame(out_.text(), frame);
+    out_.flush_when_full();
+    ++written_;
   }
-  out.text() += ']';
-}
+  bool done() const override { return written_ == count_; }
+  long written() const { return written_; }
+
+ private:
+  JsonOut& out_;
+  long count_;
+  long written_ = 0;
+};
 
 /// The fields between the frames and the XMP packet.
 void append_animation_and_screen(std::string& out, const GifRecord& facts) {
   append_key(out, "loop_count");
   append_number_or_null(out, facts.loop_count);
   append_key(out, "duration_cs");
-  out += std::to_string(facts.duration_cs());
+  out += std::to_string(facts.duration_cs);
   append_key(out, "background_index");
   out += std::to_string(facts.background_index);
   append_key(out, "aspect");
@@ -314,7 +322,15 @@ RecordOutcome write_record_json(Disk& disk, Handle source,
   }
   out.text() += ']';
   append_tail(out.text(), facts);
-  append_frames(out, facts);
+  append_key(out.text(), "frames");
+  out.text() += '[';
+  if (facts.images > 0) {
+    FrameWriter frames(out, facts.images);
+    const bool read =
+        walk_blocks_from(disk, source, facts.first_frame_at, frames);
+    note_second_look(outcome, read, frames.written() == facts.images, disk);
+  }
+  out.text() += ']';
   append_animation_and_screen(out.text(), facts);
   append_key(out.text(), "xmp");
   if (facts.first_xmp_at == 0) {

@@ -180,4 +180,41 @@ TEST_F(LongCommentJson, LongXmpPacketInLittleMemory) {
           "[\"XMP DataXMP\"]\n");
 }
 
+/// Images of the many-frames file, each after its graphic control: their
+/// facts held would pass the peak limit.
+constexpr long kManyFrames = 400'000;
+
+// The frames are written as a second walk meets them, none held.
+TEST_F(LongCommentJson, ManyFramesInLittleMemory) {
+  {
+    std::ofstream out(dir_.at("many.gif"), std::ios::binary);
+    const std::string head = GifBytes::header().str();
+    out.write(head.data(), static_cast<std::streamsize>(head.size()));
+    const std::string frame =
+        GifBytes().graphic_control(1, false, 2, 7).image().str();
+    std::string run;
+    for (int i = 0; i < 1000; ++i) run += frame;
+    for (long i = 0; i < kManyFrames / 1000; ++i) {
+      out.write(run.data(), static_cast<std::streamsize>(run.size()));
+    }
+    out.put('\x3B');
+  }
+  EXPECT_LT(peak_of("", "/i --json many.gif"), kPeakLimitKib);
+  const std::string out = shell_quote(dir_.at("out.jsonl"));
+  const std::string frame =
+      R"({"left":0,"top":0,"width":1,"height":1,"interlaced":false,)"
+      R"("local_colors":null,"delay_cs":2,"disposal":1,)"
+      R"("transparent_index":7,"user_input":false})";
+  EXPECT_EQ(
+      command_output("grep -o " + shell_quote(frame) + " " + out + " | wc -l"),
+      std::to_string(kManyFrames) + "\n");
+  const std::string end = frame +
+                          R"(],"loop_count":null,"duration_cs":800000,)"
+                          R"("background_index":0,"aspect":0,"xmp":null,)"
+                          R"("icc_profile":null,"plain_text":[]})"
+                          "\n";
+  EXPECT_EQ(command_output("tail -c " + std::to_string(end.size()) + " " + out),
+            end);
+}
+
 }  // namespace

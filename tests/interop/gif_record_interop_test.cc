@@ -305,7 +305,7 @@ TEST(GifRecordInterop, AnimationOfGifsicleWithTheXmpOfExiftool) {
   expect_same_animation(record, view);
   EXPECT_EQ(view.geometry, (std::vector<std::string>{"40x40", "40x40 at 5,6"}));
   EXPECT_EQ(record.loop_count, std::optional<std::uint16_t>(3));
-  EXPECT_EQ(record.duration_cs(), 19u);
+  EXPECT_EQ(record.duration_cs, 19u);
   ASSERT_EQ(record.frames.size(), 2u);
   EXPECT_EQ(record.frames[0].disposal, 2);
   EXPECT_EQ(record.frames[1].disposal, 3);
@@ -343,7 +343,7 @@ TEST(GifRecordInterop, JsonLinesReadBackThroughJq) {
     expected += "|" +
                 (record.loop_count ? std::to_string(*record.loop_count)
                                    : std::string("null")) +
-                "|" + std::to_string(record.duration_cs()) + "|";
+                "|" + std::to_string(record.duration_cs) + "|";
     for (const GifFrame& frame : record.frames) {
       expected +=
           std::to_string(frame.left) + "," + std::to_string(frame.top) + "," +

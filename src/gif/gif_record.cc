@@ -520,7 +520,6 @@ bool WalkListener::plain_text(CommentLook& chain) {
   return chain.read(nullptr);
 }
 
-
 GifRecord failed_record(std::string_view file, std::string_view reason) {
   GifRecord record;
   record.file = file;

@@ -43,8 +43,9 @@ struct RecordOutcome {
 /// the application identifiers from the first application extension on, and
 /// the first XMP packet (its magic trailer left out) and the plain texts as
 /// the comments are; the frames are written as a walk from the first image
-/// (or graphic control before it) meets them. So the memory it takes is the same whatever the size of
-/// a text; the source must be able to seek (Disk::seek).
+/// (or graphic control before it) meets them. So the memory it takes is the
+/// same whatever the size of a text; the source must be able to seek
+/// (Disk::seek).
 ///
 /// With comments_as a character set, every comment and plain text is read
 /// once instead,

@@ -7,6 +7,7 @@
 #include "base/ascii_case.h"
 #include "gif/gif_layout.h"
 #include "gif/gif_walk.h"
+#include "gif/xmp_packet.h"
 
 /// The source looked at in place in the disk's read-ahead: the bytes are
 /// taken from what peek shows and handed back with skip, and only the texts
@@ -135,6 +136,45 @@ bool pass_chain(SourceBytes& in,
   return in.next(size) && pass_chain_from(in, size, piece);
 }
 
+/// A chain handed to piece as its bytes lie, size bytes included, to its
+/// terminator (not handed on); false when the source ended inside it.
+bool pass_chain_with_sizes(SourceBytes& in,
+                           const std::function<void(std::string_view)>& piece) {
+  std::uint8_t size = 0;
+  for (;;) {
+    if (!in.next(size)) return false;
+    if (size == 0) return true;
+    piece({reinterpret_cast<const char*>(&size), 1});
+    if (in.take(size, &piece) < size) return false;
+  }
+}
+
+/// The fields of a graphic control extension's 4-byte block, which apply to
+/// the next image.
+struct GraphicControl {
+  std::uint16_t delay_cs = 0;
+  std::uint8_t disposal = 0;
+  std::optional<std::uint8_t> transparent_index;
+  bool user_input = false;
+};
+
+constexpr std::size_t kGraphicControlSize = 4;
+constexpr std::uint8_t kTransparencyFlag = 0x01;
+constexpr std::uint8_t kUserInputFlag = 0x02;
+constexpr std::size_t kBackgroundOffset = 11;
+constexpr std::size_t kAspectOffset = 12;
+/// The looping block of "NETSCAPE2.0" and "ANIMEXTS1.0": id 1, then the
+/// count, little-endian.
+constexpr std::size_t kLoopBlockSize = 3;
+constexpr std::uint8_t kLoopBlockId = 1;
+
+constexpr std::string_view kXmpIdentifier = "XMP DataXMP";
+constexpr std::string_view kIccIdentifier = "ICCRGBG1012";
+
+bool names_a_loop(std::string_view identifier) {
+  return identifier == "NETSCAPE2.0" || identifier == "ANIMEXTS1.0";
+}
+
 /// The record walk's reader: the source looked at in place, nothing copied.
 class RecordReader final : public GifReader {
  public:
@@ -153,8 +193,11 @@ class RecordReader final : public GifReader {
   bool ended() const override { return in_.ended() || in_.failed(); }
   void write(const std::uint8_t* /*bytes*/, std::size_t /*count*/) override {}
   std::uint8_t move_image_descriptor(bool /*copy*/) override {
-    std::uint8_t descriptor[kImagePositionSize + 1];
-    if (take_into(descriptor, sizeof descriptor) < sizeof descriptor) return 0;
+    std::uint8_t* descriptor = descriptor_;
+    std::memset(descriptor, 0, sizeof descriptor_);
+    if (take_into(descriptor, sizeof descriptor_) < sizeof descriptor_) {
+      return 0;
+    }
     const std::uint8_t packed = descriptor[kImagePositionSize];
     std::uint8_t lzw_code_size = 0;
     if (skip_colour_table(packed)) in_.next(lzw_code_size);
@@ -166,6 +209,10 @@ class RecordReader final : public GifReader {
   }
   void drop_chain() override { pass_chain(in_, nullptr); }
   bool copy_rest_of_source() override { return true; }
+
+  /// The last image descriptor moved, after its separator: position, size
+  /// and packed byte (zero bytes where the source ended).
+  const std::uint8_t* last_descriptor() const { return descriptor_; }
 
  private:
   /// Takes up to count bytes into bytes; returns how many came.
@@ -187,6 +234,7 @@ class RecordReader final : public GifReader {
 
   SourceBytes& in_;
   std::uint8_t header_[kHeaderSize] = {};
+  std::uint8_t descriptor_[kImagePositionSize + 1] = {};
 };
 
 /// What the record counts of one walk. The walk passes over a zero byte
@@ -194,8 +242,9 @@ class RecordReader final : public GifReader {
 /// of a chain, and skips extensions of unknown labels as chains, silently.
 class RecordWalk final : public GifConsumer {
  public:
-  RecordWalk(SourceBytes& in, GifRecord& record, WalkListener* listener)
-      : in_(in), record_(record), listener_(listener) {}
+  RecordWalk(SourceBytes& in, const RecordReader& reader, GifRecord& record,
+             WalkListener* listener)
+      : in_(in), reader_(reader), record_(record), listener_(listener) {}
 
   /// False when the file is no GIF.
   bool on_header(std::uint8_t* fields, long got) override {
@@ -213,17 +262,38 @@ class RecordWalk final : public GifConsumer {
     if ((packed & kColourTableFlag) != 0) {
       record_.global_colors = colour_entries(packed);
     }
+    record_.background_index = fields[kBackgroundOffset];
+    record_.aspect = fields[kAspectOffset];
     return true;
   }
   bool finished() const override {
     return listener_ != nullptr && listener_->done();
   }
   ChainUse on_image() override {
-    ++record_.images;
+    if (record_.images++ == 0 && record_.first_frame_at == 0) {
+      record_.first_frame_at = in_.offset() - 1;
+    }
     return ChainUse::kSkip;
   }
   void on_image_descriptor(std::uint8_t packed) override {
     if ((packed & kInterlaceFlag) != 0) record_.interlaced = true;
+    const std::uint8_t* descriptor = reader_.last_descriptor();
+    GifFrame frame;
+    frame.left = read_le16(descriptor);
+    frame.top = read_le16(descriptor + 2);
+    frame.width = read_le16(descriptor + 4);
+    frame.height = read_le16(descriptor + 6);
+    frame.interlaced = (packed & kInterlaceFlag) != 0;
+    if ((packed & kColourTableFlag) != 0) {
+      frame.local_colors = colour_entries(packed);
+    }
+    frame.delay_cs = control_.delay_cs;
+    frame.disposal = control_.disposal;
+    frame.transparent_index = control_.transparent_index;
+    frame.user_input = control_.user_input;
+    control_ = GraphicControl{};
+    record_.duration_cs += frame.delay_cs;
+    if (listener_ != nullptr) listener_->frame(frame);
   }
   ChainUse on_extension(std::uint8_t label) override {
     if (label == kCommentLabel) {
@@ -232,6 +302,14 @@ class RecordWalk final : public GifConsumer {
     }
     if (label == kApplicationLabel) {
       application();
+      return ChainUse::kTaken;
+    }
+    if (label == kGraphicControlLabel) {
+      graphic_control();
+      return ChainUse::kTaken;
+    }
+    if (label == kPlainTextLabel) {
+      plain_text();
       return ChainUse::kTaken;
     }
     return ChainUse::kSkip;
@@ -262,8 +340,9 @@ class RecordWalk final : public GifConsumer {
   }
 
   void application() {
+    const std::uint64_t start = extension_start();
     if (record_.application_count++ == 0) {
-      record_.first_application_at = extension_start();
+      record_.first_application_at = start;
     }
     std::uint8_t size = 0;
     if (!in_.next(size)) return;
@@ -274,12 +353,107 @@ class RecordWalk final : public GifConsumer {
     const bool whole = in_.take(named, &keep) == named &&
                        in_.take(size - named, nullptr) == size - named;
     if (listener_ != nullptr) listener_->application(identifier);
-    if (whole) pass_chain(in_, nullptr);
+    if (!whole) return;
+    if (size != kApplicationIdSize) {
+      pass_chain(in_, nullptr);
+    } else if (names_a_loop(identifier)) {
+      loop_block();
+    } else if (identifier == kIccIdentifier) {
+      icc_profile();
+    } else if (identifier == kXmpIdentifier) {
+      xmp_packet(start);
+    } else {
+      pass_chain(in_, nullptr);
+    }
+  }
+
+  /// The first sub-block of a looping extension, and the rest of its chain.
+  void loop_block() {
+    std::uint8_t block[kMaxSubBlock];
+    std::uint8_t size = 0;
+    if (!in_.next(size) || size == 0) return;
+    if (take_into(block, size) < size) return;
+    if (size == kLoopBlockSize && block[0] == kLoopBlockId &&
+        !record_.loop_count) {
+      record_.loop_count = read_le16(block + 1);
+    }
+    pass_chain(in_, nullptr);
+  }
+
+  void icc_profile() {
+    std::uint64_t bytes = 0;
+    const std::function<void(std::string_view)> count =
+        [&](std::string_view part) { bytes += part.size(); };
+    pass_chain(in_, &count);
+    if (!record_.icc_profile_size) record_.icc_profile_size = bytes;
+  }
+
+  void xmp_packet(std::uint64_t start) {
+    if (record_.first_xmp_at == 0) record_.first_xmp_at = start;
+    CommentLook chain(in_, in_.offset());
+    if (listener_ != nullptr) {
+      listener_->xmp(chain);
+    } else {
+      chain.read(nullptr);
+    }
+  }
+
+  /// The fields of the graphic control extension's first block, for the
+  /// next image, when it has the 4 bytes; then the rest of its chain.
+  void graphic_control() {
+    if (record_.first_frame_at == 0) {
+      record_.first_frame_at = extension_start();
+    }
+    std::uint8_t block[kMaxSubBlock];
+    std::uint8_t size = 0;
+    if (!in_.next(size) || size == 0) return;
+    if (take_into(block, size) < size) return;
+    if (size == kGraphicControlSize) {
+      const std::uint8_t packed = block[0];
+      control_.disposal = static_cast<std::uint8_t>((packed >> 2) & 0x07);
+      control_.user_input = (packed & kUserInputFlag) != 0;
+      control_.delay_cs = read_le16(block + 1);
+      control_.transparent_index.reset();
+      if ((packed & kTransparencyFlag) != 0) {
+        control_.transparent_index = block[3];
+      }
+    }
+    pass_chain(in_, nullptr);
+  }
+
+  /// A plain text extension: its text grid header block passed, its text
+  /// handed to the listener.
+  void plain_text() {
+    if (record_.plain_text_count++ == 0) {
+      record_.first_plain_text_at = extension_start();
+    }
+    std::uint8_t size = 0;
+    if (in_.next(size) && size != 0) in_.take(size, nullptr);
+    // An extension that ends where its header should be holds no text.
+    CommentLook chain(in_, in_.offset(), size == 0);
+    if (listener_ != nullptr) {
+      listener_->plain_text(chain);
+    } else {
+      chain.read(nullptr);
+    }
+  }
+
+  /// Takes up to count bytes into bytes; returns how many came.
+  std::size_t take_into(std::uint8_t* bytes, std::size_t count) {
+    std::size_t got = 0;
+    const std::function<void(std::string_view)> keep =
+        [&](std::string_view part) {
+          std::memcpy(bytes + got, part.data(), part.size());
+          got += part.size();
+        };
+    return in_.take(count, &keep);
   }
 
   SourceBytes& in_;
+  const RecordReader& reader_;
   GifRecord& record_;
   WalkListener* listener_;
+  GraphicControl control_;
   bool is_gif_ = false;
 };
 
@@ -294,6 +468,23 @@ class KeepingListener : public WalkListener {
   void application(std::string_view identifier) override {
     record_.applications.emplace_back(identifier);
   }
+  bool xmp(CommentLook& chain) override {
+    if (record_.xmp) return chain.read(nullptr);
+    std::string& text = record_.xmp.emplace();
+    XmpPacketText packet;
+    const auto keep = [&](std::string_view part) { text.append(part); };
+    const bool whole = chain.read_with_sizes(
+        [&](std::string_view part) { packet.feed(part, keep); });
+    packet.finish(keep);
+    return whole;
+  }
+  void frame(const GifFrame& frame) override {
+    record_.frames.push_back(frame);
+  }
+  bool plain_text(CommentLook& chain) override {
+    std::string& text = record_.plain_texts.emplace_back();
+    return chain.read([&](std::string_view part) { text.append(part); });
+  }
 
  private:
   GifRecord& record_;
@@ -302,14 +493,30 @@ class KeepingListener : public WalkListener {
 }  // namespace
 
 bool CommentLook::read(const std::function<void(std::string_view)>& piece) {
+  if (empty_) return true;
   return pass_chain(in_, piece ? &piece : nullptr);
 }
 
+bool CommentLook::read_with_sizes(
+    const std::function<void(std::string_view)>& piece) {
+  if (empty_) return true;
+  return pass_chain_with_sizes(in_, piece);
+}
+
 bool CommentLook::go_back() {
+  if (empty_) return true;
   return in_.go_to(start_);
 }
 
 bool WalkListener::comment(CommentLook& chain) {
+  return chain.read(nullptr);
+}
+
+bool WalkListener::xmp(CommentLook& chain) {
+  return chain.read(nullptr);
+}
+
+bool WalkListener::plain_text(CommentLook& chain) {
   return chain.read(nullptr);
 }
 
@@ -326,7 +533,7 @@ GifRecord walk_gif_record(Disk& disk, Handle source, std::string_view file,
   record.file = file;
   SourceBytes in(disk, source);
   RecordReader reader(in);
-  RecordWalk walk(in, record, listener);
+  RecordWalk walk(in, reader, record, listener);
   walk_gif(reader, walk);
   if (in.failed()) return failed_record(file, disk.last_error());
   if (!walk.is_gif()) return failed_record(file, kNotAGif);
@@ -339,7 +546,7 @@ bool walk_blocks_from(Disk& disk, Handle source, std::uint64_t offset,
   SourceBytes in(disk, source);
   if (!in.go_to(offset)) return false;
   RecordReader reader(in);
-  RecordWalk walk(in, facts, &listener);
+  RecordWalk walk(in, reader, facts, &listener);
   walk_gif_blocks(reader, walk);
   return !in.failed();
 }
@@ -354,6 +561,9 @@ GifRecord read_gif_record(Disk& disk, std::string_view file) {
   if (record.error.empty()) {
     record.comments = std::move(kept.comments);
     record.applications = std::move(kept.applications);
+    record.xmp = std::move(kept.xmp);
+    record.plain_texts = std::move(kept.plain_texts);
+    record.frames = std::move(kept.frames);
   }
   return record;
 }

@@ -5,6 +5,7 @@
 
 #include "base/json_text.h"
 #include "gif/sub_block_stretches.h"
+#include "gif/xmp_packet.h"
 
 namespace {
 
@@ -42,15 +43,31 @@ const char* json_bool(bool value) {
   return value ? "true" : "false";
 }
 
-/// The second look at the comments: each is read to choose its form, gone
-/// back to, and read again into its value; or, with a character set, read
-/// once and converted into a text value.
+/// The texts a CommentWriter writes: the comments, or the plain texts.
+enum class TextsOf { kComments, kPlainTexts };
+
+/// The second look at the comments (or the plain texts): each is read to
+/// choose its form, gone back to, and read again into its value; or, with a
+/// character set, read once and converted into a text value.
 class CommentWriter : public WalkListener {
  public:
-  CommentWriter(JsonOut& out, long count, std::optional<Charset> charset)
-      : out_(out), count_(count), charset_(charset) {}
+  CommentWriter(JsonOut& out, long count, std::optional<Charset> charset,
+                TextsOf texts = TextsOf::kComments)
+      : out_(out), count_(count), charset_(charset), texts_(texts) {}
 
   bool comment(CommentLook& chain) override {
+    if (texts_ != TextsOf::kComments) return chain.read(nullptr);
+    return write_text(chain);
+  }
+  bool plain_text(CommentLook& chain) override {
+    if (texts_ != TextsOf::kPlainTexts) return chain.read(nullptr);
+    return write_text(chain);
+  }
+  bool done() const override { return written_ == count_; }
+  long written() const { return written_; }
+
+ private:
+  bool write_text(CommentLook& chain) {
     if (charset_) return write_converted(chain);
     JsonTextForm form;
     const bool whole =
@@ -66,10 +83,7 @@ class CommentWriter : public WalkListener {
     ++written_;
     return whole;
   }
-  bool done() const override { return written_ == count_; }
-  long written() const { return written_; }
 
- private:
   bool write_converted(CommentLook& chain) {
     CharsetDecoder decoder(*charset_, CharsetDecoder::InvalidUtf8::kReplaced);
     std::string scratch;
@@ -92,7 +106,44 @@ class CommentWriter : public WalkListener {
   JsonOut& out_;
   long count_;
   std::optional<Charset> charset_;
+  TextsOf texts_;
   long written_ = 0;
+};
+
+/// The second look at the first XMP packet: read to choose its form, gone
+/// back to, and read again into its value, its magic trailer left out.
+class XmpWriter : public WalkListener {
+ public:
+  explicit XmpWriter(JsonOut& out) : out_(out) {}
+
+  bool xmp(CommentLook& chain) override {
+    if (written_) return chain.read(nullptr);
+    JsonTextForm form;
+    XmpPacketText first;
+    const auto to_form = [&](std::string_view part) { form.feed(part); };
+    const bool whole = chain.read_with_sizes(
+        [&](std::string_view part) { first.feed(part, to_form); });
+    first.finish(to_form);
+    if (!chain.go_back()) return false;
+    JsonTextWriter value(out_.text(), form.as_text());
+    XmpPacketText second;
+    const auto to_value = [&](std::string_view part) {
+      value.feed(part);
+      out_.flush_when_full();
+    };
+    chain.read_with_sizes(
+        [&](std::string_view part) { second.feed(part, to_value); });
+    second.finish(to_value);
+    value.finish();
+    written_ = true;
+    return whole;
+  }
+  bool done() const override { return written_; }
+  bool written() const { return written_; }
+
+ private:
+  JsonOut& out_;
+  bool written_ = false;
 };
 
 /// The second look at the application extensions.
@@ -136,10 +187,84 @@ void append_tail(std::string& out, const GifRecord& facts) {
   out += json_bool(facts.truncated);
   append_key(out, "trailing_bytes");
   out += std::to_string(facts.trailing_bytes);
-  out += "}\n";
+}
+
+template <typename Number>
+void append_number_or_null(std::string& out,
+                           const std::optional<Number>& number) {
+  out += number ? std::to_string(*number) : "null";
+}
+
+void append_frame(std::string& out, const GifFrame& frame) {
+  out += "{\"left\":";
+  out += std::to_string(frame.left);
+  append_key(out, "top");
+  out += std::to_string(frame.top);
+  append_key(out, "width");
+  out += std::to_string(frame.width);
+  append_key(out, "height");
+  out += std::to_string(frame.height);
+  append_key(out, "interlaced");
+  out += json_bool(frame.interlaced);
+  append_key(out, "local_colors");
+  append_number_or_null(out, frame.local_colors);
+  append_key(out, "delay_cs");
+  out += std::to_string(frame.delay_cs);
+  append_key(out, "disposal");
+  out += std::to_string(frame.disposal);
+  append_key(out, "transparent_index");
+  append_number_or_null(out, frame.transparent_index);
+  append_key(out, "user_input");
+  out += json_bool(frame.user_input);
+  out += '}';
+}
+
+/// The second look at the images, from the first image or graphic control
+/// on: each frame written as the walk meets it, none held.
+class FrameWriter : public WalkListener {
+ public:
+  FrameWriter(JsonOut& out, long count) : out_(out), count_(count) {}
+
+  void frame(const GifFrame& frame) override {
+    if (written_ > 0) out_.text() += ',';
+    append_frame(out_.text(), frame);
+    out_.flush_when_full();
+    ++written_;
+  }
+  bool done() const override { return written_ == count_; }
+  long written() const { return written_; }
+
+ private:
+  JsonOut& out_;
+  long count_;
+  long written_ = 0;
+};
+
+/// The fields between the frames and the XMP packet.
+void append_animation_and_screen(std::string& out, const GifRecord& facts) {
+  append_key(out, "loop_count");
+  append_number_or_null(out, facts.loop_count);
+  append_key(out, "duration_cs");
+  out += std::to_string(facts.duration_cs);
+  append_key(out, "background_index");
+  out += std::to_string(facts.background_index);
+  append_key(out, "aspect");
+  out += std::to_string(facts.aspect);
 }
 
 constexpr std::string_view kChanged = "changed while it was read";
+
+/// Keeps the first trouble of a second look: a read that failed, or fewer
+/// texts than the first walk met.
+void note_second_look(RecordOutcome& outcome, bool read, bool all_found,
+                      Disk& disk) {
+  if (!outcome.second_look_error.empty()) return;
+  if (!read) {
+    outcome.second_look_error = disk.last_error();
+  } else if (!all_found) {
+    outcome.second_look_error = kChanged;
+  }
+}
 
 }  // namespace
 
@@ -197,5 +322,37 @@ RecordOutcome write_record_json(Disk& disk, Handle source,
   }
   out.text() += ']';
   append_tail(out.text(), facts);
+  append_key(out.text(), "frames");
+  out.text() += '[';
+  if (facts.images > 0) {
+    FrameWriter frames(out, facts.images);
+    const bool read =
+        walk_blocks_from(disk, source, facts.first_frame_at, frames);
+    note_second_look(outcome, read, frames.written() == facts.images, disk);
+  }
+  out.text() += ']';
+  append_animation_and_screen(out.text(), facts);
+  append_key(out.text(), "xmp");
+  if (facts.first_xmp_at == 0) {
+    out.text() += "null";
+  } else {
+    XmpWriter xmp(out);
+    const bool read = walk_blocks_from(disk, source, facts.first_xmp_at, xmp);
+    if (!xmp.written()) out.text() += "null";
+    note_second_look(outcome, read, xmp.written(), disk);
+  }
+  append_key(out.text(), "icc_profile");
+  append_number_or_null(out.text(), facts.icc_profile_size);
+  append_key(out.text(), "plain_text");
+  out.text() += '[';
+  if (facts.plain_text_count > 0) {
+    CommentWriter texts(out, facts.plain_text_count, comments_as,
+                        TextsOf::kPlainTexts);
+    const bool read =
+        walk_blocks_from(disk, source, facts.first_plain_text_at, texts);
+    note_second_look(outcome, read, texts.written() == facts.plain_text_count,
+                     disk);
+  }
+  out.text() += "]}\n";
   return outcome;
 }

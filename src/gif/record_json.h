@@ -35,15 +35,20 @@ struct RecordOutcome {
 /// Walks the open source once for its facts and for choice; when the file
 /// is chosen, writes its record to sink as one JSON object and a newline:
 /// file, version, width, height, global_colors (null without a table),
-/// images, interlaced, comments, applications, truncated, trailing_bytes;
-/// or only file and error. Texts are never held: the comments are looked at
-/// again from where the first walk met the first of them, each twice (its
-/// form, then its value, written as it is read), and the application
-/// identifiers from the first application extension on. So the memory it
-/// takes is the same whatever the size of a comment; the source must be able
-/// to seek (Disk::seek).
+/// images, interlaced, comments, applications, truncated, trailing_bytes,
+/// frames, loop_count, duration_cs, background_index, aspect, xmp,
+/// icc_profile, plain_text; or only file and error. Texts are never held:
+/// the comments are looked at again from where the first walk met the first
+/// of them, each twice (its form, then its value, written as it is read),
+/// the application identifiers from the first application extension on, and
+/// the first XMP packet (its magic trailer left out) and the plain texts as
+/// the comments are; the frames are written as a walk from the first image
+/// (or graphic control before it) meets them. So the memory it takes is the
+/// same whatever the size of a text; the source must be able to seek
+/// (Disk::seek).
 ///
-/// With comments_as a character set, every comment is read once instead,
+/// With comments_as a character set, every comment and plain text is read
+/// once instead,
 /// each piece converted to UTF-8 as it comes (CharsetDecoder, bytes that are
 /// not valid UTF-8 under kUtf8 made U+FFFD) and written as text; a converted
 /// text that begins with kBase64Mark is written in base64 of that UTF-8

@@ -12,13 +12,6 @@
 
 namespace {
 
-/// The application block that asks for an endless loop.
-GifBytes& netscape_loop(GifBytes& gif) {
-  return gif.raw({0x21, 0xFF, 0x0B})
-      .raw("NETSCAPE2.0")
-      .raw({0x03, 0x01, 0x00, 0x00, 0x00});
-}
-
 struct LineCase {
   const char* name;
   std::string file;
@@ -28,7 +21,7 @@ struct LineCase {
 
 TEST(RecordJsonTest, OneObjectPerLine) {
   GifBytes animated = GifBytes::header("89a", 290, 48, 0xF7);
-  netscape_loop(animated)
+  animated.netscape_loop(0)
       .comment("line one\r\n\"two\"\t\\")
       .image(0x40)
       .comment("caf\xe9")
@@ -47,21 +40,29 @@ TEST(RecordJsonTest, OneObjectPerLine) {
        R"("comments":["line one\r\n\"two\"\t\\","base64:Y2Fm6Q==",)"
        R"("base64:YmFzZTY0Oi93PT0=","base64:/w=="],)"
        R"("applications":["NETSCAPE2.0","XMP DataXMP"],"truncated":false,)"
-       R"("trailing_bytes":21})"
+       R"("trailing_bytes":21,"frames":[{"left":0,"top":0,"width":1,)"
+       R"("height":1,"interlaced":true,"local_colors":null,"delay_cs":0,)"
+       R"("disposal":0,"transparent_index":null,"user_input":false},)"
+       R"({"left":0,"top":0,"width":1,"height":1,"interlaced":false,)"
+       R"("local_colors":null,"delay_cs":0,"disposal":0,)"
+       R"("transparent_index":null,"user_input":false}],"loop_count":0,)"
+       R"("duration_cs":0,"background_index":0,"aspect":0,"xmp":"",)"
+       R"("icc_profile":null,"plain_text":[]})"
        "\n"},
       {"NoTableNoBlocks", "caf\xc3\xa9.gif",
        GifBytes::header(std::string("8\0a", 3)).str(),
        "{\"file\":\"caf\xc3\xa9.gif\",\"version\":\"8\\u0000a\",\"width\":1,"
        "\"height\":1,\"global_colors\":null,\"images\":0,"
        "\"interlaced\":false,\"comments\":[],\"applications\":[],"
-       "\"truncated\":true,\"trailing_bytes\":0}\n"},
+       "\"truncated\":true,\"trailing_bytes\":0" +
+           kRecordEndNoImage},
       {"CutInsideAComment", "cut.gif",
        GifBytes::header().raw({0x21, 0xFE, 0x05}).raw("abc").str(),
        R"({"file":"cut.gif","version":"89a","width":1,"height":1,)"
        R"("global_colors":null,"images":0,"interlaced":false,)"
        R"("comments":["abc"],"applications":[],"truncated":true,)"
-       R"("trailing_bytes":0})"
-       "\n"},
+       R"("trailing_bytes":0)" +
+           kRecordEndNoImage},
       {"NotAGif", "caf\xe9.gif", "PNG and so on",
        R"({"file":"base64:Y2Fm6S5naWY=","error":"not a GIF"})"
        "\n"},

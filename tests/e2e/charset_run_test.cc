@@ -9,6 +9,7 @@
 
 #include "hostile/binary_run.h"
 #include "support/gif_bytes.h"
+#include "support/record_line.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -156,7 +157,8 @@ TEST(CharsetOption, JsonWritesCommentsAsTextOnlyWhenTheOptionIsGiven) {
       "\"global_colors\":null,\"images\":1,\"interlaced\":false,"
       "\"comments\":[";
   const std::string tail =
-      "],\"applications\":[],\"truncated\":false,\"trailing_bytes\":0}\n";
+      "],\"applications\":[],\"truncated\":false,\"trailing_bytes\":0" +
+      kRecordEndOneSmallImage;
   struct Record {
     std::vector<std::string> args;
     std::string comment;
@@ -189,7 +191,8 @@ std::string record_of(const std::string& name, const std::string& comments) {
          "\"global_colors\":null,\"images\":1,\"interlaced\":false,"
          "\"comments\":[" +
          comments +
-         "],\"applications\":[],\"truncated\":false,\"trailing_bytes\":0}\n";
+         "],\"applications\":[],\"truncated\":false,\"trailing_bytes\":0" +
+         kRecordEndOneSmallImage;
 }
 
 /// Comments of many sub-blocks are converted as the record is written, a

@@ -18,6 +18,7 @@
 #include "hostile/binary_run.h"
 #include "support/gif_bytes.h"
 #include "support/independent_walk.h"
+#include "support/record_line.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
 #include "support/tmux_session.h"
@@ -397,7 +398,8 @@ TEST_F(JsonRun, AnUnreadableFileGetsItsReason) {
             "{\"file\":\"locked/b.gif\",\"version\":\"89a\",\"width\":1,"
             "\"height\":1,\"global_colors\":null,\"images\":0,"
             "\"interlaced\":false,\"comments\":[\"b\"],\"applications\":[],"
-            "\"truncated\":false,\"trailing_bytes\":0}\n")
+            "\"truncated\":false,\"trailing_bytes\":0" +
+                kRecordEndNoImage)
       << describe(got);
   EXPECT_EQ(got.exit_status, 2);
 }
@@ -423,7 +425,7 @@ TEST(JsonInTmux, ATerminalShowsTheRecordsAndNothingElse) {
   ASSERT_EQ(symlink(PICNOTE_BINARY, dir.at("picnote").c_str()), 0);
   dir.write("a.gif", GifBytes::header().comment("hi").trailer().str());
   dir.write("b.gif", "no");
-  TmuxSession session(dir.path(), 200, 25);
+  TmuxSession session(dir.path(), 400, 25);
   session.type("clear; ./picnote /i --json '*.gif'; echo status-$?");
   session.keys("Enter");
   ASSERT_TRUE(session.wait_for("\nstatus-"));
@@ -432,9 +434,10 @@ TEST(JsonInTmux, ATerminalShowsTheRecordsAndNothingElse) {
             "{\"file\":\"a.gif\",\"version\":\"89a\",\"width\":1,\"height\":1,"
             "\"global_colors\":null,\"images\":0,\"interlaced\":false,"
             "\"comments\":[\"hi\"],\"applications\":[],\"truncated\":false,"
-            "\"trailing_bytes\":0}\n"
-            "{\"file\":\"b.gif\",\"error\":\"not a GIF\"}\n"
-            "status-2\n$");
+            "\"trailing_bytes\":0" +
+                kRecordEndNoImage +
+                "{\"file\":\"b.gif\",\"error\":\"not a GIF\"}\n"
+                "status-2\n$");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "hostile/binary_run.h"
 #include "support/gif_bytes.h"
+#include "support/record_line.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
 
@@ -89,13 +90,13 @@ const std::string kEntryC =
 const std::string kRecordA =
     R"({"file":"a.gif","version":"89a","width":16,"height":8,)"
     R"("global_colors":4,"images":1,"interlaced":false,)"
-    R"("comments":["Harbour at dawn"],"applications":[],"truncated":false,"trailing_bytes":0})"
-    "\n";
+    R"("comments":["Harbour at dawn"],"applications":[],"truncated":false,"trailing_bytes":0)" +
+    kRecordEndOneSmallImage;
 const std::string kRecordB =
     R"({"file":"b.gif","version":"89a","width":640,"height":480,)"
     R"("global_colors":null,"images":1,"interlaced":false,)"
-    R"("comments":[],"applications":[],"truncated":false,"trailing_bytes":0})"
-    "\n";
+    R"("comments":[],"applications":[],"truncated":false,"trailing_bytes":0)" +
+    kRecordEndOneSmallImage;
 
 void run_cases(const std::vector<ScriptCase>& cases) {
   for (const ScriptCase& c : cases) {

@@ -14,6 +14,7 @@
 
 #include "hostile/binary_run.h"
 #include "support/gif_bytes.h"
+#include "support/record_line.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
 
@@ -107,15 +108,18 @@ TEST(TrailingBytes, JsonCountsThem) {
   dir.write("b.gif", GifBytes::header().image().trailer().str());
   const BinaryRun run = run_in(dir, {"/i", "--json", "*.gif"});
   EXPECT_EQ(run.exit_status, 0) << describe(run);
-  EXPECT_EQ(run.out,
-            "{\"file\":\"a.gif\",\"version\":\"89a\",\"width\":1,\"height\":1,"
-            "\"global_colors\":null,\"images\":1,\"interlaced\":false,"
-            "\"comments\":[\"old\"],\"applications\":[],\"truncated\":false,"
-            "\"trailing_bytes\":22}\n"
-            "{\"file\":\"b.gif\",\"version\":\"89a\",\"width\":1,\"height\":1,"
-            "\"global_colors\":null,\"images\":1,\"interlaced\":false,"
-            "\"comments\":[],\"applications\":[],\"truncated\":false,"
-            "\"trailing_bytes\":0}\n");
+  EXPECT_EQ(
+      run.out,
+      "{\"file\":\"a.gif\",\"version\":\"89a\",\"width\":1,\"height\":1,"
+      "\"global_colors\":null,\"images\":1,\"interlaced\":false,"
+      "\"comments\":[\"old\"],\"applications\":[],\"truncated\":false,"
+      "\"trailing_bytes\":22" +
+          kRecordEndOneSmallImage +
+          "{\"file\":\"b.gif\",\"version\":\"89a\",\"width\":1,\"height\":1,"
+          "\"global_colors\":null,\"images\":1,\"interlaced\":false,"
+          "\"comments\":[],\"applications\":[],\"truncated\":false,"
+          "\"trailing_bytes\":0" +
+          kRecordEndOneSmallImage);
 }
 
 /// Standard input that is a regular file is walked twice where it stands,
@@ -128,7 +132,8 @@ TEST(TrailingBytes, JsonOfStandardInputAsAFileOrAPipe) {
       "{\"file\":\"(stdin)\",\"version\":\"89a\",\"width\":1,"
       "\"height\":1,\"global_colors\":null,\"images\":1,"
       "\"interlaced\":false,\"comments\":[\"old\"],\"applications\":[],"
-      "\"truncated\":false,\"trailing_bytes\":22}\n";
+      "\"truncated\":false,\"trailing_bytes\":22" +
+      kRecordEndOneSmallImage;
   const std::string picnote = shell_quote(PICNOTE_BINARY) + " /i --json -";
   const std::string cd = "cd " + shell_quote(dir.path()) + " && ";
   EXPECT_EQ(command_output(cd + "{ dd bs=3 count=1 of=/dev/null 2>/dev/null; " +

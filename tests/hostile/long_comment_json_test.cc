@@ -1,6 +1,7 @@
-// A comment of 300 MB under --json, through the built binary: the record
-// is written as the file is walked, so the peak resident set stays under
-// 8 MiB (holding the comment took 1.18 GB), from a file and from a pipe.
+// A comment of 300 MB (and an XMP packet of 100 MB) under --json, through
+// the built binary: the record is written as the file is walked, so the
+// peak resident set stays under 8 MiB (holding the comment took 1.18 GB),
+// from a file and from a pipe.
 // The file is written in pieces into a temporary directory and goes with it.
 
 #include <gtest/gtest.h>
@@ -20,6 +21,15 @@ constexpr long kPeakLimitKib = 8 * 1024;
 /// Sub-blocks of 255 bytes: 1,176,471 of them make just over 300 MB.
 constexpr long kSubBlocks = 1'176'471;
 constexpr char kLastWords[] = "the last words";
+/// The end of the records here after trailing_bytes: one 1x1 image and no
+/// other fact.
+constexpr char kOneSmallFrameAndNoMore[] =
+    R"("frames":[{"left":0,"top":0,"width":1,"height":1,"interlaced":false,)"
+    R"("local_colors":null,"delay_cs":0,"disposal":0,)"
+    R"("transparent_index":null,"user_input":false}],"loop_count":null,)"
+    R"("duration_cs":0,"background_index":0,"aspect":0,"xmp":null,)"
+    R"("icc_profile":null,"plain_text":[]})"
+    "\n";
 
 /// The GIF: header, one comment of kSubBlocks sub-blocks of 'w' whose last
 /// one ends in kLastWords, an image, the trailer.
@@ -79,7 +89,8 @@ class LongCommentJson : public testing::Test {
                                    "\"comments\":[\"www";
     const std::string text_end = std::string("www") + kLastWords +
                                  "\"],\"applications\":[],"
-                                 "\"truncated\":false,\"trailing_bytes\":0}\n";
+                                 "\"truncated\":false,\"trailing_bytes\":0," +
+                                 kOneSmallFrameAndNoMore;
     const std::string out = dir_.at("out.jsonl");
     EXPECT_EQ(command_output("head -c " + std::to_string(text_start.size()) +
                              " " + shell_quote(out)),
@@ -119,6 +130,80 @@ TEST_F(LongCommentJson, ConvertedByACharsetInLittleMemory) {
 TEST_F(LongCommentJson, StandardInputFromAPipeInLittleMemory) {
   EXPECT_LT(peak_of("cat long.gif | ", "/i --json -"), kPeakLimitKib);
   expect_record("(stdin)");
+}
+
+/// Bytes of the long XMP packet: 100 MB of "x" between "<x>" and "</x>".
+constexpr long kXmpFill = 100'000'000;
+
+/// The GIF: header, an XMP packet of kXmpFill bytes and its magic trailer,
+/// the trailer.
+void write_long_xmp_gif(const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  std::string head = GifBytes::header().str() + "\x21\xFF\x0BXMP DataXMP<x>";
+  out.write(head.data(), static_cast<std::streamsize>(head.size()));
+  const std::string run(1 << 20, 'x');
+  long left = kXmpFill;
+  for (; left >= static_cast<long>(run.size());
+       left -= static_cast<long>(run.size())) {
+    out.write(run.data(), static_cast<std::streamsize>(run.size()));
+  }
+  out.write(run.data(), left);
+  // The tail of an XMP extension with an empty packet: its magic trailer
+  // and terminator, then the file's trailer.
+  const std::string empty = GifBytes().xmp("").trailer().str();
+  const std::string tail = "</x>" + empty.substr(14);
+  out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+}
+
+// The XMP packet is looked at twice as a comment is, its magic trailer held
+// back: its record in as little memory.
+TEST_F(LongCommentJson, LongXmpPacketInLittleMemory) {
+  if (!have_tool("jq")) GTEST_SKIP() << "jq is not installed";
+  write_long_xmp_gif(dir_.at("xmp.gif"));
+  EXPECT_LT(peak_of("", "/i --json xmp.gif"), kPeakLimitKib);
+  const std::string out = shell_quote(dir_.at("out.jsonl"));
+  EXPECT_EQ(
+      command_output("jq -j '.xmp | \"\\(length) \\(.[0:7]) \\(.[-7:])\\n\"' " +
+                     out + "; jq -c .applications " + out),
+      std::to_string(kXmpFill + 7) + " <x>xxxx xxx</x>\n" +
+          "[\"XMP DataXMP\"]\n");
+}
+
+/// Images of the many-frames file, each after its graphic control: their
+/// facts held would pass the peak limit.
+constexpr long kManyFrames = 400'000;
+
+// The frames are written as a second walk meets them, none held.
+TEST_F(LongCommentJson, ManyFramesInLittleMemory) {
+  {
+    std::ofstream out(dir_.at("many.gif"), std::ios::binary);
+    const std::string head = GifBytes::header().str();
+    out.write(head.data(), static_cast<std::streamsize>(head.size()));
+    const std::string frame =
+        GifBytes().graphic_control(1, false, 2, 7).image().str();
+    std::string run;
+    for (int i = 0; i < 1000; ++i) run += frame;
+    for (long i = 0; i < kManyFrames / 1000; ++i) {
+      out.write(run.data(), static_cast<std::streamsize>(run.size()));
+    }
+    out.put('\x3B');
+  }
+  EXPECT_LT(peak_of("", "/i --json many.gif"), kPeakLimitKib);
+  const std::string out = shell_quote(dir_.at("out.jsonl"));
+  const std::string frame =
+      R"({"left":0,"top":0,"width":1,"height":1,"interlaced":false,)"
+      R"("local_colors":null,"delay_cs":2,"disposal":1,)"
+      R"("transparent_index":7,"user_input":false})";
+  EXPECT_EQ(
+      command_output("grep -o " + shell_quote(frame) + " " + out + " | wc -l"),
+      std::to_string(kManyFrames) + "\n");
+  const std::string end = frame +
+                          R"(],"loop_count":null,"duration_cs":800000,)"
+                          R"("background_index":0,"aspect":0,"xmp":null,)"
+                          R"("icc_profile":null,"plain_text":[]})"
+                          "\n";
+  EXPECT_EQ(command_output("tail -c " + std::to_string(end.size()) + " " + out),
+            end);
 }
 
 }  // namespace

@@ -116,6 +116,59 @@ GifBytes& GifBytes::image(std::uint8_t packed, std::string_view data,
   return chain(data);
 }
 
+GifBytes& GifBytes::graphic_control(std::uint8_t disposal, bool user_input,
+                                    std::uint16_t delay_cs, int transparent) {
+  const auto packed = static_cast<std::uint8_t>(
+      (disposal & 7) << 2 | (user_input ? 2 : 0) | (transparent >= 0 ? 1 : 0));
+  return raw(
+      {0x21, 0xF9, 0x04, packed, static_cast<std::uint8_t>(delay_cs & 0xFF),
+       static_cast<std::uint8_t>(delay_cs >> 8),
+       static_cast<std::uint8_t>(transparent >= 0 ? transparent : 0), 0x00});
+}
+
+GifBytes& GifBytes::application(std::string_view identifier,
+                                std::string_view data) {
+  raw({0x21, 0xFF, 0x0B}).raw(identifier.substr(0, 11));
+  return chain(data);
+}
+
+GifBytes& GifBytes::netscape_loop(std::uint16_t loops) {
+  return application("NETSCAPE2.0",
+                     std::string{'\x01', static_cast<char>(loops & 0xFF),
+                                 static_cast<char>(loops >> 8)});
+}
+
+GifBytes& GifBytes::xmp(std::string_view packet) {
+  raw({0x21, 0xFF, 0x0B}).raw("XMP DataXMP").raw(packet);
+  bytes_.push_back(0x01);
+  for (int value = 0xFF; value >= 0; --value) {
+    bytes_.push_back(static_cast<std::uint8_t>(value));
+  }
+  bytes_.push_back(0x00);
+  return *this;
+}
+
+GifBytes& GifBytes::icc_profile(std::string_view profile) {
+  return application("ICCRGBG1012", profile);
+}
+
+GifBytes& GifBytes::plain_text(std::string_view text) {
+  raw({0x21, 0x01, 0x0C, 0, 0, 0, 0, 8, 0, 8, 0, 8, 8, 1, 0});
+  return chain(text);
+}
+
+GifBytes& GifBytes::image_at(std::uint16_t left, std::uint16_t top,
+                             std::uint16_t width, std::uint16_t height,
+                             std::uint8_t packed) {
+  const std::size_t at = bytes_.size();
+  image(packed, std::string_view("\x4c\x01", 2), width, height);
+  bytes_[at + 1] = static_cast<std::uint8_t>(left & 0xFF);
+  bytes_[at + 2] = static_cast<std::uint8_t>(left >> 8);
+  bytes_[at + 3] = static_cast<std::uint8_t>(top & 0xFF);
+  bytes_[at + 4] = static_cast<std::uint8_t>(top >> 8);
+  return *this;
+}
+
 GifBytes& GifBytes::trailer() {
   bytes_.push_back(0x3B);
   return *this;

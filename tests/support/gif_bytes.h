@@ -45,11 +45,33 @@ class GifBytes {
   GifBytes& icc_profile(std::string_view profile);
   /// A graphic control extension (4-byte first block).
   GifBytes& graphic_control();
+  /// A graphic control extension with its fields: disposal method (0-7),
+  /// user input flag, delay, and the transparent index, whose flag is set
+  /// when transparent is 0 to 255 (and off, index 0, when it is -1).
+  GifBytes& graphic_control(std::uint8_t disposal, bool user_input,
+                            std::uint16_t delay_cs, int transparent);
+  /// An application extension: 0x21 0xFF, the 11-byte identifier block and
+  /// a chain holding data.
+  GifBytes& application(std::string_view identifier, std::string_view data);
+  /// "NETSCAPE2.0" with its looping block: id 1 and loops (0 is forever).
+  GifBytes& netscape_loop(std::uint16_t loops);
+  /// An XMP packet: "XMP DataXMP", packet as raw bytes (not sub-blocks),
+  /// then the 257-byte magic trailer and the chain's terminator.
+  GifBytes& xmp(std::string_view packet);
+  /// An ICC profile: "ICCRGBG1012" and a chain holding profile.
+  GifBytes& icc_profile(std::string_view profile);
+  /// A plain text extension: 0x21 0x01, the 12-byte text grid header
+  /// (position 0,0, 8x8 grid, 8x8 cells, colours 1 and 0), then a chain
+  /// holding text.
+  GifBytes& plain_text(std::string_view text);
   /// An image: 0x2C, descriptor with the packed byte, the local colour table
   /// when flagged, LZW minimum code size 2 and a chain of data.
   GifBytes& image(std::uint8_t packed = 0,
                   std::string_view data = std::string_view("\x4c\x01", 2),
                   std::uint16_t width = 1, std::uint16_t height = 1);
+  /// An image as image() makes it, at left, top.
+  GifBytes& image_at(std::uint16_t left, std::uint16_t top, std::uint16_t width,
+                     std::uint16_t height, std::uint8_t packed = 0);
   GifBytes& trailer();
 
   const Bytes& bytes() const { return bytes_; }

@@ -15,6 +15,8 @@ Facts walk_in_memory(std::string_view file) {
   facts.version = std::string(file.substr(3, 3));
   facts.width = byte(6) + 256 * byte(7);
   facts.height = byte(8) + 256 * byte(9);
+  facts.background_index = byte(11);
+  facts.aspect = byte(12);
   std::size_t at = 13;
   auto table = [](unsigned packed) -> std::size_t {
     return (packed & 0x80) ? 3 * (std::size_t{2} << (packed & 7)) : 0;
@@ -32,6 +34,7 @@ Facts walk_in_memory(std::string_view file) {
     }
     return false;
   };
+  FrameFacts control;  // the fields of the latest graphic control
   while (at < file.size()) {
     const unsigned id = byte(at++);
     if (id == 0x3B) {
@@ -41,8 +44,23 @@ Facts walk_in_memory(std::string_view file) {
     if (id == 0x00) continue;
     if (id == 0x2C) {
       ++facts.images;
+      FrameFacts frame = control;
+      control = FrameFacts{};
+      std::string descriptor(file.substr(at, 9));
+      descriptor.resize(9, '\0');
+      auto field = [&](std::size_t i) {
+        return static_cast<unsigned char>(descriptor[i]) +
+               256u * static_cast<unsigned char>(descriptor[i + 1]);
+      };
+      frame.left = field(0);
+      frame.top = field(2);
+      frame.width = field(4);
+      frame.height = field(6);
+      const unsigned packed = static_cast<unsigned char>(descriptor[8]);
+      frame.interlaced = (packed & 0x40) != 0;
+      if (packed & 0x80) frame.local_colors = 2u << (packed & 7);
+      facts.frames.push_back(frame);
       if (at + 9 > file.size()) break;
-      const unsigned packed = byte(at + 8);
       facts.interlaced = facts.interlaced || (packed & 0x40) != 0;
       at += 9 + table(packed) + 1;
       if (at > file.size() || !sub_blocks(nullptr)) break;
@@ -52,13 +70,60 @@ Facts walk_in_memory(std::string_view file) {
       if (label == 0xFE) {
         facts.comments.emplace_back();
         if (!sub_blocks(&facts.comments.back())) break;
+      } else if (label == 0xF9 && at < file.size()) {
+        const std::size_t size = byte(at);
+        if (size == 4 && at + 5 <= file.size()) {
+          const unsigned packed = byte(at + 1);
+          control.disposal = (packed >> 2) & 7;
+          control.user_input = (packed & 2) != 0;
+          control.delay_cs = byte(at + 2) + 256 * byte(at + 3);
+          control.transparent_index.reset();
+          if (packed & 1) control.transparent_index = byte(at + 4);
+        }
+        if (!sub_blocks(nullptr)) break;
+      } else if (label == 0x01 && at < file.size()) {
+        // The text grid header, then the text.
+        const std::size_t size = byte(at);
+        facts.plain_texts.emplace_back();
+        if (size == 0) {
+          ++at;
+          continue;
+        }
+        at += 1 + size;
+        if (at > file.size() || !sub_blocks(&facts.plain_texts.back())) break;
       } else if (label == 0xFF && at < file.size()) {
         const std::size_t size = byte(at);
-        facts.applications.emplace_back(
+        const std::string identifier(
             file.substr(at + 1, size < 11 ? size : 11));
+        facts.applications.push_back(identifier);
         at += 1 + size;
         if (at > file.size()) break;
-        if (!sub_blocks(nullptr)) break;
+        const std::size_t data_at = at;
+        std::string data;
+        const bool whole = sub_blocks(&data);
+        if (size == 11 && identifier == "XMP DataXMP" && !facts.xmp) {
+          // Every byte after the identifier block, size bytes too, less the
+          // terminator and the magic trailer before it.
+          std::string packet(file.substr(data_at, at - data_at - whole));
+          std::string trailer(1, '\x01');
+          for (int value = 255; value >= 0; --value) {
+            trailer += static_cast<char>(value);
+          }
+          if (packet.ends_with(trailer)) {
+            packet.resize(packet.size() - trailer.size());
+          }
+          facts.xmp = packet;
+        }
+        if (size == 11 && identifier == "ICCRGBG1012" && !facts.icc_profile) {
+          facts.icc_profile = data.size();
+        }
+        if (size == 11 &&
+            (identifier == "NETSCAPE2.0" || identifier == "ANIMEXTS1.0") &&
+            !facts.loop_count && data_at + 4 <= file.size() &&
+            byte(data_at) == 3 && byte(data_at + 1) == 1) {
+          facts.loop_count = byte(data_at + 2) + 256 * byte(data_at + 3);
+        }
+        if (!whole) break;
       } else if (!sub_blocks(nullptr)) {
         break;
       }

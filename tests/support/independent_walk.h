@@ -5,6 +5,20 @@
 #include <string_view>
 #include <vector>
 
+/// One image, with the graphic control before it (defaults without one).
+struct FrameFacts {
+  unsigned left = 0;
+  unsigned top = 0;
+  unsigned width = 0;
+  unsigned height = 0;
+  bool interlaced = false;
+  std::optional<unsigned> local_colors;
+  unsigned delay_cs = 0;
+  unsigned disposal = 0;
+  std::optional<unsigned> transparent_index;
+  bool user_input = false;
+};
+
 /// What a walk over a whole GIF file held in memory finds, written apart
 /// from the program's own walk so that the two check each other; the fields
 /// of a record.
@@ -19,6 +33,13 @@ struct Facts {
   std::vector<std::string> comments;
   std::vector<std::string> applications;
   bool truncated = true;
+  std::vector<FrameFacts> frames;
+  std::optional<unsigned> loop_count;
+  unsigned background_index = 0;
+  unsigned aspect = 0;
+  std::optional<std::string> xmp;
+  std::optional<std::size_t> icc_profile;
+  std::vector<std::string> plain_texts;
 };
 
 /// Walks a whole file held in memory by offsets.

@@ -6,6 +6,22 @@
 #include "gif/record_json.h"
 #include "platform/disk.h"
 
+/// The end of a record from the comma after "trailing_bytes" on, for a file
+/// with one image of 1x1 at 0,0 without a table or a graphic control (as
+/// GifBytes::image() makes it) and no other fact.
+inline const std::string kRecordEndOneSmallImage =
+    R"(,"frames":[{"left":0,"top":0,"width":1,"height":1,"interlaced":false,)"
+    R"("local_colors":null,"delay_cs":0,"disposal":0,)"
+    R"("transparent_index":null,"user_input":false}],"loop_count":null,)"
+    R"("duration_cs":0,"background_index":0,"aspect":0,"xmp":null,)"
+    R"("icc_profile":null,"plain_text":[]})"
+    "\n";
+/// The same for a file without images.
+inline const std::string kRecordEndNoImage =
+    R"(,"frames":[],"loop_count":null,"duration_cs":0,"background_index":0,)"
+    R"("aspect":0,"xmp":null,"icc_profile":null,"plain_text":[]})"
+    "\n";
+
 /// Takes every file.
 class EveryRecord : public RecordChoice {
  public:

@@ -126,32 +126,6 @@ GifBytes& GifBytes::graphic_control(std::uint8_t disposal, bool user_input,
        static_cast<std::uint8_t>(transparent >= 0 ? transparent : 0), 0x00});
 }
 
-GifBytes& GifBytes::application(std::string_view identifier,
-                                std::string_view data) {
-  raw({0x21, 0xFF, 0x0B}).raw(identifier.substr(0, 11));
-  return chain(data);
-}
-
-GifBytes& GifBytes::netscape_loop(std::uint16_t loops) {
-  return application("NETSCAPE2.0",
-                     std::string{'\x01', static_cast<char>(loops & 0xFF),
-                                 static_cast<char>(loops >> 8)});
-}
-
-GifBytes& GifBytes::xmp(std::string_view packet) {
-  raw({0x21, 0xFF, 0x0B}).raw("XMP DataXMP").raw(packet);
-  bytes_.push_back(0x01);
-  for (int value = 0xFF; value >= 0; --value) {
-    bytes_.push_back(static_cast<std::uint8_t>(value));
-  }
-  bytes_.push_back(0x00);
-  return *this;
-}
-
-GifBytes& GifBytes::icc_profile(std::string_view profile) {
-  return application("ICCRGBG1012", profile);
-}
-
 GifBytes& GifBytes::plain_text(std::string_view text) {
   raw({0x21, 0x01, 0x0C, 0, 0, 0, 0, 8, 0, 8, 0, 8, 8, 1, 0});
   return chain(text);

@@ -50,16 +50,6 @@ class GifBytes {
   /// when transparent is 0 to 255 (and off, index 0, when it is -1).
   GifBytes& graphic_control(std::uint8_t disposal, bool user_input,
                             std::uint16_t delay_cs, int transparent);
-  /// An application extension: 0x21 0xFF, the 11-byte identifier block and
-  /// a chain holding data.
-  GifBytes& application(std::string_view identifier, std::string_view data);
-  /// "NETSCAPE2.0" with its looping block: id 1 and loops (0 is forever).
-  GifBytes& netscape_loop(std::uint16_t loops);
-  /// An XMP packet: "XMP DataXMP", packet as raw bytes (not sub-blocks),
-  /// then the 257-byte magic trailer and the chain's terminator.
-  GifBytes& xmp(std::string_view packet);
-  /// An ICC profile: "ICCRGBG1012" and a chain holding profile.
-  GifBytes& icc_profile(std::string_view profile);
   /// A plain text extension: 0x21 0x01, the 12-byte text grid header
   /// (position 0,0, 8x8 grid, 8x8 cells, colours 1 and 0), then a chain
   /// holding text.

@@ -11,4 +11,7 @@ void BinaryInTmux::SetUp() {
 void BinaryInTmux::run(const std::string& line) {
   session_->type("clear; " + line + "; echo \"[rc=$?]\"");
   session_->keys("Enter");
+  // The status of a run before stays on the screen until the clear: a wait
+  // for this run's status must not find that one.
+  session_->wait_until_gone("[rc=");
 }

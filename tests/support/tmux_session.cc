@@ -89,6 +89,14 @@ std::string TmuxSession::terminal_modes() {
   return modes + " ";
 }
 
+bool TmuxSession::wait_until_gone(const std::string& text, int timeout_ms) {
+  for (int waited = 0; waited < timeout_ms; waited += 50) {
+    if (screen_text().find(text) == std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
 bool TmuxSession::wait_for(const std::string& text, int timeout_ms) {
   for (int waited = 0; waited < timeout_ms; waited += 50) {
     if (screen_text().find(text) != std::string::npos) return true;

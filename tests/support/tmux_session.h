@@ -35,6 +35,8 @@ class TmuxSession {
   std::string terminal_modes();
   /// Waits until the screen holds text (up to timeout_ms); true if it did.
   bool wait_for(const std::string& text, int timeout_ms = 5000);
+  /// Waits until text is no longer on the screen; false after timeout_ms.
+  bool wait_until_gone(const std::string& text, int timeout_ms = 2000);
 
  private:
   std::string tmux(const std::string& args);

@@ -8,7 +8,7 @@
 _picnote_switches='/c /e /d /f /i /h -c -e -d -f -i -h -r -q -0 -p'
 _picnote_long_options='--help --version --overwrite --in-place --comment
   --json --recursive --quiet --files-from --null --preserve --sync
-  --progress --charset --'
+  --progress --charset --strip --strip=all --'
 
 # Fills COMPREPLY with the GIF files and directories whose names begin with
 # the word being completed.

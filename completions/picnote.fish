@@ -112,4 +112,5 @@ complete -c picnote -n __picnote_wants_switch -l null -d 'names in the list end 
 complete -c picnote -n __picnote_wants_switch -l preserve -d 'keep the file attributes of each source'
 complete -c picnote -n __picnote_wants_switch -l sync -d 'write each file through to the disk'
 complete -c picnote -n __picnote_wants_switch -l progress -d 'show the progress'
+complete -c picnote -n __picnote_wants_switch -l strip -d 'copy without comments, XMP and foreign application extensions'
 complete -c picnote -n __picnote_wants_switch -l charset -x -a 'auto utf-8 cp437 latin1' -d 'the character set comments are shown and searched in'

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
 
 namespace {
 
@@ -23,13 +22,8 @@ std::vector<std::filesystem::path> gifs_in(const std::filesystem::path& dir) {
 
 std::vector<std::string> corpus_files() {
   std::vector<std::string> files;
-  std::set<std::filesystem::path> names;
   for (const auto& file : gifs_in(PICNOTE_CORPUS_DIR)) {
     files.push_back(file.string());
-    names.insert(file.filename());
-  }
-  for (const auto& file : gifs_in(PICNOTE_EXTRA_CORPUS_DIR)) {
-    if (names.insert(file.filename()).second) files.push_back(file.string());
   }
   return files;
 }

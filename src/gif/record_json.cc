@@ -300,11 +300,8 @@ RecordOutcome write_record_json(Disk& disk, Handle source,
     CommentWriter comments(out, facts.comment_count, comments_as);
     const bool read =
         walk_blocks_from(disk, source, facts.first_comment_at, comments);
-    if (!read) {
-      outcome.second_look_error = disk.last_error();
-    } else if (comments.written() != facts.comment_count) {
-      outcome.second_look_error = kChanged;
-    }
+    note_second_look(outcome, read, comments.written() == facts.comment_count,
+                     disk);
   }
   out.text() += ']';
   append_key(out.text(), "applications");
@@ -313,12 +310,8 @@ RecordOutcome write_record_json(Disk& disk, Handle source,
     ApplicationWriter applications(out, facts.application_count);
     const bool read = walk_blocks_from(disk, source, facts.first_application_at,
                                        applications);
-    if (!read && outcome.second_look_error.empty()) {
-      outcome.second_look_error = disk.last_error();
-    } else if (applications.written() != facts.application_count &&
-               outcome.second_look_error.empty()) {
-      outcome.second_look_error = kChanged;
-    }
+    note_second_look(outcome, read,
+                     applications.written() == facts.application_count, disk);
   }
   out.text() += ']';
   append_tail(out.text(), facts);

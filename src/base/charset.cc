@@ -146,13 +146,7 @@ std::string_view CharsetDecoder::decode(std::string_view piece,
     append_single_byte(piece, high_half(charset_), scratch);
     return scratch;
   }
-  std::string_view work = piece;
-  if (!held_.empty()) {
-    held_.append(piece);
-    scratch.swap(held_);
-    held_.clear();
-    work = scratch;
-  }
+  const std::string_view work = joined_to_held(piece, scratch);
   bool invalid = false;
   const std::size_t valid = valid_prefix(work, invalid);
   if (invalid) {
@@ -168,15 +162,18 @@ std::string_view CharsetDecoder::decode(std::string_view piece,
   return scratch;
 }
 
+std::string_view CharsetDecoder::joined_to_held(std::string_view piece,
+                                                std::string& scratch) {
+  if (held_.empty()) return piece;
+  held_.append(piece);
+  scratch.swap(held_);
+  held_.clear();
+  return scratch;
+}
+
 std::string_view CharsetDecoder::replace_invalid(std::string_view piece,
                                                  std::string& scratch) {
-  std::string_view work = piece;
-  if (!held_.empty()) {
-    held_.append(piece);
-    scratch.swap(held_);
-    held_.clear();
-    work = scratch;
-  }
+  const std::string_view work = joined_to_held(piece, scratch);
   bool invalid = false;
   std::size_t at = valid_prefix(work, invalid);
   if (!invalid) {

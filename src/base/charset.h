@@ -66,6 +66,9 @@ class CharsetDecoder {
  private:
   std::string_view replace_invalid(std::string_view piece,
                                    std::string& scratch);
+  /// The bytes held from the piece before, if any, followed by piece (in
+  /// scratch then); held_ is left empty.
+  std::string_view joined_to_held(std::string_view piece, std::string& scratch);
 
   Charset charset_;
   bool replace_invalid_;

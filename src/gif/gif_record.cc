@@ -354,13 +354,13 @@ class RecordWalk final : public GifConsumer {
                        in_.take(size - named, nullptr) == size - named;
     if (listener_ != nullptr) listener_->application(identifier);
     if (!whole) return;
-    if (size != kApplicationIdSize) {
-      pass_chain(in_, nullptr);
-    } else if (names_a_loop(identifier)) {
+    // Only an identifier block of its full 11 bytes names a known one.
+    const bool fully_named = size == kApplicationIdSize;
+    if (fully_named && names_a_loop(identifier)) {
       loop_block();
-    } else if (identifier == kIccIdentifier) {
+    } else if (fully_named && identifier == kIccIdentifier) {
       icc_profile();
-    } else if (identifier == kXmpIdentifier) {
+    } else if (fully_named && identifier == kXmpIdentifier) {
       xmp_packet(start);
     } else {
       pass_chain(in_, nullptr);

@@ -93,7 +93,7 @@ void report_record(RunState& rs) {
   FindChoice find(rs);
   InfoChoice info(rs);
   RecordChoice& choice =
-      rs.commfunc == kFind ? static_cast<RecordChoice&>(find) : info;
+      rs.command == Command::kFind ? static_cast<RecordChoice&>(find) : info;
   // With --charset the comments go out as text, each piece converted as the
   // walk reads it.
   std::optional<Charset> comments_as;

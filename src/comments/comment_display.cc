@@ -139,7 +139,7 @@ void extract_comment(RunState& rs) {
 }  // namespace
 
 void get_comments(RunState& rs) {
-  if (rs.commfunc != kDisplay) {
+  if (rs.command != Command::kDisplay) {
     extract_comment(rs);
   } else if (rs.con.plain()) {
     show_plain(rs);

@@ -176,7 +176,7 @@ TEST(Pager, ShowsALongCommentToItsEnd) {
   std::string gif = dir.write("a.gif", gif_with_comment(lines));
   PromptRecordingScreen screen;
   BufferedRunState rs(screen, disk);
-  rs.commfunc = kDisplay;
+  rs.command = Command::kDisplay;
   rs.source_file.assign(gif);
   rs.source_parts().keep(split_name(gif));
   display_comments(rs);

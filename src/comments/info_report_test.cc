@@ -239,7 +239,7 @@ TEST(Info, FileThatCannotBeOpenedGetsNoEntry) {
   MemoryDir dir(disk);
   ScreenConsole screen;
   BufferedRunState rs(screen, disk);
-  rs.commfunc = kInfo;
+  rs.command = Command::kInfo;
   // Values of an earlier file must not be shown for this one.
   rs.gifver.assign("89a");
   rs.fwidth = 640;

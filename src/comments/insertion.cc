@@ -149,7 +149,7 @@ std::string find_text_file(RunState& rs) {
 }
 
 bool take_text_from_standard_input(RunState& rs) {
-  if (rs.commfunc != kCreate || rs.text_file.view() != "-") return true;
+  if (rs.command != Command::kCreate || rs.text_file.view() != "-") return true;
   rs.thandle = rs.disk.open_standard_input();
   if (rs.thandle == -1) {
     rs.report_failed_open(kCommentFileOpenFailed, "-");
@@ -181,7 +181,7 @@ bool take_text_from_standard_input(RunState& rs) {
 }
 
 bool text_file_opens(RunState& rs) {
-  if (rs.commfunc != kCreate || rs.text_file.empty() ||
+  if (rs.command != Command::kCreate || rs.text_file.empty() ||
       rs.text_file.view().find_first_of("*?") != std::string_view::npos) {
     return true;
   }

@@ -142,7 +142,7 @@ TEST_F(TransferTest, FailedReadMidChainKeepsWhatCameBefore) {
   Bytes chain = chain_of(sizes_reaching(76));
   open_chain(chain);
   disk.fail_read_at(49741);
-  move_rest_of_chain(rs, rs.commfunc == kCreate);
+  move_rest_of_chain(rs, rs.command == Command::kCreate);
   EXPECT_EQ(rs._eof, 1);
   // What came, and the size-byte read that follows the failed one.
   EXPECT_EQ(hex(written()),
@@ -165,7 +165,7 @@ TEST_F(TransferTest, ShortChains) {
     disk.writes.clear();
     // A marker behind a complete chain shows where the transfer stopped.
     open_chain(c.chain, c.eof ? Bytes{} : Bytes{0x3B});
-    move_rest_of_chain(rs, rs.commfunc == kCreate);
+    move_rest_of_chain(rs, rs.command == Command::kCreate);
     EXPECT_EQ(disk.writes, c.writes) << c.name;
     EXPECT_EQ(rs._eof, c.eof) << c.name;
     EXPECT_EQ(written(), Bytes(c.chain.begin() + 1, c.chain.end())) << c.name;
@@ -177,9 +177,9 @@ TEST_F(TransferTest, ShortChains) {
 }
 
 TEST_F(TransferTest, OtherCommandsReadLongChainsAndWriteNothing) {
-  rs.commfunc = kFind;
+  rs.command = Command::kFind;
   open_chain(chain_of(std::vector<int>(400, 255)), {0x3B}, false);
-  move_rest_of_chain(rs, rs.commfunc == kCreate);
+  move_rest_of_chain(rs, rs.command == Command::kCreate);
   EXPECT_TRUE(disk.writes.empty());
   EXPECT_EQ(rs._eof, 0);
   EXPECT_EQ(next_source_byte(), 0x3B);
@@ -195,31 +195,33 @@ TEST_F(TransferTest, ChainsLongerThanTheReadBufferWhole) {
   const struct {
     const char* name;
     std::vector<int> sizes;
-    int command;
+    Command command;
     std::size_t view_size;
   } cases[] = {
-      {"full sub-blocks, create", std::vector<int>(4300, 255), kCreate, kWhole},
-      {"full sub-blocks, find", std::vector<int>(4300, 255), kFind, kWhole},
-      {"every length, create", cycling, kCreate, kWhole},
-      {"every length, info", cycling, kInfo, kWhole},
-      {"every length, create, views as wanted", cycling, kCreate, 0},
-      {"every length, find, views of 3", cycling, kFind, 3},
-      {"every length, info, views of 1", cycling, kInfo, 1},
+      {"full sub-blocks, create", std::vector<int>(4300, 255), Command::kCreate,
+       kWhole},
+      {"full sub-blocks, find", std::vector<int>(4300, 255), Command::kFind,
+       kWhole},
+      {"every length, create", cycling, Command::kCreate, kWhole},
+      {"every length, info", cycling, Command::kInfo, kWhole},
+      {"every length, create, views as wanted", cycling, Command::kCreate, 0},
+      {"every length, find, views of 3", cycling, Command::kFind, 3},
+      {"every length, info, views of 1", cycling, Command::kInfo, 1},
   };
   for (const auto& c : cases) {
     disk.writes.clear();
     disk.view_size = c.view_size;
     const std::size_t drawn = screen.transcript().size();
-    rs.commfunc = c.command;
+    rs.command = c.command;
     const Bytes chain = chain_of(c.sizes);
     ASSERT_GT(chain.size(), RealDisk::kReadBufferSize) << c.name;
-    open_chain(chain, {0x3B}, c.command == kCreate);
-    move_rest_of_chain(rs, rs.commfunc == kCreate);
+    open_chain(chain, {0x3B}, c.command == Command::kCreate);
+    move_rest_of_chain(rs, rs.command == Command::kCreate);
     EXPECT_EQ(rs._eof, 0) << c.name;
     EXPECT_EQ(next_source_byte(), 0x3B) << c.name;
     EXPECT_EQ(screen.transcript().size() - drawn, c.sizes.size() / 30)
         << c.name;
-    if (c.command == kCreate) {
+    if (c.command == Command::kCreate) {
       // The sub-blocks go out straight from the read-ahead, one write for
       // all it holds: a few writes for the whole chain when the disk shows
       // its read-ahead whole, one per sub-block when it shows no more than
@@ -250,7 +252,7 @@ TEST_F(TransferTest, SpinnerTurnsOncePer30SubBlocksInPlace) {
   };
   for (const auto& step : steps) {
     open_chain(chain_of(std::vector<int>(step.sub_blocks, 1)));
-    move_rest_of_chain(rs, rs.commfunc == kCreate);
+    move_rest_of_chain(rs, rs.command == Command::kCreate);
     EXPECT_EQ(screen.transcript(), step.drawn_so_far) << step.sub_blocks;
     const std::string row = *step.shown ? std::string(9, ' ') + step.shown : "";
     EXPECT_EQ(screen.line(5), row) << step.sub_blocks;

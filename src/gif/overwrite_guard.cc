@@ -29,7 +29,7 @@ std::string_view kept_file_text(const RunState& rs, KeptFile kept) {
       return "was put or switched there by someone else while this run "
              "wrote it, and was kept; --overwrite replaces it";
     default:
-      return rs.commfunc == kCreate
+      return rs.command == Command::kCreate
                  ? "is no GIF file and was kept; --overwrite replaces it"
                  : "does not end in Ctrl-Z as the text files this command "
                    "writes do, and was kept; --overwrite replaces it";
@@ -41,8 +41,8 @@ std::string_view kept_file_text(const RunState& rs, KeptFile kept) {
 ReplaceRule output_replace_rule(RunState& rs, Handle text_handle) {
   ReplaceRule rule;
   rule.any_file = rs.overwrite != 0 || rs.in_place != 0;
-  rule.gif_file = rs.commfunc == kCreate && !named_without_wildcard(rs);
-  rule.ctrl_z_ended = rs.commfunc == kExtract;
+  rule.gif_file = rs.command == Command::kCreate && !named_without_wildcard(rs);
+  rule.ctrl_z_ended = rs.command == Command::kExtract;
   rule.claim_new_name = rs.overwrite == 0;
   // In place the source is the file to replace, by intent.
   rule.inputs[0] = rs.in_place != 0 ? -1 : rs.shandle;

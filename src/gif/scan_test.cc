@@ -295,7 +295,7 @@ TEST(Scan, MissingFileIsReportedAndMarked) {
   MemoryDir dir(disk);
   ScreenConsole screen;
   BufferedRunState rs(screen, disk);
-  rs.commfunc = kFind;
+  rs.command = Command::kFind;
   rs.source_file.assign(dir.at("gone.gif"));
   find_comments(rs);
   EXPECT_EQ(screen.transcript(), "\n\nError opening source GIF file " +

@@ -27,14 +27,19 @@ constexpr const char kVersion[] = "PICNOTE V1.0";
 struct Switch {
   const char* text;
   const char* dash_text;
-  std::int16_t command;  // -1 for the help switches
+  /// Empty for the help switches.
+  std::optional<Command> command;
 };
 
 /// The switches in the order they are compared.
 constexpr Switch kSwitches[] = {
-    {"/c", "-c", kCreate}, {"/e", "-e", kExtract}, {"/d", "-d", kDisplay},
-    {"/f", "-f", kFind},   {"/h", "-h", -1},       {"/?", "-?", -1},
-    {"/i", "-i", kInfo},
+    {"/c", "-c", Command::kCreate},
+    {"/e", "-e", Command::kExtract},
+    {"/d", "-d", Command::kDisplay},
+    {"/f", "-f", Command::kFind},
+    {"/h", "-h", {}},
+    {"/?", "-?", {}},
+    {"/i", "-i", Command::kInfo},
 };
 
 /// The value of --strip that strips the colour profile too.
@@ -222,10 +227,10 @@ const Switch* find_switch(std::string_view arg) {
 }
 
 void apply_switch(RunState& rs, const Switch& sw) {
-  if (sw.command < 0) {
-    rs.help = 1;
+  if (sw.command) {
+    rs.command = *sw.command;
   } else {
-    rs.commfunc = sw.command;
+    rs.help = 1;
   }
 }
 
@@ -331,8 +336,8 @@ bool take_name(RunState& rs, std::string_view name) {
     return fill_source(rs, name);
   }
   if (rs.dest_file.empty() && rs.in_place == 0) {
-    if (name == kStandardStream && rs.commfunc != kFind &&
-        rs.commfunc != kInfo) {
+    if (name == kStandardStream && rs.command != Command::kFind &&
+        rs.command != Command::kInfo) {
       rs.stdout_dest = 1;
     }
     return fill_slot(rs, rs.dest_file, rs.dest_parts(), name);
@@ -342,18 +347,18 @@ bool take_name(RunState& rs, std::string_view name) {
 
 /// How many names each command reads: source, then destination or search
 /// string, then (create only) the text file.
-std::size_t names_read_by(std::int16_t command, bool in_place) {
+std::size_t names_read_by(Command command, bool in_place) {
   switch (command) {
-    case kCreate:
+    case Command::kCreate:
       return in_place ? 2 : 3;
-    case kDisplay:
+    case Command::kDisplay:
       return 1;
     default:
       return 2;
   }
 }
 
-const char* switch_of(std::int16_t command) {
+const char* switch_of(Command command) {
   for (const Switch& sw : kSwitches) {
     if (sw.command == command) return sw.text;
   }
@@ -365,9 +370,11 @@ const char* switch_of(std::int16_t command) {
 bool refuse_stream_misuse(RunState& rs) {
   const bool text_from_stdin = rs.text_file.view() == kStandardStream;
   const char* why = nullptr;
-  if ((rs.in_place != 0 || rs.comment_given != 0) && rs.commfunc != kCreate) {
+  if ((rs.in_place != 0 || rs.comment_given != 0) &&
+      rs.command != Command::kCreate) {
     why = "--in-place and --comment go with /c only";
-  } else if (rs.strip != MetadataStrip::kNone && rs.commfunc != kCreate) {
+  } else if (rs.strip != MetadataStrip::kNone &&
+             rs.command != Command::kCreate) {
     why = "--strip goes with /c only";
   } else if (rs.comment_given != 0 && !rs.text_file.empty()) {
     why =
@@ -377,7 +384,7 @@ bool refuse_stream_misuse(RunState& rs) {
     why = "standard input (-) can feed the source or the text file, not both";
   } else if (rs.in_place != 0 && rs.stdin_source != 0) {
     why = "--in-place replaces files; standard input (-) is none";
-  } else if (rs.stdout_dest != 0 && rs.commfunc == kCreate &&
+  } else if (rs.stdout_dest != 0 && rs.command == Command::kCreate &&
              rs.source_has_wildcards) {
     why = "standard output (-) takes the copy of one GIF, not of a pattern";
   }
@@ -401,11 +408,12 @@ void name_standard_streams(RunState& rs) {
 /// take; true, after the message, when the destination needs one.
 bool refuse_nameless_destination(RunState& rs) {
   if (rs.stdin_source == 0 || rs.stdout_dest != 0) return false;
-  if (rs.commfunc != kCreate && rs.commfunc != kExtract) return false;
+  if (rs.command != Command::kCreate && rs.command != Command::kExtract)
+    return false;
   const bool wildcards =
       (std::string(rs.dfile.view()) + std::string(rs.dext.view()))
           .find_first_of("*?") != std::string::npos;
-  if (!wildcards && !(rs.commfunc == kExtract && rs.dfile.empty())) {
+  if (!wildcards && !(rs.command == Command::kExtract && rs.dfile.empty())) {
     return false;
   }
   rs.con.eprintf(
@@ -418,7 +426,7 @@ bool refuse_nameless_destination(RunState& rs) {
 /// How many names this line's command reads from the line: the source is
 /// not among them when a list names the sources.
 std::size_t names_on_line(const RunState& rs) {
-  const std::size_t read = names_read_by(rs.commfunc, rs.in_place != 0);
+  const std::size_t read = names_read_by(rs.command, rs.in_place != 0);
   return takes_sources_from_list(rs) ? read - 1 : read;
 }
 
@@ -434,7 +442,7 @@ void refuse_extra_names(RunState& rs,
   rs.con.eprintf(
       "picnote: too many names for %s (it reads %zu):%s; quote wildcard "
       "patterns ('*.gif') so that the shell does not expand them\n",
-      switch_of(rs.commfunc), limit, extra.c_str());
+      switch_of(rs.command), limit, extra.c_str());
 }
 
 /// The find and info commands' search string is no file name. When the
@@ -444,7 +452,8 @@ void refuse_extra_names(RunState& rs,
 /// anything is searched; true when refused.
 bool refuse_expanded_search_string(RunState& rs,
                                    const std::vector<std::string_view>& names) {
-  if (rs.commfunc != kFind && rs.commfunc != kInfo) return false;
+  if (rs.command != Command::kFind && rs.command != Command::kInfo)
+    return false;
   if (names.size() != 2 || names[0] == kStandardStream) return false;
   if (names[0].find_first_of("*?") != std::string_view::npos) return false;
   if (rs.disk.entry_kind(names[0]) != EntryKind::kRegular) return false;
@@ -454,45 +463,46 @@ bool refuse_expanded_search_string(RunState& rs,
       "picnote: the search string of %s, \"%.*s\", is a GIF file, as when "
       "the shell expands a pattern into names; quote wildcard patterns "
       "('*.gif') so that the shell does not expand them\n",
-      switch_of(rs.commfunc), size, names[1].data());
+      switch_of(rs.command), size, names[1].data());
   return true;
 }
 
 /// The usage of the command switch of a line that names no source.
 void print_command_usage(RunState& rs) {
   const char* names = "sourcefile [destfile] [textfile]";
-  switch (rs.commfunc) {
-    case kCreate:
+  switch (rs.command) {
+    case Command::kCreate:
       if (rs.in_place != 0) names = "--in-place sourcefile [textfile]";
       break;
-    case kExtract:
+    case Command::kExtract:
       names = "sourcefile [destfile]";
       break;
-    case kDisplay:
+    case Command::kDisplay:
       names = "sourcefile";
       break;
-    case kFind:
+    case Command::kFind:
       names = "sourcefile searchstring";
       break;
     default:
       names = "sourcefile [searchstring]";
       break;
   }
-  rs.con.eprintf("Usage: picnote %s %s\n", switch_of(rs.commfunc), names);
+  rs.con.eprintf("Usage: picnote %s %s\n", switch_of(rs.command), names);
 }
 
 /// A destination that is a directory, or ends with a separator, holds each
 /// file under its own name: "dir/*.*" for the create command and "dir/"
 /// (the source's name with ".TXT") for the extract command.
 bool settle_directory_destination(RunState& rs) {
-  if (rs.commfunc != kCreate && rs.commfunc != kExtract) return true;
+  if (rs.command != Command::kCreate && rs.command != Command::kExtract)
+    return true;
   if (rs.dest_file.empty() || rs.stdout_dest != 0) return true;
   std::string name(rs.dest_file.view());
   if (name.back() != '/' && name.back() != '\\') {
     if (rs.disk.entry_kind(name) != EntryKind::kDirectory) return true;
     name += '/';
   }
-  if (rs.commfunc == kCreate) name += "*.*";
+  if (rs.command == Command::kCreate) name += "*.*";
   return fill_slot(rs, rs.dest_file, rs.dest_parts(), name);
 }
 
@@ -620,12 +630,12 @@ void run_search_frame(RunState& rs) {
 }
 
 void run_frame(RunState& rs) {
-  switch (rs.commfunc) {
-    case kCreate:
-    case kExtract:
+  switch (rs.command) {
+    case Command::kCreate:
+    case Command::kExtract:
       run_create_frame(rs);
       break;
-    case kDisplay:
+    case Command::kDisplay:
       run_display_frame(rs);
       break;
     default:
@@ -647,8 +657,8 @@ bool line_holds(int argc, const char* const* argv, const char* option) {
 /// A search (find, info with a search string) ends as grep does: 0 when
 /// some file was found, 1 when none was, 2 when any file drew an error.
 bool is_search(const RunState& rs) {
-  return rs.commfunc == kFind ||
-         (rs.commfunc == kInfo && !rs.search_text.empty());
+  return rs.command == Command::kFind ||
+         (rs.command == Command::kInfo && !rs.search_text.empty());
 }
 
 /// The exit status of a run that went to its end.
@@ -660,7 +670,7 @@ int run_status(const RunState& rs) {
 
 /// The run under --json: records, and nothing else, on standard output.
 int run_records(RunState& rs) {
-  if (rs.commfunc != kFind && rs.commfunc != kInfo) {
+  if (rs.command != Command::kFind && rs.command != Command::kInfo) {
     rs.con.eprintf("picnote: --json works with /i and /f only\n");
     return 2;
   }
@@ -752,7 +762,7 @@ bool check_args(RunState& rs, int argc, const char* const* argv) {
   name_standard_streams(rs);
   // The second name of find and info is the search string, compared in
   // capitals; the switch may come after it, so this waits for the whole line.
-  if (rs.commfunc == kFind || rs.commfunc == kInfo) {
+  if (rs.command == Command::kFind || rs.command == Command::kInfo) {
     rs.search_text.assign(rs.dest_file.view());
     rs.dest_file.clear();
     to_capitals(rs.search_text);
@@ -762,13 +772,13 @@ bool check_args(RunState& rs, int argc, const char* const* argv) {
 
 bool writes_data_to_standard_output(int argc, const char* const* argv) {
   const LineWords line = split_line(argc, argv);
-  std::int16_t command = kCreate;
+  Command command = Command::kCreate;
   bool help = false;
   for (const Switch* sw : line.switches) {
-    if (sw->command < 0)
-      help = true;
+    if (sw->command)
+      command = *sw->command;
     else
-      command = sw->command;
+      help = true;
   }
   bool in_place = false;
   // With a list of sources the destination is the line's first name.
@@ -779,7 +789,8 @@ bool writes_data_to_standard_output(int argc, const char* const* argv) {
     if (word.option->name == "--in-place") in_place = true;
     if (word.option->name == "--files-from") destination = 0;
   }
-  return !help && !in_place && (command == kCreate || command == kExtract) &&
+  return !help && !in_place &&
+         (command == Command::kCreate || command == Command::kExtract) &&
          line.names.size() > destination &&
          line.names[destination] == kStandardStream;
 }

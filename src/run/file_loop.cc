@@ -34,20 +34,20 @@ void visit_file(RunState& rs) {
     return;
   }
   if (rs.quiet != 0 && visit_for_quiet_result(rs)) return;
-  switch (rs.commfunc) {
-    case kCreate:
+  switch (rs.command) {
+    case Command::kCreate:
       write_newgif(rs);
       break;
-    case kExtract:
+    case Command::kExtract:
       extract_comments(rs);
       break;
-    case kDisplay:
+    case Command::kDisplay:
       display_comments(rs);
       break;
-    case kFind:
+    case Command::kFind:
       find_comments(rs);
       break;
-    case kInfo:
+    case Command::kInfo:
       display_info(rs);
       break;
   }
@@ -222,8 +222,9 @@ TreeWalk start_walk(const RunState& rs) {
   walk.dest_top = rs.ddir.view();
   // A fixed destination name stays one file; a "*" name, or the extract
   // command's named directory, follows the sources down.
-  walk.dest_follows = (rs.commfunc == kCreate && rs.dfile.view() == "*") ||
-                      (rs.commfunc == kExtract && !rs.ddir.empty());
+  walk.dest_follows =
+      (rs.command == Command::kCreate && rs.dfile.view() == "*") ||
+      (rs.command == Command::kExtract && !rs.ddir.empty());
   return walk;
 }
 
@@ -311,8 +312,9 @@ bool is_output_directory(RunState& rs, const TreeWalk& walk,
                          const std::string& path) {
   const std::string directory = walk.drive + walk.top + path;
   if (rs.written.holds_directory(rs.disk, directory)) return true;
-  const bool writes = (rs.commfunc == kCreate || rs.commfunc == kExtract) &&
-                      rs.stdout_dest == 0 && rs.in_place == 0;
+  const bool writes =
+      (rs.command == Command::kCreate || rs.command == Command::kExtract) &&
+      rs.stdout_dest == 0 && rs.in_place == 0;
   if (!writes || walk.dest_top.empty()) return false;
   const std::string dest = std::string(rs.ddrive.view()) + walk.dest_top;
   return rs.disk.same_file(directory, dest);

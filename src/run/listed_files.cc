@@ -73,7 +73,7 @@ const char* list_misuse(const RunState& rs) {
     return "standard input (-) can feed the list of files or the text file, "
            "not both";
   }
-  if (rs.stdout_dest != 0 && rs.commfunc == kCreate) {
+  if (rs.stdout_dest != 0 && rs.command == Command::kCreate) {
     return "standard output (-) takes the copy of one GIF, not of a list";
   }
   return nullptr;

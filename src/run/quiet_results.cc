@@ -37,11 +37,11 @@ void list_info_quietly(RunState& rs) {
 }  // namespace
 
 bool visit_for_quiet_result(RunState& rs) {
-  switch (rs.commfunc) {
-    case kFind:
+  switch (rs.command) {
+    case Command::kFind:
       find_quietly(rs);
       return true;
-    case kInfo:
+    case Command::kInfo:
       list_info_quietly(rs);
       return true;
     default:

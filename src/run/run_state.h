@@ -11,7 +11,7 @@
 // "string" instead, and that of scomment for "search".
 //
 // The command line and the file loop
-//   commfunc     the command chosen, one of Command (create by default)
+//   command     the command chosen, one of Command (create by default)
 //   source_has_wildcards source_has_extension  what split_name found in
 //                the source name as typed
 //   source_file  the source name or pattern; during the loop, the current
@@ -95,8 +95,9 @@ constexpr std::size_t kCommentBufferSize = kPathMax + 1;
 /// Appended to a source name typed without an extension.
 constexpr std::string_view kDefaultExtension = ".GIF";
 
-/// Command numbers held in commfunc.
-enum Command : std::int16_t {
+/// The command the run carries out, chosen by its switch (/c, /e, /d, /f,
+/// /i); create when none is given.
+enum class Command : std::uint8_t {
   kCreate = 0,
   kExtract = 1,
   kDisplay = 2,
@@ -106,7 +107,7 @@ enum Command : std::int16_t {
 
 /// What the command line asks for; set while it is read, then fixed.
 struct RunSettings {
-  std::int16_t commfunc = kCreate;
+  Command command = Command::kCreate;
   std::int16_t help = 0;
   /// 1 after --help: the help text is followed by notes on names and on the
   /// long options.
@@ -260,7 +261,7 @@ struct RunBuffers {
 /// The one record of the program's shared state. There is one per run; every
 /// routine works on it. The console and the disk are the only ways out. Its
 /// parts are grouped by how long they live; their fields are reached
-/// directly (rs.commfunc, rs.blockid).
+/// directly (rs.command, rs.blockid).
 struct RunState : RunSettings, RunNames, FileWalk, CurrentFile, RunBuffers {
   RunState(Console& console, Disk& disk) : con(console), disk(disk) {}
   ~RunState();
@@ -302,7 +303,7 @@ struct RunState : RunSettings, RunNames, FileWalk, CurrentFile, RunBuffers {
   /// The file the command writes for the current file: the create command's
   /// copy, the extract command's text file.
   PathText& output_name() {
-    return commfunc == kCreate ? dest_file : extract_file;
+    return command == Command::kCreate ? dest_file : extract_file;
   }
   /// Stores the console cursor as the remembered cursor.
   void store_cursor() {

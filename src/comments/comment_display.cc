@@ -105,15 +105,15 @@ bool start_text_file(RunState& rs) {
   }
   // On standard output the text is held to the end, so that only the last
   // comment goes out, as a text file ends up holding it.
-  if (rs.text_file_kept != 0) return false;
-  rs.thandle = rs.stdout_dest != 0
+  if (rs.text_file_kept) return false;
+  rs.thandle = rs.stdout_dest
                    ? rs.disk.create_standard_output(true)
                    : rs.disk.create_guarded(rs.extract_file.name(), rs.shandle,
                                             output_replace_rule(rs, -1));
   if (rs.thandle != -1) return true;
   if (const KeptFile kept = rs.disk.last_kept(); kept != KeptFile::kNone) {
     // Said once: the comments after this one are passed by as well.
-    rs.text_file_kept = 1;
+    rs.text_file_kept = true;
     rs.goto_remembered();
     warn_kept_file(rs, kept);
     return false;
@@ -133,7 +133,7 @@ void extract_comment(RunState& rs) {
     write_text(rs, stretch.data(), stretch.size());
   }
   // A text on standard output is taken by scripts as it stands.
-  if (rs.stdout_dest == 0) write_text(rs, &kCtrlZ, 1);
+  if (!rs.stdout_dest) write_text(rs, &kCtrlZ, 1);
 }
 
 }  // namespace

@@ -19,9 +19,9 @@ void set_decimal(FixedText<N>& field, std::uint16_t value) {
 
 /// The end of an entry's second line: interlace and comment state.
 void print_tail(RunState& rs) {
-  if (rs.interlaced == 0) rs.con.print("non");
+  if (!rs.interlaced) rs.con.print("non");
   rs.con.print("interlaced ");
-  if (rs.comment_flag == 1) rs.con.print("with Comments");
+  if (rs.comment_flag) rs.con.print("with Comments");
   rs.con.print("\n");
 }
 

@@ -66,7 +66,7 @@ void report_text_file(RunState& rs) {
   rs.con.eprintf("%s %s: %s\n", kCommentFileOpenFailed, tried.c_str(),
                  reason.c_str());
   rs.list_file_problem(first, reason + " (nor " + second + ")");
-  rs.err_flag = 1;
+  rs.err_flag = true;
 }
 
 /// Reads the next piece of the text file into bytebuf; bytes the file no
@@ -112,7 +112,7 @@ void write_given_comment(RunState& rs) {
 /// last one only when it is not Ctrl-Z, in pieces of 255 and one last piece
 /// of the rest. Nothing at all when the text file cannot be opened.
 void write_comment_extension(RunState& rs) {
-  if (rs.comment_given != 0) {
+  if (rs.comment_given) {
     write_given_comment(rs);
     return;
   }
@@ -175,7 +175,7 @@ bool take_text_from_standard_input(RunState& rs) {
   if (!rs.comment_text.empty() && rs.comment_text.back() == kCtrlZ) {
     rs.comment_text.pop_back();
   }
-  rs.comment_given = 1;
+  rs.comment_given = true;
   rs.text_file.clear();
   return true;
 }

@@ -191,8 +191,8 @@ void search_comments(RunState& rs) {
   rs.goto_remembered();
   rs.con.printf(" \nFound in : %s ", rs.source_file.c_str());
   rs.store_cursor();
-  if (rs.found_in_file == 0) {
-    rs.found_in_file = 1;
+  if (!rs.found_in_file) {
+    rs.found_in_file = true;
     ++rs.foundcount;
   }
 }

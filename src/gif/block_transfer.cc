@@ -41,7 +41,7 @@ long read_source_full(RunState& rs, void* buffer, std::size_t count) {
 
 bool read_walk_byte(RunState& rs, std::uint16_t& target) {
   if (!read_source_byte(rs)) {
-    rs._eof = 1;
+    rs._eof = true;
     return false;
   }
   target = rs.bytebuf[0];
@@ -49,8 +49,8 @@ bool read_walk_byte(RunState& rs, std::uint16_t& target) {
 }
 
 Handle open_source(RunState& rs) {
-  return rs.stdin_source != 0 ? rs.disk.open_standard_input()
-                              : rs.disk.open_read(rs.source_file.name());
+  return rs.stdin_source ? rs.disk.open_standard_input()
+                         : rs.disk.open_read(rs.source_file.name());
 }
 
 void close_source(RunState& rs) {
@@ -101,7 +101,7 @@ void transfer_by_reads(RunState& rs, std::int16_t bytecount, int loop_cnt,
                        bool read_failed) {
   std::int32_t numbytes = 0;
   std::uint8_t* fill = rs.bytebuf;
-  while (bytecount != 0 && rs._eof == 0) {
+  while (bytecount != 0 && !rs._eof) {
     // The sub-block and the size byte behind it come in one read; the
     // bytes, the flushes and the end of the source are as with two.
     const auto wanted = static_cast<std::size_t>(bytecount);
@@ -109,7 +109,7 @@ void transfer_by_reads(RunState& rs, std::int16_t bytecount, int loop_cnt,
         read_failed ? -1 : rs.disk.read(rs.shandle, fill, wanted + 1);
     read_failed = false;
     if (got < 0) {
-      rs._eof = 1;
+      rs._eof = true;
       // The size byte is still read after a failed data read.
       if (rs.disk.read(rs.shandle, fill, 1) == 1) {
         ++fill;
@@ -132,7 +132,7 @@ void transfer_by_reads(RunState& rs, std::int16_t bytecount, int loop_cnt,
         ++fill;
         ++numbytes;
       } else {
-        rs._eof = 1;
+        rs._eof = true;
       }
     }
     count_sub_block(rs, loop_cnt);
@@ -214,11 +214,11 @@ void copy_chain_in_place(RunState& rs, std::int16_t bytecount) {
 
 void move_rest_of_chain(RunState& rs, bool copy) {
   const auto bytecount = static_cast<std::int16_t>(rs.blockid);
-  rs._eof = 0;
+  rs._eof = false;
   if (copy)
     copy_chain_in_place(rs, bytecount);
   else if (!pass_chain(rs, bytecount, true))
-    rs._eof = 1;
+    rs._eof = true;
 }
 
 void move_chain(RunState& rs, bool copy) {
@@ -247,7 +247,7 @@ std::uint8_t move_image_descriptor(RunState& rs, bool copy) {
   read_source_full(rs, rs.bytebuf, 1);
   if (copy) write_dest(rs, rs.bytebuf, 1);
   const std::uint8_t packed = rs.bytebuf[0];
-  rs.interlaced = (packed & kInterlaceFlag) ? 1 : 0;
+  rs.interlaced = (packed & kInterlaceFlag) != 0;
   const LocalTable table = local_table(packed);
   if (table.l_colrflag == kColourTableFlag) {
     const auto size = static_cast<std::size_t>(table.l_tblsize);
@@ -261,7 +261,7 @@ std::uint8_t move_image_descriptor(RunState& rs, bool copy) {
 }
 
 BlockTransfer::BlockTransfer(RunState& rs) : rs_(rs) {
-  rs_._eof = 0;
+  rs_._eof = false;
 }
 
 long BlockTransfer::read_header(std::uint8_t*& header) {
@@ -285,7 +285,7 @@ bool BlockTransfer::read_byte(std::uint8_t& byte) {
 }
 
 bool BlockTransfer::ended() const {
-  return rs_._eof != 0;
+  return rs_._eof;
 }
 
 void BlockTransfer::write(const std::uint8_t* bytes, std::size_t count) {
@@ -293,9 +293,9 @@ void BlockTransfer::write(const std::uint8_t* bytes, std::size_t count) {
 }
 
 std::uint8_t BlockTransfer::move_image_descriptor(bool copy) {
-  const std::uint16_t interlaced_before = rs_.interlaced;
+  const bool interlaced_before = rs_.interlaced;
   const std::uint8_t packed = ::move_image_descriptor(rs_, copy);
-  rs_.interlaced |= interlaced_before;
+  rs_.interlaced = rs_.interlaced || interlaced_before;
   return packed;
 }
 

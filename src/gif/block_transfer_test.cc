@@ -317,7 +317,7 @@ TEST_F(TransferTest, BypassSkipsAChainAndWritesNothing) {
   };
   for (const auto& c : cases) {
     disk.writes.clear();
-    rs._eof = 0;
+    rs._eof = false;
     open(c.source);
     bypass_comments(rs);
     EXPECT_EQ(next_source_byte(), c.next) << c.name;

@@ -29,7 +29,7 @@ void report_not_gif(RunState& rs) {
   rs.con.printf(" \n%s is not recognized as GIF format.\n",
                 rs.source_file.c_str());
   rs.list_file_problem(rs.source_file.name(), "not a GIF file");
-  rs.warn_flag = 1;
+  rs.warn_flag = true;
 }
 
 void take_header(RunState& rs) {

@@ -60,33 +60,34 @@ struct LongOption {
 constexpr LongOption kLongOptions[] = {
     {"--help", false,
      [](RunState& rs, std::string_view) {
-       rs.help = 1;
-       rs.help_notes = 1;
+       rs.help = true;
+       rs.help_notes = true;
      }},
-    {"--json", false, [](RunState& rs, std::string_view) { rs.json = 1; }},
+    {"--json", false, [](RunState& rs, std::string_view) { rs.json = true; }},
     {"--overwrite", false,
-     [](RunState& rs, std::string_view) { rs.overwrite = 1; }},
+     [](RunState& rs, std::string_view) { rs.overwrite = true; }},
     {"--in-place", false,
-     [](RunState& rs, std::string_view) { rs.in_place = 1; }},
+     [](RunState& rs, std::string_view) { rs.in_place = true; }},
     {"--comment", true,
      [](RunState& rs, std::string_view value) {
-       rs.comment_given = 1;
+       rs.comment_given = true;
        rs.comment_text.assign(value);
      }},
     {"--recursive", false,
-     [](RunState& rs, std::string_view) { rs.recursive = 1; }},
-    {"--quiet", false, [](RunState& rs, std::string_view) { rs.quiet = 1; }},
+     [](RunState& rs, std::string_view) { rs.recursive = true; }},
+    {"--quiet", false, [](RunState& rs, std::string_view) { rs.quiet = true; }},
     {"--files-from", true,
      [](RunState& rs, std::string_view value) { rs.files_from.assign(value); }},
-    {"--null", false, [](RunState& rs, std::string_view) { rs.list_null = 1; }},
-    {"--sync", false, [](RunState& rs, std::string_view) { rs.sync = 1; }},
+    {"--null", false,
+     [](RunState& rs, std::string_view) { rs.list_null = true; }},
+    {"--sync", false, [](RunState& rs, std::string_view) { rs.sync = true; }},
     {"--preserve", false,
-     [](RunState& rs, std::string_view) { rs.preserve = 1; }},
+     [](RunState& rs, std::string_view) { rs.preserve = true; }},
     {"--progress", false,
-     [](RunState& rs, std::string_view) { rs.progress = 1; }},
+     [](RunState& rs, std::string_view) { rs.progress = true; }},
     {"--charset", true,
      [](RunState& rs, std::string_view value) {
-       rs.charset_given = 1;
+       rs.charset_given = true;
        rs.charset_name.assign(value);
      }},
     {"--strip", true,
@@ -196,7 +197,7 @@ bool apply_long_option(RunState& rs, const LongWord& word) {
 /// The character set --charset names; false (after a line that lists the
 /// names taken) when it names none.
 bool settle_charset(RunState& rs) {
-  if (rs.charset_given == 0) return true;
+  if (!rs.charset_given) return true;
   if (const std::optional<Charset> charset = charset_named(rs.charset_name)) {
     rs.charset = *charset;
     return true;
@@ -230,7 +231,7 @@ void apply_switch(RunState& rs, const Switch& sw) {
   if (sw.command) {
     rs.command = *sw.command;
   } else {
-    rs.help = 1;
+    rs.help = true;
   }
 }
 
@@ -294,7 +295,7 @@ bool name_fits(std::string_view name, std::size_t appended) {
 
 bool fill_source(RunState& rs, std::string_view name) {
   if (name == kStandardStream) {
-    rs.stdin_source = 1;
+    rs.stdin_source = true;
     rs.source_file.assign(name);
     return true;
   }
@@ -335,10 +336,10 @@ bool take_name(RunState& rs, std::string_view name) {
   if (rs.source_file.empty() && !takes_sources_from_list(rs)) {
     return fill_source(rs, name);
   }
-  if (rs.dest_file.empty() && rs.in_place == 0) {
+  if (rs.dest_file.empty() && !rs.in_place) {
     if (name == kStandardStream && rs.command != Command::kFind &&
         rs.command != Command::kInfo) {
-      rs.stdout_dest = 1;
+      rs.stdout_dest = true;
     }
     return fill_slot(rs, rs.dest_file, rs.dest_parts(), name);
   }
@@ -370,35 +371,34 @@ const char* switch_of(Command command) {
 bool refuse_stream_misuse(RunState& rs) {
   const bool text_from_stdin = rs.text_file.view() == kStandardStream;
   const char* why = nullptr;
-  if ((rs.in_place != 0 || rs.comment_given != 0) &&
-      rs.command != Command::kCreate) {
+  if ((rs.in_place || rs.comment_given) && rs.command != Command::kCreate) {
     why = "--in-place and --comment go with /c only";
   } else if (rs.strip != MetadataStrip::kNone &&
              rs.command != Command::kCreate) {
     why = "--strip goes with /c only";
-  } else if (rs.comment_given != 0 && !rs.text_file.empty()) {
+  } else if (rs.comment_given && !rs.text_file.empty()) {
     why =
         "--comment gives the comment; a text file named as well is one "
         "too many";
-  } else if (rs.stdin_source != 0 && text_from_stdin) {
+  } else if (rs.stdin_source && text_from_stdin) {
     why = "standard input (-) can feed the source or the text file, not both";
-  } else if (rs.in_place != 0 && rs.stdin_source != 0) {
+  } else if (rs.in_place && rs.stdin_source) {
     why = "--in-place replaces files; standard input (-) is none";
-  } else if (rs.stdout_dest != 0 && rs.command == Command::kCreate &&
+  } else if (rs.stdout_dest && rs.command == Command::kCreate &&
              rs.source_has_wildcards) {
     why = "standard output (-) takes the copy of one GIF, not of a pattern";
   }
   if (!why) return false;
-  if (rs.help == 0) rs.con.eprintf("picnote: %s\n", why);
+  if (!rs.help) rs.con.eprintf("picnote: %s\n", why);
   return true;
 }
 
 /// The names the messages show for standard input and output.
 void name_standard_streams(RunState& rs) {
-  if (rs.stdin_source != 0) {
+  if (rs.stdin_source) {
     fill_slot(rs, rs.source_file, rs.source_parts(), "(stdin)");
   }
-  if (rs.stdout_dest != 0) {
+  if (rs.stdout_dest) {
     fill_slot(rs, rs.dest_file, rs.dest_parts(), kStandardOutputName);
   }
 }
@@ -407,7 +407,7 @@ void name_standard_streams(RunState& rs) {
 /// wildcards (or for the extract command's text file named after it) to
 /// take; true, after the message, when the destination needs one.
 bool refuse_nameless_destination(RunState& rs) {
-  if (rs.stdin_source == 0 || rs.stdout_dest != 0) return false;
+  if (!rs.stdin_source || rs.stdout_dest) return false;
   if (rs.command != Command::kCreate && rs.command != Command::kExtract)
     return false;
   const bool wildcards =
@@ -426,7 +426,7 @@ bool refuse_nameless_destination(RunState& rs) {
 /// How many names this line's command reads from the line: the source is
 /// not among them when a list names the sources.
 std::size_t names_on_line(const RunState& rs) {
-  const std::size_t read = names_read_by(rs.command, rs.in_place != 0);
+  const std::size_t read = names_read_by(rs.command, rs.in_place);
   return takes_sources_from_list(rs) ? read - 1 : read;
 }
 
@@ -472,7 +472,7 @@ void print_command_usage(RunState& rs) {
   const char* names = "sourcefile [destfile] [textfile]";
   switch (rs.command) {
     case Command::kCreate:
-      if (rs.in_place != 0) names = "--in-place sourcefile [textfile]";
+      if (rs.in_place) names = "--in-place sourcefile [textfile]";
       break;
     case Command::kExtract:
       names = "sourcefile [destfile]";
@@ -496,7 +496,7 @@ void print_command_usage(RunState& rs) {
 bool settle_directory_destination(RunState& rs) {
   if (rs.command != Command::kCreate && rs.command != Command::kExtract)
     return true;
-  if (rs.dest_file.empty() || rs.stdout_dest != 0) return true;
+  if (rs.dest_file.empty() || rs.stdout_dest) return true;
   std::string name(rs.dest_file.view());
   if (name.back() != '/' && name.back() != '\\') {
     if (rs.disk.entry_kind(name) != EntryKind::kDirectory) return true;
@@ -585,7 +585,7 @@ bool allocate_buffers(RunState& rs, Allocate allocate) {
       "Not enough memory to allocate buffer space.\n";
   // A quiet run says nothing on standard output; a shortage still has to be
   // told.
-  if (rs.quiet != 0) {
+  if (rs.quiet) {
     rs.con.print_error(kShortage);
   } else {
     rs.con.print(kShortage);
@@ -596,7 +596,7 @@ bool allocate_buffers(RunState& rs, Allocate allocate) {
 void run_create_frame(RunState& rs) {
   do_files(rs);
   finish_disk_writes(rs);
-  if (rs.err_flag == 0) {
+  if (!rs.err_flag) {
     rs.goto_remembered();
     rs.con.print(" \nDone.\n");
   }
@@ -606,7 +606,7 @@ void run_display_frame(RunState& rs) {
   rs.store_cursor();
   do_files(rs);
   finish_disk_writes(rs);
-  if (rs.err_flag == 0) {
+  if (!rs.err_flag) {
     rs.goto_remembered();
     rs.con.print("Done.\n");
   }
@@ -688,11 +688,11 @@ int run(RunState& rs, int argc, const char* const* argv, Allocate allocate) {
   const bool line_taken = check_args(rs, argc, argv);
   // For a search 1 means "not found"; a shortage is an error there.
   if (!allocate_buffers(rs, allocate)) return is_search(rs) ? 2 : 1;
-  if (rs.help == 1 || argc <= 1) {
+  if (rs.help || argc <= 1) {
     help_screen(rs);
     return 0;
   }
-  rs.disk.set_write_settings({rs.sync != 0, rs.preserve != 0});
+  rs.disk.set_write_settings({rs.sync, rs.preserve});
   if (!line_taken || !settle_directory_destination(rs) ||
       refuse_nameless_destination(rs)) {
     return 2;
@@ -700,7 +700,7 @@ int run(RunState& rs, int argc, const char* const* argv, Allocate allocate) {
   if (!take_text_from_standard_input(rs)) return 2;
   // A missing text file would drop the comment of every copy of the run.
   if (!text_file_opens(rs)) return 2;
-  if (rs.json != 0) return run_records(rs);
+  if (rs.json) return run_records(rs);
   run_frame(rs);
   return run_status(rs);
 }
@@ -736,11 +736,11 @@ bool check_args(RunState& rs, int argc, const char* const* argv) {
   std::vector<std::string_view>& names = line.names;
   const std::size_t limit = names_on_line(rs);
   if (names.size() > limit) {
-    if (rs.help == 0) refuse_extra_names(rs, names);
+    if (!rs.help) refuse_extra_names(rs, names);
     taken = false;
     names.resize(limit);
   }
-  if (rs.help == 0 && taken && refuse_expanded_search_string(rs, names)) {
+  if (!rs.help && taken && refuse_expanded_search_string(rs, names)) {
     return false;
   }
   for (std::string_view name : names) {
@@ -748,16 +748,16 @@ bool check_args(RunState& rs, int argc, const char* const* argv) {
   }
   if (refuse_stream_misuse(rs)) taken = false;
   if (const char* why = list_misuse(rs)) {
-    if (rs.help == 0) rs.con.eprintf("picnote: %s\n", why);
+    if (!rs.help) rs.con.eprintf("picnote: %s\n", why);
     taken = false;
   }
   // A line that names no source does nothing, which is no success: the
   // frame runs as the line asks, and the run ends with status 2. A list of
   // files names the sources instead.
-  if (taken && rs.help == 0 && argc > 1 && rs.files_from.empty() &&
+  if (taken && !rs.help && argc > 1 && rs.files_from.empty() &&
       (names.empty() || names[0].empty())) {
     print_command_usage(rs);
-    rs.warn_flag = 1;
+    rs.warn_flag = true;
   }
   name_standard_streams(rs);
   // The second name of find and info is the search string, compared in
@@ -816,7 +816,7 @@ void help_screen(RunState& rs) {
       "         /h or /? - displays this help screen\n\n",
   };
   for (const char* piece : kPieces) out.print(piece);
-  if (rs.help_notes != 0) print_help_notes(rs);
+  if (rs.help_notes) print_help_notes(rs);
 }
 
 int run_program(int argc, const char* const* argv, Console& con, Disk& disk,

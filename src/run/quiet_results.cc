@@ -17,7 +17,7 @@ void write_name(RunState& rs) {
 
 void find_quietly(RunState& rs) {
   find_comments(rs);
-  if (rs.found_in_file != 0) write_name(rs);
+  if (rs.found_in_file) write_name(rs);
 }
 
 void list_info_quietly(RunState& rs) {
@@ -30,8 +30,8 @@ void list_info_quietly(RunState& rs) {
   rs.results().printf(
       "        %s - %d X %d, %d colors %sinterlaced%s\n", rs.gifver.c_str(),
       static_cast<int>(rs.fwidth), static_cast<int>(rs.fheight),
-      static_cast<int>(rs.g_colrsize), rs.interlaced == 0 ? "non" : "",
-      rs.comment_flag == 1 ? " with Comments" : "");
+      static_cast<int>(rs.g_colrsize), !rs.interlaced ? "non" : "",
+      rs.comment_flag ? " with Comments" : "");
 }
 
 }  // namespace

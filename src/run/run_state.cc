@@ -10,11 +10,11 @@ RunState::~RunState() {
 }
 
 void RunState::reset_current_file() {
-  interlaced = 0;
-  _eof = 0;
-  comment_flag = 0;
-  found_in_file = 0;
-  text_file_kept = 0;
+  interlaced = false;
+  _eof = false;
+  comment_flag = false;
+  found_in_file = false;
+  text_file_kept = false;
   if (comment) comment[0] = '\0';
   if (scomment) scomment[0] = '\0';
   extract_file.clear();
@@ -31,7 +31,7 @@ void RunState::report_failed_open(const char* message, std::string_view name) {
     // collecting the error output reads.
     list_file_problem(name, reason);
   }
-  err_flag = 1;
+  err_flag = true;
 }
 
 void RunState::refuse_long_name(std::string_view name) {

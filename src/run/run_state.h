@@ -108,57 +108,57 @@ enum class Command : std::uint8_t {
 /// What the command line asks for; set while it is read, then fixed.
 struct RunSettings {
   Command command = Command::kCreate;
-  std::int16_t help = 0;
-  /// 1 after --help: the help text is followed by notes on names and on the
+  bool help = false;
+  /// True after --help: the help text is followed by notes on names and on the
   /// long options.
-  std::int16_t help_notes = 0;
+  bool help_notes = false;
   /// What the source name as typed holds: wildcards in its final part, an
   /// extension.
   bool source_has_wildcards = false;
   bool source_has_extension = false;
-  /// 1 after --overwrite: the create and extract commands may write over any
+  /// True after --overwrite: the create and extract commands may write over any
   /// existing file under a destination name.
-  std::int16_t overwrite = 0;
-  /// 1 after --json: the info and find commands write one JSON record per
+  bool overwrite = false;
+  /// True after --json: the info and find commands write one JSON record per
   /// file on standard output instead of their listing.
-  std::int16_t json = 0;
-  /// 1 after -r or --recursive: the source pattern is matched in its
+  bool json = false;
+  /// True after -r or --recursive: the source pattern is matched in its
   /// directory and in every directory below it.
-  std::int16_t recursive = 0;
-  /// 1 after --progress: a progress line on the error output while the
+  bool recursive = false;
+  /// True after --progress: a progress line on the error output while the
   /// files are walked (console/progress_line.h, run/run_progress.h).
-  std::int16_t progress = 0;
+  bool progress = false;
   /// Ways past named files. in_place: --in-place, each source replaced by its
   /// copy. comment_given: the comment is comment_text (from --comment, or
   /// from standard input named "-" as the text file), not a text file.
   /// stdin_source, stdout_dest: the source is standard input, the copy or
   /// extracted text goes to standard output (names "-").
-  std::int16_t in_place = 0;
-  std::int16_t comment_given = 0;
+  bool in_place = false;
+  bool comment_given = false;
   std::string comment_text;
-  std::int16_t stdin_source = 0;
-  std::int16_t stdout_dest = 0;
-  /// 1 after -q or --quiet: no banner, progress or closing messages; only
+  bool stdin_source = false;
+  bool stdout_dest = false;
+  /// True after -q or --quiet: no banner, progress or closing messages; only
   /// the command's result on standard output, problems on the error output.
-  std::int16_t quiet = 0;
+  bool quiet = false;
   /// After --files-from: the file that lists the sources ("-" for standard
   /// input), each name one file taken as it stands; the source slot of the
   /// command line stays free. list_null: after -0 or --null the names are
   /// ended by zero bytes instead of line ends.
   std::string files_from;
-  std::int16_t list_null = 0;
-  /// 1 after --sync: every file written reaches the disk, data and name,
+  bool list_null = false;
+  /// True after --sync: every file written reaches the disk, data and name,
   /// before the run counts it done (WriteSettings::sync).
-  std::int16_t sync = 0;
-  /// 1 after -p or --preserve: copies, replacements and text files keep the
+  bool sync = false;
+  /// True after -p or --preserve: copies, replacements and text files keep the
   /// access and modification times of their source GIF.
-  std::int16_t preserve = 0;
+  bool preserve = false;
   /// After --charset: how the display and find commands read comment bytes
   /// from 0x80 up (charset), and, since the option was given (charset_given),
   /// --json writes every comment as a UTF-8 string. charset_name is the name
   /// as typed, checked once the whole line is read.
   Charset charset = Charset::kAuto;
-  std::int16_t charset_given = 0;
+  bool charset_given = false;
   std::string charset_name;
   /// After --strip (kMetadata) or --strip=all (kAll): the create command's
   /// copy leaves out the application extensions that are no looping one
@@ -232,16 +232,16 @@ struct CurrentFile {
   std::int32_t g_tblsize = 0;
   /// Set by each image descriptor: the latest image is interlaced. The scan
   /// keeps it set once an image was, so that it tells of any image.
-  std::uint16_t interlaced = 0;
+  bool interlaced = false;
 
   std::uint16_t blockid = 0;
-  std::int16_t _eof = 0;
-  std::int16_t comment_flag = 0;
+  bool _eof = false;
+  bool comment_flag = false;
   /// The find command's per-file mark: this file has been counted.
-  std::int16_t found_in_file = 0;
+  bool found_in_file = false;
   /// The extract command's per-file mark: the file under the text file's
   /// name was kept, and the comments are passed by.
-  std::int16_t text_file_kept = 0;
+  bool text_file_kept = false;
 
   Handle shandle = -1;
   Handle dhandle = -1;
@@ -286,8 +286,8 @@ struct RunState : RunSettings, RunNames, FileWalk, CurrentFile, RunBuffers {
   /// warn_flag: some file of the run drew a warning (the overwrite warning,
   /// no GIF, or an end before the trailer): the run still says "Done.", but
   /// its exit status, 2, tells a script. Neither is ever cleared.
-  std::int16_t err_flag = 0;
-  std::int16_t warn_flag = 0;
+  bool err_flag = false;
+  bool warn_flag = false;
 
   /// The files the run has written, and the directories they went into.
   WrittenFiles written;

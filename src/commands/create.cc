@@ -37,7 +37,7 @@ bool derive_dest_name(RunState& rs) {
   name += rs.dext.view() == ".*" ? rs.sext.view() : rs.dext.view();
   if (rs.dest_file.assign(name)) return true;
   rs.refuse_long_name(name);
-  rs.err_flag = true;
+  rs.some_file_failed = true;
   return false;
 }
 
@@ -49,7 +49,7 @@ bool settle_text_file_name(RunState& rs) {
   const std::string name = find_text_file(rs);
   if (rs.text_file.assign(name)) return true;
   rs.refuse_long_name(name);
-  rs.err_flag = true;
+  rs.some_file_failed = true;
   return false;
 }
 
@@ -57,7 +57,7 @@ void print_status_line(RunState& rs) {
   rs.goto_remembered();
   if (!rs.dest_file.empty()) {
     rs.con.printf(kCreatingFormat, rs.dest_file.c_str());
-    rs.dest_file.pad_to(static_cast<std::size_t>(rs.namelen));
+    rs.dest_file.pad_to(static_cast<std::size_t>(rs.display_width));
   }
   rs.store_cursor();
 }
@@ -191,12 +191,12 @@ class CreateCopy : public GifConsumer {
   /// Reported; in place the source is kept.
   void on_trailing_bytes_failed() override {
     rs_.report_file_problem(rs_.source_file.name(), rs_.disk.last_error());
-    rs_.err_flag = true;
+    rs_.some_file_failed = true;
     if (rs_.in_place) keep_source_missing_trailing_bytes(rs_);
   }
   void on_cut_short() override {
     rs_.con.print(" \nEnd of file. Invalid GIF format.\n");
-    rs_.warn_flag = true;
+    rs_.some_file_warned = true;
     if (rs_.in_place) {
       keep_cut_source(rs_);
     } else {

@@ -30,11 +30,11 @@ bool announce_text_file(RunState& rs, bool name_fits, const std::string& name) {
     rs.con.eprintf("%s %s: %s\n", kTextFileOpenFailed, name.c_str(),
                    std::strerror(ENAMETOOLONG));
     rs.list_file_problem(name, std::strerror(ENAMETOOLONG));
-    rs.err_flag = true;
+    rs.some_file_failed = true;
     return false;
   }
   rs.goto_remembered();
-  rs.extract_file.pad_to(static_cast<std::size_t>(rs.namelen));
+  rs.extract_file.pad_to(static_cast<std::size_t>(rs.display_width));
   rs.con.printf(kCreatingFormat, rs.extract_file.c_str());
   rs.store_cursor();
   if (text_file_is_source(rs)) {

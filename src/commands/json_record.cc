@@ -59,13 +59,13 @@ void note_status(RunState& rs, const std::string& file,
   if (record.error.empty()) {
     if (!record.truncated) return;
     rs.list_file_problem(file, "ends before its trailer");
-    rs.warn_flag = true;
+    rs.some_file_warned = true;
   } else if (record.error == kNotAGif) {
     rs.list_file_problem(file, "not a GIF file");
-    rs.warn_flag = true;
+    rs.some_file_warned = true;
   } else {
     rs.list_file_problem(file, record.error);
-    rs.err_flag = true;
+    rs.some_file_failed = true;
   }
 }
 
@@ -105,6 +105,6 @@ void report_record(RunState& rs) {
   if (outcome.written && outcome.facts.error.empty()) ++rs.foundcount;
   if (!outcome.second_look_error.empty()) {
     rs.report_file_problem(file, outcome.second_look_error);
-    rs.err_flag = true;
+    rs.some_file_failed = true;
   }
 }

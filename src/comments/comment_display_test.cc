@@ -187,8 +187,8 @@ TEST(Pager, ShowsALongCommentToItsEnd) {
   EXPECT_EQ(end[23], "0123456789" + std::string(3, ' ') + kEndText);
   EXPECT_EQ(end[24], "the end");
   EXPECT_EQ(screen.transcript().find("truncated"), std::string::npos);
-  EXPECT_EQ(rs.xpos, 1);
-  EXPECT_EQ(rs.ypos, 25);
+  EXPECT_EQ(rs.remembered_x, 1);
+  EXPECT_EQ(rs.remembered_y, 25);
 }
 
 TEST(Pager, EscAtAPromptIsTakenByThePagerAndTheRunGoesOn) {

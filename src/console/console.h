@@ -12,18 +12,18 @@
 /// text it is given in its terminal-safe form, so bytes from file names or
 /// comments never reach a terminal as control sequences.
 ///
-/// Placed messages. The program keeps a remembered cursor (RunState's xpos
-/// and ypos, (0, 0) until first stored, which gotoxy ignores). A progress or
-/// result line is placed: gotoxy to the remembered cursor, print, then
-/// store wherex and wherey as the new remembered cursor (store_cursor). An
-/// error line is printed wherever the cursor stands and stores nothing, so
-/// the next placed message writes over it from the stored place. The
-/// progress spinner of a long copy prints one character at the remembered
-/// cursor each time and stores nothing, so it turns in place; every line
-/// that can follow it begins with a blank and a newline (" \nCreating ..."),
-/// and the blank covers the spinner's last character before the line moves
-/// on. On the plain stream gotoxy does nothing and the spinner is left out,
-/// so the messages simply follow each other.
+/// Placed messages. The program keeps a remembered cursor (RunState's
+/// remembered_x and remembered_y, (0, 0) until first stored, which gotoxy
+/// ignores). A progress or result line is placed: gotoxy to the remembered
+/// cursor, print, then store wherex and wherey as the new remembered cursor
+/// (store_cursor). An error line is printed wherever the cursor stands and
+/// stores nothing, so the next placed message writes over it from the stored
+/// place. The progress spinner of a long copy prints one character at the
+/// remembered cursor each time and stores nothing, so it turns in place; every
+/// line that can follow it begins with a blank and a newline (" \nCreating
+/// ..."), and the blank covers the spinner's last character before the line
+/// moves on. On the plain stream gotoxy does nothing and the spinner is left
+/// out, so the messages simply follow each other.
 class Console {
  public:
   virtual ~Console() = default;

@@ -53,7 +53,7 @@ ReplaceRule output_replace_rule(RunState& rs, Handle text_handle) {
 void warn_cannot_overwrite(RunState& rs) {
   rs.con.printf(" \nWARNING - Cannot overwrite %s", rs.output_name().c_str());
   rs.store_cursor();
-  rs.warn_flag = true;
+  rs.some_file_warned = true;
 }
 
 void warn_kept_file(RunState& rs, KeptFile kept) {
@@ -78,5 +78,5 @@ void refuse_gif_text_file(RunState& rs, std::string_view name) {
       name,
       "is a GIF file, not a text file; a wildcard pattern may have been "
       "expanded by the shell (quote it: '*.gif')");
-  rs.warn_flag = true;
+  rs.some_file_warned = true;
 }

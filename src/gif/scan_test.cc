@@ -301,7 +301,7 @@ TEST(Scan, MissingFileIsReportedAndMarked) {
   EXPECT_EQ(screen.transcript(), "\n\nError opening source GIF file " +
                                      dir.at("gone.gif") +
                                      ": No such file or directory\n");
-  EXPECT_EQ(rs.err_flag, 1);
+  EXPECT_EQ(rs.some_file_failed, 1);
 }
 
 }  // namespace

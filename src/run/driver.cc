@@ -576,11 +576,11 @@ bool allocate_buffers(RunState& rs, Allocate allocate) {
   rs.comment = static_cast<char*>(allocate(kCommentBufferSize));
   if (rs.comment) rs.comment[0] = '\0';
   if (rs.comment)
-    rs.scomment = static_cast<char*>(allocate(kCommentBufferSize));
-  if (rs.scomment) rs.scomment[0] = '\0';
-  if (rs.scomment)
-    rs.bytebuf = static_cast<std::uint8_t*>(allocate(kByteBufferSize));
-  if (rs.bytebuf) return true;
+    rs.folded_search_text = static_cast<char*>(allocate(kCommentBufferSize));
+  if (rs.folded_search_text) rs.folded_search_text[0] = '\0';
+  if (rs.folded_search_text)
+    rs.transfer_buffer = static_cast<std::uint8_t*>(allocate(kByteBufferSize));
+  if (rs.transfer_buffer) return true;
   static constexpr char kShortage[] =
       "Not enough memory to allocate buffer space.\n";
   // A quiet run says nothing on standard output; a shortage still has to be
@@ -596,7 +596,7 @@ bool allocate_buffers(RunState& rs, Allocate allocate) {
 void run_create_frame(RunState& rs) {
   do_files(rs);
   finish_disk_writes(rs);
-  if (!rs.err_flag) {
+  if (!rs.some_file_failed) {
     rs.goto_remembered();
     rs.con.print(" \nDone.\n");
   }
@@ -606,7 +606,7 @@ void run_display_frame(RunState& rs) {
   rs.store_cursor();
   do_files(rs);
   finish_disk_writes(rs);
-  if (!rs.err_flag) {
+  if (!rs.some_file_failed) {
     rs.goto_remembered();
     rs.con.print("Done.\n");
   }
@@ -663,7 +663,7 @@ bool is_search(const RunState& rs) {
 
 /// The exit status of a run that went to its end.
 int run_status(const RunState& rs) {
-  if (rs.err_flag || rs.warn_flag) return 2;
+  if (rs.some_file_failed || rs.some_file_warned) return 2;
   if (is_search(rs) && rs.foundcount == 0) return 1;
   return 0;
 }
@@ -757,7 +757,7 @@ bool check_args(RunState& rs, int argc, const char* const* argv) {
   if (taken && !rs.help && argc > 1 && rs.files_from.empty() &&
       (names.empty() || names[0].empty())) {
     print_command_usage(rs);
-    rs.warn_flag = true;
+    rs.some_file_warned = true;
   }
   name_standard_streams(rs);
   // The second name of find and info is the search string, compared in

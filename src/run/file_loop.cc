@@ -73,16 +73,16 @@ namespace {
 bool make_display_name(RunState& rs) {
   rs.source_file.assign(rs.sdrive.view());
   rs.source_file.append(rs.sdir.view());
-  rs.namelen =
+  rs.display_width =
       static_cast<std::int16_t>(rs.source_file.size() + kShortNameWidth);
   if (!rs.source_file.append(rs.found_name.view())) {
     rs.refuse_long_name(std::string(rs.source_file.view()) +
                         rs.found_name.c_str());
-    rs.err_flag = true;
+    rs.some_file_failed = true;
     return false;
   }
   rs.source_parts().keep(split_name(rs.source_file.view()));
-  rs.source_file.pad_to(static_cast<std::size_t>(rs.namelen));
+  rs.source_file.pad_to(static_cast<std::size_t>(rs.display_width));
   return true;
 }
 
@@ -120,11 +120,11 @@ bool names_one_file(const RunState& rs) {
 /// Makes source_file the display name of the file named exactly.
 void make_exact_display_name(RunState& rs) {
   const std::string name(typed_source(rs));
-  rs.namelen = static_cast<std::int16_t>(rs.sdrive.size() + rs.sdir.size() +
-                                         kShortNameWidth);
+  rs.display_width = static_cast<std::int16_t>(
+      rs.sdrive.size() + rs.sdir.size() + kShortNameWidth);
   rs.source_file.assign(name);
   rs.source_parts().keep(split_name(rs.source_file.view()));
-  rs.source_file.pad_to(static_cast<std::size_t>(rs.namelen));
+  rs.source_file.pad_to(static_cast<std::size_t>(rs.display_width));
 }
 
 /// A name without wildcards that matches more than one file without regard
@@ -150,7 +150,7 @@ bool is_ambiguous(RunState& rs) {
       rs.source_file.c_str(), listed.c_str());
   // The closing message of find and info goes below the list, not over it.
   if (!rs.json) rs.store_cursor();
-  rs.err_flag = true;
+  rs.some_file_failed = true;
   return true;
 }
 
@@ -181,7 +181,7 @@ void say_no_files(RunState& rs) {
   const std::string_view typed = typed_source(rs);
   if (rs.source_has_wildcards || typed.empty()) return;
   rs.report_file_problem(typed, missing_reason(rs, typed));
-  rs.warn_flag = true;
+  rs.some_file_warned = true;
 }
 
 /// The one file that the source names exactly, visited as the only match
@@ -246,7 +246,7 @@ bool enter_directory(RunState& rs, const TreeWalk& walk,
     return true;
   }
   rs.refuse_long_name(shown_directory(walk, path));
-  rs.warn_flag = true;
+  rs.some_file_warned = true;
   return false;
 }
 
@@ -259,7 +259,7 @@ bool make_destination_directory(RunState& rs, const TreeWalk& walk) {
   if (make_parent_directories(rs.disk, directory)) return true;
   rs.report_file_problem(directory,
                          "cannot make directory: " + rs.disk.last_error());
-  rs.err_flag = true;
+  rs.some_file_failed = true;
   return false;
 }
 
@@ -299,7 +299,7 @@ TreeLevel list_level(RunState& rs, const TreeWalk& walk,
   if (rs.disk.subdirectories(directory, level.names) != 0) {
     rs.report_file_problem(shown_directory(walk, path),
                            "cannot read directory: " + rs.disk.last_error());
-    rs.warn_flag = true;
+    rs.some_file_warned = true;
   }
   return level;
 }
@@ -348,8 +348,8 @@ void walk_tree(RunState& rs) {
 /// Standard input is one file, whatever its name would match.
 void visit_standard_input(RunState& rs) {
   ++rs.filecount;
-  rs.namelen = kShortNameWidth;
-  rs.source_file.pad_to(static_cast<std::size_t>(rs.namelen));
+  rs.display_width = kShortNameWidth;
+  rs.source_file.pad_to(static_cast<std::size_t>(rs.display_width));
   visit_file(rs);
 }
 

@@ -8,14 +8,14 @@
 // file (sfile, dext, tdir, shandle); g_ and l_ mark the global colour table
 // of the header and the local one of the latest image descriptor. The s of
 // swidth and sheight (locals of the info command's size filter) stands for
-// "string" instead, and that of scomment for "search".
+// "string" instead, and that of folded_search_text for "search".
 //
 // The command line and the file loop
 //   command     the command chosen, one of Command (create by default)
 //   source_has_wildcards source_has_extension  what split_name found in
 //                the source name as typed
 //   source_file  the source name or pattern; during the loop, the current
-//                file's name padded with blanks to namelen for display
+//                file's name padded with blanks to display_width for display
 //   dest_file    the destination name: the create command's copy, or the
 //                pattern of the extract command's text files
 //   extract_file the text file of the current file (extract, display)
@@ -28,45 +28,49 @@
 //                source_parts() (dest_parts(), text_parts()) keep them
 //   found_name   the name the directory search (Disk::matching_files) found
 //                for the current file, without its directory
-//   namelen      the width display names are padded to
+//   display_width      the width display names are padded to
 //
 // The current file and its walk
-//   ftype gifver     the header's signature ("GIF") and version ("89a")
-//   fwidth fheight   the logical screen size
-//   g_colrflag g_colrsize g_tblsize   the global colour table: 0x80 when
+//   signature version     the header's signature ("GIF") and version ("89a")
+//   screen_width screen_height   the logical screen size
+//   global_table_flag global_colors global_table_bytes   the global colour
+//   table: 0x80 when
 //                    present, its number of colours, its size in bytes
-//   l_colrflag l_colrsize l_tblsize   the same for a local colour table
+//   local_table_flag local_colors local_table_bytes   the same for a local
+//   colour table
 //                    (LocalTable, from an image descriptor's packed byte)
-//   blockid      the byte read where a block begins (introducer); just
+//   block_byte      the byte read where a block begins (introducer); just
 //                before a chain is moved, the chain's first size byte
 //   label        (a local of the walk) the label byte of the extension in
 //                hand
 //   bytecount    (a local of the transfer) the size of the sub-block being
 //                moved
-//   _eof         1 once the walk has met the end of the source or a failed
+//   source_ended         1 once the walk has met the end of the source or a
+//   failed
 //                read
 //   comment_flag the info command's mark: this file has a comment
 //   shandle dhandle thandle   the open source, destination GIF and text file
 //   flen         (a local) "file length": bytes of the text file still to
 //                be written as sub-blocks
-//   spinpos      which of the four spinner characters comes next
+//   spinner_step      which of the four spinner characters comes next
 //   move_rest_of_chain  moves the rest of a sub-block chain, copying it when
 //                the walk's consumer copies (gif/block_transfer.h); its
 //                neighbours bypass_comments skips a chain and
 //                move_image_descriptor moves an image descriptor
 //
 // Buffers and constants (gif/gif_layout.h)
-//   bytebuf      the transfer buffer that chains are copied through
-//   kBufMax      the fill level of bytebuf above which it is written out,
+//   transfer_buffer      the transfer buffer that chains are copied through
+//   kBufMax      the fill level of transfer_buffer above which it is written
+//   out,
 //                low enough that one more sub-block and its size byte fit
 //   comment      a stretch of the comment being read, comment_length bytes
-//   scomment     the find command's search string, folded as comments are
-//   kExtensionIntroducer kCommentLabel   0x21 and 0xFE, the first two bytes
+//   folded_search_text     the find command's search string, folded as comments
+//   are kExtensionIntroducer kCommentLabel   0x21 and 0xFE, the first two bytes
 //                of a new comment extension
 //
 // The console (console/console.h)
-//   xpos ypos    the remembered cursor, where placed messages go
-//   gotoxy wherex wherey   move the cursor, and read back its column (x)
+//   remembered_x remembered_y    the remembered cursor, where placed messages
+//   go gotoxy wherex wherey   move the cursor, and read back its column (x)
 //                and row (y), 1-based
 //   clrscr getch clear the screen; wait for one key
 //   bioskey      bioskey(1) tells whether a key is waiting without taking
@@ -216,26 +220,26 @@ struct FileWalk {
   /// Counts are 32-bit so that runs over 32767 files still count right.
   std::int32_t filecount = 0;
   std::int32_t foundcount = 0;
-  std::int16_t namelen = 0;
+  std::int16_t display_width = 0;
 };
 
 /// The file in hand: its header facts, its handles and the marks its walk
 /// sets. Header facts are taken anew from each header; the marks are cleared
 /// by RunState::reset_current_file before each file.
 struct CurrentFile {
-  FixedText<4> ftype;
-  FixedText<4> gifver;
-  std::uint16_t fwidth = 0;
-  std::uint16_t fheight = 0;
-  std::uint16_t g_colrflag = 0;
-  std::uint16_t g_colrsize = 0;
-  std::int32_t g_tblsize = 0;
+  FixedText<4> signature;
+  FixedText<4> version;
+  std::uint16_t screen_width = 0;
+  std::uint16_t screen_height = 0;
+  std::uint16_t global_table_flag = 0;
+  std::uint16_t global_colors = 0;
+  std::int32_t global_table_bytes = 0;
   /// Set by each image descriptor: the latest image is interlaced. The scan
   /// keeps it set once an image was, so that it tells of any image.
   bool interlaced = false;
 
-  std::uint16_t blockid = 0;
-  bool _eof = false;
+  std::uint16_t block_byte = 0;
+  bool source_ended = false;
   bool comment_flag = false;
   /// The find command's per-file mark: this file has been counted.
   bool found_in_file = false;
@@ -250,10 +254,10 @@ struct CurrentFile {
 
 /// The working buffers, allocated once by the driver.
 struct RunBuffers {
-  std::uint8_t* bytebuf = nullptr;
+  std::uint8_t* transfer_buffer = nullptr;
   char* comment = nullptr;
   /// The find command's search string, folded as comments are.
-  char* scomment = nullptr;
+  char* folded_search_text = nullptr;
   /// Bytes of the comment's stretch in hand in comment.
   std::int32_t comment_length = 0;
 };
@@ -261,7 +265,7 @@ struct RunBuffers {
 /// The one record of the program's shared state. There is one per run; every
 /// routine works on it. The console and the disk are the only ways out. Its
 /// parts are grouped by how long they live; their fields are reached
-/// directly (rs.command, rs.blockid).
+/// directly (rs.command, rs.block_byte).
 struct RunState : RunSettings, RunNames, FileWalk, CurrentFile, RunBuffers {
   RunState(Console& console, Disk& disk) : con(console), disk(disk) {}
   ~RunState();
@@ -278,16 +282,18 @@ struct RunState : RunSettings, RunNames, FileWalk, CurrentFile, RunBuffers {
   Console& results() { return result_console ? *result_console : con; }
 
   /// The remembered cursor, and the spinner's next step at it.
-  std::int16_t xpos = 0;
-  std::int16_t ypos = 0;
-  std::int16_t spinpos = 0;
+  std::int16_t remembered_x = 0;
+  std::int16_t remembered_y = 0;
+  std::int16_t spinner_step = 0;
 
-  /// The run's outcome. err_flag: some file failed (exit status 1).
-  /// warn_flag: some file of the run drew a warning (the overwrite warning,
-  /// no GIF, or an end before the trailer): the run still says "Done.", but
-  /// its exit status, 2, tells a script. Neither is ever cleared.
-  bool err_flag = false;
-  bool warn_flag = false;
+  /// The run's outcome; neither is ever cleared. some_file_failed: the run
+  /// failed on some file (one that could not be opened, read or written, a
+  /// name refused as too long or ambiguous, a list or directory that could
+  /// not be read): the run says no "Done." and its exit status is 2. some_file_warned: some file drew a warning (the
+  /// overwrite warning, no GIF, or an end before the trailer): the run still
+  /// says "Done.", but its exit status, 2, tells a script.
+  bool some_file_failed = false;
+  bool some_file_warned = false;
 
   /// The files the run has written, and the directories they went into.
   WrittenFiles written;
@@ -307,14 +313,14 @@ struct RunState : RunSettings, RunNames, FileWalk, CurrentFile, RunBuffers {
   }
   /// Stores the console cursor as the remembered cursor.
   void store_cursor() {
-    xpos = static_cast<std::int16_t>(con.wherex());
-    ypos = static_cast<std::int16_t>(con.wherey());
+    remembered_x = static_cast<std::int16_t>(con.wherex());
+    remembered_y = static_cast<std::int16_t>(con.wherey());
   }
   /// Moves the console cursor to the remembered cursor.
-  void goto_remembered() { con.gotoxy(xpos, ypos); }
+  void goto_remembered() { con.gotoxy(remembered_x, remembered_y); }
   /// Reports a failed open on the error output (the message, a blank and
   /// the name tried, ": ", the system's text for the error, a newline) and
-  /// sets err_flag. An empty name is left out.
+  /// sets some_file_failed. An empty name is left out.
   void report_failed_open(const char* message, std::string_view name);
   /// One line on the error output for a file the run had trouble with:
   /// "picnote: NAME: what happened". Every file that is no GIF, ends early,

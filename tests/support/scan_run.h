@@ -12,11 +12,11 @@
 /// tests that call a routine directly.
 struct BufferedRunState : RunState {
   BufferedRunState(Console& con, Disk& disk) : RunState(con, disk) {
-    bytebuf = static_cast<std::uint8_t*>(std::malloc(kByteBufferSize));
+    transfer_buffer = static_cast<std::uint8_t*>(std::malloc(kByteBufferSize));
     comment = static_cast<char*>(std::malloc(kCommentBufferSize));
-    scomment = static_cast<char*>(std::malloc(kCommentBufferSize));
+    folded_search_text = static_cast<char*>(std::malloc(kCommentBufferSize));
     comment[0] = '\0';
-    scomment[0] = '\0';
+    folded_search_text[0] = '\0';
   }
 };
 

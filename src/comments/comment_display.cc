@@ -31,17 +31,17 @@ int page_lines(Console& con) {
 /// prompt; the newline after the blanks leaves the cursor on the last row.
 void prompt(RunState& rs, const char* format) {
   const int row = std::max(1, rs.con.rows() - 1);
-  rs.con.gotoxy(kPromptColumn, row);
+  rs.con.move_cursor(kPromptColumn, row);
   rs.con.printf(format, rs.sfile.c_str(), rs.sext.c_str());
   rs.con.flush();
-  rs.con.getch();
+  rs.con.wait_for_key();
   // Blanks that ran past the row's end would wrap onto the last row and wipe
   // the line standing there.
   const int room = std::max(0, rs.con.columns() - (kPromptColumn - 1));
   std::string erasing(std::min(kErasingBlanks, static_cast<std::size_t>(room)),
                       ' ');
   erasing += '\n';
-  rs.con.gotoxy(kPromptColumn, row);
+  rs.con.move_cursor(kPromptColumn, row);
   rs.con.print(erasing);
 }
 
@@ -61,7 +61,7 @@ void page_stretch(RunState& rs, std::string_view text, PagerLines& lines) {
 
 /// The pager: a cleared screen, the text with its pauses, the end prompt.
 void page_comment(RunState& rs) {
-  rs.con.clrscr();
+  rs.con.clear_screen();
   PagerLines lines;
   DecodedComment chain(rs);
   for (std::string_view stretch; chain.next(stretch);) {

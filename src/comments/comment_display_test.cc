@@ -209,7 +209,7 @@ TEST(Pager, PlainOutputGetsTheTextStraightThrough) {
   PlainScreen screen;
   EXPECT_EQ(display_comment(screen, numbered_lines(30, "\r\n") + "esc \x1b[1m"),
             0);
-  EXPECT_EQ(screen.getch_calls(), 0);
+  EXPECT_EQ(screen.wait_for_key_calls(), 0);
   EXPECT_EQ(
       screen.transcript(),
       "\n\nPICNOTE V1.0\n" + numbered_lines(30, "\r\n") + "esc ^[[1m\nDone.\n");

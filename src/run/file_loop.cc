@@ -158,8 +158,8 @@ bool is_ambiguous(RunState& rs) {
 
 bool check_for_escape(RunState& rs) {
   if (rs.json) return false;
-  if (rs.con.bioskey(1) == 0) return false;
-  if ((rs.con.bioskey(0) & 0xFF) != kEscape) return false;
+  if (!rs.con.key_waiting()) return false;
+  if ((rs.con.take_key() & 0xFF) != kEscape) return false;
   rs.goto_remembered();
   rs.con.print(" \nInterrupted by user.\n");
   return true;

@@ -70,9 +70,10 @@
 //
 // The console (console/console.h)
 //   remembered_x remembered_y    the remembered cursor, where placed messages
-//   go gotoxy wherex wherey   move the cursor, and read back its column (x)
+//   go move_cursor cursor_column cursor_row   move the cursor, and read back
+//   its column (x)
 //                and row (y), 1-based
-//   clrscr getch clear the screen; wait for one key
+//   clear_screen wait_for_key clear the screen; wait for one key
 //   bioskey      bioskey(1) tells whether a key is waiting without taking
 //                it; bioskey(0) waits for one and takes it
 
@@ -313,11 +314,11 @@ struct RunState : RunSettings, RunNames, FileWalk, CurrentFile, RunBuffers {
   }
   /// Stores the console cursor as the remembered cursor.
   void store_cursor() {
-    remembered_x = static_cast<std::int16_t>(con.wherex());
-    remembered_y = static_cast<std::int16_t>(con.wherey());
+    remembered_x = static_cast<std::int16_t>(con.cursor_column());
+    remembered_y = static_cast<std::int16_t>(con.cursor_row());
   }
   /// Moves the console cursor to the remembered cursor.
-  void goto_remembered() { con.gotoxy(remembered_x, remembered_y); }
+  void goto_remembered() { con.move_cursor(remembered_x, remembered_y); }
   /// Reports a failed open on the error output (the message, a blank and
   /// the name tried, ": ", the system's text for the error, a newline) and
   /// sets some_file_failed. An empty name is left out.

@@ -1,81 +1,15 @@
 #pragma once
 
-// Glossary of the short names used across the program (fields of RunState
-// unless said otherwise), for a reader meeting them for the first time.
-// RunState's parts below group them by how long they live.
-//
-// Prefixes: s, d and t mark the source GIF, the destination and the text
-// file (sfile, dext, tdir, shandle); g_ and l_ mark the global colour table
-// of the header and the local one of the latest image descriptor. The s of
-// swidth and sheight (locals of the info command's size filter) stands for
-// "string" instead, and that of folded_search_text for "search".
-//
-// The command line and the file loop
-//   command     the command chosen, one of Command (create by default)
-//   source_has_wildcards source_has_extension  what split_name found in
-//                the source name as typed
-//   source_file  the source name or pattern; during the loop, the current
-//                file's name padded with blanks to display_width for display
-//   dest_file    the destination name: the create command's copy, or the
-//                pattern of the extract command's text files
-//   extract_file the text file of the current file (extract, display)
-//   search_text  the find and info commands' search string
-//   text_file    the text file whose bytes become the create command's
-//                comment
-//   sdrive sdir sfile sext (and d..., t...)  drive, directory, name and
-//                extension of each name; text is the text file's extension
-//   split_name   splits a path into those four parts (platform/name_split.h);
-//                source_parts() (dest_parts(), text_parts()) keep them
-//   found_name   the name the directory search (Disk::matching_files) found
-//                for the current file, without its directory
-//   display_width      the width display names are padded to
-//
-// The current file and its walk
-//   signature version     the header's signature ("GIF") and version ("89a")
-//   screen_width screen_height   the logical screen size
-//   global_table_flag global_colors global_table_bytes   the global colour
-//   table: 0x80 when
-//                    present, its number of colours, its size in bytes
-//   local_table_flag local_colors local_table_bytes   the same for a local
-//   colour table
-//                    (LocalTable, from an image descriptor's packed byte)
-//   block_byte      the byte read where a block begins (introducer); just
-//                before a chain is moved, the chain's first size byte
-//   label        (a local of the walk) the label byte of the extension in
-//                hand
-//   bytecount    (a local of the transfer) the size of the sub-block being
-//                moved
-//   source_ended         1 once the walk has met the end of the source or a
-//   failed
-//                read
-//   comment_flag the info command's mark: this file has a comment
-//   shandle dhandle thandle   the open source, destination GIF and text file
-//   flen         (a local) "file length": bytes of the text file still to
-//                be written as sub-blocks
-//   spinner_step      which of the four spinner characters comes next
-//   move_rest_of_chain  moves the rest of a sub-block chain, copying it when
-//                the walk's consumer copies (gif/block_transfer.h); its
-//                neighbours bypass_comments skips a chain and
-//                move_image_descriptor moves an image descriptor
-//
-// Buffers and constants (gif/gif_layout.h)
-//   transfer_buffer      the transfer buffer that chains are copied through
-//   kBufMax      the fill level of transfer_buffer above which it is written
-//   out,
-//                low enough that one more sub-block and its size byte fit
-//   comment      a stretch of the comment being read, comment_length bytes
-//   folded_search_text     the find command's search string, folded as comments
-//   are kExtensionIntroducer kCommentLabel   0x21 and 0xFE, the first two bytes
-//                of a new comment extension
-//
-// The console (console/console.h)
-//   remembered_x remembered_y    the remembered cursor, where placed messages
-//   go move_cursor cursor_column cursor_row   move the cursor, and read back
-//   its column (x)
-//                and row (y), 1-based
-//   clear_screen wait_for_key clear the screen; wait for one key
-//   bioskey      bioskey(1) tells whether a key is waiting without taking
-//                it; bioskey(0) waits for one and takes it
+// The short names that remain, for a reader meeting them for the first time.
+// The parts of each of the run's names (RunNames) carry a prefix: s for the
+// source GIF, d for the destination, t for the text file: sdrive, sdir,
+// sfile, sext (drive, directory, name, extension), and so on; the text
+// file's extension is plain `text`. The open files are shandle, dhandle and
+// thandle alike. In the info command's size filter, swidth and sheight are
+// the width and height as text ("string"); flen, in the create command's
+// insertion, is the bytes of the text file still to be written; kBufMax
+// (gif/gif_layout.h) is the fill of transfer_buffer above which it is
+// written out.
 
 #include <cstddef>
 #include <cstdint>

@@ -354,13 +354,13 @@ class RecordWalk final : public GifConsumer {
                        in_.take(size - named, nullptr) == size - named;
     if (listener_ != nullptr) listener_->application(identifier);
     if (!whole) return;
-    if (size != kApplicationIdSize) {
-      pass_chain(in_, nullptr);
-    } else if (names_a_loop(identifier)) {
+    // Only an identifier block of the full size names a known extension.
+    const bool named_in_full = size == kApplicationIdSize;
+    if (named_in_full && names_a_loop(identifier)) {
       loop_block();
-    } else if (identifier == kIccIdentifier) {
+    } else if (named_in_full && identifier == kIccIdentifier) {
       icc_profile();
-    } else if (identifier == kXmpIdentifier) {
+    } else if (named_in_full && identifier == kXmpIdentifier) {
       xmp_packet(start);
     } else {
       pass_chain(in_, nullptr);

@@ -224,9 +224,10 @@ struct RunState : RunSettings, RunNames, FileWalk, CurrentFile, RunBuffers {
   /// The run's outcome; neither is ever cleared. some_file_failed: the run
   /// failed on some file (one that could not be opened, read or written, a
   /// name refused as too long or ambiguous, a list or directory that could
-  /// not be read): the run says no "Done." and its exit status is 2. some_file_warned: some file drew a warning (the
-  /// overwrite warning, no GIF, or an end before the trailer): the run still
-  /// says "Done.", but its exit status, 2, tells a script.
+  /// not be read): the run says no "Done." and its exit status is 2.
+  /// some_file_warned: some file drew a warning (the overwrite warning, no GIF,
+  /// or an end before the trailer): the run still says "Done.", but its exit
+  /// status, 2, tells a script.
   bool some_file_failed = false;
   bool some_file_warned = false;
 

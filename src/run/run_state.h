@@ -155,6 +155,8 @@ struct FileWalk {
   /// Counts are 32-bit so that runs over 32767 files still count right.
   std::int32_t filecount = 0;
   std::int32_t foundcount = 0;
+  /// The width that names shown on screen (the current file, its copy, its
+  /// text file) are padded to with blanks.
   std::int16_t display_width = 0;
 };
 
@@ -162,10 +164,14 @@ struct FileWalk {
 /// sets. Header facts are taken anew from each header; the marks are cleared
 /// by RunState::reset_current_file before each file.
 struct CurrentFile {
+  /// The header's signature ("GIF") and version ("89a"), as read.
   FixedText<4> signature;
   FixedText<4> version;
+  /// The logical screen size.
   std::uint16_t screen_width = 0;
   std::uint16_t screen_height = 0;
+  /// The global colour table: 0x80 when there is one, its number of colours,
+  /// its size in bytes.
   std::uint16_t global_table_flag = 0;
   std::uint16_t global_colors = 0;
   std::int32_t global_table_bytes = 0;
@@ -173,8 +179,12 @@ struct CurrentFile {
   /// keeps it set once an image was, so that it tells of any image.
   bool interlaced = false;
 
+  /// The byte read where a block begins (its introducer); just before a
+  /// sub-block chain is moved, the chain's first size byte.
   std::uint16_t block_byte = 0;
+  /// The walk has met the end of the source or a failed read.
   bool source_ended = false;
+  /// The info command's per-file mark: this file has a comment.
   bool comment_flag = false;
   /// The find command's per-file mark: this file has been counted.
   bool found_in_file = false;
@@ -182,6 +192,7 @@ struct CurrentFile {
   /// name was kept, and the comments are passed by.
   bool text_file_kept = false;
 
+  /// The open source, destination GIF and text file.
   Handle shandle = -1;
   Handle dhandle = -1;
   Handle thandle = -1;
@@ -189,7 +200,9 @@ struct CurrentFile {
 
 /// The working buffers, allocated once by the driver.
 struct RunBuffers {
+  /// The buffer sub-block chains are copied through.
   std::uint8_t* transfer_buffer = nullptr;
+  /// A stretch of the comment being read.
   char* comment = nullptr;
   /// The find command's search string, folded as comments are.
   char* folded_search_text = nullptr;

@@ -26,7 +26,7 @@ constexpr char kVersion89a[] = "89a";
 /// gets its own name; a fixed name stays as the command line gave it until a
 /// rewrite empties it.
 bool derive_dest_name(RunState& rs) {
-  if (rs.in_place != 0) {
+  if (rs.in_place) {
     name_destination_as_source(rs);
     return true;
   }
@@ -37,7 +37,7 @@ bool derive_dest_name(RunState& rs) {
   name += rs.dext.view() == ".*" ? rs.sext.view() : rs.dext.view();
   if (rs.dest_file.assign(name)) return true;
   rs.refuse_long_name(name);
-  rs.err_flag = 1;
+  rs.some_file_failed = true;
   return false;
 }
 
@@ -49,7 +49,7 @@ bool settle_text_file_name(RunState& rs) {
   const std::string name = find_text_file(rs);
   if (rs.text_file.assign(name)) return true;
   rs.refuse_long_name(name);
-  rs.err_flag = 1;
+  rs.some_file_failed = true;
   return false;
 }
 
@@ -57,7 +57,7 @@ void print_status_line(RunState& rs) {
   rs.goto_remembered();
   if (!rs.dest_file.empty()) {
     rs.con.printf(kCreatingFormat, rs.dest_file.c_str());
-    rs.dest_file.pad_to(static_cast<std::size_t>(rs.namelen));
+    rs.dest_file.pad_to(static_cast<std::size_t>(rs.display_width));
   }
   rs.store_cursor();
 }
@@ -66,10 +66,10 @@ void print_status_line(RunState& rs) {
 /// name the destination gives them: here by name, and by the disk on the
 /// files themselves (output_replace_rule).
 bool names_an_input(RunState& rs) {
-  if (rs.dest_file.empty() || rs.stdout_dest != 0) return false;
+  if (rs.dest_file.empty() || rs.stdout_dest) return false;
   const std::string_view dest = rs.dest_file.name();
   // In place the source is the file to replace, by intent.
-  if (rs.in_place == 0 &&
+  if (!rs.in_place &&
       equal_ignoring_case(rs.dest_file.view(), rs.source_file.view())) {
     return true;
   }
@@ -83,7 +83,7 @@ bool names_an_input(RunState& rs) {
 /// not open (the comment's own open reports that).
 bool open_text_for_check(RunState& rs, Handle& handle) {
   handle = -1;
-  if (rs.text_file.empty() || rs.comment_given != 0) return true;
+  if (rs.text_file.empty() || rs.comment_given) return true;
   handle = rs.disk.open_read(rs.text_file.name());
   if (handle == -1 || !begins_as_gif(rs, handle)) return true;
   rs.disk.close(handle);
@@ -95,7 +95,7 @@ bool open_text_for_check(RunState& rs, Handle& handle) {
 /// Opens the destination for the open source; -1 after the message when
 /// it cannot be or may not be written.
 Handle open_destination(RunState& rs) {
-  if (rs.stdout_dest != 0) return rs.disk.create_standard_output(false);
+  if (rs.stdout_dest) return rs.disk.create_standard_output(false);
   Handle text = -1;
   if (!open_text_for_check(rs, text)) return -1;
   const Handle handle = rs.disk.create_guarded(rs.dest_file.name(), rs.shandle,
@@ -121,8 +121,8 @@ Handle open_destination(RunState& rs) {
 void close_dest(RunState& rs) {
   Handle handle = rs.dhandle;
   rs.dhandle = -1;
-  const int closed = rs.in_place != 0 ? close_copy_over_source(rs, handle)
-                                      : rs.disk.close(handle);
+  const int closed =
+      rs.in_place ? close_copy_over_source(rs, handle) : rs.disk.close(handle);
   if (closed == 0) return;
   // The name was taken, or its file switched, while the copy was written.
   if (const KeptFile kept = rs.disk.last_kept(); kept != KeptFile::kNone) {
@@ -134,7 +134,7 @@ void close_dest(RunState& rs) {
 
 /// A comment of the run's own takes the place of the source's comments.
 bool replaces_comments(const RunState& rs) {
-  return !rs.text_file.empty() || rs.comment_given != 0;
+  return !rs.text_file.empty() || rs.comment_given;
 }
 
 bool is_known_extension(std::uint8_t label) {
@@ -191,13 +191,13 @@ class CreateCopy : public GifConsumer {
   /// Reported; in place the source is kept.
   void on_trailing_bytes_failed() override {
     rs_.report_file_problem(rs_.source_file.name(), rs_.disk.last_error());
-    rs_.err_flag = 1;
-    if (rs_.in_place != 0) keep_source_missing_trailing_bytes(rs_);
+    rs_.some_file_failed = true;
+    if (rs_.in_place) keep_source_missing_trailing_bytes(rs_);
   }
   void on_cut_short() override {
     rs_.con.print(" \nEnd of file. Invalid GIF format.\n");
-    rs_.warn_flag = 1;
-    if (rs_.in_place != 0) {
+    rs_.some_file_warned = true;
+    if (rs_.in_place) {
       keep_cut_source(rs_);
     } else {
       rs_.list_file_problem(rs_.source_file.name(),

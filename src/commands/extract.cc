@@ -19,7 +19,7 @@ namespace {
 /// as the same file under another name the disk keeps it at the open
 /// (output_replace_rule).
 bool text_file_is_source(RunState& rs) {
-  if (rs.stdout_dest != 0) return false;
+  if (rs.stdout_dest) return false;
   return equal_ignoring_case(rs.extract_file.name(), rs.source_file.name());
 }
 
@@ -30,11 +30,11 @@ bool announce_text_file(RunState& rs, bool name_fits, const std::string& name) {
     rs.con.eprintf("%s %s: %s\n", kTextFileOpenFailed, name.c_str(),
                    std::strerror(ENAMETOOLONG));
     rs.list_file_problem(name, std::strerror(ENAMETOOLONG));
-    rs.err_flag = 1;
+    rs.some_file_failed = true;
     return false;
   }
   rs.goto_remembered();
-  rs.extract_file.pad_to(static_cast<std::size_t>(rs.namelen));
+  rs.extract_file.pad_to(static_cast<std::size_t>(rs.display_width));
   rs.con.printf(kCreatingFormat, rs.extract_file.c_str());
   rs.store_cursor();
   if (text_file_is_source(rs)) {
@@ -66,7 +66,7 @@ class ExtractScan : public SourceScan {
 }  // namespace
 
 bool derive_extract_name(RunState& rs, std::string& name) {
-  if (rs.stdout_dest != 0) {
+  if (rs.stdout_dest) {
     name = kStandardOutputName;
     return rs.extract_file.assign(name);
   }

@@ -11,7 +11,7 @@ class InfoScan : public SourceScan {
   using SourceScan::SourceScan;
   ChainUse on_comment() override {
     // The walk goes on past it: a later image may be interlaced.
-    rs_.comment_flag = 1;
+    rs_.comment_flag = true;
     return ChainUse::kDrop;
   }
 };

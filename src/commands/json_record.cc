@@ -59,20 +59,20 @@ void note_status(RunState& rs, const std::string& file,
   if (record.error.empty()) {
     if (!record.truncated) return;
     rs.list_file_problem(file, "ends before its trailer");
-    rs.warn_flag = 1;
+    rs.some_file_warned = true;
   } else if (record.error == kNotAGif) {
     rs.list_file_problem(file, "not a GIF file");
-    rs.warn_flag = 1;
+    rs.some_file_warned = true;
   } else {
     rs.list_file_problem(file, record.error);
-    rs.err_flag = 1;
+    rs.some_file_failed = true;
   }
 }
 
 /// The current file for two looks: by its name, or standard input, which is
 /// copied aside first when it cannot seek.
 Handle open_to_reread(RunState& rs) {
-  if (rs.stdin_source != 0) return rs.disk.open_standard_input_to_reread();
+  if (rs.stdin_source) return rs.disk.open_standard_input_to_reread();
   return rs.disk.open_read(rs.source_file.name());
 }
 
@@ -93,11 +93,11 @@ void report_record(RunState& rs) {
   FindChoice find(rs);
   InfoChoice info(rs);
   RecordChoice& choice =
-      rs.commfunc == kFind ? static_cast<RecordChoice&>(find) : info;
+      rs.command == Command::kFind ? static_cast<RecordChoice&>(find) : info;
   // With --charset the comments go out as text, each piece converted as the
   // walk reads it.
   std::optional<Charset> comments_as;
-  if (rs.charset_given != 0) comments_as = rs.charset;
+  if (rs.charset_given) comments_as = rs.charset;
   const RecordOutcome outcome =
       write_record_json(rs.disk, source, file, choice, sink, comments_as);
   rs.disk.close(source);
@@ -105,6 +105,6 @@ void report_record(RunState& rs) {
   if (outcome.written && outcome.facts.error.empty()) ++rs.foundcount;
   if (!outcome.second_look_error.empty()) {
     rs.report_file_problem(file, outcome.second_look_error);
-    rs.err_flag = 1;
+    rs.some_file_failed = true;
   }
 }

@@ -33,7 +33,7 @@ ChainUse SourceScan::on_extension(std::uint8_t label) {
 void SourceScan::on_cut_short() {
   rs_.con.print("Invalid GIF format.\n");
   rs_.list_file_problem(rs_.source_file.name(), "ends before its trailer");
-  rs_.warn_flag = 1;
+  rs_.some_file_warned = true;
 }
 
 bool scan_source(RunState& rs, SourceScan& scan) {

@@ -31,17 +31,17 @@ int page_lines(Console& con) {
 /// prompt; the newline after the blanks leaves the cursor on the last row.
 void prompt(RunState& rs, const char* format) {
   const int row = std::max(1, rs.con.rows() - 1);
-  rs.con.gotoxy(kPromptColumn, row);
+  rs.con.move_cursor(kPromptColumn, row);
   rs.con.printf(format, rs.sfile.c_str(), rs.sext.c_str());
   rs.con.flush();
-  rs.con.getch();
+  rs.con.wait_for_key();
   // Blanks that ran past the row's end would wrap onto the last row and wipe
   // the line standing there.
   const int room = std::max(0, rs.con.columns() - (kPromptColumn - 1));
   std::string erasing(std::min(kErasingBlanks, static_cast<std::size_t>(room)),
                       ' ');
   erasing += '\n';
-  rs.con.gotoxy(kPromptColumn, row);
+  rs.con.move_cursor(kPromptColumn, row);
   rs.con.print(erasing);
 }
 
@@ -61,7 +61,7 @@ void page_stretch(RunState& rs, std::string_view text, PagerLines& lines) {
 
 /// The pager: a cleared screen, the text with its pauses, the end prompt.
 void page_comment(RunState& rs) {
-  rs.con.clrscr();
+  rs.con.clear_screen();
   PagerLines lines;
   DecodedComment chain(rs);
   for (std::string_view stretch; chain.next(stretch);) {
@@ -105,15 +105,15 @@ bool start_text_file(RunState& rs) {
   }
   // On standard output the text is held to the end, so that only the last
   // comment goes out, as a text file ends up holding it.
-  if (rs.text_file_kept != 0) return false;
-  rs.thandle = rs.stdout_dest != 0
+  if (rs.text_file_kept) return false;
+  rs.thandle = rs.stdout_dest
                    ? rs.disk.create_standard_output(true)
                    : rs.disk.create_guarded(rs.extract_file.name(), rs.shandle,
                                             output_replace_rule(rs, -1));
   if (rs.thandle != -1) return true;
   if (const KeptFile kept = rs.disk.last_kept(); kept != KeptFile::kNone) {
     // Said once: the comments after this one are passed by as well.
-    rs.text_file_kept = 1;
+    rs.text_file_kept = true;
     rs.goto_remembered();
     warn_kept_file(rs, kept);
     return false;
@@ -133,13 +133,13 @@ void extract_comment(RunState& rs) {
     write_text(rs, stretch.data(), stretch.size());
   }
   // A text on standard output is taken by scripts as it stands.
-  if (rs.stdout_dest == 0) write_text(rs, &kCtrlZ, 1);
+  if (!rs.stdout_dest) write_text(rs, &kCtrlZ, 1);
 }
 
 }  // namespace
 
 void get_comments(RunState& rs) {
-  if (rs.commfunc != kDisplay) {
+  if (rs.command != Command::kDisplay) {
     extract_comment(rs);
   } else if (rs.con.plain()) {
     show_plain(rs);

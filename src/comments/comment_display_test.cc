@@ -176,7 +176,7 @@ TEST(Pager, ShowsALongCommentToItsEnd) {
   std::string gif = dir.write("a.gif", gif_with_comment(lines));
   PromptRecordingScreen screen;
   BufferedRunState rs(screen, disk);
-  rs.commfunc = kDisplay;
+  rs.command = Command::kDisplay;
   rs.source_file.assign(gif);
   rs.source_parts().keep(split_name(gif));
   display_comments(rs);
@@ -187,8 +187,8 @@ TEST(Pager, ShowsALongCommentToItsEnd) {
   EXPECT_EQ(end[23], "0123456789" + std::string(3, ' ') + kEndText);
   EXPECT_EQ(end[24], "the end");
   EXPECT_EQ(screen.transcript().find("truncated"), std::string::npos);
-  EXPECT_EQ(rs.xpos, 1);
-  EXPECT_EQ(rs.ypos, 25);
+  EXPECT_EQ(rs.remembered_x, 1);
+  EXPECT_EQ(rs.remembered_y, 25);
 }
 
 TEST(Pager, EscAtAPromptIsTakenByThePagerAndTheRunGoesOn) {
@@ -209,7 +209,7 @@ TEST(Pager, PlainOutputGetsTheTextStraightThrough) {
   PlainScreen screen;
   EXPECT_EQ(display_comment(screen, numbered_lines(30, "\r\n") + "esc \x1b[1m"),
             0);
-  EXPECT_EQ(screen.getch_calls(), 0);
+  EXPECT_EQ(screen.wait_for_key_calls(), 0);
   EXPECT_EQ(
       screen.transcript(),
       "\n\nPICNOTE V1.0\n" + numbered_lines(30, "\r\n") + "esc ^[[1m\nDone.\n");

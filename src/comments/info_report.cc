@@ -19,9 +19,9 @@ void set_decimal(FixedText<N>& field, std::uint16_t value) {
 
 /// The end of an entry's second line: interlace and comment state.
 void print_tail(RunState& rs) {
-  if (rs.interlaced == 0) rs.con.print("non");
+  if (!rs.interlaced) rs.con.print("non");
   rs.con.print("interlaced ");
-  if (rs.comment_flag == 1) rs.con.print("with Comments");
+  if (rs.comment_flag) rs.con.print("with Comments");
   rs.con.print("\n");
 }
 
@@ -29,8 +29,9 @@ void print_full_entry(RunState& rs) {
   rs.goto_remembered();
   // Both sizes are unsigned 16-bit, so an int shows 65535 as it is.
   rs.con.printf("%s\n        %s - %d X %d, %d colors ", rs.source_file.c_str(),
-                rs.gifver.c_str(), static_cast<int>(rs.fwidth),
-                static_cast<int>(rs.fheight), static_cast<int>(rs.g_colrsize));
+                rs.version.c_str(), static_cast<int>(rs.screen_width),
+                static_cast<int>(rs.screen_height),
+                static_cast<int>(rs.global_colors));
   print_tail(rs);
   rs.store_cursor();
 }
@@ -38,11 +39,11 @@ void print_full_entry(RunState& rs) {
 /// The filtered listing: an entry only when the size text holds the search
 /// string.
 void print_filtered_entry(RunState& rs) {
-  if (!size_text_holds(rs, rs.fwidth, rs.fheight)) return;
+  if (!size_text_holds(rs, rs.screen_width, rs.screen_height)) return;
   rs.goto_remembered();
   rs.con.printf(" \nFound in : %s\n        %s, %d colors ",
-                rs.source_file.c_str(), rs.gifver.c_str(),
-                static_cast<int>(rs.g_colrsize));
+                rs.source_file.c_str(), rs.version.c_str(),
+                static_cast<int>(rs.global_colors));
   print_tail(rs);
   rs.store_cursor();
   ++rs.foundcount;

@@ -239,17 +239,17 @@ TEST(Info, FileThatCannotBeOpenedGetsNoEntry) {
   MemoryDir dir(disk);
   ScreenConsole screen;
   BufferedRunState rs(screen, disk);
-  rs.commfunc = kInfo;
+  rs.command = Command::kInfo;
   // Values of an earlier file must not be shown for this one.
-  rs.gifver.assign("89a");
-  rs.fwidth = 640;
-  rs.fheight = 480;
+  rs.version.assign("89a");
+  rs.screen_width = 640;
+  rs.screen_height = 480;
   rs.source_file.assign(dir.at("gone.gif"));
   display_info(rs);
   EXPECT_EQ(screen.transcript(), "\n\nError opening source GIF file " +
                                      dir.at("gone.gif") +
                                      ": No such file or directory\n");
-  EXPECT_EQ(rs.err_flag, 1);
+  EXPECT_EQ(rs.some_file_failed, 1);
 }
 
 }  // namespace

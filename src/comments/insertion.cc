@@ -66,15 +66,15 @@ void report_text_file(RunState& rs) {
   rs.con.eprintf("%s %s: %s\n", kCommentFileOpenFailed, tried.c_str(),
                  reason.c_str());
   rs.list_file_problem(first, reason + " (nor " + second + ")");
-  rs.err_flag = 1;
+  rs.some_file_failed = true;
 }
 
-/// Reads the next piece of the text file into bytebuf; bytes the file no
-/// longer supplies are zero, so the piece always matches its size byte.
+/// Reads the next piece of the text file into transfer_buffer; bytes the file
+/// no longer supplies are zero, so the piece always matches its size byte.
 void read_text_piece(RunState& rs, std::size_t count) {
-  long got = rs.disk.read(rs.thandle, rs.bytebuf, count);
+  long got = rs.disk.read(rs.thandle, rs.transfer_buffer, count);
   std::size_t have = got > 0 ? static_cast<std::size_t>(got) : 0;
-  std::memset(rs.bytebuf + have, 0, count - have);
+  std::memset(rs.transfer_buffer + have, 0, count - have);
 }
 
 void write_sub_block(RunState& rs, const std::uint8_t* data,
@@ -87,10 +87,11 @@ void write_sub_block(RunState& rs, const std::uint8_t* data,
 /// the final byte is left out when it is the Ctrl-Z of an extracted file.
 void write_tail(RunState& rs, std::size_t count) {
   read_text_piece(rs, count);
-  if (count > 0 && rs.bytebuf[count - 1] == kCtrlZ) --count;
+  if (count > 0 && rs.transfer_buffer[count - 1] == kCtrlZ) --count;
   const std::size_t first = std::min(count, kMaxSubBlock);
-  if (first > 0) write_sub_block(rs, rs.bytebuf, first);
-  if (count > first) write_sub_block(rs, rs.bytebuf + first, count - first);
+  if (first > 0) write_sub_block(rs, rs.transfer_buffer, first);
+  if (count > first)
+    write_sub_block(rs, rs.transfer_buffer + first, count - first);
 }
 
 /// Writes the comment given on the command line (or read from standard
@@ -112,7 +113,7 @@ void write_given_comment(RunState& rs) {
 /// last one only when it is not Ctrl-Z, in pieces of 255 and one last piece
 /// of the rest. Nothing at all when the text file cannot be opened.
 void write_comment_extension(RunState& rs) {
-  if (rs.comment_given != 0) {
+  if (rs.comment_given) {
     write_given_comment(rs);
     return;
   }
@@ -131,7 +132,7 @@ void write_comment_extension(RunState& rs) {
   const auto nbytes = static_cast<std::int32_t>(kMaxSubBlock);
   while (flen > nbytes + 1) {
     read_text_piece(rs, kMaxSubBlock);
-    write_sub_block(rs, rs.bytebuf, kMaxSubBlock);
+    write_sub_block(rs, rs.transfer_buffer, kMaxSubBlock);
     flen -= nbytes;
   }
   write_tail(rs, static_cast<std::size_t>(flen));
@@ -149,7 +150,7 @@ std::string find_text_file(RunState& rs) {
 }
 
 bool take_text_from_standard_input(RunState& rs) {
-  if (rs.commfunc != kCreate || rs.text_file.view() != "-") return true;
+  if (rs.command != Command::kCreate || rs.text_file.view() != "-") return true;
   rs.thandle = rs.disk.open_standard_input();
   if (rs.thandle == -1) {
     rs.report_failed_open(kCommentFileOpenFailed, "-");
@@ -159,7 +160,8 @@ bool take_text_from_standard_input(RunState& rs) {
   // cannot be read a second time.
   rs.comment_text.clear();
   for (;;) {
-    const long got = rs.disk.read(rs.thandle, rs.bytebuf, kByteBufferSize);
+    const long got =
+        rs.disk.read(rs.thandle, rs.transfer_buffer, kByteBufferSize);
     if (got < 0) {
       rs.report_failed_open("\n\nError reading text file", "-");
       rs.disk.close(rs.thandle);
@@ -167,7 +169,7 @@ bool take_text_from_standard_input(RunState& rs) {
       return false;
     }
     if (got == 0) break;
-    rs.comment_text.append(reinterpret_cast<const char*>(rs.bytebuf),
+    rs.comment_text.append(reinterpret_cast<const char*>(rs.transfer_buffer),
                            static_cast<std::size_t>(got));
   }
   rs.disk.close(rs.thandle);
@@ -175,13 +177,13 @@ bool take_text_from_standard_input(RunState& rs) {
   if (!rs.comment_text.empty() && rs.comment_text.back() == kCtrlZ) {
     rs.comment_text.pop_back();
   }
-  rs.comment_given = 1;
+  rs.comment_given = true;
   rs.text_file.clear();
   return true;
 }
 
 bool text_file_opens(RunState& rs) {
-  if (rs.commfunc != kCreate || rs.text_file.empty() ||
+  if (rs.command != Command::kCreate || rs.text_file.empty() ||
       rs.text_file.view().find_first_of("*?") != std::string_view::npos) {
     return true;
   }

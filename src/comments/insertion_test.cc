@@ -144,7 +144,7 @@ TEST(MissingTextFile, EveryCommentIsDroppedAndNoneAdded) {
                                   dir.at("b.gif"), "*"};
     const std::string error = "\n\nError opening text file " + dir.at("a.TXT") +
                               " or a.TXT: No such file or directory\n";
-    // err_flag shows as the exit status 2 and the missing "Done.".
+    // some_file_failed shows as the exit status 2 and the missing "Done.".
     EXPECT_EQ(run_picnote(args, screen, disk), 2) << c.name;
     EXPECT_EQ(hex(dir.read("b.gif")), hex(expected)) << c.name;
     std::string messages;

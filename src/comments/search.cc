@@ -102,7 +102,7 @@ class SearchFold {
 
 /// The search string folded as comments are. It is taken as UTF-8 when it
 /// is valid UTF-8 (as a shell hands it over), else read as the comments are.
-/// scomment keeps a copy when it fits.
+/// folded_search_text keeps a copy when it fits.
 std::string fold_search_string(RunState& rs) {
   std::string_view typed = rs.search_text.view();
   std::string text = utf8_with_replacements(typed) == typed
@@ -113,9 +113,9 @@ std::string fold_search_string(RunState& rs) {
   const auto keep = [&](char c) { folded += c; };
   fold.feed(text, keep);
   fold.finish(keep);
-  if (rs.scomment != nullptr && folded.size() < kCommentBufferSize) {
-    std::memcpy(rs.scomment, folded.data(), folded.size());
-    rs.scomment[folded.size()] = '\0';
+  if (rs.folded_search_text != nullptr && folded.size() < kCommentBufferSize) {
+    std::memcpy(rs.folded_search_text, folded.data(), folded.size());
+    rs.folded_search_text[folded.size()] = '\0';
   }
   return folded;
 }
@@ -191,8 +191,8 @@ void search_comments(RunState& rs) {
   rs.goto_remembered();
   rs.con.printf(" \nFound in : %s ", rs.source_file.c_str());
   rs.store_cursor();
-  if (rs.found_in_file == 0) {
-    rs.found_in_file = 1;
+  if (!rs.found_in_file) {
+    rs.found_in_file = true;
     ++rs.foundcount;
   }
 }

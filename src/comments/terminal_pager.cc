@@ -91,18 +91,18 @@ class ScreenPager {
     int column = 1;
     ShownPrompt shown;
     do {
-      con.clrscr();
+      con.clear_screen();
       con.print(page_.shown());
       const int columns = con.columns();
       column = columns > kPromptColumn ? kPromptColumn : 1;
       shown = cut_to_columns(safe_prompt(prompt), columns - column + 1);
-      con.gotoxy(column, prompt_row());
+      con.move_cursor(column, prompt_row());
       con.print(shown.text);
       key = con.prompt_key();
     } while (key == Console::kContinued);
     const bool quit = key == 'q' || key == 'Q';
     if (quit || &prompt == &kEndPrompt) {
-      con.gotoxy(column, prompt_row());
+      con.move_cursor(column, prompt_row());
       con.print(std::string(static_cast<std::size_t>(shown.columns), ' ') +
                 "\n");
     }

@@ -12,18 +12,19 @@
 /// text it is given in its terminal-safe form, so bytes from file names or
 /// comments never reach a terminal as control sequences.
 ///
-/// Placed messages. The program keeps a remembered cursor (RunState's xpos
-/// and ypos, (0, 0) until first stored, which gotoxy ignores). A progress or
-/// result line is placed: gotoxy to the remembered cursor, print, then
-/// store wherex and wherey as the new remembered cursor (store_cursor). An
-/// error line is printed wherever the cursor stands and stores nothing, so
-/// the next placed message writes over it from the stored place. The
-/// progress spinner of a long copy prints one character at the remembered
-/// cursor each time and stores nothing, so it turns in place; every line
-/// that can follow it begins with a blank and a newline (" \nCreating ..."),
-/// and the blank covers the spinner's last character before the line moves
-/// on. On the plain stream gotoxy does nothing and the spinner is left out,
-/// so the messages simply follow each other.
+/// Placed messages. The program keeps a remembered cursor (RunState's
+/// remembered_x and remembered_y, (0, 0) until first stored, which move_cursor
+/// ignores). A progress or result line is placed: move_cursor to the remembered
+/// cursor, print, then store cursor_column and cursor_row as the new remembered
+/// cursor (store_cursor). An error line is printed wherever the cursor stands
+/// and stores nothing, so the next placed message writes over it from the
+/// stored place. The progress spinner of a long copy prints one character at
+/// the remembered cursor each time and stores nothing, so it turns in place;
+/// every line that can follow it begins with a blank and a newline ("
+/// \nCreating
+/// ..."), and the blank covers the spinner's last character before the line
+/// moves on. On the plain stream move_cursor does nothing and the spinner is
+/// left out, so the messages simply follow each other.
 class Console {
  public:
   virtual ~Console() = default;
@@ -33,17 +34,18 @@ class Console {
   /// Writes text to the error output.
   virtual void print_error(std::string_view text) = 0;
   /// Moves the cursor; a position outside the screen (0 included) is ignored.
-  virtual void gotoxy(int x, int y) = 0;
-  virtual int wherex() = 0;
-  virtual int wherey() = 0;
+  virtual void move_cursor(int x, int y) = 0;
+  virtual int cursor_column() = 0;
+  virtual int cursor_row() = 0;
   /// Clears the screen and puts the cursor at (1, 1).
-  virtual void clrscr() = 0;
+  virtual void clear_screen() = 0;
   /// Waits for one key and returns its character (0 for keys without one).
-  virtual int getch() = 0;
-  /// bioskey(1): non-zero when a key is waiting, without taking it.
-  /// bioskey(0): waits for and takes the next key; low 8 bits are its
-  /// character, 27 for Esc.
-  virtual int bioskey(int command) = 0;
+  virtual int wait_for_key() = 0;
+  /// True when a key is waiting, without taking it.
+  virtual bool key_waiting() = 0;
+  /// Waits for and takes the next key; low 8 bits are its character, 27 for
+  /// Esc.
+  virtual int take_key() = 0;
   /// True for the plain stream: no cursor, no pager prompts, no spinner.
   virtual bool plain() const = 0;
   /// True when the error output shows on the same screen as the placed
@@ -67,9 +69,10 @@ class Console {
   /// continued since the screen was last cleared: the shell may have written
   /// over the screen, so the page is to be drawn again.
   static constexpr int kContinued = -2;
-  /// Waits for a key at a pager prompt and returns its character, as getch
-  /// does; returns kContinued instead, at once, after a stop and continue.
-  virtual int prompt_key() { return getch(); }
+  /// Waits for a key at a pager prompt and returns its character, as
+  /// wait_for_key does; returns kContinued instead, at once, after a stop and
+  /// continue.
+  virtual int prompt_key() { return wait_for_key(); }
   /// The progress line of --progress (console/progress_line.h), on the
   /// error output. Where progress_in_place() is true (the error output is a
   /// terminal) show_progress draws the line over the one before, without

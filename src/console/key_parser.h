@@ -8,8 +8,8 @@
 struct TerminalInput {
   enum class Kind { kKey, kCursorReport };
   Kind kind = Kind::kKey;
-  /// The key as bioskey(0) gives it: a character in the low byte, or a PC
-  /// scan code in the high byte and 0 in the low byte for keys without one.
+  /// The key as Console::take_key gives it: a character in the low byte, or a
+  /// PC scan code in the high byte and 0 in the low byte for keys without one.
   int key = 0;
   int row = 0;
   int column = 0;

@@ -21,14 +21,15 @@ class PlainConsole : public Console {
 
   void print(std::string_view text) override;
   void print_error(std::string_view text) override;
-  void gotoxy(int, int) override {}
+  void move_cursor(int, int) override {}
   /// Where the stream would stand on an 80x25 screen; only ever stored.
-  int wherex() override { return cursor_.x(); }
-  int wherey() override { return cursor_.y(); }
-  void clrscr() override {}
+  int cursor_column() override { return cursor_.x(); }
+  int cursor_row() override { return cursor_.y(); }
+  void clear_screen() override {}
   /// No key is ever typed here: Enter at once, so nothing waits.
-  int getch() override { return 13; }
-  int bioskey(int command) override { return command == 1 ? 0 : 13; }
+  int wait_for_key() override { return 13; }
+  bool key_waiting() override { return false; }
+  int take_key() override { return 13; }
   bool plain() const override { return true; }
   /// True on a dumb terminal, where both outputs show on the one screen.
   bool errors_on_screen() const override;

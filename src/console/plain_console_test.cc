@@ -43,11 +43,11 @@ TEST_F(PlainConsoleTest, WritesSafeTextWithoutAnyEscapeSequence) {
   {
     PlainConsole con(out_[1], err_[1]);
     EXPECT_TRUE(con.plain());
-    con.clrscr();
+    con.clear_screen();
     con.print("\n\nPICNOTE V1.0\n");
-    con.gotoxy(14, 24);
+    con.move_cursor(14, 24);
     con.printf("Creating %s ", "\x1b]0;title\x07name\x9b.gif");
-    con.gotoxy(1, 1);
+    con.move_cursor(1, 1);
     con.print("\r\t|\n");
   }
   const std::string got = out();
@@ -97,22 +97,22 @@ TEST_F(PlainConsoleTest, LargeOutputArrivesWholeAndInOrder) {
 
 TEST_F(PlainConsoleTest, NoKeyEverWaits) {
   PlainConsole con(out_[1], err_[1]);
-  EXPECT_EQ(con.bioskey(1), 0);
-  EXPECT_EQ(con.getch(), 13);
-  EXPECT_EQ(con.bioskey(0), 13);
+  EXPECT_FALSE(con.key_waiting());
+  EXPECT_EQ(con.wait_for_key(), 13);
+  EXPECT_EQ(con.take_key(), 13);
 }
 
 TEST_F(PlainConsoleTest, TracksPositionOfTheStream) {
   PlainConsole con(out_[1], err_[1]);
-  EXPECT_EQ(con.wherex(), 1);
-  EXPECT_EQ(con.wherey(), 1);
+  EXPECT_EQ(con.cursor_column(), 1);
+  EXPECT_EQ(con.cursor_row(), 1);
   con.print("\n\nab");
-  EXPECT_EQ(con.wherex(), 3);
-  EXPECT_EQ(con.wherey(), 3);
+  EXPECT_EQ(con.cursor_column(), 3);
+  EXPECT_EQ(con.cursor_row(), 3);
   con.print("\xc3\xa9\r");
-  EXPECT_EQ(con.wherex(), 1);
+  EXPECT_EQ(con.cursor_column(), 1);
   for (int i = 0; i < 40; ++i) con.print("\n");
-  EXPECT_EQ(con.wherey(), 25);
+  EXPECT_EQ(con.cursor_row(), 25);
 }
 
 TEST_F(PlainConsoleTest, WriteErrorDropsOutputQuietly) {

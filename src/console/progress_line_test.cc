@@ -138,12 +138,13 @@ class ProgressRecorder : public Console {
   explicit ProgressRecorder(bool in_place) : in_place_(in_place) {}
   void print(std::string_view) override {}
   void print_error(std::string_view) override {}
-  void gotoxy(int, int) override {}
-  int wherex() override { return 1; }
-  int wherey() override { return 1; }
-  void clrscr() override {}
-  int getch() override { return 13; }
-  int bioskey(int) override { return 0; }
+  void move_cursor(int, int) override {}
+  int cursor_column() override { return 1; }
+  int cursor_row() override { return 1; }
+  void clear_screen() override {}
+  int wait_for_key() override { return 13; }
+  bool key_waiting() override { return false; }
+  int take_key() override { return 0; }
   bool plain() const override { return true; }
   int rows() override { return 25; }
   int columns() override { return 80; }

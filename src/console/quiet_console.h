@@ -17,12 +17,13 @@ class QuietConsole : public Console {
 
   void print(std::string_view) override {}
   void print_error(std::string_view text) override;
-  void gotoxy(int, int) override {}
-  int wherex() override { return 1; }
-  int wherey() override { return 1; }
-  void clrscr() override {}
-  int getch() override { return 13; }
-  int bioskey(int command) override { return command == 1 ? 0 : 13; }
+  void move_cursor(int, int) override {}
+  int cursor_column() override { return 1; }
+  int cursor_row() override { return 1; }
+  void clear_screen() override {}
+  int wait_for_key() override { return 13; }
+  bool key_waiting() override { return false; }
+  int take_key() override { return 13; }
   bool plain() const override { return true; }
   /// The placed messages that name a file's problem go nowhere here, so the
   /// picnote: lines are the only word of it, on a terminal too.

@@ -43,15 +43,15 @@ TEST(QuietConsole, DropsStandardOutputAndPassesErrorsWithoutBlankLines) {
 TEST(QuietConsole, NeverWaitsAndHasNoCursor) {
   RecordingConsole inner;
   QuietConsole quiet(inner);
-  inner.gotoxy(5, 7);
-  quiet.gotoxy(20, 20);
-  quiet.clrscr();
+  inner.move_cursor(5, 7);
+  quiet.move_cursor(20, 20);
+  quiet.clear_screen();
   EXPECT_TRUE(quiet.plain());
-  EXPECT_EQ(quiet.bioskey(1), 0);
-  EXPECT_EQ(quiet.getch(), 13);
+  EXPECT_FALSE(quiet.key_waiting());
+  EXPECT_EQ(quiet.wait_for_key(), 13);
   // The wrapped screen is left where it was.
-  EXPECT_EQ(inner.wherex(), 5);
-  EXPECT_EQ(inner.wherey(), 7);
+  EXPECT_EQ(inner.cursor_column(), 5);
+  EXPECT_EQ(inner.cursor_row(), 7);
   EXPECT_EQ(quiet.rows(), inner.rows());
 }
 

@@ -48,22 +48,22 @@ void ScreenConsole::print_error(std::string_view text) {
   draw(safe);
 }
 
-void ScreenConsole::gotoxy(int x, int y) {
+void ScreenConsole::move_cursor(int x, int y) {
   settle();
   if (x < 1 || x > kColumns || y < 1 || y > kRows) return;
   x_ = x;
   y_ = y;
 }
 
-void ScreenConsole::clrscr() {
+void ScreenConsole::clear_screen() {
   settle();
   for (auto& row : cells_) row.assign(kColumns, U' ');
   x_ = 1;
   y_ = 1;
 }
 
-int ScreenConsole::getch() {
-  ++getch_calls_;
+int ScreenConsole::wait_for_key() {
+  ++wait_for_key_calls_;
   if (keys_.empty()) {
     ++missed_keys_;
     return 13;
@@ -73,11 +73,11 @@ int ScreenConsole::getch() {
   return key & 0xFF;
 }
 
-int ScreenConsole::bioskey(int command) {
-  if (command == 1) {
-    if (keys_.empty()) return 0;
-    return keys_.front() != 0 ? keys_.front() : 0x100;
-  }
+bool ScreenConsole::key_waiting() {
+  return !keys_.empty();
+}
+
+int ScreenConsole::take_key() {
   if (keys_.empty()) {
     ++missed_keys_;
     return 13;

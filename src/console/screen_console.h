@@ -10,8 +10,8 @@
 
 /// An emulated 80x25 text screen with a scripted queue of keys, for tests.
 /// Printing, newlines, wrapping at column 80, scrolling at the last row,
-/// gotoxy, wherex/wherey and clrscr behave as on a DOS text console. Error
-/// output lands on the same screen.
+/// move_cursor, cursor_column/cursor_row and clear_screen behave as on a DOS
+/// text console. Error output lands on the same screen.
 class ScreenConsole : public Console {
  public:
   static constexpr int kColumns = 80;
@@ -21,14 +21,15 @@ class ScreenConsole : public Console {
 
   void print(std::string_view text) override;
   void print_error(std::string_view text) override;
-  void gotoxy(int x, int y) override;
-  int wherex() override { return x_; }
-  int wherey() override { return y_; }
-  void clrscr() override;
+  void move_cursor(int x, int y) override;
+  int cursor_column() override { return x_; }
+  int cursor_row() override { return y_; }
+  void clear_screen() override;
   /// Takes the next scripted key; with none left returns 13 at once and
   /// counts the miss (a pager never hangs a test).
-  int getch() override;
-  int bioskey(int command) override;
+  int wait_for_key() override;
+  bool key_waiting() override;
+  int take_key() override;
   bool plain() const override { return false; }
   int rows() override { return kRows; }
   int columns() override { return kColumns; }
@@ -36,7 +37,7 @@ class ScreenConsole : public Console {
   /// Queues a key, as if typed now.
   void push_key(int key);
   std::size_t keys_left() const { return keys_.size(); }
-  int getch_calls() const { return getch_calls_; }
+  int wait_for_key_calls() const { return wait_for_key_calls_; }
   int missed_keys() const { return missed_keys_; }
 
   /// Row y (1-based) with its trailing blanks removed, as UTF-8.
@@ -60,7 +61,7 @@ class ScreenConsole : public Console {
   int x_ = 1;
   int y_ = 1;
   std::deque<int> keys_;
-  int getch_calls_ = 0;
+  int wait_for_key_calls_ = 0;
   int missed_keys_ = 0;
   std::string transcript_;
   SafeText filter_;

@@ -11,8 +11,8 @@ struct Cursor {
 };
 
 void expect_cursor(ScreenConsole& screen, int x, int y) {
-  EXPECT_EQ(screen.wherex(), x);
-  EXPECT_EQ(screen.wherey(), y);
+  EXPECT_EQ(screen.cursor_column(), x);
+  EXPECT_EQ(screen.cursor_row(), y);
 }
 
 TEST(ScreenConsole, PrintsAtCursorAndFollowsNewlines) {
@@ -44,7 +44,7 @@ TEST(ScreenConsole, CarriageReturnAndTab) {
   expect_cursor(screen, 3, 1);
   screen.print("\n\t1\t2");
   EXPECT_EQ(screen.line(2), "        1       2");
-  screen.gotoxy(75, 3);
+  screen.move_cursor(75, 3);
   screen.print("\tz");
   EXPECT_EQ(screen.line(4), "z");
 }
@@ -57,7 +57,7 @@ TEST(ScreenConsole, OutputPastLastRowScrolls) {
   EXPECT_EQ(screen.line(25), "");
   expect_cursor(screen, 1, 25);
 
-  screen.gotoxy(1, 25);
+  screen.move_cursor(1, 25);
   screen.print(std::string(80, 'w'));
   EXPECT_EQ(screen.line(23), "row 25");
   EXPECT_EQ(screen.line(24), std::string(80, 'w'));
@@ -70,14 +70,14 @@ TEST(ScreenConsole, GotoxyIgnoresPositionsOffScreen) {
   for (Cursor p : off_screen) {
     ScreenConsole screen;
     screen.print("ab\nc");
-    screen.gotoxy(p.x, p.y);
+    screen.move_cursor(p.x, p.y);
     screen.print("Z");
     EXPECT_EQ(screen.line(2), "cZ") << p.x << "," << p.y;
   }
   ScreenConsole screen;
-  screen.gotoxy(80, 25);
+  screen.move_cursor(80, 25);
   expect_cursor(screen, 80, 25);
-  screen.gotoxy(14, 24);
+  screen.move_cursor(14, 24);
   screen.print("<End>");
   EXPECT_EQ(screen.line(24), std::string(13, ' ') + "<End>");
   expect_cursor(screen, 19, 24);
@@ -86,7 +86,7 @@ TEST(ScreenConsole, GotoxyIgnoresPositionsOffScreen) {
 TEST(ScreenConsole, ClrscrClearsAndHomes) {
   ScreenConsole screen;
   screen.print("one\ntwo\nthree");
-  screen.clrscr();
+  screen.clear_screen();
   EXPECT_EQ(screen.screen_text(), "");
   expect_cursor(screen, 1, 1);
   screen.print("x");
@@ -113,7 +113,7 @@ TEST(ScreenConsole, MultiByteCharacterTakesOneCell) {
 TEST(ScreenConsole, HeldPartialSequenceShowsBeforeCursorMoves) {
   ScreenConsole screen;
   screen.print("a\xe2\x82");
-  screen.gotoxy(1, 3);
+  screen.move_cursor(1, 3);
   screen.print("b");
   EXPECT_EQ(screen.line(1), "a\\xe2\\x82");
   EXPECT_EQ(screen.line(3), "b");
@@ -138,28 +138,28 @@ TEST(ScreenConsole, PrintfKeepsLongTextWhole) {
 
 TEST(ScreenConsole, KeysComeInOrderAndMissesAreCounted) {
   ScreenConsole screen;
-  EXPECT_EQ(screen.bioskey(1), 0);
+  EXPECT_FALSE(screen.key_waiting());
   screen.push_key('a');
   screen.push_key(0x4800);  // Up arrow: no character.
   screen.push_key(27);
-  EXPECT_NE(screen.bioskey(1), 0);
+  EXPECT_TRUE(screen.key_waiting());
   EXPECT_EQ(screen.keys_left(), 3u);
-  EXPECT_EQ(screen.getch(), 'a');
-  EXPECT_NE(screen.bioskey(1), 0);
-  EXPECT_EQ(screen.bioskey(0) & 0xFF, 0);
-  EXPECT_EQ(screen.bioskey(0) & 0xFF, 27);
-  EXPECT_EQ(screen.bioskey(1), 0);
+  EXPECT_EQ(screen.wait_for_key(), 'a');
+  EXPECT_TRUE(screen.key_waiting());
+  EXPECT_EQ(screen.take_key() & 0xFF, 0);
+  EXPECT_EQ(screen.take_key() & 0xFF, 27);
+  EXPECT_FALSE(screen.key_waiting());
   EXPECT_EQ(screen.missed_keys(), 0);
-  EXPECT_EQ(screen.getch(), 13);
-  EXPECT_EQ(screen.getch_calls(), 2);
+  EXPECT_EQ(screen.wait_for_key(), 13);
+  EXPECT_EQ(screen.wait_for_key_calls(), 2);
   EXPECT_EQ(screen.missed_keys(), 1);
 }
 
 TEST(ScreenConsole, NulKeyStillCountsAsWaiting) {
   ScreenConsole screen;
   screen.push_key(0);
-  EXPECT_NE(screen.bioskey(1), 0);
-  EXPECT_EQ(screen.getch(), 0);
+  EXPECT_TRUE(screen.key_waiting());
+  EXPECT_EQ(screen.wait_for_key(), 0);
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ void TerminalConsole::print_error(std::string_view text) {
   if (isatty(err_fd_)) track(safe);
 }
 
-void TerminalConsole::gotoxy(int x, int y) {
+void TerminalConsole::move_cursor(int x, int y) {
   update_size();
   if (x < 1 || x > columns_ || y < 1 || y > rows_) return;
   settle();
@@ -157,17 +157,17 @@ void TerminalConsole::gotoxy(int x, int y) {
   anchored_ = true;
 }
 
-int TerminalConsole::wherex() {
+int TerminalConsole::cursor_column() {
   learn_position();
   return cursor_.x();
 }
 
-int TerminalConsole::wherey() {
+int TerminalConsole::cursor_row() {
   learn_position();
   return cursor_.y();
 }
 
-void TerminalConsole::clrscr() {
+void TerminalConsole::clear_screen() {
   settle();
   update_size();
   emit("\x1b[H\x1b[2J");
@@ -189,22 +189,23 @@ bool TerminalConsole::continued_since_cleared() {
          !(in_fd_ >= 0 && in_background(in_fd_));
 }
 
-int TerminalConsole::getch() {
+int TerminalConsole::wait_for_key() {
   int key = next_key();
   return key == kNoKey ? 13 : key & 0xFF;
 }
 
-int TerminalConsole::bioskey(int command) {
-  if (command != 1) {
-    int key = next_key();
-    return key == kNoKey ? 13 : key;
-  }
+int TerminalConsole::take_key() {
+  int key = next_key();
+  return key == kNoKey ? 13 : key;
+}
+
+bool TerminalConsole::key_waiting() {
   settle();
   flush_output();
   if (keys_.empty() && !parser_.pending()) read_input(0);
-  if (!keys_.empty()) return keys_.front() != 0 ? keys_.front() : 0x0300;
+  if (!keys_.empty()) return true;
   // A sequence has begun: some key is there, whichever it turns out to be.
-  return parser_.pending() ? KeyParser::kOther : 0;
+  return parser_.pending();
 }
 
 void TerminalConsole::flush() {

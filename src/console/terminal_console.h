@@ -31,18 +31,19 @@ class TerminalConsole : public Console {
 
   void print(std::string_view text) override;
   void print_error(std::string_view text) override;
-  void gotoxy(int x, int y) override;
-  int wherex() override;
-  int wherey() override;
-  void clrscr() override;
-  int getch() override;
-  int bioskey(int command) override;
+  void move_cursor(int x, int y) override;
+  int cursor_column() override;
+  int cursor_row() override;
+  void clear_screen() override;
+  int wait_for_key() override;
+  bool key_waiting() override;
+  int take_key() override;
   bool plain() const override { return false; }
   bool errors_on_screen() const override;
   bool fits_pages_to_screen() const override { return true; }
   /// kContinued when the program was continued after a stop since the
-  /// last clrscr, while it is in the terminal's foreground (a job continued
-  /// in the background draws nothing; it stops at its read until fg).
+  /// last clear_screen, while it is in the terminal's foreground (a job
+  /// continued in the background draws nothing; it stops at its read until fg).
   int prompt_key() override;
   /// The terminal's size as it reports it now; 80x25 when it does not say.
   int rows() override;
@@ -90,9 +91,9 @@ class TerminalConsole : public Console {
   void take_position(int row, int column);
   /// Waits for and takes the next key; -1 when none will ever come. With
   /// until_continued, returns kContinued instead when the program is
-  /// continued after a stop, or was since the last clrscr.
+  /// continued after a stop, or was since the last clear_screen.
   int next_key(bool until_continued = false);
-  /// A continue since the last clrscr, in the foreground.
+  /// A continue since the last clear_screen, in the foreground.
   bool continued_since_cleared();
 
   int out_fd_;

@@ -67,13 +67,13 @@ class TerminalConsoleTest : public testing::Test {
 
 TEST_F(TerminalConsoleTest, WritesCursorSequencesAndSafeText) {
   TerminalConsole& con = console();
-  con.clrscr();
-  con.gotoxy(14, 24);
-  con.gotoxy(0, 0);
-  con.gotoxy(81, 1);
-  con.gotoxy(1, 26);
+  con.clear_screen();
+  con.move_cursor(14, 24);
+  con.move_cursor(0, 0);
+  con.move_cursor(81, 1);
+  con.move_cursor(1, 26);
   con.print("name\x1b]2;x\x07\xc2\x9b\n");
-  con.gotoxy(80, 25);
+  con.move_cursor(80, 25);
   con.flush();
   // The terminal's output processing turns LF into CR LF.
   EXPECT_EQ(screen_bytes(),
@@ -84,12 +84,12 @@ TEST_F(TerminalConsoleTest, OneReportAnswersWherexAndWherey) {
   TerminalConsole& con = console();
   con.print("Creating A.GIF ");
   type("\x1b[7;33R");
-  EXPECT_EQ(con.wherex(), 33);
-  EXPECT_EQ(con.wherey(), 7);
+  EXPECT_EQ(con.cursor_column(), 33);
+  EXPECT_EQ(con.cursor_row(), 7);
   EXPECT_EQ(screen_bytes(), "Creating A.GIF \x1b[6n");
-  con.gotoxy(5, 9);
-  EXPECT_EQ(con.wherex(), 5);
-  EXPECT_EQ(con.wherey(), 9);
+  con.move_cursor(5, 9);
+  EXPECT_EQ(con.cursor_column(), 5);
+  EXPECT_EQ(con.cursor_row(), 9);
   con.flush();
   EXPECT_EQ(screen_bytes(), "\x1b[9;5H") << "no query after a move";
 }
@@ -99,44 +99,44 @@ TEST_F(TerminalConsoleTest, KeysArrivingWithTheReportAreKeptInOrder) {
   con.print("x");
   type("a\x1b[A\x1b");
   type("\x1b[2;3Rb");
-  EXPECT_EQ(con.wherey(), 2);
-  EXPECT_NE(con.bioskey(1), 0);
-  EXPECT_EQ(con.bioskey(0), 'a');
-  EXPECT_EQ(con.bioskey(0), KeyParser::kUp);
-  EXPECT_EQ(con.bioskey(0), 27);
-  EXPECT_EQ(con.getch(), 'b');
-  EXPECT_EQ(con.bioskey(1), 0);
+  EXPECT_EQ(con.cursor_row(), 2);
+  EXPECT_TRUE(con.key_waiting());
+  EXPECT_EQ(con.take_key(), 'a');
+  EXPECT_EQ(con.take_key(), KeyParser::kUp);
+  EXPECT_EQ(con.take_key(), 27);
+  EXPECT_EQ(con.wait_for_key(), 'b');
+  EXPECT_FALSE(con.key_waiting());
 }
 
 TEST_F(TerminalConsoleTest, LoneEscIsEscAndArrowIsOneKey) {
   TerminalConsole& con = console();
-  EXPECT_EQ(con.bioskey(1), 0);
+  EXPECT_FALSE(con.key_waiting());
   type("\x1b[D");
-  EXPECT_NE(con.bioskey(1), 0);
-  EXPECT_EQ(con.getch(), 0);
-  EXPECT_EQ(con.bioskey(1), 0);
+  EXPECT_TRUE(con.key_waiting());
+  EXPECT_EQ(con.wait_for_key(), 0);
+  EXPECT_FALSE(con.key_waiting());
   type("\x1b");
-  EXPECT_NE(con.bioskey(1), 0);
-  EXPECT_EQ(con.bioskey(0), 27);
+  EXPECT_TRUE(con.key_waiting());
+  EXPECT_EQ(con.take_key(), 27);
   type("\r");
-  EXPECT_EQ(con.getch(), 13);
+  EXPECT_EQ(con.wait_for_key(), 13);
 }
 
 TEST_F(TerminalConsoleTest, UnansweredQueryFallsBackToTracking) {
   TerminalConsole& con = console();
-  con.gotoxy(1, 3);
+  con.move_cursor(1, 3);
   con.print("ab\tc\n\n" + std::string(85, 'w'));
-  EXPECT_EQ(con.wherex(), 6);
-  EXPECT_EQ(con.wherey(), 6);
+  EXPECT_EQ(con.cursor_column(), 6);
+  EXPECT_EQ(con.cursor_row(), 6);
   con.print("\r\xc3\xa9z");
-  EXPECT_EQ(con.wherex(), 3);
+  EXPECT_EQ(con.cursor_column(), 3);
   std::string written = screen_bytes();
   EXPECT_EQ(written.find("\x1b[6n"), written.rfind("\x1b[6n"))
       << "asks once, then stops waiting for answers";
   // A late answer is not taken for a key.
   type("\x1b[6;6R");
-  EXPECT_EQ(con.bioskey(1), 0);
-  EXPECT_EQ(con.wherex(), 3) << "nor for the position now";
+  EXPECT_FALSE(con.key_waiting());
+  EXPECT_EQ(con.cursor_column(), 3) << "nor for the position now";
 }
 
 TEST_F(TerminalConsoleTest, KeyModeForTheRunAndRestoredAfter) {
@@ -176,8 +176,8 @@ TEST_F(TerminalConsoleTest, SizeFollowsTheTerminalAsItIsResized) {
   EXPECT_EQ(console().rows(), 15);
   EXPECT_EQ(console().columns(), 60);
   // The last row of the new size is in reach of the cursor, one further not.
-  console().gotoxy(60, 15);
-  console().gotoxy(61, 15);
+  console().move_cursor(60, 15);
+  console().move_cursor(61, 15);
   console().flush();
   EXPECT_EQ(screen_bytes(), "\x1b[15;60H");
 }
@@ -186,12 +186,12 @@ TEST_F(TerminalConsoleTest, ProgressIsDrawnRightOfTheCursorAndErased) {
   // Error output on the same terminal, as on a shell's screen.
   TerminalConsole con(slave_, slave_, slave_);
   EXPECT_TRUE(con.progress_in_place());
-  con.clrscr();
-  con.gotoxy(1, 3);
+  con.clear_screen();
+  con.move_cursor(1, 3);
   con.print("Creating a.gif");
   con.show_progress("picnote: a.gif 1.0 MiB of 2.0 MiB");
   // The spinner at the remembered cursor leaves the line standing.
-  con.gotoxy(15, 3);
+  con.move_cursor(15, 3);
   con.print("|");
   con.flush();
   EXPECT_EQ(screen_bytes(),
@@ -208,15 +208,15 @@ TEST_F(TerminalConsoleTest, ProgressIsDrawnRightOfTheCursorAndErased) {
             "7\x1b[3;16H\x1b[K\x1b"
             "8 \r\nDone.\r\n");
   // Too little room right of the cursor: not drawn.
-  con.gotoxy(60, 10);
+  con.move_cursor(60, 10);
   con.show_progress("picnote: 1/2 files");
   con.flush();
   EXPECT_EQ(screen_bytes(), "\x1b[10;60H");
   // Nothing stands beside a page while it waits for a key.
-  con.gotoxy(1, 12);
+  con.move_cursor(1, 12);
   con.show_progress("picnote: 1/2 files");
   type("x");
-  EXPECT_EQ(con.getch(), 'x');
+  EXPECT_EQ(con.wait_for_key(), 'x');
   EXPECT_EQ(screen_bytes(),
             "\x1b[12;1H\x1b"
             "7\x1b[12;2Hpicnote: 1/2 files\x1b[K\x1b"

@@ -35,11 +35,12 @@ namespace fuzz {
 /// and a letter in turn, and no key is ever waiting between files.
 class EndlessKeysScreen : public ScreenConsole {
  public:
-  int getch() override {
+  int wait_for_key() override {
     static constexpr int kKeys[] = {13, 27, 'x'};
     return kKeys[next_++ % 3];
   }
-  int bioskey(int command) override { return command == 1 ? 0 : 13; }
+  bool key_waiting() override { return false; }
+  int take_key() override { return 13; }
 
  private:
   unsigned next_ = 0;

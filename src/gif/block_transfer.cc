@@ -17,8 +17,9 @@ constexpr int kSubBlocksPerSpin = 30;
 void turn_spinner(RunState& rs) {
   if (rs.con.plain()) return;
   rs.goto_remembered();
-  rs.con.printf("%c", kSpinner[rs.spinpos]);
-  rs.spinpos = static_cast<std::int16_t>((rs.spinpos + 1) % kSpinnerSteps);
+  rs.con.printf("%c", kSpinner[rs.spinner_step]);
+  rs.spinner_step =
+      static_cast<std::int16_t>((rs.spinner_step + 1) % kSpinnerSteps);
 }
 
 void disk_full(RunState& rs) {
@@ -29,7 +30,7 @@ void disk_full(RunState& rs) {
 }
 
 bool read_source_byte(RunState& rs) {
-  return rs.disk.read(rs.shandle, rs.bytebuf, 1) == 1;
+  return rs.disk.read(rs.shandle, rs.transfer_buffer, 1) == 1;
 }
 
 long read_source_full(RunState& rs, void* buffer, std::size_t count) {
@@ -41,16 +42,16 @@ long read_source_full(RunState& rs, void* buffer, std::size_t count) {
 
 bool read_walk_byte(RunState& rs, std::uint16_t& target) {
   if (!read_source_byte(rs)) {
-    rs._eof = 1;
+    rs.source_ended = true;
     return false;
   }
-  target = rs.bytebuf[0];
+  target = rs.transfer_buffer[0];
   return true;
 }
 
 Handle open_source(RunState& rs) {
-  return rs.stdin_source != 0 ? rs.disk.open_standard_input()
-                              : rs.disk.open_read(rs.source_file.name());
+  return rs.stdin_source ? rs.disk.open_standard_input()
+                         : rs.disk.open_read(rs.source_file.name());
 }
 
 void close_source(RunState& rs) {
@@ -92,7 +93,7 @@ void count_sub_block(RunState& rs, int& loop_cnt) {
   }
 }
 
-/// The create command's transfer by reads through bytebuf, from the
+/// The create command's transfer by reads through transfer_buffer, from the
 /// sub-block of size bytecount on; read_failed when the source just failed
 /// where that sub-block starts. It takes over where the source ends or fails
 /// inside the chain, so that what comes of a short or failed read stays as
@@ -100,8 +101,8 @@ void count_sub_block(RunState& rs, int& loop_cnt) {
 void transfer_by_reads(RunState& rs, std::int16_t bytecount, int loop_cnt,
                        bool read_failed) {
   std::int32_t numbytes = 0;
-  std::uint8_t* fill = rs.bytebuf;
-  while (bytecount != 0 && rs._eof == 0) {
+  std::uint8_t* fill = rs.transfer_buffer;
+  while (bytecount != 0 && !rs.source_ended) {
     // The sub-block and the size byte behind it come in one read; the
     // bytes, the flushes and the end of the source are as with two.
     const auto wanted = static_cast<std::size_t>(bytecount);
@@ -109,7 +110,7 @@ void transfer_by_reads(RunState& rs, std::int16_t bytecount, int loop_cnt,
         read_failed ? -1 : rs.disk.read(rs.shandle, fill, wanted + 1);
     read_failed = false;
     if (got < 0) {
-      rs._eof = 1;
+      rs.source_ended = true;
       // The size byte is still read after a failed data read.
       if (rs.disk.read(rs.shandle, fill, 1) == 1) {
         ++fill;
@@ -121,10 +122,10 @@ void transfer_by_reads(RunState& rs, std::int16_t bytecount, int loop_cnt,
       fill += data;
       numbytes += data;
       if (numbytes > kBufMax) {
-        write_dest(rs, rs.bytebuf, static_cast<std::size_t>(numbytes));
+        write_dest(rs, rs.transfer_buffer, static_cast<std::size_t>(numbytes));
         // The size byte starts the buffer anew.
-        if (has_size) rs.bytebuf[0] = *fill;
-        fill = rs.bytebuf;
+        if (has_size) rs.transfer_buffer[0] = *fill;
+        fill = rs.transfer_buffer;
         numbytes = 0;
       }
       if (has_size) {
@@ -132,14 +133,14 @@ void transfer_by_reads(RunState& rs, std::int16_t bytecount, int loop_cnt,
         ++fill;
         ++numbytes;
       } else {
-        rs._eof = 1;
+        rs.source_ended = true;
       }
     }
     count_sub_block(rs, loop_cnt);
     if (got > 0) count_progress_bytes(rs, static_cast<std::size_t>(got));
   }
   if (numbytes != 0) {
-    write_dest(rs, rs.bytebuf, static_cast<std::size_t>(numbytes));
+    write_dest(rs, rs.transfer_buffer, static_cast<std::size_t>(numbytes));
   }
 }
 
@@ -213,68 +214,68 @@ void copy_chain_in_place(RunState& rs, std::int16_t bytecount) {
 }  // namespace
 
 void move_rest_of_chain(RunState& rs, bool copy) {
-  const auto bytecount = static_cast<std::int16_t>(rs.blockid);
-  rs._eof = 0;
+  const auto bytecount = static_cast<std::int16_t>(rs.block_byte);
+  rs.source_ended = false;
   if (copy)
     copy_chain_in_place(rs, bytecount);
   else if (!pass_chain(rs, bytecount, true))
-    rs._eof = 1;
+    rs.source_ended = true;
 }
 
 void move_chain(RunState& rs, bool copy) {
-  if (!read_walk_byte(rs, rs.blockid)) return;
-  if (copy) write_dest_byte(rs, rs.blockid);
+  if (!read_walk_byte(rs, rs.block_byte)) return;
+  if (copy) write_dest_byte(rs, rs.block_byte);
   move_rest_of_chain(rs, copy);
 }
 
 void bypass_comments(RunState& rs) {
   if (!read_source_byte(rs)) return;
-  pass_chain(rs, rs.bytebuf[0], false);
+  pass_chain(rs, rs.transfer_buffer[0], false);
 }
 
 LocalTable local_table(std::uint8_t packed) {
   LocalTable table;
-  table.l_colrflag = packed & kColourTableFlag;
-  table.l_colrsize = colour_entries(packed);
-  table.l_tblsize = 3 * static_cast<std::int32_t>(table.l_colrsize);
+  table.local_table_flag = packed & kColourTableFlag;
+  table.local_colors = colour_entries(packed);
+  table.local_table_bytes = 3 * static_cast<std::int32_t>(table.local_colors);
   return table;
 }
 
 std::uint8_t move_image_descriptor(RunState& rs, bool copy) {
-  read_source_full(rs, rs.bytebuf, kImagePositionSize);
-  if (copy) write_dest(rs, rs.bytebuf, kImagePositionSize);
+  read_source_full(rs, rs.transfer_buffer, kImagePositionSize);
+  if (copy) write_dest(rs, rs.transfer_buffer, kImagePositionSize);
 
-  read_source_full(rs, rs.bytebuf, 1);
-  if (copy) write_dest(rs, rs.bytebuf, 1);
-  const std::uint8_t packed = rs.bytebuf[0];
-  rs.interlaced = (packed & kInterlaceFlag) ? 1 : 0;
+  read_source_full(rs, rs.transfer_buffer, 1);
+  if (copy) write_dest(rs, rs.transfer_buffer, 1);
+  const std::uint8_t packed = rs.transfer_buffer[0];
+  rs.interlaced = (packed & kInterlaceFlag) != 0;
   const LocalTable table = local_table(packed);
-  if (table.l_colrflag == kColourTableFlag) {
-    const auto size = static_cast<std::size_t>(table.l_tblsize);
-    read_source_full(rs, rs.bytebuf, size);
-    if (copy) write_dest(rs, rs.bytebuf, size);
+  if (table.local_table_flag == kColourTableFlag) {
+    const auto size = static_cast<std::size_t>(table.local_table_bytes);
+    read_source_full(rs, rs.transfer_buffer, size);
+    if (copy) write_dest(rs, rs.transfer_buffer, size);
   }
 
-  read_source_full(rs, rs.bytebuf, 1);
-  if (copy) write_dest(rs, rs.bytebuf, 1);
+  read_source_full(rs, rs.transfer_buffer, 1);
+  if (copy) write_dest(rs, rs.transfer_buffer, 1);
   return packed;
 }
 
 BlockTransfer::BlockTransfer(RunState& rs) : rs_(rs) {
-  rs_._eof = 0;
+  rs_.source_ended = false;
 }
 
 long BlockTransfer::read_header(std::uint8_t*& header) {
-  header = rs_.bytebuf;
+  header = rs_.transfer_buffer;
   return ::read_header(rs_);
 }
 
 void BlockTransfer::move_global_table(std::uint8_t packed, bool copy) {
   take_global_table_size(rs_, packed);
-  if (rs_.g_colrflag != kColourTableFlag) return;
-  const auto size = static_cast<std::size_t>(rs_.g_tblsize);
-  read_source_full(rs_, rs_.bytebuf, size);
-  if (copy) write_dest(rs_, rs_.bytebuf, size);
+  if (rs_.global_table_flag != kColourTableFlag) return;
+  const auto size = static_cast<std::size_t>(rs_.global_table_bytes);
+  read_source_full(rs_, rs_.transfer_buffer, size);
+  if (copy) write_dest(rs_, rs_.transfer_buffer, size);
 }
 
 bool BlockTransfer::read_byte(std::uint8_t& byte) {
@@ -285,7 +286,7 @@ bool BlockTransfer::read_byte(std::uint8_t& byte) {
 }
 
 bool BlockTransfer::ended() const {
-  return rs_._eof != 0;
+  return rs_.source_ended;
 }
 
 void BlockTransfer::write(const std::uint8_t* bytes, std::size_t count) {
@@ -293,9 +294,9 @@ void BlockTransfer::write(const std::uint8_t* bytes, std::size_t count) {
 }
 
 std::uint8_t BlockTransfer::move_image_descriptor(bool copy) {
-  const std::uint16_t interlaced_before = rs_.interlaced;
+  const bool interlaced_before = rs_.interlaced;
   const std::uint8_t packed = ::move_image_descriptor(rs_, copy);
-  rs_.interlaced |= interlaced_before;
+  rs_.interlaced = rs_.interlaced || interlaced_before;
   return packed;
 }
 
@@ -304,7 +305,7 @@ void BlockTransfer::move_chain(bool copy) {
 }
 
 void BlockTransfer::move_rest_of_chain(std::uint8_t first_size, bool copy) {
-  rs_.blockid = first_size;
+  rs_.block_byte = first_size;
   ::move_rest_of_chain(rs_, copy);
 }
 

@@ -12,28 +12,29 @@ struct RunState;
 /// plain console); chains turn it every 30 sub-blocks they move.
 void turn_spinner(RunState& rs);
 
-/// Moves the rest of a sub-block chain whose first size byte is in blockid:
+/// Moves the rest of a sub-block chain whose first size byte is in block_byte:
 /// with copy, written to the destination straight from the read-ahead;
-/// otherwise stepped over there. Turns the spinner; sets _eof at the end of
-/// the source.
+/// otherwise stepped over there. Turns the spinner; sets source_ended at the
+/// end of the source.
 void move_rest_of_chain(RunState& rs, bool copy);
 
 /// Moves a whole sub-block chain from its first size byte on, as
-/// move_rest_of_chain does; sets _eof when the source ends before that byte.
+/// move_rest_of_chain does; sets source_ended when the source ends before that
+/// byte.
 void move_chain(RunState& rs, bool copy);
 
 /// Skips a whole sub-block chain of the source, writing nothing. It leaves
-/// _eof and the spinner alone: the walk's next read finds an end, and a
+/// source_ended and the spinner alone: the walk's next read finds an end, and a
 /// dropped comment is no progress to show.
 void bypass_comments(RunState& rs);
 
 /// What an image descriptor's packed byte says of its local colour table:
-/// l_colrflag is 0x80 when there is one, l_colrsize its colours and
-/// l_tblsize its bytes.
+/// local_table_flag is 0x80 when there is one, local_colors its colours and
+/// local_table_bytes its bytes.
 struct LocalTable {
-  std::uint16_t l_colrflag = 0;
-  std::uint16_t l_colrsize = 0;
-  std::int32_t l_tblsize = 0;
+  std::uint16_t local_table_flag = 0;
+  std::uint16_t local_colors = 0;
+  std::int32_t local_table_bytes = 0;
 };
 LocalTable local_table(std::uint8_t packed);
 
@@ -42,7 +43,7 @@ LocalTable local_table(std::uint8_t packed);
 /// interlaced from the packed byte, which it returns.
 std::uint8_t move_image_descriptor(RunState& rs, bool copy);
 
-/// Reads one byte of the source into bytebuf[0]; false when none came.
+/// Reads one byte of the source into transfer_buffer[0]; false when none came.
 bool read_source_byte(RunState& rs);
 
 /// Reads count bytes of the source into buffer, filling what the source did
@@ -50,8 +51,8 @@ bool read_source_byte(RunState& rs);
 long read_source_full(RunState& rs, void* buffer, std::size_t count);
 
 /// A single-byte read where the walk expects an introducer, a label or a
-/// first size byte; at the end of the source sets _eof and leaves target as
-/// it was.
+/// first size byte; at the end of the source sets source_ended and leaves
+/// target as it was.
 bool read_walk_byte(RunState& rs, std::uint16_t& target);
 
 /// Opens the source: source_file, or standard input for "-". -1 on failure.
@@ -71,9 +72,9 @@ void write_dest(RunState& rs, const void* buffer, std::size_t count);
 void write_dest_byte(RunState& rs, unsigned value);
 
 /// The commands' reader for the walk (gif/gif_walk.h): the open source
-/// (shandle) read through bytebuf, chains stepped over in the read-ahead or
-/// copied from it to the destination (dhandle), the spinner turned on the
-/// way. The end of the source is _eof.
+/// (shandle) read through transfer_buffer, chains stepped over in the
+/// read-ahead or copied from it to the destination (dhandle), the spinner
+/// turned on the way. The end of the source is source_ended.
 class BlockTransfer final : public GifReader {
  public:
   explicit BlockTransfer(RunState& rs);

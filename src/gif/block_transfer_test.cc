@@ -77,9 +77,10 @@ class RecordingDisk : public ForwardingDisk {
 class TransferTest : public testing::Test {
  protected:
   TransferTest() {
-    rs.bytebuf = static_cast<std::uint8_t*>(std::malloc(kByteBufferSize));
+    rs.transfer_buffer =
+        static_cast<std::uint8_t*>(std::malloc(kByteBufferSize));
     rs.comment = static_cast<char*>(std::malloc(kCommentBufferSize));
-    rs.scomment = static_cast<char*>(std::malloc(kCommentBufferSize));
+    rs.folded_search_text = static_cast<char*>(std::malloc(kCommentBufferSize));
   }
   ~TransferTest() override {
     if (rs.shandle != -1) disk.close(rs.shandle);
@@ -100,7 +101,7 @@ class TransferTest : public testing::Test {
   /// from the chain, the rest stays in the source.
   void open_chain(const Bytes& chain, const Bytes& after = {},
                   bool create = true) {
-    rs.blockid = chain.front();
+    rs.block_byte = chain.front();
     Bytes rest(chain.begin() + 1, chain.end());
     rest.insert(rest.end(), after.begin(), after.end());
     open(rest, create);
@@ -142,8 +143,8 @@ TEST_F(TransferTest, FailedReadMidChainKeepsWhatCameBefore) {
   Bytes chain = chain_of(sizes_reaching(76));
   open_chain(chain);
   disk.fail_read_at(49741);
-  move_rest_of_chain(rs, rs.commfunc == kCreate);
-  EXPECT_EQ(rs._eof, 1);
+  move_rest_of_chain(rs, rs.command == Command::kCreate);
+  EXPECT_EQ(rs.source_ended, 1);
   // What came, and the size-byte read that follows the failed one.
   EXPECT_EQ(hex(written()),
             hex(Bytes(chain.begin() + 1, chain.begin() + 1 + 49742)));
@@ -165,9 +166,9 @@ TEST_F(TransferTest, ShortChains) {
     disk.writes.clear();
     // A marker behind a complete chain shows where the transfer stopped.
     open_chain(c.chain, c.eof ? Bytes{} : Bytes{0x3B});
-    move_rest_of_chain(rs, rs.commfunc == kCreate);
+    move_rest_of_chain(rs, rs.command == Command::kCreate);
     EXPECT_EQ(disk.writes, c.writes) << c.name;
-    EXPECT_EQ(rs._eof, c.eof) << c.name;
+    EXPECT_EQ(rs.source_ended, c.eof) << c.name;
     EXPECT_EQ(written(), Bytes(c.chain.begin() + 1, c.chain.end())) << c.name;
     if (c.eof == 0) {
       EXPECT_EQ(next_source_byte(), 0x3B) << c.name;
@@ -177,11 +178,11 @@ TEST_F(TransferTest, ShortChains) {
 }
 
 TEST_F(TransferTest, OtherCommandsReadLongChainsAndWriteNothing) {
-  rs.commfunc = kFind;
+  rs.command = Command::kFind;
   open_chain(chain_of(std::vector<int>(400, 255)), {0x3B}, false);
-  move_rest_of_chain(rs, rs.commfunc == kCreate);
+  move_rest_of_chain(rs, rs.command == Command::kCreate);
   EXPECT_TRUE(disk.writes.empty());
-  EXPECT_EQ(rs._eof, 0);
+  EXPECT_EQ(rs.source_ended, 0);
   EXPECT_EQ(next_source_byte(), 0x3B);
 }
 
@@ -195,31 +196,33 @@ TEST_F(TransferTest, ChainsLongerThanTheReadBufferWhole) {
   const struct {
     const char* name;
     std::vector<int> sizes;
-    int command;
+    Command command;
     std::size_t view_size;
   } cases[] = {
-      {"full sub-blocks, create", std::vector<int>(4300, 255), kCreate, kWhole},
-      {"full sub-blocks, find", std::vector<int>(4300, 255), kFind, kWhole},
-      {"every length, create", cycling, kCreate, kWhole},
-      {"every length, info", cycling, kInfo, kWhole},
-      {"every length, create, views as wanted", cycling, kCreate, 0},
-      {"every length, find, views of 3", cycling, kFind, 3},
-      {"every length, info, views of 1", cycling, kInfo, 1},
+      {"full sub-blocks, create", std::vector<int>(4300, 255), Command::kCreate,
+       kWhole},
+      {"full sub-blocks, find", std::vector<int>(4300, 255), Command::kFind,
+       kWhole},
+      {"every length, create", cycling, Command::kCreate, kWhole},
+      {"every length, info", cycling, Command::kInfo, kWhole},
+      {"every length, create, views as wanted", cycling, Command::kCreate, 0},
+      {"every length, find, views of 3", cycling, Command::kFind, 3},
+      {"every length, info, views of 1", cycling, Command::kInfo, 1},
   };
   for (const auto& c : cases) {
     disk.writes.clear();
     disk.view_size = c.view_size;
     const std::size_t drawn = screen.transcript().size();
-    rs.commfunc = c.command;
+    rs.command = c.command;
     const Bytes chain = chain_of(c.sizes);
     ASSERT_GT(chain.size(), RealDisk::kReadBufferSize) << c.name;
-    open_chain(chain, {0x3B}, c.command == kCreate);
-    move_rest_of_chain(rs, rs.commfunc == kCreate);
-    EXPECT_EQ(rs._eof, 0) << c.name;
+    open_chain(chain, {0x3B}, c.command == Command::kCreate);
+    move_rest_of_chain(rs, rs.command == Command::kCreate);
+    EXPECT_EQ(rs.source_ended, 0) << c.name;
     EXPECT_EQ(next_source_byte(), 0x3B) << c.name;
     EXPECT_EQ(screen.transcript().size() - drawn, c.sizes.size() / 30)
         << c.name;
-    if (c.command == kCreate) {
+    if (c.command == Command::kCreate) {
       // The sub-blocks go out straight from the read-ahead, one write for
       // all it holds: a few writes for the whole chain when the disk shows
       // its read-ahead whole, one per sub-block when it shows no more than
@@ -238,8 +241,8 @@ TEST_F(TransferTest, ChainsLongerThanTheReadBufferWhole) {
 }
 
 TEST_F(TransferTest, SpinnerTurnsOncePer30SubBlocksInPlace) {
-  rs.xpos = 10;
-  rs.ypos = 5;
+  rs.remembered_x = 10;
+  rs.remembered_y = 5;
   struct {
     int sub_blocks;
     const char* drawn_so_far;
@@ -250,12 +253,12 @@ TEST_F(TransferTest, SpinnerTurnsOncePer30SubBlocksInPlace) {
   };
   for (const auto& step : steps) {
     open_chain(chain_of(std::vector<int>(step.sub_blocks, 1)));
-    move_rest_of_chain(rs, rs.commfunc == kCreate);
+    move_rest_of_chain(rs, rs.command == Command::kCreate);
     EXPECT_EQ(screen.transcript(), step.drawn_so_far) << step.sub_blocks;
     const std::string row = *step.shown ? std::string(9, ' ') + step.shown : "";
     EXPECT_EQ(screen.line(5), row) << step.sub_blocks;
-    EXPECT_EQ(rs.xpos, 10);
-    EXPECT_EQ(rs.ypos, 5);
+    EXPECT_EQ(rs.remembered_x, 10);
+    EXPECT_EQ(rs.remembered_y, 5);
     disk.close(rs.shandle);
     disk.close(rs.dhandle);
     rs.dhandle = -1;
@@ -315,11 +318,11 @@ TEST_F(TransferTest, BypassSkipsAChainAndWritesNothing) {
   };
   for (const auto& c : cases) {
     disk.writes.clear();
-    rs._eof = 0;
+    rs.source_ended = false;
     open(c.source);
     bypass_comments(rs);
     EXPECT_EQ(next_source_byte(), c.next) << c.name;
-    EXPECT_EQ(rs._eof, 0) << c.name;
+    EXPECT_EQ(rs.source_ended, 0) << c.name;
     EXPECT_TRUE(disk.writes.empty()) << c.name;
     disk.close(rs.shandle);
     disk.close(rs.dhandle);
@@ -348,10 +351,10 @@ TEST_F(TransferTest, ImageDescriptorPackedByte) {
     open(source);
     move_image_descriptor(rs, /*copy=*/true);
     const LocalTable table = local_table(c.packed);
-    EXPECT_EQ(table.l_colrflag, c.colrflag) << int(c.packed);
+    EXPECT_EQ(table.local_table_flag, c.colrflag) << int(c.packed);
     EXPECT_EQ(rs.interlaced, c.interlaced) << int(c.packed);
-    EXPECT_EQ(table.l_colrsize, c.colrsize) << int(c.packed);
-    EXPECT_EQ(table.l_tblsize, c.tblsize) << int(c.packed);
+    EXPECT_EQ(table.local_colors, c.colrsize) << int(c.packed);
+    EXPECT_EQ(table.local_table_bytes, c.tblsize) << int(c.packed);
     EXPECT_EQ(next_source_byte(), 0xAA) << int(c.packed);
     source.pop_back();
     EXPECT_EQ(hex(written()), hex(source)) << int(c.packed);

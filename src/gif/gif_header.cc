@@ -20,7 +20,7 @@ std::string_view header_text(const std::uint8_t* bytes) {
 }  // namespace
 
 long read_header(RunState& rs) {
-  const long got = read_source_full(rs, rs.bytebuf, kHeaderSize);
+  const long got = read_source_full(rs, rs.transfer_buffer, kHeaderSize);
   take_header(rs);
   return got;
 }
@@ -29,23 +29,23 @@ void report_not_gif(RunState& rs) {
   rs.con.printf(" \n%s is not recognized as GIF format.\n",
                 rs.source_file.c_str());
   rs.list_file_problem(rs.source_file.name(), "not a GIF file");
-  rs.warn_flag = 1;
+  rs.some_file_warned = true;
 }
 
 void take_header(RunState& rs) {
-  const std::uint8_t* header = rs.bytebuf;
-  rs.ftype.assign(header_text(header + kSignatureOffset));
-  rs.gifver.assign(header_text(header + kVersionOffset));
-  rs.fwidth = read_le16(header + kWidthOffset);
-  rs.fheight = read_le16(header + kHeightOffset);
-  rs.g_colrflag = header[kPackedOffset] & kColourTableFlag;
+  const std::uint8_t* header = rs.transfer_buffer;
+  rs.signature.assign(header_text(header + kSignatureOffset));
+  rs.version.assign(header_text(header + kVersionOffset));
+  rs.screen_width = read_le16(header + kWidthOffset);
+  rs.screen_height = read_le16(header + kHeightOffset);
+  rs.global_table_flag = header[kPackedOffset] & kColourTableFlag;
 }
 
 bool has_gif_signature(const RunState& rs) {
-  return equal_ignoring_case(rs.ftype.view(), "GIF");
+  return equal_ignoring_case(rs.signature.view(), "GIF");
 }
 
 void take_global_table_size(RunState& rs, std::uint8_t packed) {
-  rs.g_colrsize = colour_entries(packed);
-  rs.g_tblsize = 3 * static_cast<std::int32_t>(rs.g_colrsize);
+  rs.global_colors = colour_entries(packed);
+  rs.global_table_bytes = 3 * static_cast<std::int32_t>(rs.global_colors);
 }

@@ -33,10 +33,10 @@ constexpr std::size_t kImagePositionSize = 8;
 /// Largest data size of one sub-block.
 constexpr std::size_t kMaxSubBlock = 255;
 
-/// The transfer buffer that chains are copied through (bytebuf).
+/// The transfer buffer that chains are copied through (transfer_buffer).
 constexpr std::size_t kByteBufferSize = 50000;
-/// The fill level of bytebuf above which it is written out. It stays 260
-/// bytes short of the buffer, so that one more sub-block of up to 255 bytes
+/// The fill level of transfer_buffer above which it is written out. It stays
+/// 260 bytes short of the buffer, so that one more sub-block of up to 255 bytes
 /// and the size byte behind it always fit before the flush.
 constexpr std::int32_t kBufMax = 49740;
 static_assert(kByteBufferSize - kBufMax >= kMaxSubBlock + 1);

@@ -7,7 +7,7 @@
 #include "run/run_state.h"
 
 bool claim_output_name(RunState& rs) {
-  if (rs.stdout_dest != 0 || rs.output_name().empty()) return true;
+  if (rs.stdout_dest || rs.output_name().empty()) return true;
   const std::string_view name = rs.output_name().name();
   const std::string_view source = rs.source_file.name();
   const std::string* first = rs.written.source_of(rs.disk, name);

@@ -29,7 +29,7 @@ std::string_view kept_file_text(const RunState& rs, KeptFile kept) {
       return "was put or switched there by someone else while this run "
              "wrote it, and was kept; --overwrite replaces it";
     default:
-      return rs.commfunc == kCreate
+      return rs.command == Command::kCreate
                  ? "is no GIF file and was kept; --overwrite replaces it"
                  : "does not end in Ctrl-Z as the text files this command "
                    "writes do, and was kept; --overwrite replaces it";
@@ -40,12 +40,12 @@ std::string_view kept_file_text(const RunState& rs, KeptFile kept) {
 
 ReplaceRule output_replace_rule(RunState& rs, Handle text_handle) {
   ReplaceRule rule;
-  rule.any_file = rs.overwrite != 0 || rs.in_place != 0;
-  rule.gif_file = rs.commfunc == kCreate && !named_without_wildcard(rs);
-  rule.ctrl_z_ended = rs.commfunc == kExtract;
-  rule.claim_new_name = rs.overwrite == 0;
+  rule.any_file = rs.overwrite || rs.in_place;
+  rule.gif_file = rs.command == Command::kCreate && !named_without_wildcard(rs);
+  rule.ctrl_z_ended = rs.command == Command::kExtract;
+  rule.claim_new_name = !rs.overwrite;
   // In place the source is the file to replace, by intent.
-  rule.inputs[0] = rs.in_place != 0 ? -1 : rs.shandle;
+  rule.inputs[0] = rs.in_place ? -1 : rs.shandle;
   rule.inputs[1] = text_handle;
   return rule;
 }
@@ -53,7 +53,7 @@ ReplaceRule output_replace_rule(RunState& rs, Handle text_handle) {
 void warn_cannot_overwrite(RunState& rs) {
   rs.con.printf(" \nWARNING - Cannot overwrite %s", rs.output_name().c_str());
   rs.store_cursor();
-  rs.warn_flag = 1;
+  rs.some_file_warned = true;
 }
 
 void warn_kept_file(RunState& rs, KeptFile kept) {
@@ -78,5 +78,5 @@ void refuse_gif_text_file(RunState& rs, std::string_view name) {
       name,
       "is a GIF file, not a text file; a wildcard pattern may have been "
       "expanded by the shell (quote it: '*.gif')");
-  rs.warn_flag = 1;
+  rs.some_file_warned = true;
 }

@@ -272,7 +272,7 @@ TEST_F(CreateRun, UnstoredMessageIsOverwrittenByTheClosingOne) {
   EXPECT_EQ(screen.line(5), "Creating " + dir.at("b.gif"));
   EXPECT_EQ(screen.line(6), "Done.f file. Invalid GIF format.");
   EXPECT_EQ(screen.line(7), "");
-  EXPECT_EQ(screen.wherey(), 7);
+  EXPECT_EQ(screen.cursor_row(), 7);
 }
 
 TEST_F(CreateRun, WarningStoresTheCursor) {

@@ -295,13 +295,13 @@ TEST(Scan, MissingFileIsReportedAndMarked) {
   MemoryDir dir(disk);
   ScreenConsole screen;
   BufferedRunState rs(screen, disk);
-  rs.commfunc = kFind;
+  rs.command = Command::kFind;
   rs.source_file.assign(dir.at("gone.gif"));
   find_comments(rs);
   EXPECT_EQ(screen.transcript(), "\n\nError opening source GIF file " +
                                      dir.at("gone.gif") +
                                      ": No such file or directory\n");
-  EXPECT_EQ(rs.err_flag, 1);
+  EXPECT_EQ(rs.some_file_failed, 1);
 }
 
 }  // namespace

@@ -8,9 +8,9 @@ bool report_disk_problems(RunState& rs) {
   for (DiskProblem problem; rs.disk.take_problem(problem);) {
     rs.report_file_problem(problem.name, problem.what);
     if (problem.lost) {
-      rs.err_flag = 1;
+      rs.some_file_failed = true;
     } else {
-      rs.warn_flag = 1;
+      rs.some_file_warned = true;
     }
     reported = true;
   }

@@ -5,8 +5,8 @@ struct RunState;
 /// Reports each problem the disk kept about a file (an attribute of a
 /// replaced file that could not be kept, a file that waited under --sync and
 /// could not be put in place) with its line on the error output; a file
-/// that was not written after all sets err_flag, the others warn_flag. True
-/// when one was reported.
+/// that was not written after all sets some_file_failed, the others
+/// some_file_warned. True when one was reported.
 bool report_disk_problems(RunState& rs);
 
 /// Puts in place the written files that still wait (--sync), then reports

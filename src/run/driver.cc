@@ -27,14 +27,19 @@ constexpr const char kVersion[] = "PICNOTE V1.0";
 struct Switch {
   const char* text;
   const char* dash_text;
-  std::int16_t command;  // -1 for the help switches
+  /// Empty for the help switches.
+  std::optional<Command> command;
 };
 
 /// The switches in the order they are compared.
 constexpr Switch kSwitches[] = {
-    {"/c", "-c", kCreate}, {"/e", "-e", kExtract}, {"/d", "-d", kDisplay},
-    {"/f", "-f", kFind},   {"/h", "-h", -1},       {"/?", "-?", -1},
-    {"/i", "-i", kInfo},
+    {"/c", "-c", Command::kCreate},
+    {"/e", "-e", Command::kExtract},
+    {"/d", "-d", Command::kDisplay},
+    {"/f", "-f", Command::kFind},
+    {"/h", "-h", {}},
+    {"/?", "-?", {}},
+    {"/i", "-i", Command::kInfo},
 };
 
 /// The value of --strip that strips the colour profile too.
@@ -55,33 +60,34 @@ struct LongOption {
 constexpr LongOption kLongOptions[] = {
     {"--help", false,
      [](RunState& rs, std::string_view) {
-       rs.help = 1;
-       rs.help_notes = 1;
+       rs.help = true;
+       rs.help_notes = true;
      }},
-    {"--json", false, [](RunState& rs, std::string_view) { rs.json = 1; }},
+    {"--json", false, [](RunState& rs, std::string_view) { rs.json = true; }},
     {"--overwrite", false,
-     [](RunState& rs, std::string_view) { rs.overwrite = 1; }},
+     [](RunState& rs, std::string_view) { rs.overwrite = true; }},
     {"--in-place", false,
-     [](RunState& rs, std::string_view) { rs.in_place = 1; }},
+     [](RunState& rs, std::string_view) { rs.in_place = true; }},
     {"--comment", true,
      [](RunState& rs, std::string_view value) {
-       rs.comment_given = 1;
+       rs.comment_given = true;
        rs.comment_text.assign(value);
      }},
     {"--recursive", false,
-     [](RunState& rs, std::string_view) { rs.recursive = 1; }},
-    {"--quiet", false, [](RunState& rs, std::string_view) { rs.quiet = 1; }},
+     [](RunState& rs, std::string_view) { rs.recursive = true; }},
+    {"--quiet", false, [](RunState& rs, std::string_view) { rs.quiet = true; }},
     {"--files-from", true,
      [](RunState& rs, std::string_view value) { rs.files_from.assign(value); }},
-    {"--null", false, [](RunState& rs, std::string_view) { rs.list_null = 1; }},
-    {"--sync", false, [](RunState& rs, std::string_view) { rs.sync = 1; }},
+    {"--null", false,
+     [](RunState& rs, std::string_view) { rs.list_null = true; }},
+    {"--sync", false, [](RunState& rs, std::string_view) { rs.sync = true; }},
     {"--preserve", false,
-     [](RunState& rs, std::string_view) { rs.preserve = 1; }},
+     [](RunState& rs, std::string_view) { rs.preserve = true; }},
     {"--progress", false,
-     [](RunState& rs, std::string_view) { rs.progress = 1; }},
+     [](RunState& rs, std::string_view) { rs.progress = true; }},
     {"--charset", true,
      [](RunState& rs, std::string_view value) {
-       rs.charset_given = 1;
+       rs.charset_given = true;
        rs.charset_name.assign(value);
      }},
     {"--strip", true,
@@ -191,7 +197,7 @@ bool apply_long_option(RunState& rs, const LongWord& word) {
 /// The character set --charset names; false (after a line that lists the
 /// names taken) when it names none.
 bool settle_charset(RunState& rs) {
-  if (rs.charset_given == 0) return true;
+  if (!rs.charset_given) return true;
   if (const std::optional<Charset> charset = charset_named(rs.charset_name)) {
     rs.charset = *charset;
     return true;
@@ -222,10 +228,10 @@ const Switch* find_switch(std::string_view arg) {
 }
 
 void apply_switch(RunState& rs, const Switch& sw) {
-  if (sw.command < 0) {
-    rs.help = 1;
+  if (sw.command) {
+    rs.command = *sw.command;
   } else {
-    rs.commfunc = sw.command;
+    rs.help = true;
   }
 }
 
@@ -289,7 +295,7 @@ bool name_fits(std::string_view name, std::size_t appended) {
 
 bool fill_source(RunState& rs, std::string_view name) {
   if (name == kStandardStream) {
-    rs.stdin_source = 1;
+    rs.stdin_source = true;
     rs.source_file.assign(name);
     return true;
   }
@@ -330,10 +336,10 @@ bool take_name(RunState& rs, std::string_view name) {
   if (rs.source_file.empty() && !takes_sources_from_list(rs)) {
     return fill_source(rs, name);
   }
-  if (rs.dest_file.empty() && rs.in_place == 0) {
-    if (name == kStandardStream && rs.commfunc != kFind &&
-        rs.commfunc != kInfo) {
-      rs.stdout_dest = 1;
+  if (rs.dest_file.empty() && !rs.in_place) {
+    if (name == kStandardStream && rs.command != Command::kFind &&
+        rs.command != Command::kInfo) {
+      rs.stdout_dest = true;
     }
     return fill_slot(rs, rs.dest_file, rs.dest_parts(), name);
   }
@@ -342,18 +348,18 @@ bool take_name(RunState& rs, std::string_view name) {
 
 /// How many names each command reads: source, then destination or search
 /// string, then (create only) the text file.
-std::size_t names_read_by(std::int16_t command, bool in_place) {
+std::size_t names_read_by(Command command, bool in_place) {
   switch (command) {
-    case kCreate:
+    case Command::kCreate:
       return in_place ? 2 : 3;
-    case kDisplay:
+    case Command::kDisplay:
       return 1;
     default:
       return 2;
   }
 }
 
-const char* switch_of(std::int16_t command) {
+const char* switch_of(Command command) {
   for (const Switch& sw : kSwitches) {
     if (sw.command == command) return sw.text;
   }
@@ -365,33 +371,34 @@ const char* switch_of(std::int16_t command) {
 bool refuse_stream_misuse(RunState& rs) {
   const bool text_from_stdin = rs.text_file.view() == kStandardStream;
   const char* why = nullptr;
-  if ((rs.in_place != 0 || rs.comment_given != 0) && rs.commfunc != kCreate) {
+  if ((rs.in_place || rs.comment_given) && rs.command != Command::kCreate) {
     why = "--in-place and --comment go with /c only";
-  } else if (rs.strip != MetadataStrip::kNone && rs.commfunc != kCreate) {
+  } else if (rs.strip != MetadataStrip::kNone &&
+             rs.command != Command::kCreate) {
     why = "--strip goes with /c only";
-  } else if (rs.comment_given != 0 && !rs.text_file.empty()) {
+  } else if (rs.comment_given && !rs.text_file.empty()) {
     why =
         "--comment gives the comment; a text file named as well is one "
         "too many";
-  } else if (rs.stdin_source != 0 && text_from_stdin) {
+  } else if (rs.stdin_source && text_from_stdin) {
     why = "standard input (-) can feed the source or the text file, not both";
-  } else if (rs.in_place != 0 && rs.stdin_source != 0) {
+  } else if (rs.in_place && rs.stdin_source) {
     why = "--in-place replaces files; standard input (-) is none";
-  } else if (rs.stdout_dest != 0 && rs.commfunc == kCreate &&
+  } else if (rs.stdout_dest && rs.command == Command::kCreate &&
              rs.source_has_wildcards) {
     why = "standard output (-) takes the copy of one GIF, not of a pattern";
   }
   if (!why) return false;
-  if (rs.help == 0) rs.con.eprintf("picnote: %s\n", why);
+  if (!rs.help) rs.con.eprintf("picnote: %s\n", why);
   return true;
 }
 
 /// The names the messages show for standard input and output.
 void name_standard_streams(RunState& rs) {
-  if (rs.stdin_source != 0) {
+  if (rs.stdin_source) {
     fill_slot(rs, rs.source_file, rs.source_parts(), "(stdin)");
   }
-  if (rs.stdout_dest != 0) {
+  if (rs.stdout_dest) {
     fill_slot(rs, rs.dest_file, rs.dest_parts(), kStandardOutputName);
   }
 }
@@ -400,12 +407,13 @@ void name_standard_streams(RunState& rs) {
 /// wildcards (or for the extract command's text file named after it) to
 /// take; true, after the message, when the destination needs one.
 bool refuse_nameless_destination(RunState& rs) {
-  if (rs.stdin_source == 0 || rs.stdout_dest != 0) return false;
-  if (rs.commfunc != kCreate && rs.commfunc != kExtract) return false;
+  if (!rs.stdin_source || rs.stdout_dest) return false;
+  if (rs.command != Command::kCreate && rs.command != Command::kExtract)
+    return false;
   const bool wildcards =
       (std::string(rs.dfile.view()) + std::string(rs.dext.view()))
           .find_first_of("*?") != std::string::npos;
-  if (!wildcards && !(rs.commfunc == kExtract && rs.dfile.empty())) {
+  if (!wildcards && !(rs.command == Command::kExtract && rs.dfile.empty())) {
     return false;
   }
   rs.con.eprintf(
@@ -418,7 +426,7 @@ bool refuse_nameless_destination(RunState& rs) {
 /// How many names this line's command reads from the line: the source is
 /// not among them when a list names the sources.
 std::size_t names_on_line(const RunState& rs) {
-  const std::size_t read = names_read_by(rs.commfunc, rs.in_place != 0);
+  const std::size_t read = names_read_by(rs.command, rs.in_place);
   return takes_sources_from_list(rs) ? read - 1 : read;
 }
 
@@ -434,7 +442,7 @@ void refuse_extra_names(RunState& rs,
   rs.con.eprintf(
       "picnote: too many names for %s (it reads %zu):%s; quote wildcard "
       "patterns ('*.gif') so that the shell does not expand them\n",
-      switch_of(rs.commfunc), limit, extra.c_str());
+      switch_of(rs.command), limit, extra.c_str());
 }
 
 /// The find and info commands' search string is no file name. When the
@@ -444,7 +452,8 @@ void refuse_extra_names(RunState& rs,
 /// anything is searched; true when refused.
 bool refuse_expanded_search_string(RunState& rs,
                                    const std::vector<std::string_view>& names) {
-  if (rs.commfunc != kFind && rs.commfunc != kInfo) return false;
+  if (rs.command != Command::kFind && rs.command != Command::kInfo)
+    return false;
   if (names.size() != 2 || names[0] == kStandardStream) return false;
   if (names[0].find_first_of("*?") != std::string_view::npos) return false;
   if (rs.disk.entry_kind(names[0]) != EntryKind::kRegular) return false;
@@ -454,45 +463,46 @@ bool refuse_expanded_search_string(RunState& rs,
       "picnote: the search string of %s, \"%.*s\", is a GIF file, as when "
       "the shell expands a pattern into names; quote wildcard patterns "
       "('*.gif') so that the shell does not expand them\n",
-      switch_of(rs.commfunc), size, names[1].data());
+      switch_of(rs.command), size, names[1].data());
   return true;
 }
 
 /// The usage of the command switch of a line that names no source.
 void print_command_usage(RunState& rs) {
   const char* names = "sourcefile [destfile] [textfile]";
-  switch (rs.commfunc) {
-    case kCreate:
-      if (rs.in_place != 0) names = "--in-place sourcefile [textfile]";
+  switch (rs.command) {
+    case Command::kCreate:
+      if (rs.in_place) names = "--in-place sourcefile [textfile]";
       break;
-    case kExtract:
+    case Command::kExtract:
       names = "sourcefile [destfile]";
       break;
-    case kDisplay:
+    case Command::kDisplay:
       names = "sourcefile";
       break;
-    case kFind:
+    case Command::kFind:
       names = "sourcefile searchstring";
       break;
     default:
       names = "sourcefile [searchstring]";
       break;
   }
-  rs.con.eprintf("Usage: picnote %s %s\n", switch_of(rs.commfunc), names);
+  rs.con.eprintf("Usage: picnote %s %s\n", switch_of(rs.command), names);
 }
 
 /// A destination that is a directory, or ends with a separator, holds each
 /// file under its own name: "dir/*.*" for the create command and "dir/"
 /// (the source's name with ".TXT") for the extract command.
 bool settle_directory_destination(RunState& rs) {
-  if (rs.commfunc != kCreate && rs.commfunc != kExtract) return true;
-  if (rs.dest_file.empty() || rs.stdout_dest != 0) return true;
+  if (rs.command != Command::kCreate && rs.command != Command::kExtract)
+    return true;
+  if (rs.dest_file.empty() || rs.stdout_dest) return true;
   std::string name(rs.dest_file.view());
   if (name.back() != '/' && name.back() != '\\') {
     if (rs.disk.entry_kind(name) != EntryKind::kDirectory) return true;
     name += '/';
   }
-  if (rs.commfunc == kCreate) name += "*.*";
+  if (rs.command == Command::kCreate) name += "*.*";
   return fill_slot(rs, rs.dest_file, rs.dest_parts(), name);
 }
 
@@ -566,16 +576,16 @@ bool allocate_buffers(RunState& rs, Allocate allocate) {
   rs.comment = static_cast<char*>(allocate(kCommentBufferSize));
   if (rs.comment) rs.comment[0] = '\0';
   if (rs.comment)
-    rs.scomment = static_cast<char*>(allocate(kCommentBufferSize));
-  if (rs.scomment) rs.scomment[0] = '\0';
-  if (rs.scomment)
-    rs.bytebuf = static_cast<std::uint8_t*>(allocate(kByteBufferSize));
-  if (rs.bytebuf) return true;
+    rs.folded_search_text = static_cast<char*>(allocate(kCommentBufferSize));
+  if (rs.folded_search_text) rs.folded_search_text[0] = '\0';
+  if (rs.folded_search_text)
+    rs.transfer_buffer = static_cast<std::uint8_t*>(allocate(kByteBufferSize));
+  if (rs.transfer_buffer) return true;
   static constexpr char kShortage[] =
       "Not enough memory to allocate buffer space.\n";
   // A quiet run says nothing on standard output; a shortage still has to be
   // told.
-  if (rs.quiet != 0) {
+  if (rs.quiet) {
     rs.con.print_error(kShortage);
   } else {
     rs.con.print(kShortage);
@@ -586,7 +596,7 @@ bool allocate_buffers(RunState& rs, Allocate allocate) {
 void run_create_frame(RunState& rs) {
   do_files(rs);
   finish_disk_writes(rs);
-  if (rs.err_flag == 0) {
+  if (!rs.some_file_failed) {
     rs.goto_remembered();
     rs.con.print(" \nDone.\n");
   }
@@ -596,7 +606,7 @@ void run_display_frame(RunState& rs) {
   rs.store_cursor();
   do_files(rs);
   finish_disk_writes(rs);
-  if (rs.err_flag == 0) {
+  if (!rs.some_file_failed) {
     rs.goto_remembered();
     rs.con.print("Done.\n");
   }
@@ -620,12 +630,12 @@ void run_search_frame(RunState& rs) {
 }
 
 void run_frame(RunState& rs) {
-  switch (rs.commfunc) {
-    case kCreate:
-    case kExtract:
+  switch (rs.command) {
+    case Command::kCreate:
+    case Command::kExtract:
       run_create_frame(rs);
       break;
-    case kDisplay:
+    case Command::kDisplay:
       run_display_frame(rs);
       break;
     default:
@@ -647,20 +657,20 @@ bool line_holds(int argc, const char* const* argv, const char* option) {
 /// A search (find, info with a search string) ends as grep does: 0 when
 /// some file was found, 1 when none was, 2 when any file drew an error.
 bool is_search(const RunState& rs) {
-  return rs.commfunc == kFind ||
-         (rs.commfunc == kInfo && !rs.search_text.empty());
+  return rs.command == Command::kFind ||
+         (rs.command == Command::kInfo && !rs.search_text.empty());
 }
 
 /// The exit status of a run that went to its end.
 int run_status(const RunState& rs) {
-  if (rs.err_flag || rs.warn_flag) return 2;
+  if (rs.some_file_failed || rs.some_file_warned) return 2;
   if (is_search(rs) && rs.foundcount == 0) return 1;
   return 0;
 }
 
 /// The run under --json: records, and nothing else, on standard output.
 int run_records(RunState& rs) {
-  if (rs.commfunc != kFind && rs.commfunc != kInfo) {
+  if (rs.command != Command::kFind && rs.command != Command::kInfo) {
     rs.con.eprintf("picnote: --json works with /i and /f only\n");
     return 2;
   }
@@ -678,11 +688,11 @@ int run(RunState& rs, int argc, const char* const* argv, Allocate allocate) {
   const bool line_taken = check_args(rs, argc, argv);
   // For a search 1 means "not found"; a shortage is an error there.
   if (!allocate_buffers(rs, allocate)) return is_search(rs) ? 2 : 1;
-  if (rs.help == 1 || argc <= 1) {
+  if (rs.help || argc <= 1) {
     help_screen(rs);
     return 0;
   }
-  rs.disk.set_write_settings({rs.sync != 0, rs.preserve != 0});
+  rs.disk.set_write_settings({rs.sync, rs.preserve});
   if (!line_taken || !settle_directory_destination(rs) ||
       refuse_nameless_destination(rs)) {
     return 2;
@@ -690,7 +700,7 @@ int run(RunState& rs, int argc, const char* const* argv, Allocate allocate) {
   if (!take_text_from_standard_input(rs)) return 2;
   // A missing text file would drop the comment of every copy of the run.
   if (!text_file_opens(rs)) return 2;
-  if (rs.json != 0) return run_records(rs);
+  if (rs.json) return run_records(rs);
   run_frame(rs);
   return run_status(rs);
 }
@@ -726,11 +736,11 @@ bool check_args(RunState& rs, int argc, const char* const* argv) {
   std::vector<std::string_view>& names = line.names;
   const std::size_t limit = names_on_line(rs);
   if (names.size() > limit) {
-    if (rs.help == 0) refuse_extra_names(rs, names);
+    if (!rs.help) refuse_extra_names(rs, names);
     taken = false;
     names.resize(limit);
   }
-  if (rs.help == 0 && taken && refuse_expanded_search_string(rs, names)) {
+  if (!rs.help && taken && refuse_expanded_search_string(rs, names)) {
     return false;
   }
   for (std::string_view name : names) {
@@ -738,21 +748,21 @@ bool check_args(RunState& rs, int argc, const char* const* argv) {
   }
   if (refuse_stream_misuse(rs)) taken = false;
   if (const char* why = list_misuse(rs)) {
-    if (rs.help == 0) rs.con.eprintf("picnote: %s\n", why);
+    if (!rs.help) rs.con.eprintf("picnote: %s\n", why);
     taken = false;
   }
   // A line that names no source does nothing, which is no success: the
   // frame runs as the line asks, and the run ends with status 2. A list of
   // files names the sources instead.
-  if (taken && rs.help == 0 && argc > 1 && rs.files_from.empty() &&
+  if (taken && !rs.help && argc > 1 && rs.files_from.empty() &&
       (names.empty() || names[0].empty())) {
     print_command_usage(rs);
-    rs.warn_flag = 1;
+    rs.some_file_warned = true;
   }
   name_standard_streams(rs);
   // The second name of find and info is the search string, compared in
   // capitals; the switch may come after it, so this waits for the whole line.
-  if (rs.commfunc == kFind || rs.commfunc == kInfo) {
+  if (rs.command == Command::kFind || rs.command == Command::kInfo) {
     rs.search_text.assign(rs.dest_file.view());
     rs.dest_file.clear();
     to_capitals(rs.search_text);
@@ -762,13 +772,13 @@ bool check_args(RunState& rs, int argc, const char* const* argv) {
 
 bool writes_data_to_standard_output(int argc, const char* const* argv) {
   const LineWords line = split_line(argc, argv);
-  std::int16_t command = kCreate;
+  Command command = Command::kCreate;
   bool help = false;
   for (const Switch* sw : line.switches) {
-    if (sw->command < 0)
-      help = true;
+    if (sw->command)
+      command = *sw->command;
     else
-      command = sw->command;
+      help = true;
   }
   bool in_place = false;
   // With a list of sources the destination is the line's first name.
@@ -779,7 +789,8 @@ bool writes_data_to_standard_output(int argc, const char* const* argv) {
     if (word.option->name == "--in-place") in_place = true;
     if (word.option->name == "--files-from") destination = 0;
   }
-  return !help && !in_place && (command == kCreate || command == kExtract) &&
+  return !help && !in_place &&
+         (command == Command::kCreate || command == Command::kExtract) &&
          line.names.size() > destination &&
          line.names[destination] == kStandardStream;
 }
@@ -805,7 +816,7 @@ void help_screen(RunState& rs) {
       "         /h or /? - displays this help screen\n\n",
   };
   for (const char* piece : kPieces) out.print(piece);
-  if (rs.help_notes != 0) print_help_notes(rs);
+  if (rs.help_notes) print_help_notes(rs);
 }
 
 int run_program(int argc, const char* const* argv, Console& con, Disk& disk,

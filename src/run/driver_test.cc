@@ -19,7 +19,9 @@ namespace {
 
 struct ArgsCase {
   std::vector<std::string> args;
-  int commfunc;
+  /// The command's number in Command (create 0, extract 1, display 2,
+  /// find 3, info 4).
+  int command;
   int help;
   std::string source;
   std::string dest;  // the search string for find and info
@@ -39,10 +41,11 @@ TEST_P(CheckArgsTest, FillsCommandAndSlots) {
   argv.reserve(args.size());
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   EXPECT_TRUE(check_args(rs, static_cast<int>(argv.size()), argv.data()));
-  EXPECT_EQ(rs.commfunc, c.commfunc);
+  EXPECT_EQ(static_cast<int>(rs.command), c.command);
   EXPECT_EQ(rs.help, c.help);
   EXPECT_EQ(rs.source_file.view(), c.source);
-  const bool searching = c.commfunc == kFind || c.commfunc == kInfo;
+  const bool searching = c.command == static_cast<int>(Command::kFind) ||
+                         c.command == static_cast<int>(Command::kInfo);
   EXPECT_EQ(rs.dest_file.view(), searching ? "" : c.dest);
   EXPECT_EQ(rs.search_text.view(), searching ? c.dest : "");
   EXPECT_EQ(rs.text_file.view(), c.text);

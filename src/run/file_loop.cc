@@ -29,25 +29,25 @@ constexpr int kShortNameWidth = 12;
 void visit_file(RunState& rs) {
   FileProgress progress(rs);
   rs.reset_current_file();
-  if (rs.json != 0) {
+  if (rs.json) {
     report_record(rs);
     return;
   }
-  if (rs.quiet != 0 && visit_for_quiet_result(rs)) return;
-  switch (rs.commfunc) {
-    case kCreate:
+  if (rs.quiet && visit_for_quiet_result(rs)) return;
+  switch (rs.command) {
+    case Command::kCreate:
       write_newgif(rs);
       break;
-    case kExtract:
+    case Command::kExtract:
       extract_comments(rs);
       break;
-    case kDisplay:
+    case Command::kDisplay:
       display_comments(rs);
       break;
-    case kFind:
+    case Command::kFind:
       find_comments(rs);
       break;
-    case kInfo:
+    case Command::kInfo:
       display_info(rs);
       break;
   }
@@ -73,16 +73,16 @@ namespace {
 bool make_display_name(RunState& rs) {
   rs.source_file.assign(rs.sdrive.view());
   rs.source_file.append(rs.sdir.view());
-  rs.namelen =
+  rs.display_width =
       static_cast<std::int16_t>(rs.source_file.size() + kShortNameWidth);
   if (!rs.source_file.append(rs.found_name.view())) {
     rs.refuse_long_name(std::string(rs.source_file.view()) +
                         rs.found_name.c_str());
-    rs.err_flag = 1;
+    rs.some_file_failed = true;
     return false;
   }
   rs.source_parts().keep(split_name(rs.source_file.view()));
-  rs.source_file.pad_to(static_cast<std::size_t>(rs.namelen));
+  rs.source_file.pad_to(static_cast<std::size_t>(rs.display_width));
   return true;
 }
 
@@ -120,11 +120,11 @@ bool names_one_file(const RunState& rs) {
 /// Makes source_file the display name of the file named exactly.
 void make_exact_display_name(RunState& rs) {
   const std::string name(typed_source(rs));
-  rs.namelen = static_cast<std::int16_t>(rs.sdrive.size() + rs.sdir.size() +
-                                         kShortNameWidth);
+  rs.display_width = static_cast<std::int16_t>(
+      rs.sdrive.size() + rs.sdir.size() + kShortNameWidth);
   rs.source_file.assign(name);
   rs.source_parts().keep(split_name(rs.source_file.view()));
-  rs.source_file.pad_to(static_cast<std::size_t>(rs.namelen));
+  rs.source_file.pad_to(static_cast<std::size_t>(rs.display_width));
 }
 
 /// A name without wildcards that matches more than one file without regard
@@ -149,17 +149,17 @@ bool is_ambiguous(RunState& rs) {
       "type the name exactly as the file has it\n",
       rs.source_file.c_str(), listed.c_str());
   // The closing message of find and info goes below the list, not over it.
-  if (rs.json == 0) rs.store_cursor();
-  rs.err_flag = 1;
+  if (!rs.json) rs.store_cursor();
+  rs.some_file_failed = true;
   return true;
 }
 
 }  // namespace
 
 bool check_for_escape(RunState& rs) {
-  if (rs.json != 0) return false;
-  if (rs.con.bioskey(1) == 0) return false;
-  if ((rs.con.bioskey(0) & 0xFF) != kEscape) return false;
+  if (rs.json) return false;
+  if (!rs.con.key_waiting()) return false;
+  if ((rs.con.take_key() & 0xFF) != kEscape) return false;
   rs.goto_remembered();
   rs.con.print(" \nInterrupted by user.\n");
   return true;
@@ -172,8 +172,8 @@ namespace {
 /// that it is not there is a failure of the run, named on the error output
 /// with the system's reason, as ls and cp name it.
 void say_no_files(RunState& rs) {
-  if (rs.quiet != 0) return;
-  if (rs.json != 0) {
+  if (rs.quiet) return;
+  if (rs.json) {
     rs.con.print_error("No files found.\n");
   } else {
     rs.con.print("No files found.\n");
@@ -181,7 +181,7 @@ void say_no_files(RunState& rs) {
   const std::string_view typed = typed_source(rs);
   if (rs.source_has_wildcards || typed.empty()) return;
   rs.report_file_problem(typed, missing_reason(rs, typed));
-  rs.warn_flag = 1;
+  rs.some_file_warned = true;
 }
 
 /// The one file that the source names exactly, visited as the only match
@@ -222,8 +222,9 @@ TreeWalk start_walk(const RunState& rs) {
   walk.dest_top = rs.ddir.view();
   // A fixed destination name stays one file; a "*" name, or the extract
   // command's named directory, follows the sources down.
-  walk.dest_follows = (rs.commfunc == kCreate && rs.dfile.view() == "*") ||
-                      (rs.commfunc == kExtract && !rs.ddir.empty());
+  walk.dest_follows =
+      (rs.command == Command::kCreate && rs.dfile.view() == "*") ||
+      (rs.command == Command::kExtract && !rs.ddir.empty());
   return walk;
 }
 
@@ -245,7 +246,7 @@ bool enter_directory(RunState& rs, const TreeWalk& walk,
     return true;
   }
   rs.refuse_long_name(shown_directory(walk, path));
-  rs.warn_flag = 1;
+  rs.some_file_warned = true;
   return false;
 }
 
@@ -258,7 +259,7 @@ bool make_destination_directory(RunState& rs, const TreeWalk& walk) {
   if (make_parent_directories(rs.disk, directory)) return true;
   rs.report_file_problem(directory,
                          "cannot make directory: " + rs.disk.last_error());
-  rs.err_flag = 1;
+  rs.some_file_failed = true;
   return false;
 }
 
@@ -298,7 +299,7 @@ TreeLevel list_level(RunState& rs, const TreeWalk& walk,
   if (rs.disk.subdirectories(directory, level.names) != 0) {
     rs.report_file_problem(shown_directory(walk, path),
                            "cannot read directory: " + rs.disk.last_error());
-    rs.warn_flag = 1;
+    rs.some_file_warned = true;
   }
   return level;
 }
@@ -311,8 +312,9 @@ bool is_output_directory(RunState& rs, const TreeWalk& walk,
                          const std::string& path) {
   const std::string directory = walk.drive + walk.top + path;
   if (rs.written.holds_directory(rs.disk, directory)) return true;
-  const bool writes = (rs.commfunc == kCreate || rs.commfunc == kExtract) &&
-                      rs.stdout_dest == 0 && rs.in_place == 0;
+  const bool writes =
+      (rs.command == Command::kCreate || rs.command == Command::kExtract) &&
+      !rs.stdout_dest && !rs.in_place;
   if (!writes || walk.dest_top.empty()) return false;
   const std::string dest = std::string(rs.ddrive.view()) + walk.dest_top;
   return rs.disk.same_file(directory, dest);
@@ -346,8 +348,8 @@ void walk_tree(RunState& rs) {
 /// Standard input is one file, whatever its name would match.
 void visit_standard_input(RunState& rs) {
   ++rs.filecount;
-  rs.namelen = kShortNameWidth;
-  rs.source_file.pad_to(static_cast<std::size_t>(rs.namelen));
+  rs.display_width = kShortNameWidth;
+  rs.source_file.pad_to(static_cast<std::size_t>(rs.display_width));
   visit_file(rs);
 }
 
@@ -359,11 +361,11 @@ void do_files(RunState& rs) {
     visit_listed_files(rs);
     return;
   }
-  if (rs.stdin_source != 0) {
+  if (rs.stdin_source) {
     visit_standard_input(rs);
     return;
   }
-  if (rs.recursive != 0) {
+  if (rs.recursive) {
     walk_tree(rs);
     return;
   }

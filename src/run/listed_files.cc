@@ -33,20 +33,20 @@ std::string why_not_visited(RunState& rs, const std::string& name,
 bool take_listed_name(RunState& rs, const std::string& name) {
   if (name.size() > kPathMax || final_component_length(name) > kNameMax) {
     rs.refuse_long_name(name);
-    rs.warn_flag = 1;
+    rs.some_file_warned = true;
     return false;
   }
   const EntryKind kind = rs.disk.entry_kind(name);
   if (kind != EntryKind::kRegular) {
     rs.report_file_problem(name, why_not_visited(rs, name, kind));
-    rs.warn_flag = 1;
+    rs.some_file_warned = true;
     return false;
   }
   rs.source_file.assign(name);
   rs.source_parts().keep(split_name(rs.source_file.view()));
-  rs.namelen = static_cast<std::int16_t>(rs.sdrive.size() + rs.sdir.size() +
-                                         kShortNameWidth);
-  rs.source_file.pad_to(static_cast<std::size_t>(rs.namelen));
+  rs.display_width = static_cast<std::int16_t>(
+      rs.sdrive.size() + rs.sdir.size() + kShortNameWidth);
+  rs.source_file.pad_to(static_cast<std::size_t>(rs.display_width));
   return true;
 }
 
@@ -63,9 +63,9 @@ bool takes_sources_from_list(const RunState& rs) {
 
 const char* list_misuse(const RunState& rs) {
   if (!takes_sources_from_list(rs)) {
-    return rs.list_null != 0 ? "-0 (--null) goes with --files-from" : nullptr;
+    return rs.list_null ? "-0 (--null) goes with --files-from" : nullptr;
   }
-  if (rs.recursive != 0) {
+  if (rs.recursive) {
     return "--files-from names every file itself; -r walks a pattern";
   }
   if (rs.files_from == kStandardInput &&
@@ -73,7 +73,7 @@ const char* list_misuse(const RunState& rs) {
     return "standard input (-) can feed the list of files or the text file, "
            "not both";
   }
-  if (rs.stdout_dest != 0 && rs.commfunc == kCreate) {
+  if (rs.stdout_dest && rs.command == Command::kCreate) {
     return "standard output (-) takes the copy of one GIF, not of a list";
   }
   return nullptr;
@@ -85,10 +85,10 @@ void visit_listed_files(RunState& rs) {
                           : rs.disk.open_read(rs.files_from);
   if (list == -1) {
     rs.report_file_problem(list_display_name(rs), rs.disk.last_error());
-    rs.err_flag = 1;
+    rs.some_file_failed = true;
     return;
   }
-  NameList names(rs.disk, list, rs.list_null != 0 ? '\0' : '\n');
+  NameList names(rs.disk, list, rs.list_null ? '\0' : '\n');
   std::string name;
   while (names.next(name)) {
     // The list is read as it goes: the count so far is all there is.
@@ -103,7 +103,7 @@ void visit_listed_files(RunState& rs) {
   }
   if (names.failed()) {
     rs.report_file_problem(list_display_name(rs), rs.disk.last_error());
-    rs.err_flag = 1;
+    rs.some_file_failed = true;
   }
   rs.disk.close(list);
 }

@@ -17,31 +17,31 @@ void write_name(RunState& rs) {
 
 void find_quietly(RunState& rs) {
   find_comments(rs);
-  if (rs.found_in_file != 0) write_name(rs);
+  if (rs.found_in_file) write_name(rs);
 }
 
 void list_info_quietly(RunState& rs) {
   if (!scan_for_info(rs)) return;
   if (!rs.search_text.empty()) {
-    if (!size_text_holds(rs, rs.fwidth, rs.fheight)) return;
+    if (!size_text_holds(rs, rs.screen_width, rs.screen_height)) return;
     ++rs.foundcount;
   }
   write_name(rs);
   rs.results().printf(
-      "        %s - %d X %d, %d colors %sinterlaced%s\n", rs.gifver.c_str(),
-      static_cast<int>(rs.fwidth), static_cast<int>(rs.fheight),
-      static_cast<int>(rs.g_colrsize), rs.interlaced == 0 ? "non" : "",
-      rs.comment_flag == 1 ? " with Comments" : "");
+      "        %s - %d X %d, %d colors %sinterlaced%s\n", rs.version.c_str(),
+      static_cast<int>(rs.screen_width), static_cast<int>(rs.screen_height),
+      static_cast<int>(rs.global_colors), !rs.interlaced ? "non" : "",
+      rs.comment_flag ? " with Comments" : "");
 }
 
 }  // namespace
 
 bool visit_for_quiet_result(RunState& rs) {
-  switch (rs.commfunc) {
-    case kFind:
+  switch (rs.command) {
+    case Command::kFind:
       find_quietly(rs);
       return true;
-    case kInfo:
+    case Command::kInfo:
       list_info_quietly(rs);
       return true;
     default:

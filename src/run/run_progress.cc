@@ -12,7 +12,7 @@ FileLoopProgress::FileLoopProgress(RunState& rs, MonotonicClock clock)
     : rs_(rs) {
   // A second loop in the same run (none today) keeps the first one's line.
   // Quiet runs show no progress: their error output is for problems only.
-  if (rs.progress == 0 || rs.quiet != 0 || rs.progress_line != nullptr) return;
+  if (!rs.progress || rs.quiet || rs.progress_line != nullptr) return;
   line_.emplace(rs.con, std::move(clock));
   rs.progress_line = &*line_;
 }

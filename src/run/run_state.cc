@@ -4,19 +4,19 @@
 #include <string>
 
 RunState::~RunState() {
-  std::free(bytebuf);
+  std::free(transfer_buffer);
   std::free(comment);
-  std::free(scomment);
+  std::free(folded_search_text);
 }
 
 void RunState::reset_current_file() {
-  interlaced = 0;
-  _eof = 0;
-  comment_flag = 0;
-  found_in_file = 0;
-  text_file_kept = 0;
+  interlaced = false;
+  source_ended = false;
+  comment_flag = false;
+  found_in_file = false;
+  text_file_kept = false;
   if (comment) comment[0] = '\0';
-  if (scomment) scomment[0] = '\0';
+  if (folded_search_text) folded_search_text[0] = '\0';
   extract_file.clear();
 }
 
@@ -31,7 +31,7 @@ void RunState::report_failed_open(const char* message, std::string_view name) {
     // collecting the error output reads.
     list_file_problem(name, reason);
   }
-  err_flag = 1;
+  some_file_failed = true;
 }
 
 void RunState::refuse_long_name(std::string_view name) {

@@ -1,76 +1,15 @@
 #pragma once
 
-// Glossary of the short names used across the program (fields of RunState
-// unless said otherwise), for a reader meeting them for the first time.
-// RunState's parts below group them by how long they live.
-//
-// Prefixes: s, d and t mark the source GIF, the destination and the text
-// file (sfile, dext, tdir, shandle); g_ and l_ mark the global colour table
-// of the header and the local one of the latest image descriptor. The s of
-// swidth and sheight (locals of the info command's size filter) stands for
-// "string" instead, and that of scomment for "search".
-//
-// The command line and the file loop
-//   commfunc     the command chosen, one of Command (create by default)
-//   source_has_wildcards source_has_extension  what split_name found in
-//                the source name as typed
-//   source_file  the source name or pattern; during the loop, the current
-//                file's name padded with blanks to namelen for display
-//   dest_file    the destination name: the create command's copy, or the
-//                pattern of the extract command's text files
-//   extract_file the text file of the current file (extract, display)
-//   search_text  the find and info commands' search string
-//   text_file    the text file whose bytes become the create command's
-//                comment
-//   sdrive sdir sfile sext (and d..., t...)  drive, directory, name and
-//                extension of each name; text is the text file's extension
-//   split_name   splits a path into those four parts (platform/name_split.h);
-//                source_parts() (dest_parts(), text_parts()) keep them
-//   found_name   the name the directory search (Disk::matching_files) found
-//                for the current file, without its directory
-//   namelen      the width display names are padded to
-//
-// The current file and its walk
-//   ftype gifver     the header's signature ("GIF") and version ("89a")
-//   fwidth fheight   the logical screen size
-//   g_colrflag g_colrsize g_tblsize   the global colour table: 0x80 when
-//                    present, its number of colours, its size in bytes
-//   l_colrflag l_colrsize l_tblsize   the same for a local colour table
-//                    (LocalTable, from an image descriptor's packed byte)
-//   blockid      the byte read where a block begins (introducer); just
-//                before a chain is moved, the chain's first size byte
-//   label        (a local of the walk) the label byte of the extension in
-//                hand
-//   bytecount    (a local of the transfer) the size of the sub-block being
-//                moved
-//   _eof         1 once the walk has met the end of the source or a failed
-//                read
-//   comment_flag the info command's mark: this file has a comment
-//   shandle dhandle thandle   the open source, destination GIF and text file
-//   flen         (a local) "file length": bytes of the text file still to
-//                be written as sub-blocks
-//   spinpos      which of the four spinner characters comes next
-//   move_rest_of_chain  moves the rest of a sub-block chain, copying it when
-//                the walk's consumer copies (gif/block_transfer.h); its
-//                neighbours bypass_comments skips a chain and
-//                move_image_descriptor moves an image descriptor
-//
-// Buffers and constants (gif/gif_layout.h)
-//   bytebuf      the transfer buffer that chains are copied through
-//   kBufMax      the fill level of bytebuf above which it is written out,
-//                low enough that one more sub-block and its size byte fit
-//   comment      a stretch of the comment being read, comment_length bytes
-//   scomment     the find command's search string, folded as comments are
-//   kExtensionIntroducer kCommentLabel   0x21 and 0xFE, the first two bytes
-//                of a new comment extension
-//
-// The console (console/console.h)
-//   xpos ypos    the remembered cursor, where placed messages go
-//   gotoxy wherex wherey   move the cursor, and read back its column (x)
-//                and row (y), 1-based
-//   clrscr getch clear the screen; wait for one key
-//   bioskey      bioskey(1) tells whether a key is waiting without taking
-//                it; bioskey(0) waits for one and takes it
+// The short names that remain, for a reader meeting them for the first time.
+// The parts of each of the run's names (RunNames) carry a prefix: s for the
+// source GIF, d for the destination, t for the text file: sdrive, sdir,
+// sfile, sext (drive, directory, name, extension), and so on; the text
+// file's extension is plain `text`. The open files are shandle, dhandle and
+// thandle alike. In the info command's size filter, swidth and sheight are
+// the width and height as text ("string"); flen, in the create command's
+// insertion, is the bytes of the text file still to be written; kBufMax
+// (gif/gif_layout.h) is the fill of transfer_buffer above which it is
+// written out.
 
 #include <cstddef>
 #include <cstdint>
@@ -95,8 +34,9 @@ constexpr std::size_t kCommentBufferSize = kPathMax + 1;
 /// Appended to a source name typed without an extension.
 constexpr std::string_view kDefaultExtension = ".GIF";
 
-/// Command numbers held in commfunc.
-enum Command : std::int16_t {
+/// The command the run carries out, chosen by its switch (/c, /e, /d, /f,
+/// /i); create when none is given.
+enum class Command : std::uint8_t {
   kCreate = 0,
   kExtract = 1,
   kDisplay = 2,
@@ -106,58 +46,58 @@ enum Command : std::int16_t {
 
 /// What the command line asks for; set while it is read, then fixed.
 struct RunSettings {
-  std::int16_t commfunc = kCreate;
-  std::int16_t help = 0;
-  /// 1 after --help: the help text is followed by notes on names and on the
+  Command command = Command::kCreate;
+  bool help = false;
+  /// True after --help: the help text is followed by notes on names and on the
   /// long options.
-  std::int16_t help_notes = 0;
+  bool help_notes = false;
   /// What the source name as typed holds: wildcards in its final part, an
   /// extension.
   bool source_has_wildcards = false;
   bool source_has_extension = false;
-  /// 1 after --overwrite: the create and extract commands may write over any
+  /// True after --overwrite: the create and extract commands may write over any
   /// existing file under a destination name.
-  std::int16_t overwrite = 0;
-  /// 1 after --json: the info and find commands write one JSON record per
+  bool overwrite = false;
+  /// True after --json: the info and find commands write one JSON record per
   /// file on standard output instead of their listing.
-  std::int16_t json = 0;
-  /// 1 after -r or --recursive: the source pattern is matched in its
+  bool json = false;
+  /// True after -r or --recursive: the source pattern is matched in its
   /// directory and in every directory below it.
-  std::int16_t recursive = 0;
-  /// 1 after --progress: a progress line on the error output while the
+  bool recursive = false;
+  /// True after --progress: a progress line on the error output while the
   /// files are walked (console/progress_line.h, run/run_progress.h).
-  std::int16_t progress = 0;
+  bool progress = false;
   /// Ways past named files. in_place: --in-place, each source replaced by its
   /// copy. comment_given: the comment is comment_text (from --comment, or
   /// from standard input named "-" as the text file), not a text file.
   /// stdin_source, stdout_dest: the source is standard input, the copy or
   /// extracted text goes to standard output (names "-").
-  std::int16_t in_place = 0;
-  std::int16_t comment_given = 0;
+  bool in_place = false;
+  bool comment_given = false;
   std::string comment_text;
-  std::int16_t stdin_source = 0;
-  std::int16_t stdout_dest = 0;
-  /// 1 after -q or --quiet: no banner, progress or closing messages; only
+  bool stdin_source = false;
+  bool stdout_dest = false;
+  /// True after -q or --quiet: no banner, progress or closing messages; only
   /// the command's result on standard output, problems on the error output.
-  std::int16_t quiet = 0;
+  bool quiet = false;
   /// After --files-from: the file that lists the sources ("-" for standard
   /// input), each name one file taken as it stands; the source slot of the
   /// command line stays free. list_null: after -0 or --null the names are
   /// ended by zero bytes instead of line ends.
   std::string files_from;
-  std::int16_t list_null = 0;
-  /// 1 after --sync: every file written reaches the disk, data and name,
+  bool list_null = false;
+  /// True after --sync: every file written reaches the disk, data and name,
   /// before the run counts it done (WriteSettings::sync).
-  std::int16_t sync = 0;
-  /// 1 after -p or --preserve: copies, replacements and text files keep the
+  bool sync = false;
+  /// True after -p or --preserve: copies, replacements and text files keep the
   /// access and modification times of their source GIF.
-  std::int16_t preserve = 0;
+  bool preserve = false;
   /// After --charset: how the display and find commands read comment bytes
   /// from 0x80 up (charset), and, since the option was given (charset_given),
   /// --json writes every comment as a UTF-8 string. charset_name is the name
   /// as typed, checked once the whole line is read.
   Charset charset = Charset::kAuto;
-  std::int16_t charset_given = 0;
+  bool charset_given = false;
   std::string charset_name;
   /// After --strip (kMetadata) or --strip=all (kAll): the create command's
   /// copy leaves out the application extensions that are no looping one
@@ -215,33 +155,44 @@ struct FileWalk {
   /// Counts are 32-bit so that runs over 32767 files still count right.
   std::int32_t filecount = 0;
   std::int32_t foundcount = 0;
-  std::int16_t namelen = 0;
+  /// The width that names shown on screen (the current file, its copy, its
+  /// text file) are padded to with blanks.
+  std::int16_t display_width = 0;
 };
 
 /// The file in hand: its header facts, its handles and the marks its walk
 /// sets. Header facts are taken anew from each header; the marks are cleared
 /// by RunState::reset_current_file before each file.
 struct CurrentFile {
-  FixedText<4> ftype;
-  FixedText<4> gifver;
-  std::uint16_t fwidth = 0;
-  std::uint16_t fheight = 0;
-  std::uint16_t g_colrflag = 0;
-  std::uint16_t g_colrsize = 0;
-  std::int32_t g_tblsize = 0;
+  /// The header's signature ("GIF") and version ("89a"), as read.
+  FixedText<4> signature;
+  FixedText<4> version;
+  /// The logical screen size.
+  std::uint16_t screen_width = 0;
+  std::uint16_t screen_height = 0;
+  /// The global colour table: 0x80 when there is one, its number of colours,
+  /// its size in bytes.
+  std::uint16_t global_table_flag = 0;
+  std::uint16_t global_colors = 0;
+  std::int32_t global_table_bytes = 0;
   /// Set by each image descriptor: the latest image is interlaced. The scan
   /// keeps it set once an image was, so that it tells of any image.
-  std::uint16_t interlaced = 0;
+  bool interlaced = false;
 
-  std::uint16_t blockid = 0;
-  std::int16_t _eof = 0;
-  std::int16_t comment_flag = 0;
+  /// The byte read where a block begins (its introducer); just before a
+  /// sub-block chain is moved, the chain's first size byte.
+  std::uint16_t block_byte = 0;
+  /// The walk has met the end of the source or a failed read.
+  bool source_ended = false;
+  /// The info command's per-file mark: this file has a comment.
+  bool comment_flag = false;
   /// The find command's per-file mark: this file has been counted.
-  std::int16_t found_in_file = 0;
+  bool found_in_file = false;
   /// The extract command's per-file mark: the file under the text file's
   /// name was kept, and the comments are passed by.
-  std::int16_t text_file_kept = 0;
+  bool text_file_kept = false;
 
+  /// The open source, destination GIF and text file.
   Handle shandle = -1;
   Handle dhandle = -1;
   Handle thandle = -1;
@@ -249,10 +200,12 @@ struct CurrentFile {
 
 /// The working buffers, allocated once by the driver.
 struct RunBuffers {
-  std::uint8_t* bytebuf = nullptr;
+  /// The buffer sub-block chains are copied through.
+  std::uint8_t* transfer_buffer = nullptr;
+  /// A stretch of the comment being read.
   char* comment = nullptr;
   /// The find command's search string, folded as comments are.
-  char* scomment = nullptr;
+  char* folded_search_text = nullptr;
   /// Bytes of the comment's stretch in hand in comment.
   std::int32_t comment_length = 0;
 };
@@ -260,7 +213,7 @@ struct RunBuffers {
 /// The one record of the program's shared state. There is one per run; every
 /// routine works on it. The console and the disk are the only ways out. Its
 /// parts are grouped by how long they live; their fields are reached
-/// directly (rs.commfunc, rs.blockid).
+/// directly (rs.command, rs.block_byte).
 struct RunState : RunSettings, RunNames, FileWalk, CurrentFile, RunBuffers {
   RunState(Console& console, Disk& disk) : con(console), disk(disk) {}
   ~RunState();
@@ -277,16 +230,19 @@ struct RunState : RunSettings, RunNames, FileWalk, CurrentFile, RunBuffers {
   Console& results() { return result_console ? *result_console : con; }
 
   /// The remembered cursor, and the spinner's next step at it.
-  std::int16_t xpos = 0;
-  std::int16_t ypos = 0;
-  std::int16_t spinpos = 0;
+  std::int16_t remembered_x = 0;
+  std::int16_t remembered_y = 0;
+  std::int16_t spinner_step = 0;
 
-  /// The run's outcome. err_flag: some file failed (exit status 1).
-  /// warn_flag: some file of the run drew a warning (the overwrite warning,
-  /// no GIF, or an end before the trailer): the run still says "Done.", but
-  /// its exit status, 2, tells a script. Neither is ever cleared.
-  std::int16_t err_flag = 0;
-  std::int16_t warn_flag = 0;
+  /// The run's outcome; neither is ever cleared. some_file_failed: the run
+  /// failed on some file (one that could not be opened, read or written, a
+  /// name refused as too long or ambiguous, a list or directory that could
+  /// not be read): the run says no "Done." and its exit status is 2.
+  /// some_file_warned: some file drew a warning (the overwrite warning, no GIF,
+  /// or an end before the trailer): the run still says "Done.", but its exit
+  /// status, 2, tells a script.
+  bool some_file_failed = false;
+  bool some_file_warned = false;
 
   /// The files the run has written, and the directories they went into.
   WrittenFiles written;
@@ -302,18 +258,18 @@ struct RunState : RunSettings, RunNames, FileWalk, CurrentFile, RunBuffers {
   /// The file the command writes for the current file: the create command's
   /// copy, the extract command's text file.
   PathText& output_name() {
-    return commfunc == kCreate ? dest_file : extract_file;
+    return command == Command::kCreate ? dest_file : extract_file;
   }
   /// Stores the console cursor as the remembered cursor.
   void store_cursor() {
-    xpos = static_cast<std::int16_t>(con.wherex());
-    ypos = static_cast<std::int16_t>(con.wherey());
+    remembered_x = static_cast<std::int16_t>(con.cursor_column());
+    remembered_y = static_cast<std::int16_t>(con.cursor_row());
   }
   /// Moves the console cursor to the remembered cursor.
-  void goto_remembered() { con.gotoxy(xpos, ypos); }
+  void goto_remembered() { con.move_cursor(remembered_x, remembered_y); }
   /// Reports a failed open on the error output (the message, a blank and
   /// the name tried, ": ", the system's text for the error, a newline) and
-  /// sets err_flag. An empty name is left out.
+  /// sets some_file_failed. An empty name is left out.
   void report_failed_open(const char* message, std::string_view name);
   /// One line on the error output for a file the run had trouble with:
   /// "picnote: NAME: what happened". Every file that is no GIF, ends early,

@@ -12,11 +12,11 @@
 /// tests that call a routine directly.
 struct BufferedRunState : RunState {
   BufferedRunState(Console& con, Disk& disk) : RunState(con, disk) {
-    bytebuf = static_cast<std::uint8_t*>(std::malloc(kByteBufferSize));
+    transfer_buffer = static_cast<std::uint8_t*>(std::malloc(kByteBufferSize));
     comment = static_cast<char*>(std::malloc(kCommentBufferSize));
-    scomment = static_cast<char*>(std::malloc(kCommentBufferSize));
+    folded_search_text = static_cast<char*>(std::malloc(kCommentBufferSize));
     comment[0] = '\0';
-    scomment[0] = '\0';
+    folded_search_text[0] = '\0';
   }
 };
 
@@ -24,13 +24,13 @@ struct BufferedRunState : RunState {
 /// waited for, so a pager's prompt can be checked while it is shown.
 class PromptRecordingScreen : public ScreenConsole {
  public:
-  int getch() override {
+  int wait_for_key() override {
     std::vector<std::string> rows;
     for (int y = 1; y <= kRows; ++y) rows.push_back(line(y));
     at_keys.push_back(rows);
-    return ScreenConsole::getch();
+    return ScreenConsole::wait_for_key();
   }
-  /// Rows 1 to 25 (index 0 to 24) as they stood at each getch.
+  /// Rows 1 to 25 (index 0 to 24) as they stood at each wait_for_key.
   std::vector<std::vector<std::string>> at_keys;
 };
 

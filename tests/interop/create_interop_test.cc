@@ -21,29 +21,9 @@
 
 namespace {
 
-struct Output {
-  int status = -1;
-  std::string text;
-};
-
-/// Runs a shell command; its standard output and exit status.
-Output capture(const std::string& command) {
-  Output result;
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return result;
-  char chunk[65536];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-    result.text.append(chunk, got);
-  }
-  int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
 /// ImageMagick itself, not a stand-in of the same name.
 bool have_imagemagick() {
-  return capture("convert -version").text.find("ImageMagick") !=
+  return capture_command("convert -version").text.find("ImageMagick") !=
          std::string::npos;
 }
 
@@ -98,7 +78,7 @@ std::optional<std::vector<std::string>> comments_of(const std::string& gif) {
 /// Lines of gifsicle --info that show a comment.
 int gifsicle_comment_lines(const std::string& path) {
   std::istringstream lines(
-      capture("gifsicle --info " + shell_quote(path)).text);
+      capture_command("gifsicle --info " + shell_quote(path)).text);
   int count = 0;
   for (std::string line; std::getline(lines, line);) {
     std::size_t start = line.find_first_not_of(' ');
@@ -132,15 +112,19 @@ void check_copy(const std::string& source, bool with_text) {
   ASSERT_TRUE(dir.exists("copy.gif"));
 
   for (const char* decoder : {"giftext", "gifsicle --info", "identify"}) {
-    if (capture(std::string(decoder) + " " + shell_quote(source)).status != 0) {
+    if (capture_command(std::string(decoder) + " " + shell_quote(source))
+            .status != 0) {
       continue;  // the tool rejects the source itself
     }
-    EXPECT_EQ(capture(std::string(decoder) + " " + shell_quote(copy)).status, 0)
+    EXPECT_EQ(
+        capture_command(std::string(decoder) + " " + shell_quote(copy)).status,
+        0)
         << decoder << " rejects the copy";
   }
-  const Output source_pixels =
-      capture("convert " + shell_quote(source) + " rgb:-");
-  const Output copy_pixels = capture("convert " + shell_quote(copy) + " rgb:-");
+  const CommandResult source_pixels =
+      capture_command("convert " + shell_quote(source) + " rgb:-");
+  const CommandResult copy_pixels =
+      capture_command("convert " + shell_quote(copy) + " rgb:-");
   ASSERT_EQ(source_pixels.status, 0);
   ASSERT_EQ(copy_pixels.status, 0);
   EXPECT_FALSE(copy_pixels.text.empty());
@@ -202,10 +186,10 @@ TEST_F(CreateInterop, FilesMadeByImageMagick) {
   };
   for (const auto& m : made) {
     const std::string path = dir.at(m.name);
-    ASSERT_EQ(
-        capture(std::string("convert ") + m.arguments + " " + shell_quote(path))
-            .status,
-        0)
+    ASSERT_EQ(capture_command(std::string("convert ") + m.arguments + " " +
+                              shell_quote(path))
+                  .status,
+              0)
         << m.name;
     // The known comments, seen by the independent walk, vouch for it.
     auto comments = comments_of(read_file(path));
@@ -242,13 +226,15 @@ TEST_F(CreateInterop, StrayZeroByteKeepsTheImagesBehindIt) {
                                           .comment(kComment)
                                           .trailer()
                                           .str()));
-  const std::string info = capture("gifsicle --info " + shell_quote(copy)).text;
+  const std::string info =
+      capture_command("gifsicle --info " + shell_quote(copy)).text;
   EXPECT_NE(info.find(" 2 images"), std::string::npos) << info;
   EXPECT_EQ(gifsicle_comment_lines(copy), 1) << info;
   // The first image is the global table's entry 1, the second the local
   // table's 11 11 11.
-  EXPECT_EQ(hex(capture("convert " + shell_quote(copy) + " rgb:-").text),
-            "03 04 05 11 11 11");
+  EXPECT_EQ(
+      hex(capture_command("convert " + shell_quote(copy) + " rgb:-").text),
+      "03 04 05 11 11 11");
 }
 
 }  // namespace

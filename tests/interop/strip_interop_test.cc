@@ -22,32 +22,12 @@
 
 namespace {
 
-struct Output {
-  int status = -1;
-  std::string text;
-};
-
-/// Runs a shell command; its standard output and exit status.
-Output capture(const std::string& command) {
-  Output result;
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return result;
-  char chunk[65536];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-    result.text.append(chunk, got);
-  }
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
 std::string missing_tools() {
   std::string missing;
   for (const char* tool : {"exiftool", "identify", "convert"}) {
     if (!have_tool(tool)) missing += std::string(" ") + tool;
   }
-  if (capture("convert -version").text.find("ImageMagick") ==
+  if (capture_command("convert -version").text.find("ImageMagick") ==
       std::string::npos) {
     missing += " ImageMagick";
   }
@@ -66,8 +46,8 @@ std::vector<std::string> repository_corpus() {
 
 /// Every frame as ImageMagick composes it, as RGBA bytes.
 std::string frames(const std::string& path) {
-  const Output out =
-      capture("convert " + shell_quote(path) + " -coalesce rgba:-");
+  const CommandResult out =
+      capture_command("convert " + shell_quote(path) + " -coalesce rgba:-");
   EXPECT_EQ(out.status, 0) << "convert rejects " << path;
   return out.text;
 }
@@ -75,9 +55,9 @@ std::string frames(const std::string& path) {
 /// Each frame's delay and disposal, and the loop count ImageMagick reads.
 std::string timing(const std::string& path) {
   std::string lines =
-      capture("identify -format '%T %D\\n' " + shell_quote(path)).text;
+      capture_command("identify -format '%T %D\\n' " + shell_quote(path)).text;
   std::istringstream verbose(
-      capture("identify -verbose " + shell_quote(path)).text);
+      capture_command("identify -verbose " + shell_quote(path)).text);
   for (std::string line; std::getline(verbose, line);) {
     if (line.find("Iterations:") != std::string::npos) lines += line + "\n";
   }
@@ -86,7 +66,9 @@ std::string timing(const std::string& path) {
 
 /// The tags exiftool finds of a comment or XMP.
 std::string metadata_tags(const std::string& path) {
-  return capture("exiftool -s -G1 -Comment -XMP:All " + shell_quote(path)).text;
+  return capture_command("exiftool -s -G1 -Comment -XMP:All " +
+                         shell_quote(path))
+      .text;
 }
 
 /// What --strip (at_all: --strip=all) makes of source: the source without
@@ -121,7 +103,7 @@ void check_strip(const std::string& file, const char* option) {
   TempDir dir;
   std::filesystem::copy_file(file, dir.at("meta.gif"));
   // exiftool refuses a file without its trailer; that one keeps what it has.
-  capture(
+  capture_command(
       "exiftool -q -overwrite_original -Comment='a note' "
       "-XMP-dc:Title='Stripped title' -XMP-dc:Creator='Someone' " +
       shell_quote(dir.at("meta.gif")));

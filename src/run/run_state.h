@@ -27,10 +27,6 @@
 
 class ProgressLine;
 
-/// Size of the two comment buffers: they hold a stretch of a comment's text
-/// and the folded search string, which is never longer than a name slot.
-constexpr std::size_t kCommentBufferSize = kPathMax + 1;
-
 /// Appended to a source name typed without an extension.
 constexpr std::string_view kDefaultExtension = ".GIF";
 

@@ -8,6 +8,7 @@
 #include "base/ascii_case.h"
 #include "commands/command_messages.h"
 #include "commands/in_place.h"
+#include "commands/source_scan.h"
 #include "comments/insertion.h"
 #include "gif/block_transfer.h"
 #include "gif/gif_header.h"

@@ -15,7 +15,6 @@
 #include "gif/gif_layout.h"
 #include "gif/gif_walk.h"
 #include "gif/metadata_strip.h"
-#include "gif/output_claim.h"
 #include "gif/overwrite_guard.h"
 #include "run/run_state.h"
 

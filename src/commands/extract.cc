@@ -8,7 +8,6 @@
 #include "commands/command_messages.h"
 #include "commands/source_scan.h"
 #include "comments/comment_display.h"
-#include "gif/output_claim.h"
 #include "gif/overwrite_guard.h"
 #include "run/messages.h"
 #include "run/run_state.h"

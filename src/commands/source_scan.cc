@@ -6,6 +6,13 @@
 #include "gif/gif_layout.h"
 #include "run/run_state.h"
 
+void report_not_gif(RunState& rs) {
+  rs.con.printf(" \n%s is not recognized as GIF format.\n",
+                rs.source_file.c_str());
+  rs.list_file_problem(rs.source_file.name(), "not a GIF file");
+  rs.some_file_warned = true;
+}
+
 bool SourceScan::on_header(std::uint8_t* /*header*/, long got) {
   if (got != static_cast<long>(kHeaderSize) || !has_gif_signature(rs_)) {
     report_not_gif(rs_);

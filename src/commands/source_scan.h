@@ -37,3 +37,7 @@ class SourceScan : public GifConsumer {
 /// Opens the source, walks it for scan and closes it; true when the file was
 /// opened, was a GIF and its blocks were walked.
 bool scan_source(RunState& rs, SourceScan& scan);
+
+/// " \n%s is not recognized as GIF format.\n" with the source name; marks
+/// the run with the warning status. The create command says it too.
+void report_not_gif(RunState& rs);

@@ -266,8 +266,12 @@ BlockTransfer::BlockTransfer(RunState& rs) : rs_(rs) {
 }
 
 long BlockTransfer::read_header(std::uint8_t*& header) {
+  // The 13 header bytes, with zero bytes where the source ends early; the
+  // bytes that came are returned as the disk's read tells them.
   header = rs_.transfer_buffer;
-  return ::read_header(rs_);
+  const long got = read_source_full(rs_, header, kHeaderSize);
+  take_header(rs_, header);
+  return got;
 }
 
 void BlockTransfer::move_global_table(std::uint8_t packed, bool copy) {

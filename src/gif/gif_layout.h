@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/name_split.h"
+
 /// Bytes of the GIF header with its logical screen descriptor.
 constexpr std::size_t kHeaderSize = 13;
 /// Offsets inside the header.
@@ -32,6 +34,10 @@ constexpr std::uint8_t kColourSizeMask = 0x07;
 constexpr std::size_t kImagePositionSize = 8;
 /// Largest data size of one sub-block.
 constexpr std::size_t kMaxSubBlock = 255;
+
+/// Size of the two comment buffers: they hold a stretch of a comment's text
+/// and the folded search string, which is never longer than a name slot.
+constexpr std::size_t kCommentBufferSize = kPathMax + 1;
 
 /// The transfer buffer that chains are copied through (transfer_buffer).
 constexpr std::size_t kByteBufferSize = 50000;

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "gif/gif_layout.h"
-#include "run/run_state.h"
 
 /// Gathers a comment's sub-blocks, handed over one at a time as a walk of
 /// the file reads them, into the stretches CommentChain reads: as many whole

@@ -19,6 +19,7 @@
 #include "base/charset.h"
 #include "base/fixed_text.h"
 #include "console/console.h"
+#include "gif/gif_header.h"
 #include "gif/gif_layout.h"
 #include "gif/metadata_strip.h"
 #include "platform/disk.h"
@@ -26,10 +27,6 @@
 #include "platform/written_files.h"
 
 class ProgressLine;
-
-/// Size of the two comment buffers: they hold a stretch of a comment's text
-/// and the folded search string, which is never longer than a name slot.
-constexpr std::size_t kCommentBufferSize = kPathMax + 1;
 
 /// Appended to a source name typed without an extension.
 constexpr std::string_view kDefaultExtension = ".GIF";
@@ -163,18 +160,7 @@ struct FileWalk {
 /// The file in hand: its header facts, its handles and the marks its walk
 /// sets. Header facts are taken anew from each header; the marks are cleared
 /// by RunState::reset_current_file before each file.
-struct CurrentFile {
-  /// The header's signature ("GIF") and version ("89a"), as read.
-  FixedText<4> signature;
-  FixedText<4> version;
-  /// The logical screen size.
-  std::uint16_t screen_width = 0;
-  std::uint16_t screen_height = 0;
-  /// The global colour table: 0x80 when there is one, its number of colours,
-  /// its size in bytes.
-  std::uint16_t global_table_flag = 0;
-  std::uint16_t global_colors = 0;
-  std::int32_t global_table_bytes = 0;
+struct CurrentFile : GifHeaderFacts {
   /// Set by each image descriptor: the latest image is interlaced. The scan
   /// keeps it set once an image was, so that it tells of any image.
   bool interlaced = false;

@@ -332,8 +332,14 @@ class RecordWalk final : public GifConsumer {
       record_.first_comment_at = extension_start();
     }
     CommentLook chain(in_, in_.offset());
+    hand_over(&WalkListener::comment, chain);
+  }
+
+  /// Hands a text chain to the listener's look at it, or reads it past when
+  /// there is no listener.
+  void hand_over(bool (WalkListener::*look)(CommentLook&), CommentLook& chain) {
     if (listener_ != nullptr) {
-      listener_->comment(chain);
+      (listener_->*look)(chain);
     } else {
       chain.read(nullptr);
     }
@@ -391,11 +397,7 @@ class RecordWalk final : public GifConsumer {
   void xmp_packet(std::uint64_t start) {
     if (record_.first_xmp_at == 0) record_.first_xmp_at = start;
     CommentLook chain(in_, in_.offset());
-    if (listener_ != nullptr) {
-      listener_->xmp(chain);
-    } else {
-      chain.read(nullptr);
-    }
+    hand_over(&WalkListener::xmp, chain);
   }
 
   /// The fields of the graphic control extension's first block, for the
@@ -431,11 +433,7 @@ class RecordWalk final : public GifConsumer {
     if (in_.next(size) && size != 0) in_.take(size, nullptr);
     // An extension that ends where its header should be holds no text.
     CommentLook chain(in_, in_.offset(), size == 0);
-    if (listener_ != nullptr) {
-      listener_->plain_text(chain);
-    } else {
-      chain.read(nullptr);
-    }
+    hand_over(&WalkListener::plain_text, chain);
   }
 
   /// Takes up to count bytes into bytes; returns how many came.

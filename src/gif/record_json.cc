@@ -43,17 +43,39 @@ const char* json_bool(bool value) {
   return value ? "true" : "false";
 }
 
+/// The second look that writes the count values of one JSON array, a comma
+/// between two, and is done once it has written them all.
+class ArrayWriter : public WalkListener {
+ public:
+  ArrayWriter(JsonOut& out, long count) : out_(out), count_(count) {}
+  bool done() const override { return written_ == count_; }
+  long written() const { return written_; }
+
+ protected:
+  /// The text the next value goes into, after the comma where one is due.
+  std::string& next_value() {
+    if (written_++ > 0) out_.text() += ',';
+    return out_.text();
+  }
+
+  JsonOut& out_;
+
+ private:
+  long count_;
+  long written_ = 0;
+};
+
 /// The texts a CommentWriter writes: the comments, or the plain texts.
 enum class TextsOf { kComments, kPlainTexts };
 
 /// The second look at the comments (or the plain texts): each is read to
 /// choose its form, gone back to, and read again into its value; or, with a
 /// character set, read once and converted into a text value.
-class CommentWriter : public WalkListener {
+class CommentWriter : public ArrayWriter {
  public:
   CommentWriter(JsonOut& out, long count, std::optional<Charset> charset,
                 TextsOf texts = TextsOf::kComments)
-      : out_(out), count_(count), charset_(charset), texts_(texts) {}
+      : ArrayWriter(out, count), charset_(charset), texts_(texts) {}
 
   bool comment(CommentLook& chain) override {
     if (texts_ != TextsOf::kComments) return chain.read(nullptr);
@@ -63,8 +85,6 @@ class CommentWriter : public WalkListener {
     if (texts_ != TextsOf::kPlainTexts) return chain.read(nullptr);
     return write_text(chain);
   }
-  bool done() const override { return written_ == count_; }
-  long written() const { return written_; }
 
  private:
   bool write_text(CommentLook& chain) {
@@ -73,22 +93,19 @@ class CommentWriter : public WalkListener {
     const bool whole =
         chain.read([&](std::string_view part) { form.feed(part); });
     if (!chain.go_back()) return false;
-    if (written_ > 0) out_.text() += ',';
-    JsonTextWriter value(out_.text(), form.as_text());
+    JsonTextWriter value(next_value(), form.as_text());
     chain.read([&](std::string_view part) {
       value.feed(part);
       out_.flush_when_full();
     });
     value.finish();
-    ++written_;
     return whole;
   }
 
   bool write_converted(CommentLook& chain) {
     CharsetDecoder decoder(*charset_, CharsetDecoder::InvalidUtf8::kReplaced);
     std::string scratch;
-    if (written_ > 0) out_.text() += ',';
-    JsonUtf8TextWriter value(out_.text());
+    JsonUtf8TextWriter value(next_value());
     SubBlockStretches stretches;
     const auto write = [&](std::string_view stretch) {
       value.feed(decoder.decode(stretch, scratch));
@@ -99,15 +116,11 @@ class CommentWriter : public WalkListener {
     stretches.finish(write);
     value.feed(decoder.finish(scratch));
     value.finish();
-    ++written_;
     return whole;
   }
 
-  JsonOut& out_;
-  long count_;
   std::optional<Charset> charset_;
   TextsOf texts_;
-  long written_ = 0;
 };
 
 /// The second look at the first XMP packet: read to choose its form, gone
@@ -147,22 +160,13 @@ class XmpWriter : public WalkListener {
 };
 
 /// The second look at the application extensions.
-class ApplicationWriter : public WalkListener {
+class ApplicationWriter : public ArrayWriter {
  public:
-  ApplicationWriter(JsonOut& out, long count) : out_(out), count_(count) {}
+  using ArrayWriter::ArrayWriter;
 
   void application(std::string_view identifier) override {
-    if (written_ > 0) out_.text() += ',';
-    append_json_text(out_.text(), identifier);
-    ++written_;
+    append_json_text(next_value(), identifier);
   }
-  bool done() const override { return written_ == count_; }
-  long written() const { return written_; }
-
- private:
-  JsonOut& out_;
-  long count_;
-  long written_ = 0;
 };
 
 void append_head(std::string& out, const GifRecord& facts) {
@@ -221,23 +225,14 @@ void append_frame(std::string& out, const GifFrame& frame) {
 
 /// The second look at the images, from the first image or graphic control
 /// on: each frame written as the walk meets it, none held.
-class FrameWriter : public WalkListener {
+class FrameWriter : public ArrayWriter {
  public:
-  FrameWriter(JsonOut& out, long count) : out_(out), count_(count) {}
+  using ArrayWriter::ArrayWriter;
 
   void frame(const GifFrame& frame) override {
-    if (written_ > 0) out_.text() += ',';
-    append_frame(out_.text(), frame);
+    append_frame(next_value(), frame);
     out_.flush_when_full();
-    ++written_;
   }
-  bool done() const override { return written_ == count_; }
-  long written() const { return written_; }
-
- private:
-  JsonOut& out_;
-  long count_;
-  long written_ = 0;
 };
 
 /// The fields between the frames and the XMP packet.

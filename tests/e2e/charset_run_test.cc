@@ -32,12 +32,6 @@ void write_fixtures(const TempDir& dir) {
   dir.write("plain.gif", gif_with_comment("plain ascii\r\n  CAFE"));
 }
 
-BinaryRun run_in(const TempDir& dir, std::vector<std::string> args) {
-  RunOptions options;
-  options.dir = dir.path();
-  return run_binary(args, options);
-}
-
 struct FindCase {
   const char* name;
   std::vector<std::string> args;  // after -q /f '*.gif'

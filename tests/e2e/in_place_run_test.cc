@@ -14,30 +14,13 @@
 
 #include "hostile/binary_run.h"
 #include "support/corpus.h"
+#include "support/file_stamps.h"
 #include "support/gif_bytes.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct stat stat_of(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-  return st;
-}
-
-/// Puts the file's time stamps far in the past, where a rewrite would show.
-void age(const std::string& path) {
-  const timespec times[2] = {{978307200, 0}, {978307200, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
-
-BinaryRun run_in(const TempDir& dir, const std::vector<std::string>& args) {
-  RunOptions options;
-  options.dir = dir.path();
-  return run_binary(args, options);
-}
 
 struct CorpusCase {
   std::string name;
@@ -80,14 +63,14 @@ TEST_P(InPlaceOverCorpus, EachFileIsWhatACopyElsewhereIs) {
   EXPECT_EQ(dir.names("ip"), dir.names("in")) << "no temporary file is left";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Corpus, InPlaceOverCorpus,
-    testing::Values(CorpusCase{"CommentOption", {"--comment", "caption"}},
-                    CorpusCase{"TextFile", {"note.txt"}},
-                    CorpusCase{"CommentsDropped", {}}),
-    [](const testing::TestParamInfo<CorpusCase>& info) {
-      return info.param.name;
-    });
+INSTANTIATE_TEST_SUITE_P(Corpus, InPlaceOverCorpus,
+                         testing::Values(CorpusCase{"CommentOption",
+                                                    {"--comment", "caption"}},
+                                         CorpusCase{"TextFile", {"note.txt"}},
+                                         CorpusCase{"CommentsDropped", {}}),
+                         [](const testing::TestParamInfo<CorpusCase>& info) {
+                           return info.param.name;
+                         });
 
 struct UntouchedCase {
   std::string name;
@@ -119,9 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
         UntouchedCase{"NoCommentToDrop",
                       GifBytes::header().image().trailer().str(),
                       {"/c", "--in-place", "a.gif"}},
-        UntouchedCase{"TheSameCommentAgain",
-                      GifBytes::header().comment("same").image().trailer().str(),
-                      {"/c", "--in-place", "a.gif", "--comment", "same"}}),
+        UntouchedCase{
+            "TheSameCommentAgain",
+            GifBytes::header().comment("same").image().trailer().str(),
+            {"/c", "--in-place", "a.gif", "--comment", "same"}}),
     [](const testing::TestParamInfo<UntouchedCase>& info) {
       return info.param.name;
     });
@@ -134,7 +118,8 @@ TEST(InPlace, ReplacedFileKeepsItsModeAndPartsFromItsHardLinks) {
   ASSERT_EQ(chmod(path.c_str(), 0640), 0);
   ASSERT_EQ(link(path.c_str(), dir.at("link.gif").c_str()), 0);
   const struct stat before = stat_of(path);
-  const BinaryRun run = run_in(dir, {"/c", "--in-place", "a.gif", "--comment=new"});
+  const BinaryRun run =
+      run_in(dir, {"/c", "--in-place", "a.gif", "--comment=new"});
   EXPECT_EQ(run.exit_status, 0) << describe(run);
   EXPECT_EQ(dir.read("a.gif"),
             GifBytes::header().comment("new").image().trailer().str());
@@ -190,7 +175,8 @@ TEST(InPlace, KeepsASourceThatEndsBeforeItsTrailer) {
   const std::string cut = GifBytes::header("87a").comment("x").image().str();
   const std::string path = dir.write("cut.gif", cut);
   const struct stat before = stat_of(path);
-  const BinaryRun run = run_in(dir, {"/c", "--in-place", "cut.gif", "--comment", "y"});
+  const BinaryRun run =
+      run_in(dir, {"/c", "--in-place", "cut.gif", "--comment", "y"});
   EXPECT_EQ(run.exit_status, 2) << describe(run);
   EXPECT_EQ(run.err,
             "picnote: cut.gif: ends before its trailer; kept as it is\n");

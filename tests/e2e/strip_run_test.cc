@@ -11,28 +11,11 @@
 #include <vector>
 
 #include "hostile/binary_run.h"
+#include "support/file_stamps.h"
 #include "support/gif_bytes.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-struct stat stat_of(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-  return st;
-}
-
-/// Puts the file's time stamps far in the past, where a rewrite would show.
-void age(const std::string& path) {
-  const timespec times[2] = {{978307200, 0}, {978307200, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
-
-BinaryRun run_in(const TempDir& dir, const std::vector<std::string>& args) {
-  RunOptions options;
-  options.dir = dir.path();
-  return run_binary(args, options);
-}
 
 /// An animation that holds nothing --strip=all takes out.
 std::string bare_animation() {

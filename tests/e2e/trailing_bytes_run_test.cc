@@ -29,14 +29,6 @@ std::string gif_with(const std::string& comment) {
          kAppended;
 }
 
-BinaryRun run_in(const TempDir& dir, const std::vector<std::string>& args,
-                 std::optional<std::string> input = std::nullopt) {
-  RunOptions options;
-  options.dir = dir.path();
-  options.input = std::move(input);
-  return run_binary(args, options);
-}
-
 struct CopyCase {
   const char* name;
   std::vector<std::string> args;  // a.gif holds gif_with("old")

@@ -114,6 +114,14 @@ bool reap(pid_t pid, BinaryRun& run, Clock::time_point deadline) {
 
 }  // namespace
 
+BinaryRun run_in(const TempDir& dir, const std::vector<std::string>& args,
+                 std::optional<std::string> input) {
+  RunOptions options;
+  options.dir = dir.path();
+  options.input = std::move(input);
+  return run_binary(args, options);
+}
+
 BinaryRun run_binary(const std::vector<std::string>& args,
                      const RunOptions& options) {
   std::vector<std::string> words = options.wrapper;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 /// How a run of the real binary ended and what it wrote.
 struct BinaryRun {
   std::string out;           ///< Standard output, byte for byte.
@@ -34,10 +36,15 @@ struct RunOptions {
 };
 
 /// Runs the built picnote with args; standard output and error are pipes,
-/// standard input is /dev/null or a pipe carrying options.input. A run that outlives the hang limit is
-/// killed and marked hung.
+/// standard input is /dev/null or a pipe carrying options.input. A run that
+/// outlives the hang limit is killed and marked hung.
 BinaryRun run_binary(const std::vector<std::string>& args,
                      const RunOptions& options);
+
+/// run_binary with dir as the working directory, input (when given) on
+/// standard input, and no other option.
+BinaryRun run_in(const TempDir& dir, const std::vector<std::string>& args,
+                 std::optional<std::string> input = std::nullopt);
 
 /// Starts the built picnote in dir with args and does not wait for it:
 /// standard input, output and error are /dev/null, and the signals are at

@@ -92,12 +92,6 @@ std::string expected_copy(const std::string& source, bool at_all) {
   return copy;
 }
 
-BinaryRun run_in(const TempDir& dir, const std::vector<std::string>& args) {
-  RunOptions options;
-  options.dir = dir.path();
-  return run_binary(args, options);
-}
-
 void check_strip(const std::string& file, const char* option) {
   SCOPED_TRACE(file + " " + option);
   TempDir dir;

@@ -149,6 +149,18 @@ bool pass_chain_with_sizes(SourceBytes& in,
   }
 }
 
+/// Takes up to count bytes of in into bytes; returns how many came.
+std::size_t take_bytes(SourceBytes& in, std::uint8_t* bytes,
+                       std::size_t count) {
+  std::size_t got = 0;
+  const std::function<void(std::string_view)> keep =
+      [&](std::string_view part) {
+        std::memcpy(bytes + got, part.data(), part.size());
+        got += part.size();
+      };
+  return in.take(count, &keep);
+}
+
 /// The fields of a graphic control extension's 4-byte block, which apply to
 /// the next image.
 struct GraphicControl {
@@ -182,7 +194,7 @@ class RecordReader final : public GifReader {
 
   long read_header(std::uint8_t*& header) override {
     header = header_;
-    const auto got = static_cast<long>(take_into(header_, kHeaderSize));
+    const auto got = static_cast<long>(take_bytes(in_, header_, kHeaderSize));
     std::memset(header_ + got, 0, kHeaderSize - static_cast<std::size_t>(got));
     return got;
   }
@@ -195,7 +207,7 @@ class RecordReader final : public GifReader {
   std::uint8_t move_image_descriptor(bool /*copy*/) override {
     std::uint8_t* descriptor = descriptor_;
     std::memset(descriptor, 0, sizeof descriptor_);
-    if (take_into(descriptor, sizeof descriptor_) < sizeof descriptor_) {
+    if (take_bytes(in_, descriptor, sizeof descriptor_) < sizeof descriptor_) {
       return 0;
     }
     const std::uint8_t packed = descriptor[kImagePositionSize];
@@ -215,16 +227,6 @@ class RecordReader final : public GifReader {
   const std::uint8_t* last_descriptor() const { return descriptor_; }
 
  private:
-  /// Takes up to count bytes into bytes; returns how many came.
-  std::size_t take_into(std::uint8_t* bytes, std::size_t count) {
-    std::size_t got = 0;
-    const std::function<void(std::string_view)> keep =
-        [&](std::string_view part) {
-          std::memcpy(bytes + got, part.data(), part.size());
-          got += part.size();
-        };
-    return in_.take(count, &keep);
-  }
   /// The colour table a packed byte flags, if any.
   bool skip_colour_table(std::uint8_t packed) {
     if ((packed & kColourTableFlag) == 0) return true;
@@ -378,7 +380,7 @@ class RecordWalk final : public GifConsumer {
     std::uint8_t block[kMaxSubBlock];
     std::uint8_t size = 0;
     if (!in_.next(size) || size == 0) return;
-    if (take_into(block, size) < size) return;
+    if (take_bytes(in_, block, size) < size) return;
     if (size == kLoopBlockSize && block[0] == kLoopBlockId &&
         !record_.loop_count) {
       record_.loop_count = read_le16(block + 1);
@@ -409,7 +411,7 @@ class RecordWalk final : public GifConsumer {
     std::uint8_t block[kMaxSubBlock];
     std::uint8_t size = 0;
     if (!in_.next(size) || size == 0) return;
-    if (take_into(block, size) < size) return;
+    if (take_bytes(in_, block, size) < size) return;
     if (size == kGraphicControlSize) {
       const std::uint8_t packed = block[0];
       control_.disposal = static_cast<std::uint8_t>((packed >> 2) & 0x07);
@@ -434,17 +436,6 @@ class RecordWalk final : public GifConsumer {
     // An extension that ends where its header should be holds no text.
     CommentLook chain(in_, in_.offset(), size == 0);
     hand_over(&WalkListener::plain_text, chain);
-  }
-
-  /// Takes up to count bytes into bytes; returns how many came.
-  std::size_t take_into(std::uint8_t* bytes, std::size_t count) {
-    std::size_t got = 0;
-    const std::function<void(std::string_view)> keep =
-        [&](std::string_view part) {
-          std::memcpy(bytes + got, part.data(), part.size());
-          got += part.size();
-        };
-    return in_.take(count, &keep);
   }
 
   SourceBytes& in_;

@@ -18,6 +18,17 @@ class FixedText {
   static constexpr std::size_t kCapacity = N - 1;
 
   FixedText() = default;
+  /// Copies the text only, not the unused rest of the field, so that the
+  /// many names a run hands around cost what they hold.
+  FixedText(const FixedText& other) { *this = other; }
+  FixedText& operator=(const FixedText& other) {
+    if (this != &other) {
+      std::memcpy(data_, other.data_, other.size_ + 1);
+      size_ = other.size_;
+      unpadded_ = other.unpadded_;
+    }
+    return *this;
+  }
 
   /// Replaces the text; returns false and leaves it unchanged when too long.
   bool assign(std::string_view text) {

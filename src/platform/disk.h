@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -189,6 +190,11 @@ class Disk {
   /// otherwise.
   virtual int make_directory(std::string_view name) = 0;
 
+  /// Asked just before a created file is put in place of its name: false
+  /// gives the file up instead (its old file stays) and the close fails.
+  /// Lets files written side by side be put in place in a fixed order.
+  using PutInPlaceGate = std::function<bool()>;
+  virtual void set_put_in_place_gate(PutInPlaceGate /*gate*/) {}
   /// Takes the settings for the files created from now on.
   virtual void set_write_settings(const WriteSettings& /*settings*/) {}
   /// Puts in place every written file still waiting (WriteSettings::sync);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/disk.h"
@@ -80,6 +81,9 @@ class RealDisk : public Disk {
                      std::vector<std::string>& names) override;
   int make_directory(std::string_view name) override;
 
+  void set_put_in_place_gate(PutInPlaceGate gate) override {
+    gate_ = std::move(gate);
+  }
   void set_write_settings(const WriteSettings& settings) override;
   void finish_writes() override;
   bool take_problem(DiskProblem& problem) override;
@@ -227,6 +231,7 @@ class RealDisk : public Disk {
   std::array<Slot, kSlots> slots_;
   CaseIndex case_index_;
   WriteSettings settings_;
+  PutInPlaceGate gate_;
   DurableBatch batch_;
   /// What the rename of each file waiting in batch_ must check (a new name
   /// still free, the old file still the one looked at), by temporary name.

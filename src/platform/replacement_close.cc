@@ -101,6 +101,10 @@ int RealDisk::close(Handle handle) {
     wait_in_batch(*slot);
     return 0;
   }
+  if (result == 0 && !slot->temp_path.empty() && gate_ && !gate_()) {
+    fail(ECANCELED);
+    result = -1;
+  }
   // The lock on the temporary file lasts until it has been renamed.
   const int lock =
       slot->temp_path.empty() ? -1 : fcntl(slot->fd, F_DUPFD_CLOEXEC, 3);

@@ -1,7 +1,9 @@
 #include "platform/signal_cleanup.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -11,8 +13,17 @@ namespace {
 
 // Everything the handler reads is set up before the flag that guards it, so a
 // signal in between sees either the old state or the new one, never half.
-char partial_path[PATH_MAX];
-volatile std::sig_atomic_t have_partial = 0;
+/// One file being created per thread that writes files: the file loop's
+/// workers each write one at a time. A thread beyond the last slot has its
+/// temporary file left for the next run's sweep of stale ones.
+struct PartialFile {
+  char path[PATH_MAX];
+  volatile std::sig_atomic_t set = 0;
+};
+constexpr int kPartialSlots = 64;
+PartialFile partial_files[kPartialSlots];
+std::atomic<int> partial_slots_taken{0};
+thread_local int partial_slot = -1;
 termios terminal_settings;
 int terminal_fd = -1;
 volatile std::sig_atomic_t have_terminal = 0;
@@ -53,7 +64,9 @@ void on_signal(int sig) {
     static_cast<void>(ignored);
   }
   erase_drawn();
-  if (have_partial) unlink(partial_path);
+  for (const PartialFile& partial : partial_files) {
+    if (partial.set) unlink(partial.path);
+  }
   for (std::size_t i = 0; i < waiting_count; ++i) unlink(waiting_paths[i]);
   signal(sig, SIG_DFL);
   raise(sig);
@@ -161,12 +174,18 @@ int continued_count() {
 }
 
 void cleanup_set_partial_file(const char* path) {
-  have_partial = 0;
+  if (partial_slot < 0) {
+    if (!path) return;
+    partial_slot = partial_slots_taken.fetch_add(1);
+  }
+  if (partial_slot >= kPartialSlots) return;
+  PartialFile& partial = partial_files[partial_slot];
+  partial.set = 0;
   if (!path) return;
   std::size_t length = std::strlen(path);
-  if (length >= sizeof partial_path) return;
-  std::memcpy(partial_path, path, length + 1);
-  have_partial = 1;
+  if (length >= sizeof partial.path) return;
+  std::memcpy(partial.path, path, length + 1);
+  partial.set = 1;
 }
 
 void cleanup_set_waiting_files(const char* const* paths, std::size_t count) {
@@ -175,15 +194,22 @@ void cleanup_set_waiting_files(const char* const* paths, std::size_t count) {
   waiting_count = paths ? count : 0;
 }
 
+void leave_outside_signals_to_other_threads() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, sig);
+  pthread_sigmask(SIG_BLOCK, &held, nullptr);
+}
+
 CleanupSignalsHeld::CleanupSignalsHeld() {
   sigset_t held;
   sigemptyset(&held);
   for (int sig : kSignals) sigaddset(&held, sig);
-  sigprocmask(SIG_BLOCK, &held, &old_mask_);
+  pthread_sigmask(SIG_BLOCK, &held, &old_mask_);
 }
 
 CleanupSignalsHeld::~CleanupSignalsHeld() {
-  sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
+  pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
 }
 
 void cleanup_set_erase(int fd, const char* bytes, std::size_t size) {

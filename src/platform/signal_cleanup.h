@@ -30,7 +30,8 @@ void cleanup_set_key_mode(const termios* settings);
 /// started; a change tells that the shell had the terminal meanwhile.
 int continued_count();
 
-/// The file being created; nullptr when none is. The path is copied.
+/// The file the calling thread is creating; nullptr when none is. The path
+/// is copied. Each thread that writes files has its own.
 void cleanup_set_partial_file(const char* path);
 
 /// Written files waiting to be put in place together (--sync): count paths,
@@ -42,6 +43,12 @@ void cleanup_set_waiting_files(const char* const* paths, std::size_t count);
 /// progress line), written to fd when a signal ends or stops the program;
 /// size 0 forgets them. Bytes beyond a few hundred are not kept.
 void cleanup_set_erase(int fd, const char* bytes, std::size_t size);
+
+/// Leaves the signals that come from outside (SIGINT, SIGTERM, SIGHUP) to
+/// the other threads: called by a worker thread as it starts, so that the
+/// cleanup runs on the thread that walks the files. SIGPIPE still reaches
+/// the thread whose write met the closed pipe.
+void leave_outside_signals_to_other_threads();
 
 /// Holds the cleanup signals back while it lives, so that a file is never
 /// made without being registered for removal; they arrive when it goes.

@@ -93,3 +93,9 @@ void WrittenFiles::settle(Disk& disk) {
     last_directory_ = std::move(directory);
   }
 }
+
+void WrittenFiles::add_records_of(WrittenFiles&& other) {
+  by_path_.merge(other.by_path_);
+  by_identity_.merge(other.by_identity_);
+  directories_.merge(other.directories_);
+}

@@ -32,6 +32,10 @@ class WrittenFiles {
   void claim(Disk& disk, std::string_view name, std::string_view source);
   /// Ends the claim: the file is recorded when its name holds a new file.
   void settle(Disk& disk);
+  /// Adds what other recorded, written by files visited apart (on a worker)
+  /// and handed back in the order of the run; a file or directory known
+  /// already keeps its first source.
+  void add_records_of(WrittenFiles&& other);
 
  private:
   struct Claim {

@@ -1,5 +1,9 @@
 #include "run/driver.h"
 
+#include <sched.h>
+
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -11,6 +15,7 @@
 #include "comments/insertion.h"
 #include "console/console.h"
 #include "console/quiet_console.h"
+#include "console/routed_console.h"
 #include "gif/gif_signature.h"
 #include "platform/disk.h"
 #include "platform/name_split.h"
@@ -90,6 +95,11 @@ constexpr LongOption kLongOptions[] = {
        rs.charset_given = true;
        rs.charset_name.assign(value);
      }},
+    {"--jobs", true,
+     [](RunState& rs, std::string_view value) {
+       rs.jobs_given = true;
+       std::from_chars(value.data(), value.data() + value.size(), rs.jobs);
+     }},
     {"--strip", true,
      [](RunState& rs, std::string_view value) {
        rs.strip =
@@ -107,6 +117,7 @@ struct ShortOption {
 };
 
 constexpr ShortOption kShortOptions[] = {
+    {"-j", "--jobs"},
     {"-r", "--recursive"},
     {"-q", "--quiet"},
     {"-0", "--null"},
@@ -150,6 +161,20 @@ LongWord read_long_option(int argc, const char* const* argv, int& i) {
   return word;
 }
 
+/// The most files a run works on at once.
+constexpr int kMostJobs = 256;
+/// Without -j, a run that writes no screen works on this many at most.
+constexpr int kDefaultMostJobs = 8;
+
+/// Whether value is a count that -j takes: digits, 0 to kMostJobs.
+bool is_job_count(std::string_view value) {
+  int count = -1;
+  const char* end = value.data() + value.size();
+  const auto [stop, error] = std::from_chars(value.data(), end, count);
+  return error == std::errc() && stop == end && count >= 0 &&
+         count <= kMostJobs;
+}
+
 /// Applies a long option; false (after a message) when there is none of that
 /// name or its value is missing or not wanted.
 bool apply_long_option(RunState& rs, const LongWord& word) {
@@ -182,6 +207,14 @@ bool apply_long_option(RunState& rs, const LongWord& word) {
         "file and without --comment, /c drops the comments\n");
     return false;
   }
+  if (word.option->name == "--jobs" && !is_job_count(word.value)) {
+    rs.con.eprintf(
+        "picnote: %.*s takes the number of files to work on at once, from 0 "
+        "(one a core) to %d: %.*s\n",
+        size, word.text.data(), kMostJobs,
+        static_cast<int>(word.value.size()), word.value.data());
+    return false;
+  }
   if (word.option->name == "--strip" && word.has_value &&
       word.value != kStripAll) {
     rs.con.eprintf(
@@ -209,11 +242,36 @@ bool settle_charset(RunState& rs) {
   return false;
 }
 
+/// The short option arg is: the letter alone, or, for one that takes a
+/// value, the letter with its value joined on (-j8).
 const ShortOption* find_short_option(std::string_view arg) {
   for (const ShortOption& option : kShortOptions) {
     if (arg == option.text) return &option;
+    const LongOption* long_option = find_long_option(option.long_name);
+    if (long_option->takes_value && arg.size() > option.text.size() &&
+        arg.starts_with(option.text)) {
+      return &option;
+    }
   }
   return nullptr;
+}
+
+/// Reads the short option at argv[i] as its long form, moving i past a value
+/// taken from the next argument.
+LongWord read_short_option(const ShortOption& short_option, int argc,
+                           const char* const* argv, int& i) {
+  std::string_view arg = argv[i];
+  const LongOption* option = find_long_option(short_option.long_name);
+  LongWord word{arg, option, {}, false};
+  if (!option->takes_value) return word;
+  if (arg.size() > short_option.text.size()) {
+    word.value = arg.substr(short_option.text.size());
+    word.has_value = true;
+  } else if (i + 1 < argc) {
+    word.value = argv[++i];
+    word.has_value = true;
+  }
+  return word;
 }
 
 /// The switch that arg is, or null.
@@ -264,8 +322,7 @@ LineWords split_line(int argc, const char* const* argv) {
     } else if (is_long_option(arg)) {
       words.options.push_back(read_long_option(argc, argv, i));
     } else if (const ShortOption* short_option = find_short_option(arg)) {
-      words.options.push_back(
-          {arg, find_long_option(short_option->long_name), {}, false});
+      words.options.push_back(read_short_option(*short_option, argc, argv, i));
     } else if (const Switch* sw = find_switch(arg)) {
       words.switches.push_back(sw);
     } else if (is_unknown_dash_word(arg)) {
@@ -562,6 +619,11 @@ void print_help_notes(RunState& rs) {
       "                       holds the other names only.\n\n"
       "         --progress  - a progress line on standard error: files done\n"
       "                       of their number, bytes of a long file.\n\n"
+      "         -j N or --jobs N - N files are worked on at once (0: one a\n"
+      "                       core); what the run shows and writes is the\n"
+      "                       same as with -j 1. Without it, a run whose\n"
+      "                       standard output is no terminal uses up to 8\n"
+      "                       cores, and one on a terminal one.\n\n"
       "         --sync      - every file written reaches the disk before\n"
       "                       the run counts it done.\n\n"
       "         -p or --preserve - copies and text files keep the source's\n"
@@ -668,6 +730,29 @@ int run_status(const RunState& rs) {
   return 0;
 }
 
+/// The processors this process may run on.
+int available_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set));
+}
+
+/// How many files the run works on at once: as -j says (0: one a core);
+/// without it, one a core up to kDefaultMostJobs where no screen is drawn
+/// and the display command's pager is not at work, else one.
+void settle_jobs(RunState& rs) {
+  if (rs.jobs_given) {
+    if (rs.jobs == 0) rs.jobs = available_cores();
+    return;
+  }
+  const bool screen =
+      rs.worker_setup == nullptr || rs.worker_setup->output_is_terminal;
+  rs.jobs = screen || rs.command == Command::kDisplay
+                ? 1
+                : std::min(available_cores(), kDefaultMostJobs);
+}
+
 /// The run under --json: records, and nothing else, on standard output.
 int run_records(RunState& rs) {
   if (rs.command != Command::kFind && rs.command != Command::kInfo) {
@@ -693,6 +778,7 @@ int run(RunState& rs, int argc, const char* const* argv, Allocate allocate) {
     return 0;
   }
   rs.disk.set_write_settings({rs.sync, rs.preserve});
+  settle_jobs(rs);
   if (!line_taken || !settle_directory_destination(rs) ||
       refuse_nameless_destination(rs)) {
     return 2;
@@ -820,7 +906,7 @@ void help_screen(RunState& rs) {
 }
 
 int run_program(int argc, const char* const* argv, Console& con, Disk& disk,
-                Allocate allocate) {
+                Allocate allocate, WorkerSetup workers) {
   if (line_holds(argc, argv, "--version")) {
     con.print(kVersion);
     con.print("\n");
@@ -829,11 +915,16 @@ int run_program(int argc, const char* const* argv, Console& con, Disk& disk,
   }
   int status;
   {
-    // A quiet run's messages go nowhere; its results go to con.
-    QuietConsole quiet_console(con);
+    // A quiet run's messages go nowhere; its results go to con. Both pass
+    // through one route, which the file loop can turn aside while it hands
+    // files to workers.
+    RoutedConsole routed(con);
+    QuietConsole quiet_console(routed);
     const bool quiet = asks_for_quiet(argc, argv);
-    RunState rs(quiet ? static_cast<Console&>(quiet_console) : con, disk);
-    if (quiet) rs.result_console = &con;
+    RunState rs(quiet ? static_cast<Console&>(quiet_console) : routed, disk);
+    if (quiet) rs.result_console = &routed;
+    workers.console = &routed;
+    if (workers.make_disk) rs.worker_setup = &workers;
     try {
       status = run(rs, argc, argv, allocate);
     } catch (const ProgramExit& exit) {

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "run/parallel_visits.h"
+
 class Console;
 class Disk;
 struct RunState;
@@ -13,8 +15,10 @@ using Allocate = void* (*)(std::size_t);
 
 /// The whole program: banner, command line, buffers, help or the selected
 /// command's frame. argv[0] is the program's name. Returns the exit status.
+/// With workers.make_disk the run may visit its files on worker threads, each
+/// with a disk of its own.
 int run_program(int argc, const char* const* argv, Console& con, Disk& disk,
-                Allocate allocate = std::malloc);
+                Allocate allocate = std::malloc, WorkerSetup workers = {});
 
 /// Reads the switches and the three names of the command line into rs.
 /// Returns false when a name is longer than a slot holds (after printing a

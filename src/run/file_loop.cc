@@ -1,5 +1,6 @@
 #include "run/file_loop.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/parent_directories.h"
 #include "run/disk_problems.h"
 #include "run/listed_files.h"
+#include "run/parallel_visits.h"
 #include "run/quiet_results.h"
 #include "run/run_progress.h"
 #include "run/run_state.h"
@@ -55,12 +57,25 @@ void visit_file(RunState& rs) {
   report_disk_problems(rs);
 }
 
+void visit_in_turn(RunState& rs) {
+  if (rs.parallel_visits != nullptr) {
+    rs.parallel_visits->visit_current_file();
+  } else {
+    visit_file(rs);
+  }
+}
+
+void before_looking_at(RunState& rs, std::string_view name) {
+  if (rs.parallel_visits != nullptr) rs.parallel_visits->before_name(name);
+}
+
 /// A match that is a file this run has written (a copy that a pattern
 /// matches again) is never a source: it is passed over without a visit.
 bool is_own_output(RunState& rs) {
-  if (rs.written.empty()) return false;
   std::string name(rs.sdrive.view());
   name.append(rs.sdir.view()).append(rs.found_name.view());
+  before_looking_at(rs, name);
+  if (rs.written.empty()) return false;
   if (!rs.written.holds_file(rs.disk, name)) return false;
   rs.list_file_problem(name, "written by this run; not read as a source");
   return true;
@@ -189,7 +204,7 @@ void say_no_files(RunState& rs) {
 void visit_named_file(RunState& rs) {
   ++rs.filecount;
   make_exact_display_name(rs);
-  visit_file(rs);
+  visit_in_turn(rs);
   check_for_escape(rs);
 }
 
@@ -283,7 +298,7 @@ bool visit_directory_files(RunState& rs, const TreeWalk& walk) {
     if (first && !make_destination_directory(rs, walk)) return true;
     first = false;
     ++rs.filecount;
-    if (make_display_name(rs)) visit_file(rs);
+    if (make_display_name(rs)) visit_in_turn(rs);
     if (check_for_escape(rs)) return false;
   }
   return true;
@@ -353,10 +368,15 @@ void visit_standard_input(RunState& rs) {
   visit_file(rs);
 }
 
-}  // namespace
+/// Whether the run's files go to workers: more than one job, a program that
+/// gives them disks, and a command whose files can be visited side by side.
+bool visits_on_workers(const RunState& rs) {
+  return rs.jobs > 1 && rs.worker_setup != nullptr &&
+         rs.worker_setup->console != nullptr && ParallelVisits::suits(rs);
+}
 
-void do_files(RunState& rs) {
-  FileLoopProgress progress(rs);
+/// Every source of the run, by the way the line names them.
+void walk_sources(RunState& rs) {
   if (takes_sources_from_list(rs)) {
     visit_listed_files(rs);
     return;
@@ -386,7 +406,28 @@ void do_files(RunState& rs) {
       continue;
     }
     ++rs.filecount;
-    if (make_display_name(rs)) visit_file(rs);
+    if (make_display_name(rs)) visit_in_turn(rs);
     if (check_for_escape(rs)) break;
   }
+}
+
+}  // namespace
+
+void do_files(RunState& rs) {
+  FileLoopProgress progress(rs);
+  if (!visits_on_workers(rs)) {
+    walk_sources(rs);
+    return;
+  }
+  ParallelVisits workers(rs, *rs.worker_setup->console, rs.jobs,
+                         rs.worker_setup->make_disk);
+  rs.parallel_visits = &workers;
+  try {
+    walk_sources(rs);
+    workers.finish();
+  } catch (...) {
+    rs.parallel_visits = nullptr;
+    throw;
+  }
+  rs.parallel_visits = nullptr;
 }

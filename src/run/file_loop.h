@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 struct RunState;
 
 /// Visits every ordinary file that matches source_file, calling the selected
@@ -10,6 +12,15 @@ void do_files(RunState& rs);
 /// the command's routine (or the record of --json) for the file that
 /// source_file and its parts name.
 void visit_file(RunState& rs);
+
+/// The current file's visit in its turn: on a worker while the loop hands
+/// files to workers (rs.parallel_visits), else here and now.
+void visit_in_turn(RunState& rs);
+
+/// Called with each name the loop is about to take as a source, before it
+/// looks at whether the run wrote it; with workers, waits for the visits of
+/// the same file under another name.
+void before_looking_at(RunState& rs, std::string_view name);
 
 /// Takes one waiting key, if any; Esc ends the run (true). Records are
 /// written for a script, which types no keys, so they are never stopped so.

@@ -97,8 +97,9 @@ void visit_listed_files(RunState& rs) {
       progress_file_passed_over(rs);
       continue;
     }
+    before_looking_at(rs, name);
     ++rs.filecount;
-    visit_file(rs);
+    visit_in_turn(rs);
     if (check_for_escape(rs)) break;
   }
   if (names.failed()) {

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "console/plain_console.h"
@@ -18,5 +19,8 @@ int main(int argc, char** argv) {
           ? std::make_unique<PlainConsole>(STDERR_FILENO, STDERR_FILENO)
           : make_system_console();
   RealDisk disk;
-  return run_program(argc, argv, *console, disk);
+  WorkerSetup workers;
+  workers.make_disk = [] { return std::make_unique<RealDisk>(); };
+  workers.output_is_terminal = isatty(STDOUT_FILENO) != 0;
+  return run_program(argc, argv, *console, disk, std::malloc, workers);
 }

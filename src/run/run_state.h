@@ -26,7 +26,9 @@
 #include "platform/name_split.h"
 #include "platform/written_files.h"
 
+class ParallelVisits;
 class ProgressLine;
+struct WorkerSetup;
 
 /// Appended to a source name typed without an extension.
 constexpr std::string_view kDefaultExtension = ".GIF";
@@ -101,6 +103,10 @@ struct RunSettings {
   /// (and, under kAll, the colour profile) besides the comments
   /// (gif/metadata_strip.h).
   MetadataStrip strip = MetadataStrip::kNone;
+  /// After -j or --jobs: how many files are visited at once (jobs_given;
+  /// 0 asks for one a core); the driver then settles jobs for the run.
+  int jobs = 1;
+  bool jobs_given = false;
 };
 
 /// The fields that keep the parts of one of the run's names (the s..., d...
@@ -236,6 +242,11 @@ struct RunState : RunSettings, RunNames, FileWalk, CurrentFile, RunBuffers {
   /// The progress line while the file loop runs under --progress; null
   /// otherwise.
   ProgressLine* progress_line = nullptr;
+
+  /// What the program gives for visiting files on workers (null: one
+  /// thread only), and the workers while the file loop hands files to them.
+  const WorkerSetup* worker_setup = nullptr;
+  ParallelVisits* parallel_visits = nullptr;
 
   /// The one reset between files, called by the file loop before each: the
   /// current file's marks, and the comment texts and text file name of the

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+
+/// A console that keeps what it is given, standard output and error output
+/// in the order they came, to be written out later (replay) on another
+/// console: a file visited on a worker thread is told on the real console
+/// only when the files before it have been. It behaves as the plain stream
+/// does: no cursor, no pager, never a key.
+class RecordingConsole : public Console {
+ public:
+  /// What the console stands for: whether its error output would show on
+  /// the screen, and the screen's size.
+  struct Face {
+    bool errors_on_screen = false;
+    int rows = 25;
+    int columns = 80;
+  };
+  explicit RecordingConsole(const Face& face) : face_(face) {}
+
+  void print(std::string_view text) override { keep(false, text); }
+  void print_error(std::string_view text) override { keep(true, text); }
+  void move_cursor(int, int) override {}
+  int cursor_column() override { return 1; }
+  int cursor_row() override { return 1; }
+  void clear_screen() override {}
+  int wait_for_key() override { return 13; }
+  bool key_waiting() override { return false; }
+  int take_key() override { return 13; }
+  bool plain() const override { return true; }
+  bool errors_on_screen() const override { return face_.errors_on_screen; }
+  int rows() override { return face_.rows; }
+  int columns() override { return face_.columns; }
+
+  /// Called when the text kept grows past limit bytes, so that it can be
+  /// written out (replay, then clear) before more comes.
+  void on_growth_past(std::size_t limit, std::function<void()> hook) {
+    limit_ = limit;
+    grown_ = std::move(hook);
+  }
+  /// Writes everything kept to out, in order, each piece to the stream it
+  /// came for.
+  void replay(Console& out) const;
+  /// Forgets what was kept.
+  void clear();
+  /// Moves what was kept to the end of to's, leaving this one empty.
+  void hand_over_to(RecordingConsole& to);
+  /// The bytes kept.
+  std::size_t size() const { return bytes_; }
+
+ private:
+  struct Piece {
+    bool error;
+    std::string text;
+  };
+  void keep(bool error, std::string_view text);
+
+  Face face_;
+  std::vector<Piece> pieces_;
+  std::size_t bytes_ = 0;
+  std::size_t limit_ = 0;
+  std::function<void()> grown_;
+  bool growing_ = false;
+};

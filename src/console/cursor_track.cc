@@ -3,6 +3,16 @@
 #include <algorithm>
 
 void CursorTrack::follow(std::string_view safe_text, int columns, int rows) {
+  // On the bottom row a line end moves nothing but the column: only what
+  // follows the last one counts, which keeps long output cheap.
+  if (y_ >= rows) {
+    const std::size_t last_end = safe_text.find_last_of("\n\r");
+    if (last_end != std::string_view::npos) {
+      x_ = 1;
+      wrap_pending_ = false;
+      safe_text.remove_prefix(last_end + 1);
+    }
+  }
   for (char c : safe_text) {
     auto b = static_cast<unsigned char>(c);
     if (c == '\n' || c == '\r') {

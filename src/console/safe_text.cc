@@ -73,11 +73,25 @@ bool is_c1_control(std::string_view seq) {
          static_cast<unsigned char>(seq[1]) <= 0x9F;
 }
 
+/// Whether a byte stands for itself on a terminal: printable ASCII, and
+/// the line end, carriage return and tab.
+bool passes_as_is(char c) {
+  return (c >= 0x20 && c < 0x7F) || c == '\n' || c == '\r' || c == '\t';
+}
+
 /// Converts as much of s as can be decided; returns how many bytes at the
 /// end form an incomplete sequence that must wait for more input.
 std::size_t convert(std::string_view s, std::string& out) {
   std::size_t i = 0;
   while (i < s.size()) {
+    // Printable ASCII and line ends, most of any output, go as they are.
+    std::size_t plain_end = i;
+    while (plain_end < s.size() && passes_as_is(s[plain_end])) ++plain_end;
+    if (plain_end > i) {
+      out.append(s.data() + i, plain_end - i);
+      i = plain_end;
+      continue;
+    }
     auto lead = static_cast<unsigned char>(s[i]);
     int len = sequence_length(lead);
     if (len == 0) {

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +71,19 @@ enum class KeptFile {
   kGif,      ///< a GIF file the rule does not let be replaced
   kOther,    ///< any other file the rule does not let be replaced
   kChanged,  ///< a file another process put or switched under the name
+};
+
+struct WaitingReplacement;
+
+/// Where the files a disk creates go to be put in place, so that files
+/// written side by side are put in place in the order of the run.
+class PutInPlaceTurn {
+ public:
+  virtual ~PutInPlaceTurn() = default;
+  /// Takes a created file written in full; its close returns at once, and
+  /// the disk knows the name by the new file from then on. The file is put
+  /// in place (put_replacement_in_place) or dropped in its turn.
+  virtual void hand_over(WaitingReplacement&& file) = 0;
 };
 
 /// The program's door to the file system: byte-stream files, the directory
@@ -190,11 +202,9 @@ class Disk {
   /// otherwise.
   virtual int make_directory(std::string_view name) = 0;
 
-  /// Asked just before a created file is put in place of its name: false
-  /// gives the file up instead (its old file stays) and the close fails.
-  /// Lets files written side by side be put in place in a fixed order.
-  using PutInPlaceGate = std::function<bool()>;
-  virtual void set_put_in_place_gate(PutInPlaceGate /*gate*/) {}
+  /// Where created files go to be put in place at their close; null (the
+  /// default) puts each in place at its close.
+  virtual void set_put_in_place_turn(class PutInPlaceTurn* /*turn*/) {}
   /// Takes the settings for the files created from now on.
   virtual void set_write_settings(const WriteSettings& /*settings*/) {}
   /// Puts in place every written file still waiting (WriteSettings::sync);

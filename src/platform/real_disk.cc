@@ -134,6 +134,13 @@ bool RealDisk::same_file(std::string_view a, std::string_view b) {
 
 bool RealDisk::identify(std::string_view name, FileIdentity& identity) {
   struct stat st {};
+  if (!handed_over_.empty()) {
+    const auto handed = handed_over_.find(fs_path(name));
+    if (handed != handed_over_.end()) {
+      identity = handed->second;
+      return true;
+    }
+  }
   // A file waiting in the batch is the one its name will hold: the run
   // knows its own output by it without putting the batch in place early.
   const int waiting = batch_.empty() ? -1 : batch_.waiting_for(fs_path(name));

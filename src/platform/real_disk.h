@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "platform/disk.h"
 #include "platform/durable_batch.h"
 #include "platform/file_attributes.h"
 #include "platform/stale_temporaries.h"
+#include "platform/waiting_replacement.h"
 
 /// The Disk on the POSIX file system: buffered file descriptors behind small
 /// handle numbers, and the directory search over regular files. A created
@@ -81,9 +81,7 @@ class RealDisk : public Disk {
                      std::vector<std::string>& names) override;
   int make_directory(std::string_view name) override;
 
-  void set_put_in_place_gate(PutInPlaceGate gate) override {
-    gate_ = std::move(gate);
-  }
+  void set_put_in_place_turn(PutInPlaceTurn* turn) override { turn_ = turn; }
   void set_write_settings(const WriteSettings& settings) override;
   void finish_writes() override;
   bool take_problem(DiskProblem& problem) override;
@@ -158,9 +156,6 @@ class RealDisk : public Disk {
   KeptFile judge(int look, const struct stat& st, const ReplaceRule& rule);
   /// True when handle is an open file of this disk and st describes it.
   bool is_open_file(Handle handle, const struct stat& st);
-  /// Moves a temporary file onto a name that must still be free; false with
-  /// errno (and kept_ when another file took the name).
-  bool claim_name(const Slot& slot);
   /// The permission bits of an open file, or rw for all when there is none.
   mode_t mode_of_handle(Handle handle);
   /// Removes the temporary file of a failed write: the old file stays.
@@ -171,6 +166,11 @@ class RealDisk : public Disk {
   bool flush(Slot& slot);
   /// Hands a scratch file's bytes to its copy_to descriptor and closes that.
   bool copy_out(Slot& slot);
+  /// What putting the file of slot in place needs.
+  static WaitingReplacement replacement_of(const Slot& slot);
+  /// Hands the written file of slot to turn_, to be put in place in its
+  /// turn, and frees the slot.
+  void hand_over(Slot& slot);
   /// Renames a written temporary file onto its final name; false and errno
   /// on failure.
   bool put_in_place(const Slot& slot);
@@ -231,7 +231,11 @@ class RealDisk : public Disk {
   std::array<Slot, kSlots> slots_;
   CaseIndex case_index_;
   WriteSettings settings_;
-  PutInPlaceGate gate_;
+  PutInPlaceTurn* turn_ = nullptr;
+  /// Files handed to turn_ of late, by final path, with the identity their
+  /// name will have: identify answers with it, as for a waiting file.
+  static constexpr std::size_t kHandedOverKept = 64;
+  std::map<std::string, FileIdentity> handed_over_;
   DurableBatch batch_;
   /// What the rename of each file waiting in batch_ must check (a new name
   /// still free, the old file still the one looked at), by temporary name.

@@ -13,6 +13,7 @@
 #include "platform/fd_write.h"
 #include "platform/name_split.h"
 #include "platform/real_disk.h"
+#include "platform/waiting_replacement.h"
 #include "platform/real_disk_helpers.h"
 #include "platform/signal_cleanup.h"
 
@@ -101,9 +102,9 @@ int RealDisk::close(Handle handle) {
     wait_in_batch(*slot);
     return 0;
   }
-  if (result == 0 && !slot->temp_path.empty() && gate_ && !gate_()) {
-    fail(ECANCELED);
-    result = -1;
+  if (result == 0 && turn_ && !slot->temp_path.empty()) {
+    hand_over(*slot);
+    return 0;
   }
   // The lock on the temporary file lasts until it has been renamed.
   const int lock =
@@ -123,54 +124,49 @@ int RealDisk::close(Handle handle) {
   return result;
 }
 
+void RealDisk::hand_over(Slot& slot) {
+  WaitingReplacement file = replacement_of(slot);
+  struct stat st {};
+  if (fstat(slot.fd, &st) == 0) {
+    file.new_file = {static_cast<std::uint64_t>(st.st_dev),
+                     static_cast<std::uint64_t>(st.st_ino)};
+  }
+  // Until it is renamed the run knows the name by the file that will have
+  // it, as it knows a file waiting in a batch.
+  if (handed_over_.size() >= kHandedOverKept) handed_over_.clear();
+  handed_over_[file.final_path] = file.new_file;
+  {
+    CleanupSignalsHeld held;
+    // The descriptor goes with the file: it holds the lock until the rename.
+    file.lock_fd = slot.fd;
+    slot.fd = -1;
+    slot.temp_path.clear();
+    release(slot);
+  }
+  turn_->hand_over(std::move(file));
+}
+
+WaitingReplacement RealDisk::replacement_of(const Slot& slot) {
+  WaitingReplacement file;
+  file.temp_path = slot.temp_path;
+  file.final_path = slot.final_path;
+  file.claim_new = slot.claim_new;
+  file.replaces_old = slot.replaces_old;
+  file.old_device = static_cast<std::uint64_t>(slot.old_device);
+  file.old_inode = static_cast<std::uint64_t>(slot.old_inode);
+  return file;
+}
+
 bool RealDisk::put_in_place(const Slot& slot) {
   const bool indexed = case_index_current(slot.final_path);
-  bool renamed = false;
-  if (slot.claim_new) {
-    renamed = claim_name(slot);
-  } else if (slot.replaces_old &&
-             !still_at(slot.final_path, slot.old_device, slot.old_inode)) {
-    // Another file took the place of the one that was looked at.
-    kept_ = KeptFile::kChanged;
-    errno = EEXIST;
-  } else {
-    renamed = rename(slot.temp_path.c_str(), slot.final_path.c_str()) == 0;
-  }
+  WaitingReplacement file = replacement_of(slot);
+  KeptFile kept = KeptFile::kNone;
+  const bool renamed = put_replacement_in_place(file, kept);
+  if (kept != KeptFile::kNone) kept_ = kept;
   const int error = errno;
   case_index_follow(slot.final_path, indexed);
   errno = error;
   return renamed;
-}
-
-bool RealDisk::claim_name(const Slot& slot) {
-  const char* temp = slot.temp_path.c_str();
-  const char* final_name = slot.final_path.c_str();
-  if (renameat2(AT_FDCWD, temp, AT_FDCWD, final_name, RENAME_NOREPLACE) == 0)
-    return true;
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
-    if (errno == EEXIST) kept_ = KeptFile::kChanged;
-    return false;
-  }
-  // A file system without the flag: a second link fails just as well when
-  // the name is taken.
-  if (link(temp, final_name) == 0) {
-    unlink(temp);
-    return true;
-  }
-  if (errno == EEXIST) {
-    kept_ = KeptFile::kChanged;
-    return false;
-  }
-  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
-  // Nor hard links: the name is looked at once more, as near to the rename
-  // as it can be.
-  struct stat st {};
-  if (lstat(final_name, &st) == 0) {
-    kept_ = KeptFile::kChanged;
-    errno = EEXIST;
-    return false;
-  }
-  return rename(temp, final_name) == 0;
 }
 
 void RealDisk::release(Slot& slot) {

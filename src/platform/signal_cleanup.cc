@@ -24,6 +24,8 @@ constexpr int kPartialSlots = 64;
 PartialFile partial_files[kPartialSlots];
 std::atomic<int> partial_slots_taken{0};
 thread_local int partial_slot = -1;
+/// The calling thread leaves SIGINT, SIGTERM and SIGHUP to the others.
+thread_local bool outside_signals_elsewhere = false;
 termios terminal_settings;
 int terminal_fd = -1;
 volatile std::sig_atomic_t have_terminal = 0;
@@ -67,7 +69,9 @@ void on_signal(int sig) {
   for (const PartialFile& partial : partial_files) {
     if (partial.set) unlink(partial.path);
   }
-  for (std::size_t i = 0; i < waiting_count; ++i) unlink(waiting_paths[i]);
+  for (std::size_t i = 0; i < waiting_count; ++i) {
+    if (waiting_paths[i] != nullptr) unlink(waiting_paths[i]);
+  }
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -195,6 +199,7 @@ void cleanup_set_waiting_files(const char* const* paths, std::size_t count) {
 }
 
 void leave_outside_signals_to_other_threads() {
+  outside_signals_elsewhere = true;
   sigset_t held;
   sigemptyset(&held);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, sig);
@@ -202,6 +207,10 @@ void leave_outside_signals_to_other_threads() {
 }
 
 CleanupSignalsHeld::CleanupSignalsHeld() {
+  // A thread that never takes them has nothing to hold back; changing the
+  // mask takes a lock the process's threads share.
+  if (outside_signals_elsewhere) return;
+  held_ = true;
   sigset_t held;
   sigemptyset(&held);
   for (int sig : kSignals) sigaddset(&held, sig);
@@ -209,6 +218,7 @@ CleanupSignalsHeld::CleanupSignalsHeld() {
 }
 
 CleanupSignalsHeld::~CleanupSignalsHeld() {
+  if (!held_) return;
   pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
 }
 

@@ -34,8 +34,9 @@ int continued_count();
 /// is copied. Each thread that writes files has its own.
 void cleanup_set_partial_file(const char* path);
 
-/// Written files waiting to be put in place together (--sync): count paths,
-/// removed as the partial file is. The array and the paths are not copied:
+/// Written files waiting to be put in place together (--sync, or files
+/// written side by side): count paths, removed as the partial file is; a
+/// null path is a free place. The array and the paths are not copied:
 /// they must stay as they are until the next call, which is made with the
 /// cleanup signals held (CleanupSignalsHeld).
 void cleanup_set_waiting_files(const char* const* paths, std::size_t count);
@@ -51,7 +52,9 @@ void cleanup_set_erase(int fd, const char* bytes, std::size_t size);
 void leave_outside_signals_to_other_threads();
 
 /// Holds the cleanup signals back while it lives, so that a file is never
-/// made without being registered for removal; they arrive when it goes.
+/// made without being registered for removal; they arrive when it goes. On
+/// a thread that leaves the outside signals to others it holds nothing: the
+/// only one that reaches it, SIGPIPE, comes from its own writes.
 class CleanupSignalsHeld {
  public:
   CleanupSignalsHeld();
@@ -61,4 +64,5 @@ class CleanupSignalsHeld {
 
  private:
   sigset_t old_mask_;
+  bool held_ = false;
 };

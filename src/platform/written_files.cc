@@ -50,10 +50,24 @@ std::string plain_path(std::string_view name) {
 const std::string* WrittenFiles::source_of(Disk& disk,
                                            std::string_view name) const {
   if (empty()) return nullptr;
-  if (auto found = by_path_.find(plain_path(name)); found != by_path_.end()) {
-    return &found->second;
-  }
-  const std::optional<FileIdentity> identity = identity_of(disk, name);
+  if (const std::string* source = source_by_path(name)) return source;
+  return source_by_identity(identity_of(disk, name));
+}
+
+const std::string* WrittenFiles::source_of(
+    std::string_view name, const std::optional<FileIdentity>& identity) const {
+  if (empty()) return nullptr;
+  if (const std::string* source = source_by_path(name)) return source;
+  return source_by_identity(identity);
+}
+
+const std::string* WrittenFiles::source_by_path(std::string_view name) const {
+  const auto found = by_path_.find(plain_path(name));
+  return found == by_path_.end() ? nullptr : &found->second;
+}
+
+const std::string* WrittenFiles::source_by_identity(
+    const std::optional<FileIdentity>& identity) const {
   if (!identity) return nullptr;
   const auto found = by_identity_.find(*identity);
   return found == by_identity_.end() ? nullptr : &found->second;

@@ -23,6 +23,10 @@ class WrittenFiles {
   /// The source whose output went to the file of this name (compared by its
   /// path made plain, then by identity), or null.
   const std::string* source_of(Disk& disk, std::string_view name) const;
+  /// The same, with the identity of the file under the name known already
+  /// (none when there is no file).
+  const std::string* source_of(std::string_view name,
+                               const std::optional<FileIdentity>& identity) const;
   /// True when the file of this name is one the run has written.
   bool holds_file(Disk& disk, std::string_view name) const;
   /// True when the directory of this name is one the run has written into.
@@ -38,6 +42,10 @@ class WrittenFiles {
   void add_records_of(WrittenFiles&& other);
 
  private:
+  const std::string* source_by_path(std::string_view name) const;
+  const std::string* source_by_identity(
+      const std::optional<FileIdentity>& identity) const;
+
   struct Claim {
     std::string name;
     std::string source;

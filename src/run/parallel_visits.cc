@@ -1,5 +1,6 @@
 #include "run/parallel_visits.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -13,8 +14,14 @@
 
 namespace {
 
-/// Output a visit may keep before it waits to write straight through.
+/// How many times an idle worker looks for work before it sleeps.
+constexpr int kLooksForWork = 64;
+/// Output a batch may keep before it waits to write straight through.
 constexpr std::size_t kKeptOutputLimit = 256 * 1024;
+/// The most files in one batch: enough that handing a batch over costs
+/// little beside visiting its files, few enough that a pipe into head
+/// stops the run soon.
+constexpr std::size_t kMostFilesInBatch = 64;
 
 RecordingConsole::Face face_of(Console& con) {
   return {con.errors_on_screen(), con.rows(), con.columns()};
@@ -22,48 +29,94 @@ RecordingConsole::Face face_of(Console& con) {
 
 }  // namespace
 
-/// One file handed to a worker, or (is_visit false) what the loop said
-/// between two files.
-struct ParallelVisits::Visit {
-  explicit Visit(const RecordingConsole::Face& face) : output(face) {}
-  bool is_visit = true;
+/// What the loop has made of one file's names before its visit: the fields
+/// it sets, kept as short strings rather than the run record's full-size
+/// name fields.
+struct ParallelVisits::FileToVisit {
+  std::string source_file;
+  std::size_t source_name_size = 0;
+  std::string sdrive, sdir, sfile, sext, ddir;
+  std::string found_name;
+  std::int16_t display_width = 0;
+  std::int32_t filecount = 0;
+
+  void take_from(const RunState& rs) {
+    source_file = rs.source_file.view();
+    source_name_size = rs.source_file.name().size();
+    sdrive = rs.sdrive.view();
+    sdir = rs.sdir.view();
+    sfile = rs.sfile.view();
+    sext = rs.sext.view();
+    ddir = rs.ddir.view();
+    found_name = rs.found_name.view();
+    display_width = rs.display_width;
+    filecount = rs.filecount;
+  }
+  void put_into(RunState& rs) const {
+    rs.source_file.assign(std::string_view(source_file).substr(0, source_name_size));
+    rs.source_file.pad_to(source_file.size());
+    rs.sdrive.assign(sdrive);
+    rs.sdir.assign(sdir);
+    rs.sfile.assign(sfile);
+    rs.sext.assign(sext);
+    rs.ddir.assign(ddir);
+    rs.found_name.assign(found_name);
+    rs.display_width = display_width;
+    rs.filecount = filecount;
+  }
+};
+
+/// Files handed to one worker together and visited in order, or (is_batch
+/// false) what the loop said between two files.
+struct ParallelVisits::Batch {
+  explicit Batch(const RecordingConsole::Face& face) : output(face) {}
+  bool is_batch = true;
   std::size_t index = 0;
-  RunNames names;
-  FileWalk walk;
-  /// The file's identity and resolved path, watched while it is out.
-  std::optional<FileIdentity> identity;
-  std::string resolved_path;
+  std::vector<FileToVisit> files;
+  /// In-place runs: the identities of its files, and of the files put in
+  /// their place.
+  std::vector<FileIdentity> identities;
   RecordingConsole output;
-  bool taken = false;
   bool done = false;
+  /// The files its visits wrote, waiting to be put in place.
+  std::vector<WaitingReplacement> written_files;
+  /// They are in place (or there were none); or one could not be put in
+  /// place, and the file is visited again when told.
+  bool put = false;
+  bool put_failed = false;
   /// Never begun: the run ended before a worker took it.
   bool cancelled = false;
-  /// The outcome, added to the run's when the visit is told.
+  /// The outcome, added to the run's when the batch is told.
+  std::size_t files_visited = 0;
   bool failed = false;
   bool warned = false;
   std::int32_t found = 0;
   WrittenFiles written;
-  /// The status of the exception that ended the run in this visit, with the
-  /// names as the visit left them (the quiet run names the file written).
+  /// The status of the exception that ended the run in the batch's last
+  /// visit, with the names as that visit left them (a quiet run names the
+  /// file it was writing).
   std::optional<int> ended_with;
-  RunNames names_at_end;
+  std::unique_ptr<RunNames> names_at_end;
 
-  /// Makes a visit told already ready for another file.
+  /// Makes a batch told already ready for other files.
   void reset() {
-    is_visit = true;
-    identity.reset();
-    resolved_path.clear();
+    is_batch = true;
+    files.clear();
+    identities.clear();
     output.clear();
-    taken = done = cancelled = failed = warned = false;
+    done = cancelled = failed = warned = put = put_failed = false;
+    written_files.clear();
+    files_visited = 0;
     found = 0;
     written = WrittenFiles();
     ended_with.reset();
+    names_at_end.reset();
   }
 };
 
-/// A thread with its own disk, console and run record, visiting the files
-/// it is handed one at a time.
-class ParallelVisits::Worker {
+/// A thread with its own disk, console and run record, visiting the
+/// batches it is handed one at a time.
+class ParallelVisits::Worker : public PutInPlaceTurn {
  public:
   Worker(ParallelVisits& pool, const RunState& rs, std::unique_ptr<Disk> disk)
       : pool_(pool),
@@ -73,6 +126,7 @@ class ParallelVisits::Worker {
     Console& con = rs.quiet ? static_cast<Console&>(quiet_) : console_;
     rs_ = std::make_unique<RunState>(con, *disk_);
     static_cast<RunSettings&>(*rs_) = rs;
+    static_cast<RunNames&>(*rs_) = rs;
     if (rs.quiet) rs_->result_console = &console_;
     rs_->comment = static_cast<char*>(std::malloc(kCommentBufferSize));
     rs_->folded_search_text =
@@ -80,18 +134,23 @@ class ParallelVisits::Worker {
     rs_->transfer_buffer =
         static_cast<std::uint8_t*>(std::malloc(kByteBufferSize));
     disk_->set_write_settings({rs.sync, rs.preserve});
-    disk_->set_put_in_place_gate(
-        [this] { return pool_.wait_for_turn(current_->index); });
+    disk_->set_put_in_place_turn(this);
     console_.on_growth_past(kKeptOutputLimit, [this] {
       pool_.write_through(*current_, console_);
     });
   }
-  ~Worker() { join(); }
+  ~Worker() override { join(); }
+
+  void hand_over(WaitingReplacement&& file) override {
+    pool_.take_written_file(*current_, std::move(file));
+  }
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
 
   /// False when the buffers could not be had.
-  bool ready() const { return rs_->transfer_buffer != nullptr; }
+  bool ready() const {
+    return rs_->comment && rs_->folded_search_text && rs_->transfer_buffer;
+  }
   void start() {
     thread_ = std::thread([this] { work(); });
   }
@@ -102,30 +161,36 @@ class ParallelVisits::Worker {
  private:
   void work() {
     leave_outside_signals_to_other_threads();
-    while (Visit* visit = pool_.take_work()) {
-      current_ = visit;
-      visit_one(*visit);
-      pool_.finish_visit(*visit);
+    while (Batch* batch = pool_.take_work()) {
+      current_ = batch;
+      visit_batch(*batch);
+      pool_.finish_batch(*batch);
     }
   }
 
-  void visit_one(Visit& visit) {
+  void visit_batch(Batch& batch) {
     RunState& rs = *rs_;
-    static_cast<RunNames&>(rs) = visit.names;
-    static_cast<FileWalk&>(rs) = visit.walk;
     rs.some_file_failed = rs.some_file_warned = false;
+    rs.foundcount = 0;
     rs.written = WrittenFiles();
-    try {
-      visit_file(rs);
-    } catch (const ProgramExit& exit) {
-      visit.ended_with = exit.status;
-      visit.names_at_end = rs;
+    for (const FileToVisit& file : batch.files) {
+      // The run is ending: the files not begun stay untouched.
+      if (pool_.closing_now()) break;
+      file.put_into(rs);
+      ++batch.files_visited;
+      try {
+        visit_file(rs);
+      } catch (const ProgramExit& exit) {
+        batch.ended_with = exit.status;
+        batch.names_at_end = std::make_unique<RunNames>(rs);
+        break;
+      }
     }
-    console_.hand_over_to(visit.output);
-    visit.failed = rs.some_file_failed;
-    visit.warned = rs.some_file_warned;
-    visit.found = rs.foundcount - visit.walk.foundcount;
-    visit.written = std::move(rs.written);
+    console_.hand_over_to(batch.output);
+    batch.failed = rs.some_file_failed;
+    batch.warned = rs.some_file_warned;
+    batch.found = rs.foundcount;
+    batch.written = std::move(rs.written);
   }
 
   ParallelVisits& pool_;
@@ -133,7 +198,7 @@ class ParallelVisits::Worker {
   RecordingConsole console_;
   QuietConsole quiet_;
   std::unique_ptr<RunState> rs_;
-  Visit* current_ = nullptr;
+  Batch* current_ = nullptr;
   std::thread thread_;
 };
 
@@ -155,7 +220,7 @@ ParallelVisits::ParallelVisits(RunState& rs, RoutedConsole& routed,
     : rs_(rs),
       routed_(routed),
       loop_output_(face_of(rs.con)),
-      max_visits_out_(2 * static_cast<std::size_t>(workers)),
+      worker_count_(static_cast<std::size_t>(workers)),
       watches_names_(rs.command == Command::kCreate) {
   for (int i = 0; i < workers; ++i) {
     workers_.push_back(std::make_unique<Worker>(*this, rs, make_disk()));
@@ -164,6 +229,14 @@ ParallelVisits::ParallelVisits(RunState& rs, RoutedConsole& routed,
       break;
     }
   }
+  worker_count_ = std::max<std::size_t>(workers_.size(), 1);
+  most_out_ = 4 * worker_count_;
+  // One place a batch that may be out (each writes one file at most).
+  waiting_paths_.assign(2 * most_out_ + 2, nullptr);
+  if (watches_names_) {
+    CleanupSignalsHeld held;
+    cleanup_set_waiting_files(waiting_paths_.data(), waiting_paths_.size());
+  }
   for (auto& worker : workers_) worker->start();
   routed_.route_output_to(&loop_output_);
   routed_.set_inner_lock(&output_mutex_);
@@ -171,201 +244,351 @@ ParallelVisits::ParallelVisits(RunState& rs, RoutedConsole& routed,
 
 ParallelVisits::~ParallelVisits() {
   std::unique_lock lock(mutex_);
-  // Files not yet begun stay untouched; the ones begun end as they would.
-  for (Visit* visit : waiting_) visit->done = visit->cancelled = true;
+  // An end with every file told (one visited here ended the run) still
+  // tells what the loop said; any other end tells nothing more.
+  const bool all_told = batches_out_ == 0 && !run_ended_;
+  filling_.reset();
+  for (Batch* batch : waiting_) batch->done = batch->cancelled = true;
   waiting_.clear();
   closing_ = true;
+  closing_flag_.store(true);
   lock.unlock();
   work_waiting_.notify_all();
   front_moved_.notify_all();
   for (auto& worker : workers_) worker->join();
   lock.lock();
-  // Unless a visit ended the run, what was done before the end is told.
-  if (!ended_at_) {
+  if (all_told) {
     try {
-      keep_loop_output();
-      tell_finished_visits(lock);
+      keep_loop_output(lock);
+      tell_finished(lock);
     } catch (...) {
     }
+  }
+  // Files written after the end stay where they are not seen: the old
+  // files keep their names.
+  for (auto& entry : entries_) {
+    for (WaitingReplacement& file : entry->written_files) {
+      drop_replacement(file);
+    }
+    entry->written_files.clear();
+  }
+  {
+    CleanupSignalsHeld held;
+    cleanup_set_waiting_files(nullptr, 0);
   }
   routed_.route_output_to(nullptr);
   routed_.set_inner_lock(nullptr);
 }
 
 void ParallelVisits::before_name(std::string_view name) {
+  visit_here_ = false;
   if (!watches_names_) return;
+  looked_at_name_ = name;
   FileIdentity identity;
-  const bool known = rs_.disk.identify(name, identity);
-  char* resolved = realpath(std::string(name).c_str(), nullptr);
-  const std::string path = resolved ? resolved : "";
-  std::free(resolved);
+  looked_at_identity_.reset();
+  if (rs_.disk.identify(name, identity)) looked_at_identity_ = identity;
   std::unique_lock lock(mutex_);
-  const bool out = (known && identities_out_.count(identity) != 0) ||
-                   (!path.empty() && paths_out_.count(path) != 0);
-  if (out) wait_for_all(lock);
+  // The same file as one out, or the file one out has put in its place.
+  if (looked_at_identity_ && identities_out_.count(*looked_at_identity_)) {
+    wait_for_all(lock);
+  }
   // A file the run has written is looked at with all the run knows of it:
   // here, once every file before it is done.
-  if (rs_.written.empty()) return;
-  if (rs_.written.source_of(rs_.disk, name) == nullptr &&
-      !rs_.written.holds_file(rs_.disk, name)) {
-    return;
-  }
+  if (rs_.written.source_of(name, looked_at_identity_) == nullptr) return;
   wait_for_all(lock);
   visit_here_ = true;
 }
 
-void ParallelVisits::wait_for_all(std::unique_lock<std::mutex>& lock) {
-  visit_done_.wait(lock, [&] {
-    tell_finished_visits(lock);
-    return visits_out_ == 0;
-  });
-}
-
-void ParallelVisits::keep_loop_output() {
-  if (loop_output_.size() == 0) return;
-  std::unique_ptr<Visit> entry = new_visit();
-  entry->is_visit = false;
-  entry->done = true;
-  loop_output_.hand_over_to(entry->output);
-  entries_.push_back(std::move(entry));
-}
-
 void ParallelVisits::visit_current_file() {
+  if (watches_names_ && rs_.source_file.name() != looked_at_name_) {
+    before_name(rs_.source_file.name());
+  }
   if (visit_here_) {
     visit_here_ = false;
+    looked_at_name_.clear();
     visit_file(rs_);
     return;
   }
-  std::unique_ptr<Visit> visit = new_visit();
-  visit->names = rs_;
-  visit->walk = rs_;
-  if (watches_names_) {
-    const std::string name(rs_.source_file.name());
-    FileIdentity identity;
-    if (rs_.disk.identify(name, identity)) visit->identity = identity;
-    if (char* resolved = realpath(name.c_str(), nullptr)) {
-      visit->resolved_path = resolved;
-      std::free(resolved);
-    }
-  }
+  FileToVisit file;
+  file.take_from(rs_);
   std::unique_lock lock(mutex_);
-  keep_loop_output();
-  visit->index = next_index_++;
-  if (visit->identity) identities_out_.insert(*visit->identity);
-  if (!visit->resolved_path.empty()) paths_out_.insert(visit->resolved_path);
-  waiting_.push_back(visit.get());
-  entries_.push_back(std::move(visit));
-  ++visits_out_;
-  work_waiting_.notify_one();
-  visit_done_.wait(lock, [&] {
-    tell_finished_visits(lock);
-    return visits_out_ < max_visits_out_;
-  });
+  // What the loop said since the last file comes before this one.
+  if (loop_output_.size() != 0) keep_loop_output(lock);
+  if (!filling_) filling_ = new_batch();
+  filling_->files.push_back(std::move(file));
+  if (watches_names_) {
+    if (looked_at_identity_) {
+      filling_->identities.push_back(*looked_at_identity_);
+      identities_out_.insert(*looked_at_identity_);
+    }
+    looked_at_name_.clear();
+  }
+  ++files_sent_;
+  // Batches grow with the run, so that a short run spreads over every
+  // worker and a long one hands over few batches; when no batch is out,
+  // the workers are idle and the file goes at once.
+  // In a run that writes, a batch is one file, so that a file that cannot
+  // be put in place can be visited again alone.
+  const std::size_t most = watches_names_ ? 1 : kMostFilesInBatch;
+  const std::size_t wanted =
+      std::clamp<std::size_t>(files_sent_ / (2 * worker_count_), 1, most);
+  if (filling_->files.size() >= wanted || batches_out_ == 0) {
+    send_batch(lock);
+  }
+  // A full window waits until half of it is told, so that the loop wakes
+  // once for many files.
+  if (batches_out_ >= most_out_) {
+    wait_until_out_at_most(most_out_ / 2, lock);
+  } else {
+    tell_finished(lock);
+  }
+}
+
+void ParallelVisits::wait_until_out_at_most(std::size_t most,
+                                            std::unique_lock<std::mutex>& lock) {
+  tell_finished(lock);
+  while (batches_out_ > most) {
+    loop_waits_for_ = most;
+    loop_waits_ = true;
+    batch_done_.wait(lock);
+    loop_waits_ = false;
+    tell_finished(lock);
+  }
 }
 
 void ParallelVisits::finish() {
   std::unique_lock lock(mutex_);
-  keep_loop_output();
-  visit_done_.wait(lock, [&] {
-    tell_finished_visits(lock);
-    return entries_.empty();
-  });
+  keep_loop_output(lock);
+  wait_for_all(lock);
 }
 
-void ParallelVisits::tell_finished_visits(std::unique_lock<std::mutex>&) {
-  while (!entries_.empty() && entries_.front()->done &&
-         !entries_.front()->cancelled) {
-    std::unique_ptr<Visit> front = std::move(entries_.front());
+void ParallelVisits::send_batch(std::unique_lock<std::mutex>&) {
+  if (!filling_ || filling_->files.empty()) return;
+  filling_->index = next_index_++;
+  waiting_.push_back(filling_.get());
+  batches_waiting_.store(waiting_.size());
+  entries_.push_back(std::move(filling_));
+  ++batches_out_;
+  if (idle_workers_ > 0) work_waiting_.notify_one();
+}
+
+void ParallelVisits::keep_loop_output(std::unique_lock<std::mutex>& lock) {
+  send_batch(lock);
+  if (loop_output_.size() == 0) return;
+  std::unique_ptr<Batch> entry = new_batch();
+  entry->is_batch = false;
+  entry->done = entry->put = true;
+  loop_output_.hand_over_to(entry->output);
+  entries_.push_back(std::move(entry));
+}
+
+void ParallelVisits::wait_for_all(std::unique_lock<std::mutex>& lock) {
+  send_batch(lock);
+  wait_until_out_at_most(0, lock);
+}
+
+void ParallelVisits::tell_finished(std::unique_lock<std::mutex>& lock) {
+  while (!entries_.empty() && is_tellable(*entries_.front())) {
+    std::unique_ptr<Batch> front = std::move(entries_.front());
     entries_.pop_front();
-    if (front->is_visit) {
-      --visits_out_;
-      if (front->identity) identities_out_.erase(*front->identity);
-      if (!front->resolved_path.empty()) paths_out_.erase(front->resolved_path);
+    if (front->is_batch) {
+      --batches_out_;
+      for (const FileIdentity& identity : front->identities) {
+        identities_out_.erase(identities_out_.find(identity));
+      }
     }
-    front_moved_.notify_all();
+    if (sleepers_ > 0) front_moved_.notify_all();
+    // Told without the lock: the workers go on meanwhile.
+    lock.unlock();
     tell(*front);
-    spare_visits_.push_back(std::move(front));
+    lock.lock();
+    const bool visited_again = front->put_failed;
+    spare_batches_.push_back(std::move(front));
+    // A batch visited again here lets the ones after it be put in place.
+    if (visited_again) put_ready_batches(lock);
   }
 }
 
-std::unique_ptr<ParallelVisits::Visit> ParallelVisits::new_visit() {
-  if (spare_visits_.empty()) return std::make_unique<Visit>(face_of(rs_.con));
-  std::unique_ptr<Visit> visit = std::move(spare_visits_.back());
-  spare_visits_.pop_back();
-  visit->reset();
-  return visit;
+bool ParallelVisits::is_tellable(const Batch& batch) {
+  return batch.done && !batch.cancelled && (batch.put || batch.put_failed);
 }
 
-void ParallelVisits::tell(Visit& visit) {
+void ParallelVisits::put_ready_batches(std::unique_lock<std::mutex>& lock) {
+  // One thread at a time, whichever comes, puts the files of the batches
+  // done in walk order; it stops at a batch not done, at one whose file
+  // could not be put in place, and for good after one that ended the run.
+  if (putting_ || puts_stopped_) return;
+  putting_ = true;
+  for (;;) {
+    Batch* next = nullptr;
+    for (const auto& entry : entries_) {
+      if (!entry->put) {
+        next = entry.get();
+        break;
+      }
+    }
+    if (next == nullptr || !next->done || next->cancelled ||
+        next->put_failed || closing_) {
+      break;
+    }
+    lock.unlock();
+    bool all_put = true;
+    for (WaitingReplacement& file : next->written_files) {
+      KeptFile kept = KeptFile::kNone;
+      if (!put_replacement_in_place(file, kept)) {
+        drop_replacement(file);
+        all_put = false;
+      }
+    }
+    lock.lock();
+    next->written_files.clear();
+    waiting_paths_[next->index % waiting_paths_.size()] = nullptr;
+    if (!all_put) {
+      next->put_failed = true;
+      break;
+    }
+    next->put = true;
+    if (next->ended_with) {
+      puts_stopped_ = true;
+      break;
+    }
+  }
+  putting_ = false;
+}
+
+void ParallelVisits::tell(Batch& batch) {
+  if (batch.put_failed) {
+    visit_again_here(batch);
+    return;
+  }
   {
     std::lock_guard output_lock(output_mutex_);
-    visit.output.replay(routed_.inner());
+    batch.output.replay(routed_.inner());
   }
-  if (!visit.is_visit) return;
+  if (!batch.is_batch) return;
   rs_.store_cursor();
-  if (visit.ended_with) {
+  rs_.some_file_failed |= batch.failed;
+  rs_.some_file_warned |= batch.warned;
+  if (batch.ended_with) {
     // Nothing after this file is told: the run ends here.
-    static_cast<RunNames&>(rs_) = visit.names_at_end;
-    rs_.some_file_failed |= visit.failed;
-    rs_.some_file_warned |= visit.warned;
-    throw ProgramExit{*visit.ended_with};
+    run_ended_ = true;
+    static_cast<RunNames&>(rs_) = *batch.names_at_end;
+    throw ProgramExit{*batch.ended_with};
   }
-  rs_.some_file_failed |= visit.failed;
-  rs_.some_file_warned |= visit.warned;
-  rs_.foundcount += visit.found;
-  rs_.written.add_records_of(std::move(visit.written));
-  if (rs_.progress_line != nullptr) {
-    // The line names the file told; the loop's own names stay as they are.
-    const PathText loop_source = rs_.source_file;
-    rs_.source_file = visit.names.source_file;
-    routed_.route_output_to(nullptr);
-    { FileProgress progress(rs_); }
+  rs_.foundcount += batch.found;
+  rs_.written.add_records_of(std::move(batch.written));
+  if (rs_.progress_line == nullptr) return;
+  // The line names each file told; the loop's own names stay as they are.
+  const PathText loop_source = rs_.source_file;
+  routed_.route_output_to(nullptr);
+  for (std::size_t i = 0; i < batch.files_visited; ++i) {
+    const FileToVisit& file = batch.files[i];
+    rs_.source_file.assign(
+        std::string_view(file.source_file).substr(0, file.source_name_size));
+    FileProgress progress(rs_);
+  }
+  routed_.route_output_to(&loop_output_);
+  rs_.source_file = loop_source;
+}
+
+void ParallelVisits::visit_again_here(Batch& batch) {
+  // Writing runs hand over one file a batch.
+  const auto loop_names = std::make_unique<RunNames>(rs_);
+  const FileWalk loop_walk = rs_;
+  batch.files.front().put_into(rs_);
+  RecordingConsole output(face_of(rs_.con));
+  routed_.route_output_to(&output);
+  const auto tell_output = [&] {
     routed_.route_output_to(&loop_output_);
-    rs_.source_file = loop_source;
-  }
-}
-
-ParallelVisits::Visit* ParallelVisits::take_work() {
-  std::unique_lock lock(mutex_);
-  work_waiting_.wait(lock, [&] { return !waiting_.empty() || closing_; });
-  if (waiting_.empty()) return nullptr;
-  Visit* visit = waiting_.front();
-  waiting_.pop_front();
-  visit->taken = true;
-  return visit;
-}
-
-void ParallelVisits::finish_visit(Visit& visit) {
-  {
-    std::lock_guard lock(mutex_);
-    visit.done = true;
-    if (visit.ended_with && (!ended_at_ || *ended_at_ > visit.index)) {
-      ended_at_ = visit.index;
-    }
-  }
-  visit_done_.notify_all();
-  front_moved_.notify_all();
-}
-
-bool ParallelVisits::wait_for_turn(std::size_t index) {
-  std::unique_lock lock(mutex_);
-  const auto earlier_done = [&] {
-    for (const auto& entry : entries_) {
-      if (!entry->is_visit) continue;
-      if (entry->index >= index) return true;
-      if (!entry->done) return false;
-    }
-    return true;
+    std::lock_guard output_lock(output_mutex_);
+    output.replay(routed_.inner());
   };
-  front_moved_.wait(lock, earlier_done);
-  return !ended_at_ || *ended_at_ > index;
+  try {
+    visit_file(rs_);
+  } catch (const ProgramExit&) {
+    run_ended_ = true;
+    tell_output();
+    throw;
+  }
+  tell_output();
+  rs_.store_cursor();
+  static_cast<RunNames&>(rs_) = *loop_names;
+  static_cast<FileWalk&>(rs_) = loop_walk;
 }
 
-void ParallelVisits::write_through(Visit& visit, RecordingConsole& output) {
+std::unique_ptr<ParallelVisits::Batch> ParallelVisits::new_batch() {
+  if (spare_batches_.empty()) return std::make_unique<Batch>(face_of(rs_.con));
+  std::unique_ptr<Batch> batch = std::move(spare_batches_.back());
+  spare_batches_.pop_back();
+  batch->reset();
+  return batch;
+}
+
+ParallelVisits::Batch* ParallelVisits::take_work() {
+  // The loop hands over files a few microseconds apart: looked for a while
+  // before sleeping, so that a worker seldom waits to be woken.
+  for (int i = 0; i < kLooksForWork && batches_waiting_.load() == 0 &&
+                  !closing_now();
+       ++i) {
+    std::this_thread::yield();
+  }
   std::unique_lock lock(mutex_);
+  ++idle_workers_;
+  work_waiting_.wait(lock, [&] { return !waiting_.empty() || closing_; });
+  --idle_workers_;
+  if (waiting_.empty()) return nullptr;
+  Batch* batch = waiting_.front();
+  waiting_.pop_front();
+  batches_waiting_.store(waiting_.size());
+  return batch;
+}
+
+void ParallelVisits::finish_batch(Batch& batch) {
+  bool wake_loop = false;
+  {
+    std::unique_lock lock(mutex_);
+    batch.done = true;
+    // The loop waits for this batch before it takes a new file as a
+    // source, as it does for the old one.
+    for (const WaitingReplacement& file : batch.written_files) {
+      batch.identities.push_back(file.new_file);
+      identities_out_.insert(file.new_file);
+    }
+    put_ready_batches(lock);
+    if (loop_waits_) {
+      // The loop is woken when telling what is done would leave no more
+      // batches out than it waits for.
+      std::size_t tellable = 0;
+      for (const auto& entry : entries_) {
+        if (!is_tellable(*entry)) break;
+        if (entry->is_batch) ++tellable;
+      }
+      wake_loop = batches_out_ - tellable <= loop_waits_for_;
+    }
+  }
+  if (wake_loop) batch_done_.notify_one();
+}
+
+void ParallelVisits::take_written_file(Batch& batch,
+                                       WaitingReplacement&& file) {
+  // The batch is its worker's alone until it is done; the signal cleanup
+  // learns of the file through the batch's place in the waiting list.
+  batch.written_files.push_back(std::move(file));
+  waiting_paths_[batch.index % waiting_paths_.size()] =
+      batch.written_files.front().temp_path.c_str();
+}
+
+void ParallelVisits::write_through(const Batch& batch,
+                                   RecordingConsole& output) {
+  // A file waiting to be put in place may yet be visited again, which
+  // would tell its output anew: a run that writes keeps what it says.
+  if (watches_names_) return;
+  std::unique_lock lock(mutex_);
+  ++sleepers_;
   front_moved_.wait(lock, [&] {
-    return closing_ || (!entries_.empty() && entries_.front().get() == &visit);
+    return closing_ || (!entries_.empty() && entries_.front().get() == &batch);
   });
+  --sleepers_;
   if (closing_) {
     output.clear();
     return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -15,6 +16,7 @@
 
 #include "console/recording_console.h"
 #include "platform/disk.h"
+#include "platform/waiting_replacement.h"
 
 class RoutedConsole;
 struct RunState;
@@ -40,17 +42,20 @@ struct WorkerSetup {
 /// files are put in place in walk order, and none after a file that ended
 /// the run (a full disk) is.
 ///
-/// Memory stays bounded: at most two files a worker are out at once, and a
-/// file whose output grows large waits until the files before it are told,
-/// then writes straight through.
+/// Files a worker writes wait, written in full, until their turn to be told
+/// and are put in place then, by the loop's thread, one after another.
+///
+/// Memory stays bounded: at most two batches a worker are out at once, and
+/// a batch whose output grows large waits until the files before it are
+/// told, then writes straight through.
 class ParallelVisits {
  public:
   /// Starts workers for rs's run; rs.con must be routed, so that what the
   /// loop says between files can be kept in order.
   ParallelVisits(RunState& rs, RoutedConsole& routed, int workers,
                  const DiskMaker& make_disk);
-  /// Waits for the visits still out; what they say is dropped when a visit
-  /// ended the run.
+  /// Waits for the files begun; what was done before the end is told and
+  /// put in place unless a file ended the run; files after stay untouched.
   ~ParallelVisits();
   ParallelVisits(const ParallelVisits&) = delete;
   ParallelVisits& operator=(const ParallelVisits&) = delete;
@@ -69,62 +74,100 @@ class ParallelVisits {
   void before_name(std::string_view name);
   /// Hands the file that rs names now to a worker.
   void visit_current_file();
-  /// Waits for every visit and writes out what it said; a visit that ended
-  /// the run ends it here, by the same exception, once the files before it
-  /// are told.
+  /// Waits for every visit and tells it; a visit that ended the run ends it
+  /// here, by the same exception, once the files before it are told.
   void finish();
 
  private:
-  struct Visit;
+  struct FileToVisit;
+  struct Batch;
   class Worker;
 
-  /// Writes out, in order, every visit at the front that is done, and what
-  /// the loop said before it. Called with lock held.
-  void tell_finished_visits(std::unique_lock<std::mutex>& lock);
-  /// Waits until no visit is out, telling each.
+  /// Hands the batch being filled to the workers.
+  void send_batch(std::unique_lock<std::mutex>& lock);
+  /// Keeps what the loop has said since the last file as one more entry.
+  void keep_loop_output(std::unique_lock<std::mutex>& lock);
+  /// Tells, in order, every entry at the front that is done. Called with
+  /// lock held, on the loop's thread.
+  void tell_finished(std::unique_lock<std::mutex>& lock);
+  /// Writes out what the batch said and adds its outcome to the run's.
+  void tell(Batch& batch);
+  /// Done, and its files in place (or visited again when told).
+  static bool is_tellable(const Batch& batch);
+  /// Puts in place the files of the batches done, in walk order, on the
+  /// calling thread.
+  void put_ready_batches(std::unique_lock<std::mutex>& lock);
+  /// Visits the batch's file again here when it could not be put in place:
+  /// what its visit said took for granted that it would be.
+  void visit_again_here(Batch& batch);
+  /// Waits until no batch is out, telling each.
   void wait_for_all(std::unique_lock<std::mutex>& lock);
-  void tell(Visit& visit);
-  /// Keeps what the loop has said since the last visit as one more entry.
-  void keep_loop_output();
-  /// True when every visit before index is done (the turn to put files in
-  /// place); false, once they are, when one of them ended the run.
-  bool wait_for_turn(std::size_t index);
-  /// Waits until the visit is the first not yet told, then writes out and
+  /// Waits until at most most batches are out, telling each that is done.
+  void wait_until_out_at_most(std::size_t most,
+                              std::unique_lock<std::mutex>& lock);
+  /// A batch record, from those told already where there is one.
+  std::unique_ptr<Batch> new_batch();
+
+  /// Worker side.
+  Batch* take_work();
+  void finish_batch(Batch& batch);
+  /// Takes a file of the batch written in full, to be put in place when
+  /// the batch is told.
+  void take_written_file(Batch& batch, WaitingReplacement&& file);
+  /// Waits until the batch is the first not yet told, then writes out and
   /// forgets what it has said so far.
-  void write_through(Visit& visit, RecordingConsole& output);
-  Visit* take_work();
-  /// A visit record, from those told already where there is one: a record
-  /// holds the many names of a file and is made once.
-  std::unique_ptr<Visit> new_visit();
-  void finish_visit(Visit& visit);
+  void write_through(const Batch& batch, RecordingConsole& output);
+  bool closing_now() const { return closing_flag_.load(); }
 
   RunState& rs_;
   RoutedConsole& routed_;
   RecordingConsole loop_output_;
+  std::size_t worker_count_;
   std::mutex mutex_;
   /// Held around every write to the real console, after mutex_ when both
   /// are.
   std::mutex output_mutex_;
+  std::condition_variable work_waiting_;
+  std::condition_variable batch_done_;
+  std::condition_variable front_moved_;
+  /// Batches and loop output not yet told, in walk order.
+  std::deque<std::unique_ptr<Batch>> entries_;
+  /// Batches not yet taken by a worker, in walk order.
+  std::deque<Batch*> waiting_;
+  /// The files gathered for the next batch (loop's thread only).
+  std::unique_ptr<Batch> filling_;
+  std::size_t batches_out_ = 0;
+  /// The most batches out at once.
+  std::size_t most_out_ = 0;
+  /// The loop sleeps until telling leaves at most loop_waits_for_ out.
+  bool loop_waits_ = false;
+  std::size_t loop_waits_for_ = 0;
+  int idle_workers_ = 0;
+  /// A thread is putting files in place; none will be any more.
+  bool putting_ = false;
+  bool puts_stopped_ = false;
+  std::size_t files_sent_ = 0;
+  std::size_t next_index_ = 0;
+  /// A file ended the run: nothing after it is told or put in place.
+  bool run_ended_ = false;
+  bool closing_ = false;
+  /// closing_, for workers between two files of a batch without the lock.
+  std::atomic<bool> closing_flag_{false};
+  /// Workers asleep on front_moved_.
+  int sleepers_ = 0;
   /// The next file is visited on the loop's thread (before_name).
   bool visit_here_ = false;
-  std::condition_variable work_waiting_;
-  std::condition_variable visit_done_;
-  std::condition_variable front_moved_;
-  /// Visits and loop output not yet written out, in walk order.
-  std::deque<std::unique_ptr<Visit>> entries_;
-  /// Visits not yet taken by a worker, in walk order.
-  std::deque<Visit*> waiting_;
-  std::size_t visits_out_ = 0;
-  std::size_t max_visits_out_;
-  std::size_t next_index_ = 0;
-  /// The first visit that ended the run, if any.
-  std::optional<std::size_t> ended_at_;
-  bool closing_ = false;
-  /// In-place runs: the files the visits out have been handed, by identity
-  /// and by the path with links resolved.
+  /// In-place runs: the files of the batches out and the files waiting to
+  /// take their place, by identity, and the name before_name saw last.
   bool watches_names_ = false;
-  std::set<FileIdentity> identities_out_;
-  std::set<std::string> paths_out_;
-  std::vector<std::unique_ptr<Visit>> spare_visits_;
+  std::multiset<FileIdentity> identities_out_;
+  std::string looked_at_name_;
+  std::optional<FileIdentity> looked_at_identity_;
+  /// The temporary files of the batches out, one place a batch by its
+  /// index, for the signal cleanup.
+  std::vector<const char*> waiting_paths_;
+  /// waiting_.size(), for idle workers to look at without the lock.
+  std::atomic<std::size_t> batches_waiting_{0};
+  std::vector<std::unique_ptr<Batch>> spare_batches_;
   std::vector<std::unique_ptr<Worker>> workers_;
 };

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/disk.h"
+
+/// A created file written in full that waits to take the place of its
+/// name: what the rename needs, and the lock that tells other runs its
+/// writer is alive. Files written side by side wait so, to be put in place
+/// one after another in the order of the run.
+struct WaitingReplacement {
+  std::string temp_path;
+  std::string final_path;
+  /// The name was free when the file was opened and must still be.
+  bool claim_new = false;
+  /// The file under the name when it was opened, which must still be there.
+  bool replaces_old = false;
+  std::uint64_t old_device = 0;
+  std::uint64_t old_inode = 0;
+  /// A descriptor of the temporary file, holding its lock; -1 for none.
+  int lock_fd = -1;
+  /// The file that is to take the name.
+  FileIdentity new_file;
+};
+
+/// Renames the temporary file onto its name if the name still holds what
+/// the checks expect; false and errno on failure, with kept telling a file
+/// that was kept (KeptFile::kChanged) or kNone. The lock is let go.
+bool put_replacement_in_place(WaitingReplacement& file, KeptFile& kept);
+
+/// Removes the temporary file of a replacement that will not be put in
+/// place, so that the old file stays; the lock is let go.
+void drop_replacement(WaitingReplacement& file);

@@ -13,6 +13,7 @@
 #include "gif/block_transfer.h"
 #include "gif/gif_header.h"
 #include "gif/gif_layout.h"
+#include "gif/gif_signature.h"
 #include "gif/gif_walk.h"
 #include "gif/metadata_strip.h"
 #include "gif/overwrite_guard.h"
@@ -85,7 +86,7 @@ bool open_text_for_check(RunState& rs, Handle& handle) {
   handle = -1;
   if (rs.text_file.empty() || rs.comment_given) return true;
   handle = rs.disk.open_read(rs.text_file.name());
-  if (handle == -1 || !begins_as_gif(rs, handle)) return true;
+  if (handle == -1 || !begins_with_gif_signature(rs.disk, handle)) return true;
   rs.disk.close(handle);
   handle = -1;
   refuse_gif_text_file(rs, rs.text_file.name());
@@ -98,13 +99,14 @@ Handle open_destination(RunState& rs) {
   if (rs.stdout_dest) return rs.disk.create_standard_output(false);
   Handle text = -1;
   if (!open_text_for_check(rs, text)) return -1;
-  const Handle handle = rs.disk.create_guarded(rs.dest_file.name(), rs.shandle,
-                                               output_replace_rule(rs, text));
+  const Handle handle = rs.disk.create_guarded(
+      rs.dest_file.name(), rs.shandle,
+      output_replace_rule(rs.overwrite_settings(), rs.shandle, text));
   const KeptFile kept = rs.disk.last_kept();
   if (text != -1) rs.disk.close(text);
   if (handle != -1) return handle;
   if (kept != KeptFile::kNone) {
-    warn_kept_file(rs, kept);
+    warn_kept_file(rs.output_guard(), kept);
   } else {
     rs.report_failed_open("\n\nError opening destination GIF file",
                           rs.dest_file.name());
@@ -126,10 +128,10 @@ void close_dest(RunState& rs) {
   if (closed == 0) return;
   // The name was taken, or its file switched, while the copy was written.
   if (const KeptFile kept = rs.disk.last_kept(); kept != KeptFile::kNone) {
-    warn_kept_file(rs, kept);
+    warn_kept_file(rs.output_guard(), kept);
     return;
   }
-  disk_full(rs);
+  disk_full(rs.con, rs.output_name());
 }
 
 /// A comment of the run's own takes the place of the source's comments.
@@ -221,7 +223,7 @@ class CreateCopy : public GifConsumer {
 /// message.
 void clean_up(RunState& rs) {
   if (rs.dhandle != -1) close_dest(rs);
-  close_source(rs);
+  close_source(rs.disk, rs.shandle);
   rs.dest_file.clear();
 }
 
@@ -232,24 +234,24 @@ void write_newgif(RunState& rs) {
   print_status_line(rs);
   if (!settle_text_file_name(rs)) return;
   if (names_an_input(rs)) {
-    warn_cannot_overwrite(rs);
+    warn_cannot_overwrite(rs.output_guard());
     rs.list_file_problem(rs.dest_file.name(), kInputNotWrittenOver);
     return;
   }
-  if (!claim_output_name(rs)) return;
-  rs.shandle = open_source(rs);
+  if (!claim_output_name(rs.output_guard(), rs.source_file.name())) return;
+  rs.shandle = open_source(rs.disk, rs.source_file.name(), rs.stdin_source);
   if (rs.shandle == -1) {
     rs.report_failed_open(kSourceOpenFailed, rs.source_file.name());
     return;
   }
   // The copy writes the image data from the read-ahead.
   rs.disk.read_ahead_widely(rs.shandle);
-  BlockTransfer transfer(rs);
+  BlockTransfer transfer(rs.transfer_parts(), rs);
   CreateCopy copy(rs, transfer);
   walk_gif(transfer, copy);
   if (copy.opened()) {
     clean_up(rs);
   } else {
-    close_source(rs);
+    close_source(rs.disk, rs.shandle);
   }
 }

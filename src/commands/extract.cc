@@ -37,12 +37,13 @@ bool announce_text_file(RunState& rs, bool name_fits, const std::string& name) {
   rs.con.printf(kCreatingFormat, rs.extract_file.c_str());
   rs.store_cursor();
   if (text_file_is_source(rs)) {
-    warn_cannot_overwrite(rs);
+    warn_cannot_overwrite(rs.output_guard());
     rs.list_file_problem(rs.extract_file.name(),
                          "is the source itself; not written over");
     return false;
   }
-  if (!claim_output_name(rs)) return false;
+  if (!claim_output_name(rs.output_guard(), rs.source_file.name()))
+    return false;
   return true;
 }
 

@@ -44,13 +44,13 @@ void SourceScan::on_cut_short() {
 }
 
 bool scan_source(RunState& rs, SourceScan& scan) {
-  rs.shandle = open_source(rs);
+  rs.shandle = open_source(rs.disk, rs.source_file.name(), rs.stdin_source);
   if (rs.shandle < 0) {
     rs.report_failed_open(kSourceOpenFailed, rs.source_file.name());
     return false;
   }
-  BlockTransfer transfer(rs);
+  BlockTransfer transfer(rs.transfer_parts(), rs);
   walk_gif(transfer, scan);
-  close_source(rs);
+  close_source(rs.disk, rs.shandle);
   return scan.walked();
 }

@@ -92,7 +92,7 @@ void write_text(RunState& rs, const void* bytes, std::size_t count) {
   if (written >= 0 && static_cast<std::size_t>(written) == count) return;
   rs.disk.close(rs.thandle);
   rs.thandle = -1;
-  disk_full(rs);
+  disk_full(rs.con, rs.output_name());
 }
 
 /// The text file of this source, open and empty: created at the first
@@ -100,22 +100,25 @@ void write_text(RunState& rs, const void* bytes, std::size_t count) {
 /// False (after the message) when it cannot be created.
 bool start_text_file(RunState& rs) {
   if (rs.thandle != -1) {
-    if (rs.disk.empty_file(rs.thandle) != 0) disk_full(rs);
+    if (rs.disk.empty_file(rs.thandle) != 0)
+      disk_full(rs.con, rs.output_name());
     return true;
   }
   // On standard output the text is held to the end, so that only the last
   // comment goes out, as a text file ends up holding it.
   if (rs.text_file_kept) return false;
-  rs.thandle = rs.stdout_dest
-                   ? rs.disk.create_standard_output(true)
-                   : rs.disk.create_guarded(rs.extract_file.name(), rs.shandle,
-                                            output_replace_rule(rs, -1));
+  rs.thandle =
+      rs.stdout_dest
+          ? rs.disk.create_standard_output(true)
+          : rs.disk.create_guarded(
+                rs.extract_file.name(), rs.shandle,
+                output_replace_rule(rs.overwrite_settings(), rs.shandle, -1));
   if (rs.thandle != -1) return true;
   if (const KeptFile kept = rs.disk.last_kept(); kept != KeptFile::kNone) {
     // Said once: the comments after this one are passed by as well.
     rs.text_file_kept = true;
     rs.goto_remembered();
-    warn_kept_file(rs, kept);
+    warn_kept_file(rs.output_guard(), kept);
     return false;
   }
   rs.report_failed_open(kTextFileOpenFailed, rs.extract_file.name());
@@ -125,7 +128,7 @@ bool start_text_file(RunState& rs) {
 /// Writes the comment's bytes and its 0x1A to the text file.
 void extract_comment(RunState& rs) {
   if (!start_text_file(rs)) {
-    bypass_comments(rs);
+    bypass_comments(rs.transfer_parts());
     return;
   }
   CommentChain chain(rs);
@@ -158,8 +161,8 @@ void close_text_file(RunState& rs) {
   // The name was taken, or its file switched, while the text was written.
   if (const KeptFile kept = rs.disk.last_kept(); kept != KeptFile::kNone) {
     rs.goto_remembered();
-    warn_kept_file(rs, kept);
+    warn_kept_file(rs.output_guard(), kept);
     return;
   }
-  disk_full(rs);
+  disk_full(rs.con, rs.output_name());
 }

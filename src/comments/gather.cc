@@ -7,7 +7,8 @@
 bool CommentChain::next(std::string_view& stretch) {
   std::size_t length = 0;
   while (!ended_ && length + kMaxSubBlock <= kCommentBufferSize) {
-    if (!read_source_byte(rs_) || rs_.transfer_buffer[0] == 0) {
+    if (!read_source_byte(rs_.transfer_parts()) ||
+        rs_.transfer_buffer[0] == 0) {
       ended_ = true;
       break;
     }

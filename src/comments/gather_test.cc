@@ -39,7 +39,7 @@ class Gathering {
   const std::vector<std::size_t>& stretch_sizes() const { return stretches_; }
   /// The byte the source stands at, or -1 at its end.
   int next_byte() {
-    return read_source_byte(rs_) ? rs_.transfer_buffer[0] : -1;
+    return read_source_byte(rs_.transfer_parts()) ? rs_.transfer_buffer[0] : -1;
   }
   const ScreenConsole& screen() const { return screen_; }
 

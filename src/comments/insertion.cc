@@ -9,6 +9,7 @@
 
 #include "gif/block_transfer.h"
 #include "gif/gif_layout.h"
+#include "gif/gif_signature.h"
 #include "gif/overwrite_guard.h"
 #include "run/run_state.h"
 
@@ -79,8 +80,8 @@ void read_text_piece(RunState& rs, std::size_t count) {
 
 void write_sub_block(RunState& rs, const std::uint8_t* data,
                      std::size_t count) {
-  write_dest_byte(rs, static_cast<unsigned>(count));
-  write_dest(rs, data, count);
+  write_dest_byte(rs.transfer_parts(), static_cast<unsigned>(count));
+  write_dest(rs.transfer_parts(), data, count);
 }
 
 /// Writes the text file's last bytes (at most one sub-block and one byte):
@@ -97,8 +98,8 @@ void write_tail(RunState& rs, std::size_t count) {
 /// Writes the comment given on the command line (or read from standard
 /// input): every byte, in pieces of 255 and one last piece of the rest.
 void write_given_comment(RunState& rs) {
-  write_dest_byte(rs, kExtensionIntroducer);
-  write_dest_byte(rs, kCommentLabel);
+  write_dest_byte(rs.transfer_parts(), kExtensionIntroducer);
+  write_dest_byte(rs.transfer_parts(), kCommentLabel);
   std::string_view text = rs.comment_text;
   while (!text.empty()) {
     const std::size_t piece = std::min(text.size(), kMaxSubBlock);
@@ -106,7 +107,7 @@ void write_given_comment(RunState& rs) {
                     piece);
     text.remove_prefix(piece);
   }
-  write_dest_byte(rs, 0);
+  write_dest_byte(rs.transfer_parts(), 0);
 }
 
 /// Writes the whole comment extension: every byte of the text file, its
@@ -127,8 +128,8 @@ void write_comment_extension(RunState& rs) {
   // flen counts the file's bytes still to read; the last sub-block and a
   // possible Ctrl-Z behind it are read together.
   auto flen = static_cast<std::int32_t>(length);
-  write_dest_byte(rs, kExtensionIntroducer);
-  write_dest_byte(rs, kCommentLabel);
+  write_dest_byte(rs.transfer_parts(), kExtensionIntroducer);
+  write_dest_byte(rs.transfer_parts(), kCommentLabel);
   const auto nbytes = static_cast<std::int32_t>(kMaxSubBlock);
   while (flen > nbytes + 1) {
     read_text_piece(rs, kMaxSubBlock);
@@ -136,7 +137,7 @@ void write_comment_extension(RunState& rs) {
     flen -= nbytes;
   }
   write_tail(rs, static_cast<std::size_t>(flen));
-  write_dest_byte(rs, 0);
+  write_dest_byte(rs.transfer_parts(), 0);
   rs.disk.close(rs.thandle);
 }
 
@@ -196,7 +197,7 @@ bool text_file_opens(RunState& rs) {
   }
   // A GIF file named as the text file is most often a source the shell
   // expanded from an unquoted pattern: it would become a comment.
-  const bool gif = begins_as_gif(rs, rs.thandle);
+  const bool gif = begins_with_gif_signature(rs.disk, rs.thandle);
   rs.disk.close(rs.thandle);
   rs.thandle = -1;
   if (gif) refuse_gif_text_file(rs, rs.text_file.name());

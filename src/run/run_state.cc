@@ -49,3 +49,26 @@ void RunState::report_file_problem(std::string_view name,
 void RunState::list_file_problem(std::string_view name, std::string_view what) {
   if (!con.errors_on_screen()) report_file_problem(name, what);
 }
+
+TransferParts RunState::transfer_parts() {
+  return {disk, *this, transfer_buffer, placed(), progress_line, output_name()};
+}
+
+OverwriteSettings RunState::overwrite_settings() const {
+  OverwriteSettings settings;
+  settings.output = command == Command::kCreate ? OutputKind::kGifCopy
+                                                : OutputKind::kTextFile;
+  settings.overwrite = overwrite;
+  settings.in_place = in_place;
+  settings.to_standard_output = stdout_dest;
+  const auto has_wildcards = [](std::string_view text) {
+    return text.find_first_of("*?") != std::string_view::npos;
+  };
+  settings.dest_has_wildcards =
+      has_wildcards(dfile.view()) || has_wildcards(dext.view());
+  return settings;
+}
+
+OutputGuard RunState::output_guard() {
+  return {overwrite_settings(), placed(), *this, disk, written, output_name()};
+}

@@ -19,9 +19,13 @@
 #include "base/charset.h"
 #include "base/fixed_text.h"
 #include "console/console.h"
+#include "console/placed_console.h"
+#include "gif/block_transfer.h"
+#include "gif/file_problems.h"
 #include "gif/gif_header.h"
 #include "gif/gif_layout.h"
 #include "gif/metadata_strip.h"
+#include "gif/overwrite_guard.h"
 #include "platform/disk.h"
 #include "platform/name_split.h"
 #include "platform/written_files.h"
@@ -160,16 +164,9 @@ struct FileWalk {
 /// The file in hand: its header facts, its handles and the marks its walk
 /// sets. Header facts are taken anew from each header; the marks are cleared
 /// by RunState::reset_current_file before each file.
-struct CurrentFile : GifHeaderFacts {
-  /// Set by each image descriptor: the latest image is interlaced. The scan
-  /// keeps it set once an image was, so that it tells of any image.
-  bool interlaced = false;
-
-  /// The byte read where a block begins (its introducer); just before a
-  /// sub-block chain is moved, the chain's first size byte.
-  std::uint16_t block_byte = 0;
-  /// The walk has met the end of the source or a failed read.
-  bool source_ended = false;
+/// The handles of the source and destination, block_byte, source_ended and
+/// interlaced are the block transfer's (gif/block_transfer.h).
+struct CurrentFile : GifHeaderFacts, TransferFile {
   /// The info command's per-file mark: this file has a comment.
   bool comment_flag = false;
   /// The find command's per-file mark: this file has been counted.
@@ -178,9 +175,7 @@ struct CurrentFile : GifHeaderFacts {
   /// name was kept, and the comments are passed by.
   bool text_file_kept = false;
 
-  /// The open source, destination GIF and text file.
-  Handle shandle = -1;
-  Handle dhandle = -1;
+  /// The open text file.
   Handle thandle = -1;
 };
 
@@ -200,7 +195,15 @@ struct RunBuffers {
 /// routine works on it. The console and the disk are the only ways out. Its
 /// parts are grouped by how long they live; their fields are reached
 /// directly (rs.command, rs.block_byte).
-struct RunState : RunSettings, RunNames, FileWalk, CurrentFile, RunBuffers {
+/// It is also the remembered cursor of placed messages (with the spinner's
+/// step) and the report of the files the run had trouble with.
+struct RunState : RunSettings,
+                  RunNames,
+                  FileWalk,
+                  CurrentFile,
+                  RunBuffers,
+                  RememberedCursor,
+                  FileProblemReport {
   RunState(Console& console, Disk& disk) : con(console), disk(disk) {}
   ~RunState();
   RunState(const RunState&) = delete;
@@ -214,11 +217,6 @@ struct RunState : RunSettings, RunNames, FileWalk, CurrentFile, RunBuffers {
   /// The console that takes the command's results (found names, entries,
   /// records, comment text).
   Console& results() { return result_console ? *result_console : con; }
-
-  /// The remembered cursor, and the spinner's next step at it.
-  std::int16_t remembered_x = 0;
-  std::int16_t remembered_y = 0;
-  std::int16_t spinner_step = 0;
 
   /// The run's outcome; neither is ever cleared. some_file_failed: the run
   /// failed on some file (one that could not be opened, read or written, a
@@ -246,28 +244,36 @@ struct RunState : RunSettings, RunNames, FileWalk, CurrentFile, RunBuffers {
   PathText& output_name() {
     return command == Command::kCreate ? dest_file : extract_file;
   }
+  /// The console with the remembered cursor, for placed messages.
+  PlacedConsole placed() { return {con, *this}; }
   /// Stores the console cursor as the remembered cursor.
-  void store_cursor() {
-    remembered_x = static_cast<std::int16_t>(con.cursor_column());
-    remembered_y = static_cast<std::int16_t>(con.cursor_row());
-  }
+  void store_cursor() { placed().store_cursor(); }
   /// Moves the console cursor to the remembered cursor.
-  void goto_remembered() { con.move_cursor(remembered_x, remembered_y); }
+  void goto_remembered() { placed().goto_remembered(); }
+  /// The parts of the run the moves of the current file's blocks work with.
+  TransferParts transfer_parts();
+  /// The settings the guard on the output name follows, and the parts it
+  /// works with.
+  OverwriteSettings overwrite_settings() const;
+  OutputGuard output_guard();
   /// Reports a failed open on the error output (the message, a blank and
   /// the name tried, ": ", the system's text for the error, a newline) and
   /// sets some_file_failed. An empty name is left out.
-  void report_failed_open(const char* message, std::string_view name);
+  void report_failed_open(const char* message, std::string_view name) override;
   /// One line on the error output for a file the run had trouble with:
   /// "picnote: NAME: what happened". Every file that is no GIF, ends early,
   /// cannot be opened, draws a warning or is passed over gets one, in walk
   /// order, so that the error output is a list a script can read.
-  void report_file_problem(std::string_view name, std::string_view what);
+  void report_file_problem(std::string_view name,
+                           std::string_view what) override;
   /// The same line, for a problem whose message the screen shows already
   /// (no GIF, an early end, a failed open, an input named as the output) or
   /// that the screen never told (a match the run wrote itself): written
   /// only where the error output is not on the screen (a pipe, a file, a
   /// quiet run), so that the screen stays as it is drawn.
-  void list_file_problem(std::string_view name, std::string_view what);
+  void list_file_problem(std::string_view name, std::string_view what) override;
+  void mark_warned() override { some_file_warned = true; }
+  void mark_failed() override { some_file_failed = true; }
   /// "Name too long: " and the name on the error output. A name that cannot
   /// be held is refused whole: a cut name can mean another file.
   void refuse_long_name(std::string_view name);

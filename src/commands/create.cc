@@ -47,7 +47,7 @@ bool derive_dest_name(RunState& rs) {
 /// the text file of its own name.
 bool settle_text_file_name(RunState& rs) {
   if (rs.text_file.empty()) return true;
-  const std::string name = find_text_file(rs);
+  const std::string name = find_text_file(rs.comment_insertion());
   if (rs.text_file.assign(name)) return true;
   rs.refuse_long_name(name);
   rs.some_file_failed = true;
@@ -170,7 +170,7 @@ class CreateCopy : public GifConsumer {
   ChainUse on_extension(std::uint8_t label) override {
     if (label == kCommentLabel) {
       comment_seen_ = true;
-      if (replaces_comments(rs_)) put_comments(rs_);
+      if (replaces_comments(rs_)) put_comments(rs_.comment_insertion());
       return ChainUse::kDrop;
     }
     if (label == kApplicationLabel && rs_.strip != MetadataStrip::kNone) {
@@ -187,7 +187,8 @@ class CreateCopy : public GifConsumer {
     return ChainUse::kCopy;
   }
   ChainUse on_trailer() override {
-    if (replaces_comments(rs_) && !comment_seen_) new_comments(rs_);
+    if (replaces_comments(rs_) && !comment_seen_)
+      new_comments(rs_.comment_insertion());
     return ChainUse::kCopy;
   }
   /// Reported; in place the source is kept.

@@ -5,6 +5,7 @@
 #include "commands/extract.h"
 #include "commands/source_scan.h"
 #include "comments/comment_display.h"
+#include "run/run_state.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ class DisplayScan : public SourceScan {
     return true;
   }
   ChainUse on_comment() override {
-    get_comments(rs_);
+    show_comment(rs_.comment_showing());
     return ChainUse::kTaken;
   }
 };

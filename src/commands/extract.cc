@@ -58,7 +58,7 @@ class ExtractScan : public SourceScan {
     return announce_text_file(rs_, name_fits, name);
   }
   ChainUse on_comment() override {
-    get_comments(rs_);
+    extract_comment(rs_.comment_extraction());
     return ChainUse::kTaken;
   }
 };
@@ -89,5 +89,5 @@ bool derive_extract_name(RunState& rs, std::string& name) {
 
 void extract_comments(RunState& rs) {
   ExtractScan scan(rs);
-  if (scan_source(rs, scan)) close_text_file(rs);
+  if (scan_source(rs, scan)) close_text_file(rs.comment_extraction());
 }

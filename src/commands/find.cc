@@ -2,6 +2,7 @@
 
 #include "commands/source_scan.h"
 #include "comments/search.h"
+#include "run/run_state.h"
 
 namespace {
 
@@ -9,7 +10,8 @@ class FindScan : public SourceScan {
  public:
   using SourceScan::SourceScan;
   ChainUse on_comment() override {
-    search_comments(rs_);
+    search_comments(rs_.comment_source(), rs_.search_string(),
+                    rs_.found_files());
     return ChainUse::kTaken;
   }
 };

@@ -24,5 +24,5 @@ bool scan_for_info(RunState& rs) {
 }
 
 void display_info(RunState& rs) {
-  if (scan_for_info(rs)) print_info_entry(rs);
+  if (scan_for_info(rs)) print_info_entry(rs.info_entry());
 }

@@ -20,7 +20,7 @@ class FindChoice : public RecordChoice {
 
   bool comment(CommentLook& chain) override {
     if (found_) return chain.read(nullptr);
-    FoldedTextSearch search(rs_);
+    FoldedTextSearch search(rs_.search_string());
     // Fed the stretches /f reads, so that --charset=auto decides alike.
     SubBlockStretches stretches;
     const auto feed = [&](std::string_view stretch) { search.feed(stretch); };
@@ -45,7 +45,7 @@ class InfoChoice : public RecordChoice {
 
   bool chosen(const GifRecord& facts) override {
     return rs_.search_text.empty() ||
-           size_text_holds(rs_, facts.width, facts.height);
+           size_text_holds(rs_.search_text.view(), facts.width, facts.height);
   }
 
  private:

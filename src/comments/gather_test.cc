@@ -25,7 +25,7 @@ class Gathering {
   std::string gather() {
     std::string text;
     stretches_.clear();
-    CommentChain chain(rs_);
+    CommentChain chain(rs_.comment_source());
     for (std::string_view stretch; chain.next(stretch);) {
       EXPECT_EQ(stretch.data(), rs_.comment) << "handed out of the buffer";
       EXPECT_EQ(stretch.size(), static_cast<std::size_t>(rs_.comment_length));

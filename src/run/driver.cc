@@ -697,9 +697,9 @@ int run(RunState& rs, int argc, const char* const* argv, Allocate allocate) {
       refuse_nameless_destination(rs)) {
     return 2;
   }
-  if (!take_text_from_standard_input(rs)) return 2;
+  if (!take_text_from_standard_input(rs.comment_insertion())) return 2;
   // A missing text file would drop the comment of every copy of the run.
-  if (!text_file_opens(rs)) return 2;
+  if (!text_file_opens(rs.comment_insertion())) return 2;
   if (rs.json) return run_records(rs);
   run_frame(rs);
   return run_status(rs);

@@ -72,3 +72,34 @@ OverwriteSettings RunState::overwrite_settings() const {
 OutputGuard RunState::output_guard() {
   return {overwrite_settings(), placed(), *this, disk, written, output_name()};
 }
+
+CommentSource RunState::comment_source() {
+  return {transfer_parts(), comment, comment_length, charset};
+}
+
+SearchString RunState::search_string() {
+  return {search_text.view(), charset, folded_search_text};
+}
+
+FoundFiles RunState::found_files() {
+  return {placed(), source_file, found_in_file, foundcount};
+}
+
+InfoEntry RunState::info_entry() {
+  return {placed(),   search_text.view(), source_file, *this,
+          interlaced, comment_flag,       foundcount};
+}
+
+CommentShowing RunState::comment_showing() {
+  return {comment_source(), placed(), results(), sfile, sext};
+}
+
+CommentExtraction RunState::comment_extraction() {
+  return {comment_source(), output_guard(), thandle, text_file_kept};
+}
+
+CommentInsertion RunState::comment_insertion() {
+  return {transfer_parts(), *this,        command == Command::kCreate,
+          text_file,        text_parts(), source_parts(),
+          thandle,          comment_text, comment_given};
+}

@@ -18,6 +18,11 @@
 
 #include "base/charset.h"
 #include "base/fixed_text.h"
+#include "comments/comment_display.h"
+#include "comments/gather.h"
+#include "comments/info_report.h"
+#include "comments/insertion.h"
+#include "comments/search.h"
 #include "console/console.h"
 #include "console/placed_console.h"
 #include "gif/block_transfer.h"
@@ -105,22 +110,6 @@ struct RunSettings {
   /// (and, under kAll, the colour profile) besides the comments
   /// (gif/metadata_strip.h).
   MetadataStrip strip = MetadataStrip::kNone;
-};
-
-/// The fields that keep the parts of one of the run's names (the s..., d...
-/// or t... ones).
-struct NamePartFields {
-  DriveText& drive;
-  PathText& directory;
-  NameText& name;
-  NameText& extension;
-  /// Puts the parts of a split name into the fields.
-  void keep(const SplitName& parts) const {
-    drive = parts.drive;
-    directory = parts.directory;
-    name = parts.name;
-    extension = parts.extension;
-  }
 };
 
 /// The names of the run and their parts. Typed on the command line; during
@@ -256,6 +245,17 @@ struct RunState : RunSettings,
   /// works with.
   OverwriteSettings overwrite_settings() const;
   OutputGuard output_guard();
+  /// The parts the commands' work on comments takes: where a comment is read
+  /// from, the search string, the found files' count, the info entry, the
+  /// display and the extraction of a comment, the insertion of the run's
+  /// comment.
+  CommentSource comment_source();
+  SearchString search_string();
+  FoundFiles found_files();
+  InfoEntry info_entry();
+  CommentShowing comment_showing();
+  CommentExtraction comment_extraction();
+  CommentInsertion comment_insertion();
   /// Reports a failed open on the error output (the message, a blank and
   /// the name tried, ": ", the system's text for the error, a newline) and
   /// sets some_file_failed. An empty name is left out.

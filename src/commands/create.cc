@@ -7,6 +7,7 @@
 
 #include "base/ascii_case.h"
 #include "commands/command_messages.h"
+#include "commands/file_visit.h"
 #include "commands/in_place.h"
 #include "commands/source_scan.h"
 #include "comments/insertion.h"
@@ -17,7 +18,6 @@
 #include "gif/gif_walk.h"
 #include "gif/metadata_strip.h"
 #include "gif/overwrite_guard.h"
-#include "run/run_state.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ constexpr char kVersion89a[] = "89a";
 /// The destination name of this source: under a "*" name part every source
 /// gets its own name; a fixed name stays as the command line gave it until a
 /// rewrite empties it.
-bool derive_dest_name(RunState& rs) {
+bool derive_dest_name(FileVisit& rs) {
   if (rs.in_place) {
     name_destination_as_source(rs);
     return true;
@@ -45,7 +45,7 @@ bool derive_dest_name(RunState& rs) {
 /// The text file is looked for beside the source unless its name says
 /// otherwise, then in the current directory, and "*" pairs each source with
 /// the text file of its own name.
-bool settle_text_file_name(RunState& rs) {
+bool settle_text_file_name(FileVisit& rs) {
   if (rs.text_file.empty()) return true;
   const std::string name = find_text_file(rs.comment_insertion());
   if (rs.text_file.assign(name)) return true;
@@ -54,7 +54,7 @@ bool settle_text_file_name(RunState& rs) {
   return false;
 }
 
-void print_status_line(RunState& rs) {
+void print_status_line(FileVisit& rs) {
   rs.goto_remembered();
   if (!rs.dest_file.empty()) {
     rs.con.printf(kCreatingFormat, rs.dest_file.c_str());
@@ -66,7 +66,7 @@ void print_status_line(RunState& rs) {
 /// The source and the text file of the run are never overwritten, whatever
 /// name the destination gives them: here by name, and by the disk on the
 /// files themselves (output_replace_rule).
-bool names_an_input(RunState& rs) {
+bool names_an_input(FileVisit& rs) {
   if (rs.dest_file.empty() || rs.stdout_dest) return false;
   const std::string_view dest = rs.dest_file.name();
   // In place the source is the file to replace, by intent.
@@ -82,7 +82,7 @@ bool names_an_input(RunState& rs) {
 /// destination's check that it is not written over; false (after the
 /// line) when it is a GIF file. handle is -1 when there is none or it does
 /// not open (the comment's own open reports that).
-bool open_text_for_check(RunState& rs, Handle& handle) {
+bool open_text_for_check(FileVisit& rs, Handle& handle) {
   handle = -1;
   if (rs.text_file.empty() || rs.comment_given) return true;
   handle = rs.disk.open_read(rs.text_file.name());
@@ -95,7 +95,7 @@ bool open_text_for_check(RunState& rs, Handle& handle) {
 
 /// Opens the destination for the open source; -1 after the message when
 /// it cannot be or may not be written.
-Handle open_destination(RunState& rs) {
+Handle open_destination(FileVisit& rs) {
   if (rs.stdout_dest) return rs.disk.create_standard_output(false);
   Handle text = -1;
   if (!open_text_for_check(rs, text)) return -1;
@@ -120,7 +120,7 @@ Handle open_destination(RunState& rs) {
 }
 
 /// Closes the destination; a failed close is reported as write_dest does.
-void close_dest(RunState& rs) {
+void close_dest(FileVisit& rs) {
   Handle handle = rs.dhandle;
   rs.dhandle = -1;
   const int closed =
@@ -135,7 +135,7 @@ void close_dest(RunState& rs) {
 }
 
 /// A comment of the run's own takes the place of the source's comments.
-bool replaces_comments(const RunState& rs) {
+bool replaces_comments(const FileVisit& rs) {
   return !rs.text_file.empty() || rs.comment_given;
 }
 
@@ -150,7 +150,7 @@ bool is_known_extension(std::uint8_t label) {
 /// had none.
 class CreateCopy : public GifConsumer {
  public:
-  CreateCopy(RunState& rs, GifReader& reader) : rs_(rs), reader_(reader) {}
+  CreateCopy(FileVisit& rs, GifReader& reader) : rs_(rs), reader_(reader) {}
 
   /// The header with "89a" put in its version field; a short header that
   /// starts with the signature is copied with its zero bytes. The
@@ -213,7 +213,7 @@ class CreateCopy : public GifConsumer {
   bool opened() const { return opened_; }
 
  private:
-  RunState& rs_;
+  FileVisit& rs_;
   GifReader& reader_;
   bool comment_seen_ = false;
   bool opened_ = false;
@@ -222,7 +222,7 @@ class CreateCopy : public GifConsumer {
 /// Closes both files and empties the destination name. The destination is
 /// closed (and checked) while dest_file still names it for the disk-full
 /// message.
-void clean_up(RunState& rs) {
+void clean_up(FileVisit& rs) {
   if (rs.dhandle != -1) close_dest(rs);
   close_source(rs.disk, rs.shandle);
   rs.dest_file.clear();
@@ -230,7 +230,7 @@ void clean_up(RunState& rs) {
 
 }  // namespace
 
-void write_newgif(RunState& rs) {
+void write_newgif(FileVisit& rs) {
   if (!derive_dest_name(rs)) return;
   print_status_line(rs);
   if (!settle_text_file_name(rs)) return;

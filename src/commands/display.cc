@@ -3,9 +3,9 @@
 #include <string>
 
 #include "commands/extract.h"
+#include "commands/file_visit.h"
 #include "commands/source_scan.h"
 #include "comments/comment_display.h"
-#include "run/run_state.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ class DisplayScan : public SourceScan {
   using SourceScan::SourceScan;
   bool on_gif_header() override {
     // extract_file is named as the extract command names it: the output
-    // name (RunState::output_name) of this file.
+    // name (FileVisit::output_name) of this file.
     std::string name;
     derive_extract_name(rs_, name);
     return true;
@@ -27,7 +27,7 @@ class DisplayScan : public SourceScan {
 
 }  // namespace
 
-void display_comments(RunState& rs) {
+void display_comments(FileVisit& rs) {
   DisplayScan scan(rs);
   scan_source(rs, scan);
 }

@@ -6,25 +6,25 @@
 
 #include "base/ascii_case.h"
 #include "commands/command_messages.h"
+#include "commands/file_visit.h"
 #include "commands/source_scan.h"
 #include "comments/comment_display.h"
 #include "gif/overwrite_guard.h"
-#include "run/messages.h"
-#include "run/run_state.h"
 
 namespace {
 
 /// The text file would be the source itself by name without regard to case;
 /// as the same file under another name the disk keeps it at the open
 /// (output_replace_rule).
-bool text_file_is_source(RunState& rs) {
+bool text_file_is_source(FileVisit& rs) {
   if (rs.stdout_dest) return false;
   return equal_ignoring_case(rs.extract_file.name(), rs.source_file.name());
 }
 
 /// The extract command's announcement and overwrite guard; false when
 /// nothing may be written for this file.
-bool announce_text_file(RunState& rs, bool name_fits, const std::string& name) {
+bool announce_text_file(FileVisit& rs, bool name_fits,
+                        const std::string& name) {
   if (!name_fits) {
     rs.con.eprintf("%s %s: %s\n", kTextFileOpenFailed, name.c_str(),
                    std::strerror(ENAMETOOLONG));
@@ -65,7 +65,7 @@ class ExtractScan : public SourceScan {
 
 }  // namespace
 
-bool derive_extract_name(RunState& rs, std::string& name) {
+bool derive_extract_name(FileVisit& rs, std::string& name) {
   if (rs.stdout_dest) {
     name = kStandardOutputName;
     return rs.extract_file.assign(name);
@@ -87,7 +87,7 @@ bool derive_extract_name(RunState& rs, std::string& name) {
   return rs.extract_file.assign(name);
 }
 
-void extract_comments(RunState& rs) {
+void extract_comments(FileVisit& rs) {
   ExtractScan scan(rs);
   if (scan_source(rs, scan)) close_text_file(rs.comment_extraction());
 }

@@ -1,8 +1,8 @@
 #include "commands/find.h"
 
+#include "commands/file_visit.h"
 #include "commands/source_scan.h"
 #include "comments/search.h"
-#include "run/run_state.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ class FindScan : public SourceScan {
 
 }  // namespace
 
-void find_comments(RunState& rs) {
+void find_comments(FileVisit& rs) {
   FindScan scan(rs);
   scan_source(rs, scan);
 }

@@ -14,7 +14,7 @@ constexpr char kTextFileOpenFailed[] =
 
 /// What the display command shows a comment with: where it is read from,
 /// the placed console, the console that takes the text on a pipe or file
-/// (RunState::results), and the source's name and extension for the
+/// (FileVisit::results), and the source's name and extension for the
 /// prompts.
 struct CommentShowing {
   CommentSource source;

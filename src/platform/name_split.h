@@ -28,7 +28,7 @@ struct SplitName {
 };
 
 /// The fields that keep the parts of one of the run's names (the s..., d...
-/// or t... ones of RunState).
+/// or t... ones of FileVisit).
 struct NamePartFields {
   DriveText& drive;
   PathText& directory;

@@ -8,6 +8,7 @@
 
 #include "base/ascii_case.h"
 #include "base/program_exit.h"
+#include "commands/command_messages.h"
 #include "comments/insertion.h"
 #include "console/console.h"
 #include "console/quiet_console.h"
@@ -17,7 +18,6 @@
 #include "run/disk_problems.h"
 #include "run/file_loop.h"
 #include "run/listed_files.h"
-#include "run/messages.h"
 #include "run/run_state.h"
 
 namespace {

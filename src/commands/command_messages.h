@@ -13,3 +13,6 @@ constexpr char kIllegalExtension[] = "Illegal GIF Extension Block.\n";
 
 /// The announcement of a file about to be written, with its name.
 constexpr char kCreatingFormat[] = " \nCreating %s ";
+
+/// The name that messages show for standard output.
+constexpr char kStandardOutputName[] = "(stdout)";

@@ -7,16 +7,17 @@
 
 #include "base/ascii_case.h"
 #include "commands/command_messages.h"
+#include "commands/file_visit.h"
 #include "commands/in_place.h"
 #include "commands/source_scan.h"
 #include "comments/insertion.h"
 #include "gif/block_transfer.h"
 #include "gif/gif_header.h"
 #include "gif/gif_layout.h"
+#include "gif/gif_signature.h"
 #include "gif/gif_walk.h"
 #include "gif/metadata_strip.h"
 #include "gif/overwrite_guard.h"
-#include "run/run_state.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ constexpr char kVersion89a[] = "89a";
 /// The destination name of this source: under a "*" name part every source
 /// gets its own name; a fixed name stays as the command line gave it until a
 /// rewrite empties it.
-bool derive_dest_name(RunState& rs) {
+bool derive_dest_name(FileVisit& rs) {
   if (rs.in_place) {
     name_destination_as_source(rs);
     return true;
@@ -44,16 +45,16 @@ bool derive_dest_name(RunState& rs) {
 /// The text file is looked for beside the source unless its name says
 /// otherwise, then in the current directory, and "*" pairs each source with
 /// the text file of its own name.
-bool settle_text_file_name(RunState& rs) {
+bool settle_text_file_name(FileVisit& rs) {
   if (rs.text_file.empty()) return true;
-  const std::string name = find_text_file(rs);
+  const std::string name = find_text_file(rs.comment_insertion());
   if (rs.text_file.assign(name)) return true;
   rs.refuse_long_name(name);
   rs.some_file_failed = true;
   return false;
 }
 
-void print_status_line(RunState& rs) {
+void print_status_line(FileVisit& rs) {
   rs.goto_remembered();
   if (!rs.dest_file.empty()) {
     rs.con.printf(kCreatingFormat, rs.dest_file.c_str());
@@ -65,7 +66,7 @@ void print_status_line(RunState& rs) {
 /// The source and the text file of the run are never overwritten, whatever
 /// name the destination gives them: here by name, and by the disk on the
 /// files themselves (output_replace_rule).
-bool names_an_input(RunState& rs) {
+bool names_an_input(FileVisit& rs) {
   if (rs.dest_file.empty() || rs.stdout_dest) return false;
   const std::string_view dest = rs.dest_file.name();
   // In place the source is the file to replace, by intent.
@@ -81,11 +82,11 @@ bool names_an_input(RunState& rs) {
 /// destination's check that it is not written over; false (after the
 /// line) when it is a GIF file. handle is -1 when there is none or it does
 /// not open (the comment's own open reports that).
-bool open_text_for_check(RunState& rs, Handle& handle) {
+bool open_text_for_check(FileVisit& rs, Handle& handle) {
   handle = -1;
   if (rs.text_file.empty() || rs.comment_given) return true;
   handle = rs.disk.open_read(rs.text_file.name());
-  if (handle == -1 || !begins_as_gif(rs, handle)) return true;
+  if (handle == -1 || !begins_with_gif_signature(rs.disk, handle)) return true;
   rs.disk.close(handle);
   handle = -1;
   refuse_gif_text_file(rs, rs.text_file.name());
@@ -94,17 +95,18 @@ bool open_text_for_check(RunState& rs, Handle& handle) {
 
 /// Opens the destination for the open source; -1 after the message when
 /// it cannot be or may not be written.
-Handle open_destination(RunState& rs) {
+Handle open_destination(FileVisit& rs) {
   if (rs.stdout_dest) return rs.disk.create_standard_output(false);
   Handle text = -1;
   if (!open_text_for_check(rs, text)) return -1;
-  const Handle handle = rs.disk.create_guarded(rs.dest_file.name(), rs.shandle,
-                                               output_replace_rule(rs, text));
+  const Handle handle = rs.disk.create_guarded(
+      rs.dest_file.name(), rs.shandle,
+      output_replace_rule(rs.overwrite_settings(), rs.shandle, text));
   const KeptFile kept = rs.disk.last_kept();
   if (text != -1) rs.disk.close(text);
   if (handle != -1) return handle;
   if (kept != KeptFile::kNone) {
-    warn_kept_file(rs, kept);
+    warn_kept_file(rs.output_guard(), kept);
   } else {
     rs.report_failed_open("\n\nError opening destination GIF file",
                           rs.dest_file.name());
@@ -118,7 +120,7 @@ Handle open_destination(RunState& rs) {
 }
 
 /// Closes the destination; a failed close is reported as write_dest does.
-void close_dest(RunState& rs) {
+void close_dest(FileVisit& rs) {
   Handle handle = rs.dhandle;
   rs.dhandle = -1;
   const int closed =
@@ -126,14 +128,14 @@ void close_dest(RunState& rs) {
   if (closed == 0) return;
   // The name was taken, or its file switched, while the copy was written.
   if (const KeptFile kept = rs.disk.last_kept(); kept != KeptFile::kNone) {
-    warn_kept_file(rs, kept);
+    warn_kept_file(rs.output_guard(), kept);
     return;
   }
-  disk_full(rs);
+  disk_full(rs.con, rs.output_name());
 }
 
 /// A comment of the run's own takes the place of the source's comments.
-bool replaces_comments(const RunState& rs) {
+bool replaces_comments(const FileVisit& rs) {
   return !rs.text_file.empty() || rs.comment_given;
 }
 
@@ -148,7 +150,7 @@ bool is_known_extension(std::uint8_t label) {
 /// had none.
 class CreateCopy : public GifConsumer {
  public:
-  CreateCopy(RunState& rs, GifReader& reader) : rs_(rs), reader_(reader) {}
+  CreateCopy(FileVisit& rs, GifReader& reader) : rs_(rs), reader_(reader) {}
 
   /// The header with "89a" put in its version field; a short header that
   /// starts with the signature is copied with its zero bytes. The
@@ -168,7 +170,7 @@ class CreateCopy : public GifConsumer {
   ChainUse on_extension(std::uint8_t label) override {
     if (label == kCommentLabel) {
       comment_seen_ = true;
-      if (replaces_comments(rs_)) put_comments(rs_);
+      if (replaces_comments(rs_)) put_comments(rs_.comment_insertion());
       return ChainUse::kDrop;
     }
     if (label == kApplicationLabel && rs_.strip != MetadataStrip::kNone) {
@@ -185,7 +187,8 @@ class CreateCopy : public GifConsumer {
     return ChainUse::kCopy;
   }
   ChainUse on_trailer() override {
-    if (replaces_comments(rs_) && !comment_seen_) new_comments(rs_);
+    if (replaces_comments(rs_) && !comment_seen_)
+      new_comments(rs_.comment_insertion());
     return ChainUse::kCopy;
   }
   /// Reported; in place the source is kept.
@@ -210,7 +213,7 @@ class CreateCopy : public GifConsumer {
   bool opened() const { return opened_; }
 
  private:
-  RunState& rs_;
+  FileVisit& rs_;
   GifReader& reader_;
   bool comment_seen_ = false;
   bool opened_ = false;
@@ -219,37 +222,37 @@ class CreateCopy : public GifConsumer {
 /// Closes both files and empties the destination name. The destination is
 /// closed (and checked) while dest_file still names it for the disk-full
 /// message.
-void clean_up(RunState& rs) {
+void clean_up(FileVisit& rs) {
   if (rs.dhandle != -1) close_dest(rs);
-  close_source(rs);
+  close_source(rs.disk, rs.shandle);
   rs.dest_file.clear();
 }
 
 }  // namespace
 
-void write_newgif(RunState& rs) {
+void write_newgif(FileVisit& rs) {
   if (!derive_dest_name(rs)) return;
   print_status_line(rs);
   if (!settle_text_file_name(rs)) return;
   if (names_an_input(rs)) {
-    warn_cannot_overwrite(rs);
+    warn_cannot_overwrite(rs.output_guard());
     rs.list_file_problem(rs.dest_file.name(), kInputNotWrittenOver);
     return;
   }
-  if (!claim_output_name(rs)) return;
-  rs.shandle = open_source(rs);
+  if (!claim_output_name(rs.output_guard(), rs.source_file.name())) return;
+  rs.shandle = open_source(rs.disk, rs.source_file.name(), rs.stdin_source);
   if (rs.shandle == -1) {
     rs.report_failed_open(kSourceOpenFailed, rs.source_file.name());
     return;
   }
   // The copy writes the image data from the read-ahead.
   rs.disk.read_ahead_widely(rs.shandle);
-  BlockTransfer transfer(rs);
+  BlockTransfer transfer(rs.transfer_parts(), rs);
   CreateCopy copy(rs, transfer);
   walk_gif(transfer, copy);
   if (copy.opened()) {
     clean_up(rs);
   } else {
-    close_source(rs);
+    close_source(rs.disk, rs.shandle);
   }
 }

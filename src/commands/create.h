@@ -1,8 +1,8 @@
 #pragma once
 
-struct RunState;
+struct FileVisit;
 
 /// The create command's work on one source file: a GIF89a copy with its
 /// comments replaced, dropped or added (with --in-place, written over the
 /// source: commands/in_place.h).
-void write_newgif(RunState& rs);
+void write_newgif(FileVisit& rs);

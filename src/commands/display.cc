@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands/extract.h"
+#include "commands/file_visit.h"
 #include "commands/source_scan.h"
 #include "comments/comment_display.h"
 
@@ -13,20 +14,20 @@ class DisplayScan : public SourceScan {
   using SourceScan::SourceScan;
   bool on_gif_header() override {
     // extract_file is named as the extract command names it: the output
-    // name (RunState::output_name) of this file.
+    // name (FileVisit::output_name) of this file.
     std::string name;
     derive_extract_name(rs_, name);
     return true;
   }
   ChainUse on_comment() override {
-    get_comments(rs_);
+    show_comment(rs_.comment_showing());
     return ChainUse::kTaken;
   }
 };
 
 }  // namespace
 
-void display_comments(RunState& rs) {
+void display_comments(FileVisit& rs) {
   DisplayScan scan(rs);
   scan_source(rs, scan);
 }

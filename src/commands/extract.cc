@@ -6,25 +6,25 @@
 
 #include "base/ascii_case.h"
 #include "commands/command_messages.h"
+#include "commands/file_visit.h"
 #include "commands/source_scan.h"
 #include "comments/comment_display.h"
 #include "gif/overwrite_guard.h"
-#include "run/messages.h"
-#include "run/run_state.h"
 
 namespace {
 
 /// The text file would be the source itself by name without regard to case;
 /// as the same file under another name the disk keeps it at the open
 /// (output_replace_rule).
-bool text_file_is_source(RunState& rs) {
+bool text_file_is_source(FileVisit& rs) {
   if (rs.stdout_dest) return false;
   return equal_ignoring_case(rs.extract_file.name(), rs.source_file.name());
 }
 
 /// The extract command's announcement and overwrite guard; false when
 /// nothing may be written for this file.
-bool announce_text_file(RunState& rs, bool name_fits, const std::string& name) {
+bool announce_text_file(FileVisit& rs, bool name_fits,
+                        const std::string& name) {
   if (!name_fits) {
     rs.con.eprintf("%s %s: %s\n", kTextFileOpenFailed, name.c_str(),
                    std::strerror(ENAMETOOLONG));
@@ -37,12 +37,13 @@ bool announce_text_file(RunState& rs, bool name_fits, const std::string& name) {
   rs.con.printf(kCreatingFormat, rs.extract_file.c_str());
   rs.store_cursor();
   if (text_file_is_source(rs)) {
-    warn_cannot_overwrite(rs);
+    warn_cannot_overwrite(rs.output_guard());
     rs.list_file_problem(rs.extract_file.name(),
                          "is the source itself; not written over");
     return false;
   }
-  if (!claim_output_name(rs)) return false;
+  if (!claim_output_name(rs.output_guard(), rs.source_file.name()))
+    return false;
   return true;
 }
 
@@ -57,14 +58,14 @@ class ExtractScan : public SourceScan {
     return announce_text_file(rs_, name_fits, name);
   }
   ChainUse on_comment() override {
-    get_comments(rs_);
+    extract_comment(rs_.comment_extraction());
     return ChainUse::kTaken;
   }
 };
 
 }  // namespace
 
-bool derive_extract_name(RunState& rs, std::string& name) {
+bool derive_extract_name(FileVisit& rs, std::string& name) {
   if (rs.stdout_dest) {
     name = kStandardOutputName;
     return rs.extract_file.assign(name);
@@ -86,7 +87,7 @@ bool derive_extract_name(RunState& rs, std::string& name) {
   return rs.extract_file.assign(name);
 }
 
-void extract_comments(RunState& rs) {
+void extract_comments(FileVisit& rs) {
   ExtractScan scan(rs);
-  if (scan_source(rs, scan)) close_text_file(rs);
+  if (scan_source(rs, scan)) close_text_file(rs.comment_extraction());
 }

@@ -2,32 +2,32 @@
 
 #include <string>
 
-#include "run/run_state.h"
+#include "commands/file_visit.h"
 
-void name_destination_as_source(RunState& rs) {
+void name_destination_as_source(FileVisit& rs) {
   const std::string name(rs.source_file.name());
   rs.dest_file.assign(name);
 }
 
 namespace {
 
-void drop_copy(RunState& rs) {
+void drop_copy(FileVisit& rs) {
   rs.disk.abandon(rs.dhandle);
   rs.dhandle = -1;
 }
 
 }  // namespace
 
-void keep_cut_source(RunState& rs) {
+void keep_cut_source(FileVisit& rs) {
   drop_copy(rs);
   rs.report_file_problem(rs.source_file.name(),
                          "ends before its trailer; kept as it is");
 }
 
-void keep_source_missing_trailing_bytes(RunState& rs) {
+void keep_source_missing_trailing_bytes(FileVisit& rs) {
   drop_copy(rs);
 }
 
-int close_copy_over_source(RunState& rs, Handle copy) {
+int close_copy_over_source(FileVisit& rs, Handle copy) {
   return rs.disk.close_unless_same(copy);
 }

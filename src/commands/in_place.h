@@ -2,21 +2,21 @@
 
 #include "platform/disk.h"
 
-struct RunState;
+struct FileVisit;
 
 /// What --in-place adds to the create command. The destination is the
 /// source itself: its name, without the display padding (which would become
 /// part of the name).
-void name_destination_as_source(RunState& rs);
+void name_destination_as_source(FileVisit& rs);
 
 /// A source that ends before its trailer (a download still under way, say)
 /// stays as it is: its copy is dropped, and standard error says so.
-void keep_cut_source(RunState& rs);
+void keep_cut_source(FileVisit& rs);
 
 /// A read that failed among the bytes after the trailer: a copy without
 /// them would lose bytes, so the source is kept and the copy dropped.
-void keep_source_missing_trailing_bytes(RunState& rs);
+void keep_source_missing_trailing_bytes(FileVisit& rs);
 
 /// Closes the copy: a copy that is the source byte for byte leaves it
 /// untouched (Disk::close_unless_same). Returns what the disk's close gave.
-int close_copy_over_source(RunState& rs, Handle copy);
+int close_copy_over_source(FileVisit& rs, Handle copy);

@@ -1,8 +1,8 @@
 #include "commands/info.h"
 
+#include "commands/file_visit.h"
 #include "commands/source_scan.h"
 #include "comments/info_report.h"
-#include "run/run_state.h"
 
 namespace {
 
@@ -18,11 +18,11 @@ class InfoScan : public SourceScan {
 
 }  // namespace
 
-bool scan_for_info(RunState& rs) {
+bool scan_for_info(FileVisit& rs) {
   InfoScan scan(rs);
   return scan_source(rs, scan);
 }
 
-void display_info(RunState& rs) {
-  if (scan_for_info(rs)) print_info_entry(rs);
+void display_info(FileVisit& rs) {
+  if (scan_for_info(rs)) print_info_entry(rs.info_entry());
 }

@@ -4,23 +4,23 @@
 #include <string>
 
 #include "base/charset.h"
+#include "commands/file_visit.h"
 #include "comments/info_report.h"
 #include "comments/search.h"
 #include "gif/gif_record.h"
 #include "gif/record_json.h"
 #include "gif/sub_block_stretches.h"
-#include "run/run_state.h"
 
 namespace {
 
 /// Find: a file is listed when one of its comments holds the search string.
 class FindChoice : public RecordChoice {
  public:
-  explicit FindChoice(RunState& rs) : rs_(rs) {}
+  explicit FindChoice(FileVisit& rs) : rs_(rs) {}
 
   bool comment(CommentLook& chain) override {
     if (found_) return chain.read(nullptr);
-    FoldedTextSearch search(rs_);
+    FoldedTextSearch search(rs_.search_string());
     // Fed the stretches /f reads, so that --charset=auto decides alike.
     SubBlockStretches stretches;
     const auto feed = [&](std::string_view stretch) { search.feed(stretch); };
@@ -33,7 +33,7 @@ class FindChoice : public RecordChoice {
   bool chosen(const GifRecord&) override { return found_; }
 
  private:
-  RunState& rs_;
+  FileVisit& rs_;
   bool found_ = false;
 };
 
@@ -41,20 +41,20 @@ class FindChoice : public RecordChoice {
 /// holds it.
 class InfoChoice : public RecordChoice {
  public:
-  explicit InfoChoice(RunState& rs) : rs_(rs) {}
+  explicit InfoChoice(FileVisit& rs) : rs_(rs) {}
 
   bool chosen(const GifRecord& facts) override {
     return rs_.search_text.empty() ||
-           size_text_holds(rs_, facts.width, facts.height);
+           size_text_holds(rs_.search_text.view(), facts.width, facts.height);
   }
 
  private:
-  RunState& rs_;
+  FileVisit& rs_;
 };
 
 /// The status, and the picnote: line of a file the record tells of a
 /// problem with, in the words the other commands use for it.
-void note_status(RunState& rs, const std::string& file,
+void note_status(FileVisit& rs, const std::string& file,
                  const GifRecord& record) {
   if (record.error.empty()) {
     if (!record.truncated) return;
@@ -71,14 +71,14 @@ void note_status(RunState& rs, const std::string& file,
 
 /// The current file for two looks: by its name, or standard input, which is
 /// copied aside first when it cannot seek.
-Handle open_to_reread(RunState& rs) {
+Handle open_to_reread(FileVisit& rs) {
   if (rs.stdin_source) return rs.disk.open_standard_input_to_reread();
   return rs.disk.open_read(rs.source_file.name());
 }
 
 }  // namespace
 
-void report_record(RunState& rs) {
+void report_record(FileVisit& rs) {
   const std::string file(rs.source_file.name());
   const JsonSink sink = [&](std::string_view text) {
     rs.results().print(text);

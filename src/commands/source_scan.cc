@@ -1,12 +1,12 @@
 #include "commands/source_scan.h"
 
 #include "commands/command_messages.h"
+#include "commands/file_visit.h"
 #include "gif/block_transfer.h"
 #include "gif/gif_header.h"
 #include "gif/gif_layout.h"
-#include "run/run_state.h"
 
-void report_not_gif(RunState& rs) {
+void report_not_gif(FileVisit& rs) {
   rs.con.printf(" \n%s is not recognized as GIF format.\n",
                 rs.source_file.c_str());
   rs.list_file_problem(rs.source_file.name(), "not a GIF file");
@@ -43,14 +43,14 @@ void SourceScan::on_cut_short() {
   rs_.some_file_warned = true;
 }
 
-bool scan_source(RunState& rs, SourceScan& scan) {
-  rs.shandle = open_source(rs);
+bool scan_source(FileVisit& rs, SourceScan& scan) {
+  rs.shandle = open_source(rs.disk, rs.source_file.name(), rs.stdin_source);
   if (rs.shandle < 0) {
     rs.report_failed_open(kSourceOpenFailed, rs.source_file.name());
     return false;
   }
-  BlockTransfer transfer(rs);
+  BlockTransfer transfer(rs.transfer_parts(), rs);
   walk_gif(transfer, scan);
-  close_source(rs);
+  close_source(rs.disk, rs.shandle);
   return scan.walked();
 }

@@ -4,7 +4,7 @@
 
 #include "gif/gif_walk.h"
 
-struct RunState;
+struct FileVisit;
 
 /// What the extract, display, find and info commands share in their walk of
 /// a source: GIF87a and GIF89a alike, nothing written but what the command
@@ -13,7 +13,7 @@ struct RunState;
 /// command says what it does with a comment extension.
 class SourceScan : public GifConsumer {
  public:
-  explicit SourceScan(RunState& rs) : rs_(rs) {}
+  explicit SourceScan(FileVisit& rs) : rs_(rs) {}
 
   /// A comment extension, its chain not yet read.
   virtual ChainUse on_comment() = 0;
@@ -28,7 +28,7 @@ class SourceScan : public GifConsumer {
   bool walked() const { return walked_; }
 
  protected:
-  RunState& rs_;
+  FileVisit& rs_;
 
  private:
   bool walked_ = false;
@@ -36,8 +36,8 @@ class SourceScan : public GifConsumer {
 
 /// Opens the source, walks it for scan and closes it; true when the file was
 /// opened, was a GIF and its blocks were walked.
-bool scan_source(RunState& rs, SourceScan& scan);
+bool scan_source(FileVisit& rs, SourceScan& scan);
 
 /// " \n%s is not recognized as GIF format.\n" with the source name; marks
 /// the run with the warning status. The create command says it too.
-void report_not_gif(RunState& rs);
+void report_not_gif(FileVisit& rs);

@@ -10,7 +10,6 @@
 #include "comments/terminal_pager.h"
 #include "gif/block_transfer.h"
 #include "gif/overwrite_guard.h"
-#include "run/run_state.h"
 
 namespace {
 
@@ -29,137 +28,153 @@ int page_lines(Console& con) {
 
 /// Shows a prompt on the second-to-last row, takes one key, and blanks the
 /// prompt; the newline after the blanks leaves the cursor on the last row.
-void prompt(RunState& rs, const char* format) {
-  const int row = std::max(1, rs.con.rows() - 1);
-  rs.con.move_cursor(kPromptColumn, row);
-  rs.con.printf(format, rs.sfile.c_str(), rs.sext.c_str());
-  rs.con.flush();
-  rs.con.wait_for_key();
+void prompt(const CommentShowing& showing, const char* format) {
+  Console& con = showing.screen.con;
+  const int row = std::max(1, con.rows() - 1);
+  con.move_cursor(kPromptColumn, row);
+  con.printf(format, showing.source_name.c_str(),
+             showing.source_extension.c_str());
+  con.flush();
+  con.wait_for_key();
   // Blanks that ran past the row's end would wrap onto the last row and wipe
   // the line standing there.
-  const int room = std::max(0, rs.con.columns() - (kPromptColumn - 1));
+  const int room = std::max(0, con.columns() - (kPromptColumn - 1));
   std::string erasing(std::min(kErasingBlanks, static_cast<std::size_t>(room)),
                       ' ');
   erasing += '\n';
-  rs.con.move_cursor(kPromptColumn, row);
-  rs.con.print(erasing);
+  con.move_cursor(kPromptColumn, row);
+  con.print(erasing);
 }
 
 /// Shows one stretch of the text, pausing before each line end that fills a
 /// page; lines carries the count from one stretch to the next.
-void page_stretch(RunState& rs, std::string_view text, PagerLines& lines) {
+void page_stretch(const CommentShowing& showing, std::string_view text,
+                  PagerLines& lines) {
+  Console& con = showing.screen.con;
   std::string shown;
   for (;;) {
-    const std::size_t taken = lines.take(text, page_lines(rs.con), shown);
-    rs.con.print(shown);
+    const std::size_t taken = lines.take(text, page_lines(con), shown);
+    con.print(shown);
     shown.clear();
     if (taken == text.size()) return;
     text.remove_prefix(taken);
-    prompt(rs, "<Comments for: %s%s - Press a key for more...>");
+    prompt(showing, "<Comments for: %s%s - Press a key for more...>");
   }
 }
 
 /// The pager: a cleared screen, the text with its pauses, the end prompt.
-void page_comment(RunState& rs) {
-  rs.con.clear_screen();
+void page_comment(const CommentShowing& showing) {
+  Console& con = showing.screen.con;
+  con.clear_screen();
   PagerLines lines;
-  DecodedComment chain(rs);
+  DecodedComment chain(showing.source);
   for (std::string_view stretch; chain.next(stretch);) {
-    page_stretch(rs, stretch, lines);
+    page_stretch(showing, stretch, lines);
   }
   std::string shown;
   lines.finish(shown);
-  rs.con.print(shown);
-  prompt(rs, "<End of Comments for %s%s - Press a key>");
-  rs.store_cursor();
+  con.print(shown);
+  prompt(showing, "<End of Comments for %s%s - Press a key>");
+  showing.screen.store_cursor();
 }
 
 /// On a pipe or file the text goes straight through; a line end of its own
 /// keeps the comments of one run apart.
-void show_plain(RunState& rs) {
+void show_plain(const CommentShowing& showing) {
   char last = '\0';
-  DecodedComment chain(rs);
+  DecodedComment chain(showing.source);
   for (std::string_view stretch; chain.next(stretch);) {
-    rs.results().print(stretch);
+    showing.results.print(stretch);
     last = stretch.back();
   }
-  if (last != '\n') rs.results().print("\n");
+  if (last != '\n') showing.results.print("\n");
 }
 
 /// A write to the text file that falls short ends the run as a full disk.
-void write_text(RunState& rs, const void* bytes, std::size_t count) {
-  long written = rs.disk.write(rs.thandle, bytes, count);
+void write_text(const CommentExtraction& extraction, const void* bytes,
+                std::size_t count) {
+  const OutputGuard& guard = extraction.guard;
+  long written = guard.disk.write(extraction.text_handle, bytes, count);
   if (written >= 0 && static_cast<std::size_t>(written) == count) return;
-  rs.disk.close(rs.thandle);
-  rs.thandle = -1;
-  disk_full(rs);
+  guard.disk.close(extraction.text_handle);
+  extraction.text_handle = -1;
+  disk_full(guard.screen.con, guard.output_name);
 }
 
 /// The text file of this source, open and empty: created at the first
 /// comment, emptied at every later one, so that it ends up holding the last.
 /// False (after the message) when it cannot be created.
-bool start_text_file(RunState& rs) {
-  if (rs.thandle != -1) {
-    if (rs.disk.empty_file(rs.thandle) != 0) disk_full(rs);
+bool start_text_file(const CommentExtraction& extraction) {
+  const OutputGuard& guard = extraction.guard;
+  Disk& disk = guard.disk;
+  Handle& text = extraction.text_handle;
+  if (text != -1) {
+    if (disk.empty_file(text) != 0)
+      disk_full(guard.screen.con, guard.output_name);
     return true;
   }
   // On standard output the text is held to the end, so that only the last
   // comment goes out, as a text file ends up holding it.
-  if (rs.text_file_kept) return false;
-  rs.thandle = rs.stdout_dest
-                   ? rs.disk.create_standard_output(true)
-                   : rs.disk.create_guarded(rs.extract_file.name(), rs.shandle,
-                                            output_replace_rule(rs, -1));
-  if (rs.thandle != -1) return true;
-  if (const KeptFile kept = rs.disk.last_kept(); kept != KeptFile::kNone) {
+  if (extraction.text_file_kept) return false;
+  const Handle source = extraction.source.transfer.file.shandle;
+  text = guard.settings.to_standard_output
+             ? disk.create_standard_output(true)
+             : disk.create_guarded(
+                   guard.output_name.name(), source,
+                   output_replace_rule(guard.settings, source, -1));
+  if (text != -1) return true;
+  if (const KeptFile kept = disk.last_kept(); kept != KeptFile::kNone) {
     // Said once: the comments after this one are passed by as well.
-    rs.text_file_kept = true;
-    rs.goto_remembered();
-    warn_kept_file(rs, kept);
+    extraction.text_file_kept = true;
+    guard.screen.goto_remembered();
+    warn_kept_file(guard, kept);
     return false;
   }
-  rs.report_failed_open(kTextFileOpenFailed, rs.extract_file.name());
+  guard.problems.report_failed_open(kTextFileOpenFailed,
+                                    guard.output_name.name());
   return false;
-}
-
-/// Writes the comment's bytes and its 0x1A to the text file.
-void extract_comment(RunState& rs) {
-  if (!start_text_file(rs)) {
-    bypass_comments(rs);
-    return;
-  }
-  CommentChain chain(rs);
-  for (std::string_view stretch; chain.next(stretch);) {
-    write_text(rs, stretch.data(), stretch.size());
-  }
-  // A text on standard output is taken by scripts as it stands.
-  if (!rs.stdout_dest) write_text(rs, &kCtrlZ, 1);
 }
 
 }  // namespace
 
-void get_comments(RunState& rs) {
-  if (rs.command != Command::kDisplay) {
-    extract_comment(rs);
-  } else if (rs.con.plain()) {
-    show_plain(rs);
-  } else if (rs.con.fits_pages_to_screen()) {
-    page_comment_on_screen(rs);
+void show_comment(const CommentShowing& showing) {
+  Console& con = showing.screen.con;
+  if (con.plain()) {
+    show_plain(showing);
+  } else if (con.fits_pages_to_screen()) {
+    page_comment_on_screen(showing);
   } else {
-    page_comment(rs);
+    page_comment(showing);
   }
 }
 
-void close_text_file(RunState& rs) {
-  if (rs.thandle == -1) return;
-  Handle handle = rs.thandle;
-  rs.thandle = -1;
-  if (rs.disk.close(handle) == 0) return;
-  // The name was taken, or its file switched, while the text was written.
-  if (const KeptFile kept = rs.disk.last_kept(); kept != KeptFile::kNone) {
-    rs.goto_remembered();
-    warn_kept_file(rs, kept);
+void extract_comment(const CommentExtraction& extraction) {
+  if (!start_text_file(extraction)) {
+    bypass_comments(extraction.source.transfer);
     return;
   }
-  disk_full(rs);
+  CommentChain chain(extraction.source);
+  for (std::string_view stretch; chain.next(stretch);) {
+    write_text(extraction, stretch.data(), stretch.size());
+  }
+  // A text on standard output is taken by scripts as it stands.
+  if (!extraction.guard.settings.to_standard_output) {
+    write_text(extraction, &kCtrlZ, 1);
+  }
+}
+
+void close_text_file(const CommentExtraction& extraction) {
+  Handle& text = extraction.text_handle;
+  if (text == -1) return;
+  const OutputGuard& guard = extraction.guard;
+  Handle handle = text;
+  text = -1;
+  if (guard.disk.close(handle) == 0) return;
+  // The name was taken, or its file switched, while the text was written.
+  if (const KeptFile kept = guard.disk.last_kept(); kept != KeptFile::kNone) {
+    guard.screen.goto_remembered();
+    warn_kept_file(guard, kept);
+    return;
+  }
+  disk_full(guard.screen.con, guard.output_name);
 }

@@ -1,9 +1,7 @@
 #include "comments/decoded_comment.h"
 
-#include "run/run_state.h"
-
-DecodedComment::DecodedComment(RunState& rs)
-    : chain_(rs), decoder_(rs.charset) {}
+DecodedComment::DecodedComment(const CommentSource& source)
+    : chain_(source), decoder_(source.charset) {}
 
 bool DecodedComment::next(std::string_view& text) {
   if (finished_) return false;

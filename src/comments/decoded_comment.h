@@ -6,8 +6,6 @@
 #include "base/charset.h"
 #include "comments/gather.h"
 
-struct RunState;
-
 /// Reads one comment extension's chain as CommentChain does, handing out
 /// its text converted to UTF-8 by the run's --charset (CharsetDecoder), for
 /// the commands that show or search the text; files written from comments
@@ -15,7 +13,7 @@ struct RunState;
 /// least one byte.
 class DecodedComment {
  public:
-  explicit DecodedComment(RunState& rs);
+  explicit DecodedComment(const CommentSource& source);
 
   /// The next stretch of the converted text; false once the chain has ended
   /// and all of its text has been handed out.

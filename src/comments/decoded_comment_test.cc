@@ -20,7 +20,7 @@ std::string decoded_chain(const GifBytes& chain, Charset charset) {
   rs.charset = charset;
   rs.shandle = disk.open_read(disk.write("chain", chain.str()));
   std::string text;
-  DecodedComment comment(rs);
+  DecodedComment comment(rs.comment_source());
   for (std::string_view stretch; comment.next(stretch);) {
     EXPECT_FALSE(stretch.empty());
     text += stretch;

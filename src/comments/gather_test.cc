@@ -25,7 +25,7 @@ class Gathering {
   std::string gather() {
     std::string text;
     stretches_.clear();
-    CommentChain chain(rs_);
+    CommentChain chain(rs_.comment_source());
     for (std::string_view stretch; chain.next(stretch);) {
       EXPECT_EQ(stretch.data(), rs_.comment) << "handed out of the buffer";
       EXPECT_EQ(stretch.size(), static_cast<std::size_t>(rs_.comment_length));
@@ -39,7 +39,7 @@ class Gathering {
   const std::vector<std::size_t>& stretch_sizes() const { return stretches_; }
   /// The byte the source stands at, or -1 at its end.
   int next_byte() {
-    return read_source_byte(rs_) ? rs_.transfer_buffer[0] : -1;
+    return read_source_byte(rs_.transfer_parts()) ? rs_.transfer_buffer[0] : -1;
   }
   const ScreenConsole& screen() const { return screen_; }
 

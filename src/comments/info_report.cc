@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "base/fixed_text.h"
-#include "run/run_state.h"
 
 namespace {
 
@@ -18,40 +17,48 @@ void set_decimal(FixedText<N>& field, std::uint16_t value) {
 }
 
 /// The end of an entry's second line: interlace and comment state.
-void print_tail(RunState& rs) {
-  if (!rs.interlaced) rs.con.print("non");
-  rs.con.print("interlaced ");
-  if (rs.comment_flag) rs.con.print("with Comments");
-  rs.con.print("\n");
+void print_tail(const InfoEntry& entry) {
+  Console& con = entry.screen.con;
+  if (!entry.interlaced) con.print("non");
+  con.print("interlaced ");
+  if (entry.has_comment) con.print("with Comments");
+  con.print("\n");
 }
 
-void print_full_entry(RunState& rs) {
-  rs.goto_remembered();
+void print_full_entry(const InfoEntry& entry) {
+  const GifHeaderFacts& header = entry.header;
+  entry.screen.goto_remembered();
   // Both sizes are unsigned 16-bit, so an int shows 65535 as it is.
-  rs.con.printf("%s\n        %s - %d X %d, %d colors ", rs.source_file.c_str(),
-                rs.version.c_str(), static_cast<int>(rs.screen_width),
-                static_cast<int>(rs.screen_height),
-                static_cast<int>(rs.global_colors));
-  print_tail(rs);
-  rs.store_cursor();
+  entry.screen.con.printf("%s\n        %s - %d X %d, %d colors ",
+                          entry.source_file.c_str(), header.version.c_str(),
+                          static_cast<int>(header.screen_width),
+                          static_cast<int>(header.screen_height),
+                          static_cast<int>(header.global_colors));
+  print_tail(entry);
+  entry.screen.store_cursor();
 }
 
 /// The filtered listing: an entry only when the size text holds the search
 /// string.
-void print_filtered_entry(RunState& rs) {
-  if (!size_text_holds(rs, rs.screen_width, rs.screen_height)) return;
-  rs.goto_remembered();
-  rs.con.printf(" \nFound in : %s\n        %s, %d colors ",
-                rs.source_file.c_str(), rs.version.c_str(),
-                static_cast<int>(rs.global_colors));
-  print_tail(rs);
-  rs.store_cursor();
-  ++rs.foundcount;
+void print_filtered_entry(const InfoEntry& entry) {
+  const GifHeaderFacts& header = entry.header;
+  if (!size_text_holds(entry.search_text, header.screen_width,
+                       header.screen_height)) {
+    return;
+  }
+  entry.screen.goto_remembered();
+  entry.screen.con.printf(" \nFound in : %s\n        %s, %d colors ",
+                          entry.source_file.c_str(), header.version.c_str(),
+                          static_cast<int>(header.global_colors));
+  print_tail(entry);
+  entry.screen.store_cursor();
+  ++entry.foundcount;
 }
 
 }  // namespace
 
-bool size_text_holds(RunState& rs, std::uint16_t width, std::uint16_t height) {
+bool size_text_holds(std::string_view search_text, std::uint16_t width,
+                     std::uint16_t height) {
   FixedText<6> swidth;
   FixedText<6> sheight;
   FixedText<12> resolution;
@@ -60,14 +67,13 @@ bool size_text_holds(RunState& rs, std::uint16_t width, std::uint16_t height) {
   resolution.assign(swidth.view());
   resolution.append("X");
   resolution.append(sheight.view());
-  return resolution.view().find(rs.search_text.view()) !=
-         std::string_view::npos;
+  return resolution.view().find(search_text) != std::string_view::npos;
 }
 
-void print_info_entry(RunState& rs) {
-  if (rs.search_text.empty()) {
-    print_full_entry(rs);
+void print_info_entry(const InfoEntry& entry) {
+  if (entry.search_text.empty()) {
+    print_full_entry(entry);
   } else {
-    print_filtered_entry(rs);
+    print_filtered_entry(entry);
   }
 }

@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "base/charset.h"
-#include "comments/gather.h"
 #include "comments/unicode_fold.h"
-#include "run/run_state.h"
+#include "gif/gif_layout.h"
 
 namespace {
 
@@ -102,20 +101,20 @@ class SearchFold {
 
 /// The search string folded as comments are. It is taken as UTF-8 when it
 /// is valid UTF-8 (as a shell hands it over), else read as the comments are.
-/// folded_search_text keeps a copy when it fits.
-std::string fold_search_string(RunState& rs) {
-  std::string_view typed = rs.search_text.view();
+/// folded_copy keeps a copy when it fits.
+std::string fold_search_string(const SearchString& search) {
+  std::string_view typed = search.typed;
   std::string text = utf8_with_replacements(typed) == typed
                          ? std::string(typed)
-                         : charset_text(rs.charset, typed);
+                         : charset_text(search.charset, typed);
   std::string folded;
   SearchFold fold;
   const auto keep = [&](char c) { folded += c; };
   fold.feed(text, keep);
   fold.finish(keep);
-  if (rs.folded_search_text != nullptr && folded.size() < kCommentBufferSize) {
-    std::memcpy(rs.folded_search_text, folded.data(), folded.size());
-    rs.folded_search_text[folded.size()] = '\0';
+  if (search.folded_copy != nullptr && folded.size() < kCommentBufferSize) {
+    std::memcpy(search.folded_copy, folded.data(), folded.size());
+    search.folded_copy[folded.size()] = '\0';
   }
   return folded;
 }
@@ -126,10 +125,10 @@ std::string fold_search_string(RunState& rs) {
 /// to: one route for a whole text, a comment read from the file and a
 /// comment handed over in pieces by the --json walk.
 struct FoldedTextSearch::State {
-  explicit State(RunState& rs)
-      : search(fold_search_string(rs)),
+  explicit State(const SearchString& search_string)
+      : search(fold_search_string(search_string)),
         progress(search.start()),
-        decoder(rs.charset) {}
+        decoder(search_string.charset) {}
 
   void take(std::string_view text) {
     // A copy the byte loop can keep in registers.
@@ -146,8 +145,8 @@ struct FoldedTextSearch::State {
   bool finished = false;
 };
 
-FoldedTextSearch::FoldedTextSearch(RunState& rs)
-    : state_(std::make_unique<State>(rs)) {}
+FoldedTextSearch::FoldedTextSearch(const SearchString& search)
+    : state_(std::make_unique<State>(search)) {}
 
 FoldedTextSearch::~FoldedTextSearch() = default;
 
@@ -167,32 +166,34 @@ bool FoldedTextSearch::found() {
   return state.progress.found;
 }
 
-bool folded_text_holds(RunState& rs, std::string_view text) {
-  FoldedTextSearch search(rs);
-  search.feed(text);
-  return search.found();
+bool folded_text_holds(const SearchString& search, std::string_view text) {
+  FoldedTextSearch folded(search);
+  folded.feed(text);
+  return folded.found();
 }
 
 namespace {
 
 /// Reads the comment through its terminator; true when it holds the search
 /// string.
-bool comment_holds_search_string(RunState& rs) {
-  FoldedTextSearch search(rs);
-  CommentChain chain(rs);
-  for (std::string_view stretch; chain.next(stretch);) search.feed(stretch);
-  return search.found();
+bool comment_holds_search_string(const CommentSource& source,
+                                 const SearchString& search) {
+  FoldedTextSearch folded(search);
+  CommentChain chain(source);
+  for (std::string_view stretch; chain.next(stretch);) folded.feed(stretch);
+  return folded.found();
 }
 
 }  // namespace
 
-void search_comments(RunState& rs) {
-  if (!comment_holds_search_string(rs)) return;
-  rs.goto_remembered();
-  rs.con.printf(" \nFound in : %s ", rs.source_file.c_str());
-  rs.store_cursor();
-  if (!rs.found_in_file) {
-    rs.found_in_file = true;
-    ++rs.foundcount;
+void search_comments(const CommentSource& source, const SearchString& search,
+                     const FoundFiles& found) {
+  if (!comment_holds_search_string(source, search)) return;
+  found.screen.goto_remembered();
+  found.screen.con.printf(" \nFound in : %s ", found.source_file.c_str());
+  found.screen.store_cursor();
+  if (!found.found_in_file) {
+    found.found_in_file = true;
+    ++found.foundcount;
   }
 }

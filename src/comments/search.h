@@ -1,9 +1,35 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
-struct RunState;
+#include "base/charset.h"
+#include "comments/gather.h"
+#include "console/placed_console.h"
+#include "platform/name_split.h"
+
+/// The find command's search string and how the texts it is looked for in
+/// are read.
+struct SearchString {
+  /// The search string as typed (the destination slot, in capitals).
+  std::string_view typed;
+  /// How comment bytes from 0x80 up are read (--charset).
+  Charset charset;
+  /// Keeps a copy of the folded search string when it fits
+  /// (kCommentBufferSize bytes); null for none.
+  char* folded_copy;
+};
+
+/// Where the find command tells of a file one of whose comments holds the
+/// search string: the placed console, the file's name, the file's mark that
+/// it has been counted and the run's count of found files.
+struct FoundFiles {
+  PlacedConsole screen;
+  const PathText& source_file;
+  bool& found_in_file;
+  std::int32_t& foundcount;
+};
 
 /// The find command's test on a comment's bytes handed over in pieces:
 /// converted by --charset (CharsetDecoder) and folded as comments are, do
@@ -12,7 +38,7 @@ struct RunState;
 /// length and a few bytes of a cut UTF-8 sequence.
 class FoldedTextSearch {
  public:
-  explicit FoldedTextSearch(RunState& rs);
+  explicit FoldedTextSearch(const SearchString& search);
   ~FoldedTextSearch();
   FoldedTextSearch(const FoldedTextSearch&) = delete;
   FoldedTextSearch& operator=(const FoldedTextSearch&) = delete;
@@ -28,9 +54,9 @@ class FoldedTextSearch {
 };
 
 /// True when text, converted and folded as comments are, holds the search
-/// string (the destination slot), folded alike: the find command's test on a
-/// whole text (FoldedTextSearch fed one piece).
-bool folded_text_holds(RunState& rs, std::string_view text);
+/// string, folded alike: the find command's test on a whole text
+/// (FoldedTextSearch fed one piece).
+bool folded_text_holds(const SearchString& search, std::string_view text);
 
 /// The find command's work on one comment extension: reads it through,
 /// converted by --charset (FoldedTextSearch), folding line breaks and runs of
@@ -38,4 +64,5 @@ bool folded_text_holds(RunState& rs, std::string_view text);
 /// ASCII letters in capitals and others by Unicode case folding
 /// (UnicodeFold), and prints the found line; the file is counted once
 /// however many of its comments match.
-void search_comments(RunState& rs);
+void search_comments(const CommentSource& source, const SearchString& search,
+                     const FoundFiles& found);

@@ -193,10 +193,10 @@ TEST_P(FoldedTextSearchPieces, GivesTheAnswerOfTheWholeTextInAnyTwoPieces) {
   BufferedRunState rs(screen, disk);
   rs.charset = c.charset;
   rs.search_text.assign(c.search);
-  EXPECT_EQ(folded_text_holds(rs, c.text), c.found);
+  EXPECT_EQ(folded_text_holds(rs.search_string(), c.text), c.found);
   const std::string_view text = c.text;
   for (std::size_t cut = 0; cut <= text.size(); ++cut) {
-    FoldedTextSearch search(rs);
+    FoldedTextSearch search(rs.search_string());
     search.feed(text.substr(0, cut));
     search.feed(text.substr(cut));
     EXPECT_EQ(search.found(), c.found) << "cut at " << cut;

@@ -7,7 +7,6 @@
 #include "comments/decoded_comment.h"
 #include "comments/terminal_page.h"
 #include "console/safe_text.h"
-#include "run/run_state.h"
 
 namespace {
 
@@ -48,8 +47,8 @@ ShownPrompt cut_to_columns(std::string_view safe_text, int room) {
 
 class ScreenPager {
  public:
-  explicit ScreenPager(RunState& rs)
-      : rs_(rs), page_(text_rows(), rs.con.columns()) {}
+  explicit ScreenPager(const CommentShowing& showing)
+      : showing_(showing), page_(text_rows(), showing.screen.con.columns()) {}
 
   /// Shows the bytes, pausing at each full page; false once `q` ended the
   /// comment.
@@ -68,8 +67,8 @@ class ScreenPager {
 
  private:
   /// The rows above the prompt row.
-  int text_rows() { return std::max(1, rs_.con.rows() - 2); }
-  int prompt_row() { return std::max(1, rs_.con.rows() - 1); }
+  int text_rows() { return std::max(1, showing_.screen.con.rows() - 2); }
+  int prompt_row() { return std::max(1, showing_.screen.con.rows() - 1); }
 
   bool lay_out(std::string_view text) {
     for (;;) {
@@ -77,7 +76,7 @@ class ScreenPager {
       if (taken == text.size()) return true;
       if (!show_page(kMorePrompt)) return false;
       text.remove_prefix(taken);
-      page_.start_next(text_rows(), rs_.con.columns());
+      page_.start_next(text_rows(), showing_.screen.con.columns());
     }
   }
 
@@ -86,7 +85,7 @@ class ScreenPager {
   /// prompt and after `q` the prompt is blanked and the cursor left on the
   /// last row, where the next message goes.
   bool show_page(const PromptText& prompt) {
-    Console& con = rs_.con;
+    Console& con = showing_.screen.con;
     int key = 0;
     int column = 1;
     ShownPrompt shown;
@@ -112,8 +111,8 @@ class ScreenPager {
   /// The prompt with the source's name, in its terminal-safe form.
   std::string safe_prompt(const PromptText& prompt) const {
     std::string bytes = prompt.before;
-    bytes += rs_.sfile.c_str();
-    bytes += rs_.sext.c_str();
+    bytes += showing_.source_name.c_str();
+    bytes += showing_.source_extension.c_str();
     bytes += prompt.after;
     std::string safe;
     SafeText filter;
@@ -122,7 +121,7 @@ class ScreenPager {
     return safe;
   }
 
-  RunState& rs_;
+  const CommentShowing& showing_;
   TerminalPage page_;
   SafeText filter_;
   std::string safe_;
@@ -130,13 +129,13 @@ class ScreenPager {
 
 }  // namespace
 
-void page_comment_on_screen(RunState& rs) {
-  ScreenPager pager(rs);
-  DecodedComment chain(rs);
-  bool showing = true;
+void page_comment_on_screen(const CommentShowing& showing) {
+  ScreenPager pager(showing);
+  DecodedComment chain(showing.source);
+  bool paging = true;
   for (std::string_view stretch; chain.next(stretch);) {
-    if (showing) showing = pager.feed(stretch);
+    if (paging) paging = pager.feed(stretch);
   }
-  if (showing) pager.finish();
-  rs.store_cursor();
+  if (paging) pager.finish();
+  showing.screen.store_cursor();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-struct RunState;
+#include "comments/comment_display.h"
 
 /// The display command's pager on a screen it fits its pages to (a real
 /// terminal): reads one comment extension through and shows it a page at a
@@ -11,4 +11,4 @@ struct RunState;
 /// cut to the screen's width. `q` (or `Q`) at a prompt ends the comment; any
 /// other key, Esc included, shows the next page. After a stop (Ctrl-Z) and
 /// fg, the page and its prompt are drawn again.
-void page_comment_on_screen(RunState& rs);
+void page_comment_on_screen(const CommentShowing& showing);

@@ -2,31 +2,69 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
+#include "console/placed_console.h"
+#include "gif/gif_header.h"
 #include "gif/gif_walk.h"
 #include "platform/disk.h"
+#include "platform/name_split.h"
 
-struct RunState;
+class ProgressLine;
+
+/// The open files of the current source's walk and the marks the moves of
+/// its blocks set, kept from one move to the next (a part of the run's
+/// record of the file in hand).
+struct TransferFile {
+  /// The open source and destination GIF.
+  Handle shandle = -1;
+  Handle dhandle = -1;
+  /// The byte read where a block begins (its introducer); just before a
+  /// sub-block chain is moved, the chain's first size byte.
+  std::uint16_t block_byte = 0;
+  /// The walk has met the end of the source or a failed read.
+  bool source_ended = false;
+  /// Set by each image descriptor: the latest image is interlaced. The scan
+  /// keeps it set once an image was, so that it tells of any image.
+  bool interlaced = false;
+};
+
+/// What the moves of a GIF's blocks work with: the disk and the files, the
+/// buffer chains are copied through, and the console the spinner turns on
+/// and a failed write is told on. Every part is the run's, reached through
+/// it, so that a copy of the parts works on the same files.
+struct TransferParts {
+  Disk& disk;
+  TransferFile& file;
+  /// The transfer buffer, kByteBufferSize bytes (gif/gif_layout.h).
+  std::uint8_t* buffer;
+  /// The spinner's console and its place.
+  PlacedConsole screen;
+  /// The progress line under --progress; null otherwise.
+  ProgressLine* progress_line;
+  /// The file the command writes, named when a write to it fails.
+  const PathText& output_name;
+};
 
 /// One step of the progress spinner at the remembered cursor (nothing on a
 /// plain console); chains turn it every 30 sub-blocks they move.
-void turn_spinner(RunState& rs);
+void turn_spinner(const PlacedConsole& screen);
 
 /// Moves the rest of a sub-block chain whose first size byte is in block_byte:
 /// with copy, written to the destination straight from the read-ahead;
 /// otherwise stepped over there. Turns the spinner; sets source_ended at the
 /// end of the source.
-void move_rest_of_chain(RunState& rs, bool copy);
+void move_rest_of_chain(const TransferParts& parts, bool copy);
 
 /// Moves a whole sub-block chain from its first size byte on, as
 /// move_rest_of_chain does; sets source_ended when the source ends before that
 /// byte.
-void move_chain(RunState& rs, bool copy);
+void move_chain(const TransferParts& parts, bool copy);
 
 /// Skips a whole sub-block chain of the source, writing nothing. It leaves
 /// source_ended and the spinner alone: the walk's next read finds an end, and a
 /// dropped comment is no progress to show.
-void bypass_comments(RunState& rs);
+void bypass_comments(const TransferParts& parts);
 
 /// What an image descriptor's packed byte says of its local colour table:
 /// local_table_flag is 0x80 when there is one, local_colors its colours and
@@ -41,35 +79,38 @@ LocalTable local_table(std::uint8_t packed);
 /// Reads (and with copy writes) the rest of an image descriptor: position
 /// and size, packed byte, local colour table, LZW minimum code size. Sets
 /// interlaced from the packed byte, which it returns.
-std::uint8_t move_image_descriptor(RunState& rs, bool copy);
+std::uint8_t move_image_descriptor(const TransferParts& parts, bool copy);
 
-/// Reads one byte of the source into transfer_buffer[0]; false when none came.
-bool read_source_byte(RunState& rs);
+/// Reads one byte of the source into the transfer buffer's first byte; false
+/// when none came.
+bool read_source_byte(const TransferParts& parts);
 
 /// Reads count bytes of the source into buffer, filling what the source did
 /// not supply with zero bytes; returns the bytes that came.
-long read_source_full(RunState& rs, void* buffer, std::size_t count);
+long read_source_full(const TransferParts& parts, void* buffer,
+                      std::size_t count);
 
 /// A single-byte read where the walk expects an introducer, a label or a
 /// first size byte; at the end of the source sets source_ended and leaves
 /// target as it was.
-bool read_walk_byte(RunState& rs, std::uint16_t& target);
+bool read_walk_byte(const TransferParts& parts, std::uint16_t& target);
 
-/// Opens the source: source_file, or standard input for "-". -1 on failure.
-/// The create command widens its read-ahead (Disk::read_ahead_widely) for
-/// the copy.
-Handle open_source(RunState& rs);
+/// Opens the source: the file of that name, or standard input for "-"
+/// (from_standard_input). -1 on failure. The create command widens its
+/// read-ahead (Disk::read_ahead_widely) for the copy.
+Handle open_source(Disk& disk, std::string_view name, bool from_standard_input);
 
-/// Closes the source.
-void close_source(RunState& rs);
+/// Closes the source and forgets its handle.
+void close_source(Disk& disk, Handle& source);
 
 /// Writes count bytes to the destination (dhandle); a short or failed write
 /// reports the full disk with the output name and ends the program with
 /// status 1.
-void write_dest(RunState& rs, const void* buffer, std::size_t count);
+void write_dest(const TransferParts& parts, const void* buffer,
+                std::size_t count);
 
 /// Writes one byte to the destination, as write_dest.
-void write_dest_byte(RunState& rs, unsigned value);
+void write_dest_byte(const TransferParts& parts, unsigned value);
 
 /// The commands' reader for the walk (gif/gif_walk.h): the open source
 /// (shandle) read through transfer_buffer, chains stepped over in the
@@ -77,7 +118,8 @@ void write_dest_byte(RunState& rs, unsigned value);
 /// turned on the way. The end of the source is source_ended.
 class BlockTransfer final : public GifReader {
  public:
-  explicit BlockTransfer(RunState& rs);
+  /// Moves the blocks with parts; the header read goes into facts.
+  BlockTransfer(const TransferParts& parts, GifHeaderFacts& facts);
   long read_header(std::uint8_t*& header) override;
   void move_global_table(std::uint8_t packed, bool copy) override;
   bool read_byte(std::uint8_t& byte) override;
@@ -94,9 +136,10 @@ class BlockTransfer final : public GifReader {
   bool copy_rest_of_source() override;
 
  private:
-  RunState& rs_;
+  TransferParts parts_;
+  GifHeaderFacts& facts_;
 };
 
-/// Reports a failed write of the output name (" \nError writing ...") and
-/// ends the program with status 1.
-[[noreturn]] void disk_full(RunState& rs);
+/// Reports a failed write of the output name (" \nError writing ...") on con
+/// and ends the program with status 1.
+[[noreturn]] void disk_full(Console& con, const PathText& output_name);

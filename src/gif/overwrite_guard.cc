@@ -3,23 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "gif/gif_signature.h"
-#include "run/run_state.h"
-
 namespace {
 
-bool has_wildcards(std::string_view text) {
-  return text.find_first_of("*?") != std::string_view::npos;
-}
-
-/// The destination as typed names one file: no wildcard in its final
-/// component (a directory destination has become "dir/*.*").
-bool named_without_wildcard(const RunState& rs) {
-  return !has_wildcards(rs.dfile.view()) && !has_wildcards(rs.dext.view());
-}
-
 /// What the error output says of a kept file, after its name.
-std::string_view kept_file_text(const RunState& rs, KeptFile kept) {
+std::string_view kept_file_text(OutputKind output, KeptFile kept) {
   switch (kept) {
     case KeptFile::kGif:
       // Most often a source the shell expanded from an unquoted pattern.
@@ -30,7 +17,7 @@ std::string_view kept_file_text(const RunState& rs, KeptFile kept) {
       return "was put or switched there by someone else while this run "
              "wrote it, and was kept; --overwrite replaces it";
     default:
-      return rs.command == Command::kCreate
+      return output == OutputKind::kGifCopy
                  ? "is no GIF file and was kept; --overwrite replaces it"
                  : "does not end in Ctrl-Z as the text files this command "
                    "writes do, and was kept; --overwrite replaces it";
@@ -39,65 +26,67 @@ std::string_view kept_file_text(const RunState& rs, KeptFile kept) {
 
 }  // namespace
 
-ReplaceRule output_replace_rule(RunState& rs, Handle text_handle) {
+ReplaceRule output_replace_rule(const OverwriteSettings& settings,
+                                Handle source, Handle text_handle) {
   ReplaceRule rule;
-  rule.any_file = rs.overwrite || rs.in_place;
-  rule.gif_file = rs.command == Command::kCreate && !named_without_wildcard(rs);
-  rule.ctrl_z_ended = rs.command == Command::kExtract;
-  rule.claim_new_name = !rs.overwrite;
+  rule.any_file = settings.overwrite || settings.in_place;
+  rule.gif_file =
+      settings.output == OutputKind::kGifCopy && settings.dest_has_wildcards;
+  rule.ctrl_z_ended = settings.output == OutputKind::kTextFile;
+  rule.claim_new_name = !settings.overwrite;
   // In place the source is the file to replace, by intent.
-  rule.inputs[0] = rs.in_place ? -1 : rs.shandle;
+  rule.inputs[0] = settings.in_place ? -1 : source;
   rule.inputs[1] = text_handle;
   return rule;
 }
 
-void warn_cannot_overwrite(RunState& rs) {
-  rs.con.printf(" \nWARNING - Cannot overwrite %s", rs.output_name().c_str());
-  rs.store_cursor();
-  rs.some_file_warned = true;
+void warn_cannot_overwrite(const OutputGuard& guard) {
+  guard.screen.con.printf(" \nWARNING - Cannot overwrite %s",
+                          guard.output_name.c_str());
+  guard.screen.store_cursor();
+  guard.problems.mark_warned();
 }
 
-void warn_kept_file(RunState& rs, KeptFile kept) {
-  warn_cannot_overwrite(rs);
+void warn_kept_file(const OutputGuard& guard, KeptFile kept) {
+  warn_cannot_overwrite(guard);
+  const std::string_view name = guard.output_name.name();
   if (kept == KeptFile::kInput) {
-    rs.list_file_problem(rs.output_name().name(), kInputNotWrittenOver);
+    guard.problems.list_file_problem(name, kInputNotWrittenOver);
     return;
   }
   // On a line of its own, and kept on the screen: the next placed message
   // starts after it rather than on top of it.
-  rs.con.print_error("\n");
-  rs.report_file_problem(rs.output_name().name(), kept_file_text(rs, kept));
-  rs.store_cursor();
+  guard.screen.con.print_error("\n");
+  guard.problems.report_file_problem(
+      name, kept_file_text(guard.settings.output, kept));
+  guard.screen.store_cursor();
 }
 
-bool begins_as_gif(RunState& rs, Handle handle) {
-  return begins_with_gif_signature(rs.disk, handle);
-}
-
-void refuse_gif_text_file(RunState& rs, std::string_view name) {
-  rs.report_file_problem(
+void refuse_gif_text_file(FileProblemReport& problems, std::string_view name) {
+  problems.report_file_problem(
       name,
       "is a GIF file, not a text file; a wildcard pattern may have been "
       "expanded by the shell (quote it: '*.gif')");
-  rs.some_file_warned = true;
+  problems.mark_warned();
 }
 
-bool claim_output_name(RunState& rs) {
-  if (rs.stdout_dest || rs.output_name().empty()) return true;
-  const std::string_view name = rs.output_name().name();
-  const std::string_view source = rs.source_file.name();
-  const std::string* first = rs.written.source_of(rs.disk, name);
-  if (!first) {
-    rs.written.claim(rs.disk, name, source);
+bool claim_output_name(const OutputGuard& guard, std::string_view source) {
+  if (guard.settings.to_standard_output || guard.output_name.empty()) {
     return true;
   }
-  warn_cannot_overwrite(rs);
+  const std::string_view name = guard.output_name.name();
+  const std::string* first = guard.written.source_of(guard.disk, name);
+  if (!first) {
+    guard.written.claim(guard.disk, name, source);
+    return true;
+  }
+  warn_cannot_overwrite(guard);
   std::string what = "written from ";
   what.append(*first).append(" earlier in this run; ");
   what.append(source).append(" is not written over it");
   // On a line of its own: the warning leaves the cursor behind its text.
-  rs.con.print_error("\n");
-  rs.report_file_problem(name, what);
-  rs.store_cursor();
+  guard.screen.con.print_error("\n");
+  guard.problems.report_file_problem(name, what);
+  guard.screen.store_cursor();
   return false;
 }

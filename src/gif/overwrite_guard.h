@@ -1,19 +1,56 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
+#include "console/placed_console.h"
+#include "gif/file_problems.h"
 #include "platform/disk.h"
+#include "platform/name_split.h"
+#include "platform/written_files.h"
 
-struct RunState;
+/// What the command writes for each source: the create command a GIF copy,
+/// the extract command a text file.
+enum class OutputKind : std::uint8_t { kGifCopy, kTextFile };
 
-/// Which file under the output name (RunState::output_name) the command may
-/// write over: with --overwrite or in place any, otherwise only one that
-/// holds what the command writes. The create command replaces a GIF file
-/// reached through a wildcard or directory destination (a re-run into
-/// "out/*.*"), the extract command a text file ending in Ctrl-Z as every one
-/// it writes does. A name free at the open must still be free at the close.
-/// The source and text_handle (-1 for none), open, are never written over.
-ReplaceRule output_replace_rule(RunState& rs, Handle text_handle);
+/// The settings of the run that the guard on the output name follows.
+struct OverwriteSettings {
+  OutputKind output = OutputKind::kGifCopy;
+  /// --overwrite: any existing file under the output name may be written
+  /// over.
+  bool overwrite = false;
+  /// --in-place: each source is replaced by its copy.
+  bool in_place = false;
+  /// The output is standard output ("-"), which no one else writes.
+  bool to_standard_output = false;
+  /// The destination as typed has a wildcard in its final component (a
+  /// directory destination has become "dir/*.*"), so it names no one file.
+  bool dest_has_wildcards = false;
+};
+
+/// The parts of the run the guard on the output name works with.
+struct OutputGuard {
+  OverwriteSettings settings;
+  /// The console the warnings are placed on.
+  PlacedConsole screen;
+  FileProblemReport& problems;
+  Disk& disk;
+  /// The files the run has written, and the sources they came from.
+  WrittenFiles& written;
+  /// The file the command writes for the current source (FileVisit's
+  /// output_name).
+  const PathText& output_name;
+};
+
+/// Which file under the output name the command may write over: with
+/// --overwrite or in place any, otherwise only one that holds what the
+/// command writes. The create command replaces a GIF file reached through a
+/// wildcard or directory destination (a re-run into "out/*.*"), the extract
+/// command a text file ending in Ctrl-Z as every one it writes does. A name
+/// free at the open must still be free at the close. The source and
+/// text_handle (-1 for none), open, are never written over.
+ReplaceRule output_replace_rule(const OverwriteSettings& settings,
+                                Handle source, Handle text_handle);
 
 /// What the error output says, after its name, of an output name that is
 /// one of the run's inputs (the source, or the text file of the create
@@ -23,24 +60,20 @@ inline constexpr std::string_view kInputNotWrittenOver =
 
 /// " \nWARNING - Cannot overwrite %s" with the output name where the cursor
 /// stands, the cursor stored after it; the run ends with status 2.
-void warn_cannot_overwrite(RunState& rs);
+void warn_cannot_overwrite(const OutputGuard& guard);
 
-/// The warning for a file the disk kept (as Disk::last_kept tells), and one line on
-/// the error output that names it and says how to replace it; the cursor is
-/// stored after that line.
-void warn_kept_file(RunState& rs, KeptFile kept);
-
-/// True when the open file handle begins with "GIF" in any case; reads its
-/// first bytes.
-bool begins_as_gif(RunState& rs, Handle handle);
+/// The warning for a file the disk kept (as Disk::last_kept tells), and one
+/// line on the error output that names it and says how to replace it; the
+/// cursor is stored after that line.
+void warn_kept_file(const OutputGuard& guard, KeptFile kept);
 
 /// The line on the error output for a text file that is a GIF file, as a
 /// pattern the shell expanded makes of a source; the run ends with status 2.
-void refuse_gif_text_file(RunState& rs, std::string_view name);
+void refuse_gif_text_file(FileProblemReport& problems, std::string_view name);
 
-/// Claims the output name (RunState::output_name) for the current source,
-/// to be recorded as written once the file loop has visited it. False, after
-/// the overwrite warning and a line on the error output naming both sources,
+/// Claims the output name for the current source (named source), to be
+/// recorded as written once the file loop has visited it. False, after the
+/// overwrite warning and a line on the error output naming both sources,
 /// when an earlier source of the run wrote that file already (x.gif and
 /// x.GIF both copied to out/x.gif): the first source's file stays whole.
-bool claim_output_name(RunState& rs);
+bool claim_output_name(const OutputGuard& guard, std::string_view source);

@@ -27,6 +27,22 @@ struct SplitName {
   bool fits = true;
 };
 
+/// The fields that keep the parts of one of the run's names (the s..., d...
+/// or t... ones of FileVisit).
+struct NamePartFields {
+  DriveText& drive;
+  PathText& directory;
+  NameText& name;
+  NameText& extension;
+  /// Puts the parts of a split name into the fields.
+  void keep(const SplitName& parts) const {
+    drive = parts.drive;
+    directory = parts.directory;
+    name = parts.name;
+    extension = parts.extension;
+  }
+};
+
 /// Splits a path into drive, directory, name and extension. Leading blanks
 /// are skipped. A final component of "." or ".." belongs to the directory.
 /// Callers refuse names too long for the parts before splitting them.

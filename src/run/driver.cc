@@ -12,6 +12,7 @@
 
 #include "base/ascii_case.h"
 #include "base/program_exit.h"
+#include "commands/command_messages.h"
 #include "comments/insertion.h"
 #include "console/console.h"
 #include "console/quiet_console.h"
@@ -22,7 +23,6 @@
 #include "run/disk_problems.h"
 #include "run/file_loop.h"
 #include "run/listed_files.h"
-#include "run/messages.h"
 #include "run/run_state.h"
 
 namespace {
@@ -783,9 +783,9 @@ int run(RunState& rs, int argc, const char* const* argv, Allocate allocate) {
       refuse_nameless_destination(rs)) {
     return 2;
   }
-  if (!take_text_from_standard_input(rs)) return 2;
+  if (!take_text_from_standard_input(rs.comment_insertion())) return 2;
   // A missing text file would drop the comment of every copy of the run.
-  if (!text_file_opens(rs)) return 2;
+  if (!text_file_opens(rs.comment_insertion())) return 2;
   if (rs.json) return run_records(rs);
   run_frame(rs);
   return run_status(rs);

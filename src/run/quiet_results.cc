@@ -23,7 +23,9 @@ void find_quietly(RunState& rs) {
 void list_info_quietly(RunState& rs) {
   if (!scan_for_info(rs)) return;
   if (!rs.search_text.empty()) {
-    if (!size_text_holds(rs, rs.screen_width, rs.screen_height)) return;
+    if (!size_text_holds(rs.search_text.view(), rs.screen_width,
+                         rs.screen_height))
+      return;
     ++rs.foundcount;
   }
   write_name(rs);

@@ -1,51 +1,9 @@
 #include "run/run_state.h"
 
 #include <cstdlib>
-#include <string>
 
 RunState::~RunState() {
   std::free(transfer_buffer);
   std::free(comment);
   std::free(folded_search_text);
-}
-
-void RunState::reset_current_file() {
-  interlaced = false;
-  source_ended = false;
-  comment_flag = false;
-  found_in_file = false;
-  text_file_kept = false;
-  if (comment) comment[0] = '\0';
-  if (folded_search_text) folded_search_text[0] = '\0';
-  extract_file.clear();
-}
-
-void RunState::report_failed_open(const char* message, std::string_view name) {
-  const std::string reason = disk.last_error();
-  if (name.empty()) {
-    con.eprintf("%s: %s\n", message, reason.c_str());
-  } else {
-    con.eprintf("%s %.*s: %s\n", message, static_cast<int>(name.size()),
-                name.data(), reason.c_str());
-    // The message above is the screen's; this line is the one a script
-    // collecting the error output reads.
-    list_file_problem(name, reason);
-  }
-  some_file_failed = true;
-}
-
-void RunState::refuse_long_name(std::string_view name) {
-  con.eprintf("Name too long: %.*s\n", static_cast<int>(name.size()),
-              name.data());
-}
-
-void RunState::report_file_problem(std::string_view name,
-                                   std::string_view what) {
-  std::string line = "picnote: ";
-  line.append(name).append(": ").append(what).append("\n");
-  con.print_error(line);
-}
-
-void RunState::list_file_problem(std::string_view name, std::string_view what) {
-  if (!con.errors_on_screen()) report_file_problem(name, what);
 }

@@ -1,0 +1,100 @@
+#include "commands/file_visit.h"
+
+#include <string>
+#include <string_view>
+
+void FileVisit::reset_current_file() {
+  interlaced = false;
+  source_ended = false;
+  comment_flag = false;
+  found_in_file = false;
+  text_file_kept = false;
+  if (comment) comment[0] = '\0';
+  if (folded_search_text) folded_search_text[0] = '\0';
+  extract_file.clear();
+}
+
+void FileVisit::report_failed_open(const char* message, std::string_view name) {
+  const std::string reason = disk.last_error();
+  if (name.empty()) {
+    con.eprintf("%s: %s\n", message, reason.c_str());
+  } else {
+    con.eprintf("%s %.*s: %s\n", message, static_cast<int>(name.size()),
+                name.data(), reason.c_str());
+    // The message above is the screen's; this line is the one a script
+    // collecting the error output reads.
+    list_file_problem(name, reason);
+  }
+  some_file_failed = true;
+}
+
+void FileVisit::refuse_long_name(std::string_view name) {
+  con.eprintf("Name too long: %.*s\n", static_cast<int>(name.size()),
+              name.data());
+}
+
+void FileVisit::report_file_problem(std::string_view name,
+                                    std::string_view what) {
+  std::string line = "picnote: ";
+  line.append(name).append(": ").append(what).append("\n");
+  con.print_error(line);
+}
+
+void FileVisit::list_file_problem(std::string_view name,
+                                  std::string_view what) {
+  if (!con.errors_on_screen()) report_file_problem(name, what);
+}
+
+TransferParts FileVisit::transfer_parts() {
+  return {disk, *this, transfer_buffer, placed(), progress_line, output_name()};
+}
+
+OverwriteSettings FileVisit::overwrite_settings() const {
+  OverwriteSettings settings;
+  settings.output = command == Command::kCreate ? OutputKind::kGifCopy
+                                                : OutputKind::kTextFile;
+  settings.overwrite = overwrite;
+  settings.in_place = in_place;
+  settings.to_standard_output = stdout_dest;
+  const auto has_wildcards = [](std::string_view text) {
+    return text.find_first_of("*?") != std::string_view::npos;
+  };
+  settings.dest_has_wildcards =
+      has_wildcards(dfile.view()) || has_wildcards(dext.view());
+  return settings;
+}
+
+OutputGuard FileVisit::output_guard() {
+  return {overwrite_settings(), placed(), *this, disk, written, output_name()};
+}
+
+CommentSource FileVisit::comment_source() {
+  return {transfer_parts(), comment, comment_length, charset};
+}
+
+SearchString FileVisit::search_string() {
+  return {search_text.view(), charset, folded_search_text};
+}
+
+FoundFiles FileVisit::found_files() {
+  return {placed(), source_file, found_in_file, foundcount};
+}
+
+InfoEntry FileVisit::info_entry() {
+  return {placed(),   search_text.view(), source_file, *this,
+          interlaced, comment_flag,       foundcount};
+}
+
+CommentShowing FileVisit::comment_showing() {
+  return {comment_source(), placed(), results(), sfile, sext};
+}
+
+CommentExtraction FileVisit::comment_extraction() {
+  return {comment_source(), output_guard(), thandle, text_file_kept};
+}
+
+CommentInsertion FileVisit::comment_insertion() {
+  return {transfer_parts(), *this,        command == Command::kCreate,
+          text_file,        text_parts(), source_parts(),
+          thandle,          comment_text, comment_given};
+}

@@ -1,0 +1,289 @@
+#pragma once
+
+// The short names that remain, for a reader meeting them for the first time.
+// The parts of each of the run's names (RunNames) carry a prefix: s for the
+// source GIF, d for the destination, t for the text file: sdrive, sdir,
+// sfile, sext (drive, directory, name, extension), and so on; the text
+// file's extension is plain `text`. The open files are shandle, dhandle and
+// thandle alike. In the info command's size filter, swidth and sheight are
+// the width and height as text ("string"); flen, in the create command's
+// insertion, is the bytes of the text file still to be written; kBufMax
+// (gif/gif_layout.h) is the fill of transfer_buffer above which it is
+// written out.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/charset.h"
+#include "base/fixed_text.h"
+#include "comments/comment_display.h"
+#include "comments/gather.h"
+#include "comments/info_report.h"
+#include "comments/insertion.h"
+#include "comments/search.h"
+#include "console/console.h"
+#include "console/placed_console.h"
+#include "gif/block_transfer.h"
+#include "gif/file_problems.h"
+#include "gif/gif_header.h"
+#include "gif/gif_layout.h"
+#include "gif/metadata_strip.h"
+#include "gif/overwrite_guard.h"
+#include "platform/disk.h"
+#include "platform/name_split.h"
+#include "platform/written_files.h"
+
+class ProgressLine;
+
+/// Appended to a source name typed without an extension.
+constexpr std::string_view kDefaultExtension = ".GIF";
+
+/// The command the run carries out, chosen by its switch (/c, /e, /d, /f,
+/// /i); create when none is given.
+enum class Command : std::uint8_t {
+  kCreate = 0,
+  kExtract = 1,
+  kDisplay = 2,
+  kFind = 3,
+  kInfo = 4,
+};
+
+/// What the command line asks for; set while it is read, then fixed.
+struct RunSettings {
+  Command command = Command::kCreate;
+  bool help = false;
+  /// True after --help: the help text is followed by notes on names and on the
+  /// long options.
+  bool help_notes = false;
+  /// What the source name as typed holds: wildcards in its final part, an
+  /// extension.
+  bool source_has_wildcards = false;
+  bool source_has_extension = false;
+  /// True after --overwrite: the create and extract commands may write over any
+  /// existing file under a destination name.
+  bool overwrite = false;
+  /// True after --json: the info and find commands write one JSON record per
+  /// file on standard output instead of their listing.
+  bool json = false;
+  /// True after -r or --recursive: the source pattern is matched in its
+  /// directory and in every directory below it.
+  bool recursive = false;
+  /// True after --progress: a progress line on the error output while the
+  /// files are walked (console/progress_line.h, run/run_progress.h).
+  bool progress = false;
+  /// Ways past named files. in_place: --in-place, each source replaced by its
+  /// copy. comment_given: the comment is comment_text (from --comment, or
+  /// from standard input named "-" as the text file), not a text file.
+  /// stdin_source, stdout_dest: the source is standard input, the copy or
+  /// extracted text goes to standard output (names "-").
+  bool in_place = false;
+  bool comment_given = false;
+  std::string comment_text;
+  bool stdin_source = false;
+  bool stdout_dest = false;
+  /// True after -q or --quiet: no banner, progress or closing messages; only
+  /// the command's result on standard output, problems on the error output.
+  bool quiet = false;
+  /// After --files-from: the file that lists the sources ("-" for standard
+  /// input), each name one file taken as it stands; the source slot of the
+  /// command line stays free. list_null: after -0 or --null the names are
+  /// ended by zero bytes instead of line ends.
+  std::string files_from;
+  bool list_null = false;
+  /// True after --sync: every file written reaches the disk, data and name,
+  /// before the run counts it done (WriteSettings::sync).
+  bool sync = false;
+  /// True after -p or --preserve: copies, replacements and text files keep the
+  /// access and modification times of their source GIF.
+  bool preserve = false;
+  /// After --charset: how the display and find commands read comment bytes
+  /// from 0x80 up (charset), and, since the option was given (charset_given),
+  /// --json writes every comment as a UTF-8 string. charset_name is the name
+  /// as typed, checked once the whole line is read.
+  Charset charset = Charset::kAuto;
+  bool charset_given = false;
+  std::string charset_name;
+  /// After --strip (kMetadata) or --strip=all (kAll): the create command's
+  /// copy leaves out the application extensions that are no looping one
+  /// (and, under kAll, the colour profile) besides the comments
+  /// (gif/metadata_strip.h).
+  MetadataStrip strip = MetadataStrip::kNone;
+  /// After -j or --jobs: how many files are visited at once (jobs_given;
+  /// 0 asks for one a core); the driver then settles jobs for the run.
+  int jobs = 1;
+  bool jobs_given = false;
+};
+
+/// The names of the run and their parts. Typed on the command line; during
+/// the file loop source_file, the s... parts and the names derived from it
+/// (the destination under "*", the text files) are the current file's.
+struct RunNames {
+  PathText source_file;
+  /// The destination as typed: the create command's copy (its name for the
+  /// current file under "*"), or what the extract command's text file names
+  /// are made from.
+  PathText dest_file;
+  /// The extract and display commands' text file for the current file.
+  PathText extract_file;
+  /// The find and info commands' search string, in capitals.
+  PathText search_text;
+  PathText text_file;
+  DriveText sdrive, ddrive, tdrive;
+  PathText sdir, ddir, tdir;
+  NameText sfile, dfile, tfile;
+  NameText sext, dext, text;
+
+  /// The fields of the source's, the destination's and the text file's
+  /// parts.
+  NamePartFields source_parts() { return {sdrive, sdir, sfile, sext}; }
+  NamePartFields dest_parts() { return {ddrive, ddir, dfile, dext}; }
+  NamePartFields text_parts() { return {tdrive, tdir, tfile, text}; }
+};
+
+/// Where the file loop stands: the directory search and its counts.
+struct FileWalk {
+  /// The current file's name as the directory search found it.
+  NameText found_name;
+  /// Counts are 32-bit so that runs over 32767 files still count right.
+  std::int32_t filecount = 0;
+  std::int32_t foundcount = 0;
+  /// The width that names shown on screen (the current file, its copy, its
+  /// text file) are padded to with blanks.
+  std::int16_t display_width = 0;
+};
+
+/// The file in hand: its header facts, its handles and the marks its walk
+/// sets. Header facts are taken anew from each header; the marks are cleared
+/// by FileVisit::reset_current_file before each file.
+/// The handles of the source and destination, block_byte, source_ended and
+/// interlaced are the block transfer's (gif/block_transfer.h).
+struct CurrentFile : GifHeaderFacts, TransferFile {
+  /// The info command's per-file mark: this file has a comment.
+  bool comment_flag = false;
+  /// The find command's per-file mark: this file has been counted.
+  bool found_in_file = false;
+  /// The extract command's per-file mark: the file under the text file's
+  /// name was kept, and the comments are passed by.
+  bool text_file_kept = false;
+
+  /// The open text file.
+  Handle thandle = -1;
+};
+
+/// The working buffers, allocated once by the driver.
+struct RunBuffers {
+  /// The buffer sub-block chains are copied through.
+  std::uint8_t* transfer_buffer = nullptr;
+  /// A stretch of the comment being read.
+  char* comment = nullptr;
+  /// The find command's search string, folded as comments are.
+  char* folded_search_text = nullptr;
+  /// Bytes of the comment's stretch in hand in comment.
+  std::int32_t comment_length = 0;
+};
+
+/// The record a command's work on a file takes: the run's settings and names,
+/// where the file loop stands, the file in hand, the working buffers, the
+/// console and the disk (the only ways out), and the run's outcome. The run
+/// fills it as it reads the command line and walks the files (RunState, in
+/// run/run_state.h, is the one there is). Its parts are grouped by how long
+/// they live; their fields are reached directly (rs.command, rs.block_byte).
+/// It is also the remembered cursor of placed messages (with the spinner's
+/// step) and the report of the files the run had trouble with.
+struct FileVisit : RunSettings,
+                   RunNames,
+                   FileWalk,
+                   CurrentFile,
+                   RunBuffers,
+                   RememberedCursor,
+                   FileProblemReport {
+  FileVisit(Console& console, Disk& disk) : con(console), disk(disk) {}
+  FileVisit(const FileVisit&) = delete;
+  FileVisit& operator=(const FileVisit&) = delete;
+
+  Console& con;
+  Disk& disk;
+  /// Where a quiet run writes its results, past the silenced con; null when
+  /// the run is not quiet and results go to con as every message does.
+  Console* result_console = nullptr;
+  /// The console that takes the command's results (found names, entries,
+  /// records, comment text).
+  Console& results() { return result_console ? *result_console : con; }
+
+  /// The run's outcome; neither is ever cleared. some_file_failed: the run
+  /// failed on some file (one that could not be opened, read or written, a
+  /// name refused as too long or ambiguous, a list or directory that could
+  /// not be read): the run says no "Done." and its exit status is 2.
+  /// some_file_warned: some file drew a warning (the overwrite warning, no GIF,
+  /// or an end before the trailer): the run still says "Done.", but its exit
+  /// status, 2, tells a script.
+  bool some_file_failed = false;
+  bool some_file_warned = false;
+
+  /// The files the run has written, and the directories they went into.
+  WrittenFiles written;
+
+  /// The progress line while the file loop runs under --progress; null
+  /// otherwise.
+  ProgressLine* progress_line = nullptr;
+
+  /// The one reset between files, called by the file loop before each: the
+  /// current file's marks, and the comment texts and text file name of the
+  /// file before.
+  void reset_current_file();
+  /// The file the command writes for the current file: the create command's
+  /// copy, the extract command's text file.
+  PathText& output_name() {
+    return command == Command::kCreate ? dest_file : extract_file;
+  }
+  /// The console with the remembered cursor, for placed messages.
+  PlacedConsole placed() { return {con, *this}; }
+  /// Stores the console cursor as the remembered cursor.
+  void store_cursor() { placed().store_cursor(); }
+  /// Moves the console cursor to the remembered cursor.
+  void goto_remembered() { placed().goto_remembered(); }
+  /// The parts of the run the moves of the current file's blocks work with.
+  TransferParts transfer_parts();
+  /// The settings the guard on the output name follows, and the parts it
+  /// works with.
+  OverwriteSettings overwrite_settings() const;
+  OutputGuard output_guard();
+  /// The parts the commands' work on comments takes: where a comment is read
+  /// from, the search string, the found files' count, the info entry, the
+  /// display and the extraction of a comment, the insertion of the run's
+  /// comment.
+  CommentSource comment_source();
+  SearchString search_string();
+  FoundFiles found_files();
+  InfoEntry info_entry();
+  CommentShowing comment_showing();
+  CommentExtraction comment_extraction();
+  CommentInsertion comment_insertion();
+  /// Reports a failed open on the error output (the message, a blank and
+  /// the name tried, ": ", the system's text for the error, a newline) and
+  /// sets some_file_failed. An empty name is left out.
+  void report_failed_open(const char* message, std::string_view name) override;
+  /// One line on the error output for a file the run had trouble with:
+  /// "picnote: NAME: what happened". Every file that is no GIF, ends early,
+  /// cannot be opened, draws a warning or is passed over gets one, in walk
+  /// order, so that the error output is a list a script can read.
+  void report_file_problem(std::string_view name,
+                           std::string_view what) override;
+  /// The same line, for a problem whose message the screen shows already
+  /// (no GIF, an early end, a failed open, an input named as the output) or
+  /// that the screen never told (a match the run wrote itself): written
+  /// only where the error output is not on the screen (a pipe, a file, a
+  /// quiet run), so that the screen stays as it is drawn.
+  void list_file_problem(std::string_view name, std::string_view what) override;
+  void mark_warned() override { some_file_warned = true; }
+  void mark_failed() override { some_file_failed = true; }
+  /// "Name too long: " and the name on the error output. A name that cannot
+  /// be held is refused whole: a cut name can mean another file.
+  void refuse_long_name(std::string_view name);
+
+ protected:
+  /// The run's record owns the buffers and frees them.
+  ~FileVisit() = default;
+};

@@ -1,5 +1,6 @@
 #include "gif/overwrite_guard.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -75,7 +76,8 @@ bool claim_output_name(const OutputGuard& guard, std::string_view source) {
     return true;
   }
   const std::string_view name = guard.output_name.name();
-  const std::string* first = guard.written.source_of(guard.disk, name);
+  const std::optional<std::string_view> first =
+      guard.written.source_of(guard.disk, name);
   if (!first) {
     guard.written.claim(guard.disk, name, source);
     return true;

@@ -1,5 +1,7 @@
 #include "platform/written_files.h"
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -47,36 +49,131 @@ std::string plain_path(std::string_view name) {
   return plain;
 }
 
-const std::string* WrittenFiles::source_of(Disk& disk,
-                                           std::string_view name) const {
-  if (empty()) return nullptr;
-  if (const std::string* source = source_by_path(name)) return source;
+namespace {
+
+std::size_t hash_of_path(std::string_view plain) {
+  return std::hash<std::string_view>{}(plain);
+}
+
+std::size_t hash_of_identity(const FileIdentity& identity) {
+  std::uint64_t h = identity.inode * 0x9E3779B97F4A7C15ULL;
+  h ^= identity.device + 0x632BE59BD9B4E019ULL + (h << 6) + (h >> 2);
+  return static_cast<std::size_t>(h ^ (h >> 31));
+}
+
+}  // namespace
+
+std::string_view WrittenFiles::path_of(const Record& record) const {
+  return std::string_view(texts_).substr(record.path_at, record.path_size);
+}
+
+std::string_view WrittenFiles::source_of(const Record& record) const {
+  return std::string_view(texts_).substr(record.source_at, record.source_size);
+}
+
+const WrittenFiles::Record* WrittenFiles::find_path(
+    std::string_view plain) const {
+  if (by_path_.empty()) return nullptr;
+  const std::size_t mask = by_path_.size() - 1;
+  for (std::size_t at = hash_of_path(plain) & mask; by_path_[at] != 0;
+       at = (at + 1) & mask) {
+    const Record& record = records_[by_path_[at] - 1];
+    if (path_of(record) == plain) return &record;
+  }
+  return nullptr;
+}
+
+const WrittenFiles::Record* WrittenFiles::find_identity(
+    const FileIdentity& identity) const {
+  if (by_identity_.empty()) return nullptr;
+  const std::size_t mask = by_identity_.size() - 1;
+  for (std::size_t at = hash_of_identity(identity) & mask;
+       by_identity_[at] != 0; at = (at + 1) & mask) {
+    const Record& record = records_[by_identity_[at] - 1];
+    if (record.identity == identity) return &record;
+  }
+  return nullptr;
+}
+
+void WrittenFiles::index(Index& index, std::size_t hash, std::uint32_t n,
+                         bool by_path) {
+  std::size_t& count = by_path ? paths_indexed_ : identities_indexed_;
+  // Kept at most half full, so that a look seldom goes past a few places.
+  if (2 * (count + 1) > index.size()) {
+    Index grown(std::max<std::size_t>(64, 2 * index.size()), 0);
+    const std::size_t mask = grown.size() - 1;
+    for (const std::uint32_t entry : index) {
+      if (entry == 0) continue;
+      const Record& record = records_[entry - 1];
+      std::size_t at = (by_path ? hash_of_path(path_of(record))
+                                : hash_of_identity(record.identity)) &
+                       mask;
+      while (grown[at] != 0) at = (at + 1) & mask;
+      grown[at] = entry;
+    }
+    index.swap(grown);
+  }
+  const std::size_t mask = index.size() - 1;
+  std::size_t at = hash & mask;
+  while (index[at] != 0) at = (at + 1) & mask;
+  index[at] = n + 1;
+  ++count;
+}
+
+void WrittenFiles::record(std::string_view plain, const FileIdentity& identity,
+                          std::string_view source) {
+  const bool new_path = find_path(plain) == nullptr;
+  const bool new_identity = find_identity(identity) == nullptr;
+  if (!new_path && !new_identity) return;
+  Record record;
+  record.identity = identity;
+  record.path_at = static_cast<std::uint32_t>(texts_.size());
+  record.path_size = static_cast<std::uint32_t>(plain.size());
+  texts_.append(plain);
+  // The source of an in-place file is the file itself: its text is kept once.
+  if (source == plain) {
+    record.source_at = record.path_at;
+  } else {
+    record.source_at = static_cast<std::uint32_t>(texts_.size());
+    texts_.append(source);
+  }
+  record.source_size = static_cast<std::uint32_t>(source.size());
+  const auto n = static_cast<std::uint32_t>(records_.size());
+  records_.push_back(record);
+  if (new_path) index(by_path_, hash_of_path(plain), n, true);
+  if (new_identity) index(by_identity_, hash_of_identity(identity), n, false);
+}
+
+std::optional<std::string_view> WrittenFiles::source_of(
+    Disk& disk, std::string_view name) const {
+  if (empty()) return std::nullopt;
+  if (const Record* record = find_path(plain_path(name))) {
+    return source_of(*record);
+  }
   return source_by_identity(identity_of(disk, name));
 }
 
-const std::string* WrittenFiles::source_of(
+std::optional<std::string_view> WrittenFiles::source_of(
     std::string_view name, const std::optional<FileIdentity>& identity) const {
-  if (empty()) return nullptr;
-  if (const std::string* source = source_by_path(name)) return source;
+  if (empty()) return std::nullopt;
+  if (const Record* record = find_path(plain_path(name))) {
+    return source_of(*record);
+  }
   return source_by_identity(identity);
 }
 
-const std::string* WrittenFiles::source_by_path(std::string_view name) const {
-  const auto found = by_path_.find(plain_path(name));
-  return found == by_path_.end() ? nullptr : &found->second;
-}
-
-const std::string* WrittenFiles::source_by_identity(
+std::optional<std::string_view> WrittenFiles::source_by_identity(
     const std::optional<FileIdentity>& identity) const {
-  if (!identity) return nullptr;
-  const auto found = by_identity_.find(*identity);
-  return found == by_identity_.end() ? nullptr : &found->second;
+  if (!identity) return std::nullopt;
+  const Record* record = find_identity(*identity);
+  if (record == nullptr) return std::nullopt;
+  return source_of(*record);
 }
 
 bool WrittenFiles::holds_file(Disk& disk, std::string_view name) const {
   if (empty()) return false;
   const std::optional<FileIdentity> identity = identity_of(disk, name);
-  return identity && by_identity_.count(*identity) != 0;
+  return identity && find_identity(*identity) != nullptr;
 }
 
 bool WrittenFiles::holds_directory(Disk& disk, std::string_view name) const {
@@ -97,8 +194,7 @@ void WrittenFiles::settle(Disk& disk) {
   claim_.reset();
   const std::optional<FileIdentity> now = identity_of(disk, claim.name);
   if (!now || now == claim.before) return;
-  by_path_.emplace(plain_path(claim.name), claim.source);
-  by_identity_.emplace(*now, claim.source);
+  record(plain_path(claim.name), *now, claim.source);
   // Most files of a run go into one directory: it is looked at once.
   std::string directory = directory_of_file(fs_path(claim.name));
   if (directory == last_directory_) return;
@@ -109,7 +205,8 @@ void WrittenFiles::settle(Disk& disk) {
 }
 
 void WrittenFiles::add_records_of(WrittenFiles&& other) {
-  by_path_.merge(other.by_path_);
-  by_identity_.merge(other.by_identity_);
+  for (const Record& written : other.records_) {
+    record(other.path_of(written), written.identity, other.source_of(written));
+  }
   directories_.merge(other.directories_);
 }

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <map>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/disk.h"
 
@@ -18,15 +19,16 @@
 class WrittenFiles {
  public:
   /// Whether any file has been written: until then nothing needs a look.
-  bool empty() const { return by_identity_.empty(); }
+  bool empty() const { return records_.empty(); }
 
   /// The source whose output went to the file of this name (compared by its
-  /// path made plain, then by identity), or null.
-  const std::string* source_of(Disk& disk, std::string_view name) const;
+  /// path made plain, then by identity), or none.
+  std::optional<std::string_view> source_of(Disk& disk,
+                                            std::string_view name) const;
   /// The same, with the identity of the file under the name known already
   /// (none when there is no file).
-  const std::string* source_of(std::string_view name,
-                               const std::optional<FileIdentity>& identity) const;
+  std::optional<std::string_view> source_of(
+      std::string_view name, const std::optional<FileIdentity>& identity) const;
   /// True when the file of this name is one the run has written.
   bool holds_file(Disk& disk, std::string_view name) const;
   /// True when the directory of this name is one the run has written into.
@@ -42,9 +44,32 @@ class WrittenFiles {
   void add_records_of(WrittenFiles&& other);
 
  private:
-  const std::string* source_by_path(std::string_view name) const;
-  const std::string* source_by_identity(
+  /// One file written: its identity, and its plain path and its source as
+  /// pieces of texts_. A run may write millions of files, so each costs a
+  /// few dozen bytes: no node, no string of its own.
+  struct Record {
+    FileIdentity identity;
+    std::uint32_t path_at = 0;
+    std::uint32_t path_size = 0;
+    std::uint32_t source_at = 0;
+    std::uint32_t source_size = 0;
+  };
+  /// An open-addressed index of records (numbers + 1; 0 is a free place).
+  using Index = std::vector<std::uint32_t>;
+
+  std::string_view path_of(const Record& record) const;
+  std::string_view source_of(const Record& record) const;
+  const Record* find_path(std::string_view plain) const;
+  const Record* find_identity(const FileIdentity& identity) const;
+  std::optional<std::string_view> source_by_identity(
       const std::optional<FileIdentity>& identity) const;
+  /// Records that source wrote the file of plain path and identity; a path
+  /// or an identity known already keeps its first source.
+  void record(std::string_view plain, const FileIdentity& identity,
+              std::string_view source);
+  /// Puts record number n into index under hash, growing it as it fills.
+  void index(Index& index, std::size_t hash, std::uint32_t n,
+             bool by_path);
 
   struct Claim {
     std::string name;
@@ -53,8 +78,12 @@ class WrittenFiles {
   };
 
   std::optional<Claim> claim_;
-  std::map<std::string, std::string> by_path_;
-  std::map<FileIdentity, std::string> by_identity_;
+  std::vector<Record> records_;
+  std::string texts_;
+  Index by_path_;
+  Index by_identity_;
+  std::size_t paths_indexed_ = 0;
+  std::size_t identities_indexed_ = 0;
   std::set<FileIdentity> directories_;
   /// The directory of the file recorded last, as named.
   std::string last_directory_;

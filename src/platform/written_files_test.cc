@@ -43,7 +43,7 @@ TEST(WrittenFiles, RecordsOnlyANewFileUnderTheClaimedName) {
   written.claim(disk, "pics/old.gif", "a.gif");
   written.settle(disk);
   EXPECT_TRUE(written.empty());
-  EXPECT_EQ(written.source_of(disk, "pics/old.gif"), nullptr);
+  EXPECT_FALSE(written.source_of(disk, "pics/old.gif"));
 
   // Claimed, and nothing written (a source without comments for /e).
   written.claim(disk, "pics/none.txt", "a.gif");
@@ -58,7 +58,7 @@ TEST(WrittenFiles, RecordsOnlyANewFileUnderTheClaimedName) {
   disk.write("pics/new.gif", "copy");
   written.settle(disk);
   ASSERT_FALSE(written.empty());
-  ASSERT_NE(written.source_of(disk, "./pics//new.gif"), nullptr);
+  ASSERT_TRUE(written.source_of(disk, "./pics//new.gif"));
   EXPECT_EQ(*written.source_of(disk, "./pics//new.gif"), "a.gif");
   EXPECT_TRUE(written.holds_file(disk, "pics/new.gif"));
   EXPECT_FALSE(written.holds_file(disk, "pics/old.gif"));
@@ -74,7 +74,7 @@ TEST(WrittenFiles, RecordsOnlyANewFileUnderTheClaimedName) {
   ASSERT_EQ(disk.write(handle, "replaced", 8), 8);
   ASSERT_EQ(disk.close(handle), 0);
   written.settle(disk);
-  ASSERT_NE(written.source_of(disk, "pics/old.gif"), nullptr);
+  ASSERT_TRUE(written.source_of(disk, "pics/old.gif"));
   EXPECT_EQ(*written.source_of(disk, "pics/old.gif"), "b.gif");
 }
 
@@ -91,7 +91,7 @@ TEST(WrittenFiles, KnowsAWrittenFileAndItsFolderThroughAnyOfTheirNames) {
   for (const std::string& name :
        {dir.at("out/x.gif"), dir.at("link/x.gif"), dir.at("./out/x.gif")}) {
     SCOPED_TRACE(name);
-    ASSERT_NE(written.source_of(disk, name), nullptr);
+    ASSERT_TRUE(written.source_of(disk, name));
     EXPECT_EQ(*written.source_of(disk, name), "x.gif");
     EXPECT_TRUE(written.holds_file(disk, name));
   }
@@ -99,7 +99,7 @@ TEST(WrittenFiles, KnowsAWrittenFileAndItsFolderThroughAnyOfTheirNames) {
   EXPECT_TRUE(written.holds_directory(disk, dir.at("out/.")));
   EXPECT_FALSE(written.holds_directory(disk, dir.path()));
   EXPECT_FALSE(written.holds_file(disk, dir.at("out")));
-  EXPECT_EQ(written.source_of(disk, dir.at("out/y.gif")), nullptr);
+  EXPECT_FALSE(written.source_of(disk, dir.at("out/y.gif")));
 }
 
 }  // namespace

@@ -294,7 +294,7 @@ void ParallelVisits::before_name(std::string_view name) {
   }
   // A file the run has written is looked at with all the run knows of it:
   // here, once every file before it is done.
-  if (rs_.written.source_of(name, looked_at_identity_) == nullptr) return;
+  if (!rs_.written.source_of(name, looked_at_identity_)) return;
   wait_for_all(lock);
   visit_here_ = true;
 }

@@ -19,18 +19,30 @@ class RoutedConsole : public Console {
   void route_output_to(Console* aside) { aside_ = aside; }
   /// The console passed to.
   Console& inner() { return inner_; }
-  /// While set, the lock held around what this console writes to inner
-  /// itself (the progress line), for threads that write to inner too.
+  /// While set, the lock held around what this console does to inner itself
+  /// (the cursor, the progress line), for threads that write to inner too.
   void set_inner_lock(std::mutex* lock) { inner_lock_ = lock; }
 
   void print(std::string_view text) override { output().print(text); }
   void print_error(std::string_view text) override {
     output().print_error(text);
   }
-  void move_cursor(int x, int y) override { inner_.move_cursor(x, y); }
-  int cursor_column() override { return inner_.cursor_column(); }
-  int cursor_row() override { return inner_.cursor_row(); }
-  void clear_screen() override { inner_.clear_screen(); }
+  void move_cursor(int x, int y) override {
+    Locked locked(inner_lock_);
+    inner_.move_cursor(x, y);
+  }
+  int cursor_column() override {
+    Locked locked(inner_lock_);
+    return inner_.cursor_column();
+  }
+  int cursor_row() override {
+    Locked locked(inner_lock_);
+    return inner_.cursor_row();
+  }
+  void clear_screen() override {
+    Locked locked(inner_lock_);
+    inner_.clear_screen();
+  }
   int wait_for_key() override { return inner_.wait_for_key(); }
   bool key_waiting() override { return inner_.key_waiting(); }
   int take_key() override { return inner_.take_key(); }

@@ -466,6 +466,8 @@ void ParallelVisits::tell(Batch& batch) {
     batch.output.replay(routed_.inner());
   }
   if (!batch.is_batch) return;
+  // The next placed message goes below what was told (the cursor is read
+  // through the route, under the lock of the real console).
   rs_.store_cursor();
   rs_.some_file_failed |= batch.failed;
   rs_.some_file_warned |= batch.warned;
@@ -500,8 +502,11 @@ void ParallelVisits::visit_again_here(Batch& batch) {
   routed_.route_output_to(&output);
   const auto tell_output = [&] {
     routed_.route_output_to(&loop_output_);
-    std::lock_guard output_lock(output_mutex_);
-    output.replay(routed_.inner());
+    {
+      std::lock_guard output_lock(output_mutex_);
+      output.replay(routed_.inner());
+    }
+    rs_.store_cursor();
   };
   try {
     visit_file(rs_);
@@ -511,7 +516,6 @@ void ParallelVisits::visit_again_here(Batch& batch) {
     throw;
   }
   tell_output();
-  rs_.store_cursor();
   static_cast<RunNames&>(rs_) = *loop_names;
   static_cast<FileWalk&>(rs_) = loop_walk;
 }
@@ -563,7 +567,10 @@ void ParallelVisits::finish_batch(Batch& batch) {
         if (!is_tellable(*entry)) break;
         if (entry->is_batch) ++tellable;
       }
-      wake_loop = batches_out_ - tellable <= loop_waits_for_;
+      // A worker waiting to write straight through waits for the front to
+      // be told: the loop tells it at once.
+      wake_loop = batches_out_ - tellable <= loop_waits_for_ ||
+                  (sleepers_ > 0 && tellable > 0);
     }
   }
   if (wake_loop) batch_done_.notify_one();

@@ -1,5 +1,8 @@
 #include "console/safe_text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 enum class Prefix { kComplete, kIncomplete, kInvalid };
@@ -79,13 +82,31 @@ bool passes_as_is(char c) {
   return (c >= 0x20 && c < 0x7F) || c == '\n' || c == '\r' || c == '\t';
 }
 
+/// How many bytes at the start of s, in whole 8-byte words, are printable
+/// ASCII (0x20 to 0x7E): looked at a word at a time, which keeps a long
+/// output (records, listings) cheap.
+std::size_t printable_ascii_words(std::string_view s) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  std::size_t at = 0;
+  for (; at + 8 <= s.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + at, sizeof word);
+    const std::uint64_t below_blank = (word - 0x20 * kOnes) & ~word & kHighs;
+    const std::uint64_t del = word ^ (0x7F * kOnes);
+    const std::uint64_t is_del = (del - kOnes) & ~del & kHighs;
+    if (((word & kHighs) | below_blank | is_del) != 0) break;
+  }
+  return at;
+}
+
 /// Converts as much of s as can be decided; returns how many bytes at the
 /// end form an incomplete sequence that must wait for more input.
 std::size_t convert(std::string_view s, std::string& out) {
   std::size_t i = 0;
   while (i < s.size()) {
     // Printable ASCII and line ends, most of any output, go as they are.
-    std::size_t plain_end = i;
+    std::size_t plain_end = i + printable_ascii_words(s.substr(i));
     while (plain_end < s.size() && passes_as_is(s[plain_end])) ++plain_end;
     if (plain_end > i) {
       out.append(s.data() + i, plain_end - i);

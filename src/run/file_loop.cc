@@ -14,6 +14,7 @@
 #include "platform/name_split.h"
 #include "platform/parent_directories.h"
 #include "run/disk_problems.h"
+#include "run/directory_read_ahead.h"
 #include "run/listed_files.h"
 #include "run/parallel_visits.h"
 #include "run/quiet_results.h"
@@ -217,7 +218,19 @@ struct TreeWalk {
   std::string dest_top;    ///< The destination's directory, as typed.
   /// Copies and text files go to the same relative path below dest_top.
   bool dest_follows = false;
+  /// Lists directories ahead of the walk; null when the walk lists each
+  /// as it comes to it.
+  DirectoryReadAhead* ahead = nullptr;
+  /// The directory's names is a directory's key with the read-ahead: the
+  /// pattern's drive and directory with path below it.
+  std::string directory_of(const std::string& path) const {
+    return drive + top + path;
+  }
 };
+
+/// What the read-ahead listed of the directory the walk is in: its
+/// directories, taken with its files.
+using AheadListing = std::optional<DirectoryReadAhead::Listing>;
 
 /// The directories still to visit in one directory of the tree: one
 /// directory's listing per level, whatever the number of files.
@@ -280,11 +293,19 @@ bool make_destination_directory(RunState& rs, const TreeWalk& walk) {
 
 /// Visits the matching files of one directory of the tree, in name order;
 /// false when Esc ended the run.
-bool visit_directory_files(RunState& rs, const TreeWalk& walk) {
+bool visit_directory_files(RunState& rs, const TreeWalk& walk,
+                           AheadListing& listed) {
   std::string pattern = walk.drive;
   pattern.append(rs.sdir.view()).append(walk.final_part);
   bool first = true;
-  const std::vector<std::string> names = rs.disk.matching_files(pattern);
+  std::vector<std::string> names;
+  if (walk.ahead != nullptr) {
+    const std::string directory = walk.drive + std::string(rs.sdir.view());
+    listed = walk.ahead->take(rs.disk, directory, pattern);
+    names = std::move(listed->files);
+  } else {
+    names = rs.disk.matching_files(pattern);
+  }
   // The search lists the directory's matches at once: counted ahead.
   if (!names.empty()) progress_files_found(rs, names.size(), false);
   for (const std::string& name : names) {
@@ -304,18 +325,41 @@ bool visit_directory_files(RunState& rs, const TreeWalk& walk) {
   return true;
 }
 
+/// Asks the read-ahead for the listings of the directories of a level, the
+/// first of them (wanted first) last.
+void expect_level(const TreeWalk& walk, const std::string& path,
+                  const TreeLevel& level) {
+  if (walk.ahead == nullptr) return;
+  for (auto name = level.names.rbegin(); name != level.names.rend(); ++name) {
+    const std::string directory = walk.directory_of(path + *name + "/");
+    walk.ahead->expect(directory, directory + walk.final_part);
+  }
+}
+
 /// The directories directly below path, for the next level; an unreadable
 /// directory is reported and passed over.
 TreeLevel list_level(RunState& rs, const TreeWalk& walk,
-                     const std::string& path) {
+                     const std::string& path, AheadListing& listed) {
   TreeLevel level;
   level.path_size = path.size();
-  const std::string directory = walk.drive + walk.top + path;
-  if (rs.disk.subdirectories(directory, level.names) != 0) {
+  const std::string directory = walk.directory_of(path);
+  int status = 0;
+  std::string error;
+  if (listed) {
+    level.names = std::move(listed->directories);
+    status = listed->directories_status;
+    error = std::move(listed->directories_error);
+    listed.reset();
+  } else {
+    status = rs.disk.subdirectories(directory, level.names);
+    if (status != 0) error = rs.disk.last_error();
+  }
+  if (status != 0) {
     rs.report_file_problem(shown_directory(walk, path),
-                           "cannot read directory: " + rs.disk.last_error());
+                           "cannot read directory: " + error);
     rs.some_file_warned = true;
   }
+  expect_level(walk, path, level);
   return level;
 }
 
@@ -338,12 +382,20 @@ bool is_output_directory(RunState& rs, const TreeWalk& walk,
 /// Every directory from the pattern's down, depth first: in each its
 /// matching files in name order, then its directories in name order.
 void walk_tree(RunState& rs) {
-  const TreeWalk walk = start_walk(rs);
+  TreeWalk walk = start_walk(rs);
+  // With workers the walk's listings are made ahead of it, so that the
+  // loop's thread hands over files without waiting for the disk.
+  std::optional<DirectoryReadAhead> ahead;
+  if (rs.parallel_visits != nullptr) {
+    ahead.emplace(rs.worker_setup->make_disk);
+    walk.ahead = &*ahead;
+  }
+  AheadListing listed;
   std::string path;
   std::vector<TreeLevel> levels;
-  bool go_on =
-      enter_directory(rs, walk, path) && visit_directory_files(rs, walk);
-  if (go_on) levels.push_back(list_level(rs, walk, path));
+  bool go_on = enter_directory(rs, walk, path) &&
+               visit_directory_files(rs, walk, listed);
+  if (go_on) levels.push_back(list_level(rs, walk, path, listed));
   while (go_on && !levels.empty()) {
     TreeLevel& level = levels.back();
     if (level.next == level.names.size()) {
@@ -354,8 +406,8 @@ void walk_tree(RunState& rs) {
     path.append(level.names[level.next++]).append("/");
     if (is_output_directory(rs, walk, path)) continue;
     if (!enter_directory(rs, walk, path)) continue;
-    go_on = visit_directory_files(rs, walk);
-    if (go_on) levels.push_back(list_level(rs, walk, path));
+    go_on = visit_directory_files(rs, walk, listed);
+    if (go_on) levels.push_back(list_level(rs, walk, path, listed));
   }
   if (rs.filecount == 0) say_no_files(rs);
 }

@@ -17,6 +17,8 @@ class RoutedConsole : public Console {
 
   /// Output goes to aside from now on; nullptr sends it to inner again.
   void route_output_to(Console* aside) { aside_ = aside; }
+  /// Where output goes aside to now; null when it goes to inner.
+  Console* route() const { return aside_; }
   /// The console passed to.
   Console& inner() { return inner_; }
   /// While set, the lock held around what this console does to inner itself

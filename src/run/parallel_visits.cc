@@ -174,8 +174,9 @@ class ParallelVisits::Worker : public PutInPlaceTurn {
     rs.foundcount = 0;
     rs.written = WrittenFiles();
     for (const FileToVisit& file : batch.files) {
-      // The run is ending: the files not begun stay untouched.
-      if (pool_.closing_now()) break;
+      // The run is ending, or its files are to be visited on the loop's
+      // thread from here on: the files not begun stay untouched.
+      if (pool_.closing_now() || pool_.halted_now()) break;
       file.put_into(rs);
       ++batch.files_visited;
       try {
@@ -183,6 +184,7 @@ class ParallelVisits::Worker : public PutInPlaceTurn {
       } catch (const ProgramExit& exit) {
         batch.ended_with = exit.status;
         batch.names_at_end = std::make_unique<RunNames>(rs);
+        give_up_open_files();
         break;
       }
     }
@@ -191,6 +193,19 @@ class ParallelVisits::Worker : public PutInPlaceTurn {
     batch.warned = rs.some_file_warned;
     batch.found = rs.foundcount;
     batch.written = std::move(rs.written);
+  }
+
+  /// Leaves nothing of a visit that ended the run on the disk, as the end
+  /// of the program would: the file being made is given up, and the room
+  /// it took with it.
+  void give_up_open_files() {
+    RunState& rs = *rs_;
+    for (Handle* handle : {&rs.shandle, &rs.dhandle, &rs.thandle}) {
+      if (*handle != -1) rs.disk.abandon(*handle);
+      *handle = -1;
+    }
+    for (DiskProblem problem; rs.disk.take_problem(problem);) {
+    }
   }
 
   ParallelVisits& pool_;
@@ -303,7 +318,7 @@ void ParallelVisits::visit_current_file() {
   if (watches_names_ && rs_.source_file.name() != looked_at_name_) {
     before_name(rs_.source_file.name());
   }
-  if (visit_here_) {
+  if (visit_here_ || halted_) {
     visit_here_ = false;
     looked_at_name_.clear();
     visit_file(rs_);
@@ -461,6 +476,11 @@ void ParallelVisits::tell(Batch& batch) {
     visit_again_here(batch);
     return;
   }
+  if (batch.ended_with && watches_names_) {
+    // The files written beside it may have taken the room it ran out of.
+    visit_alone_from(batch);
+    return;
+  }
   {
     std::lock_guard output_lock(output_mutex_);
     batch.output.replay(routed_.inner());
@@ -493,15 +513,55 @@ void ParallelVisits::tell(Batch& batch) {
   rs_.source_file = loop_source;
 }
 
-void ParallelVisits::visit_again_here(Batch& batch) {
-  // Writing runs hand over one file a batch.
+void ParallelVisits::visit_alone_from(Batch& ended) {
+  std::unique_lock lock(mutex_);
+  // The workers stop after the file in hand; none begins another.
+  halted_ = true;
+  halted_flag_.store(true);
+  waiting_.clear();
+  batches_waiting_.store(0);
+  while (batches_running_ > 0) batch_done_.wait(lock);
+  // What the files after it wrote waits to be put in place: it is given up,
+  // and its room with it, since they are visited again.
+  for (auto& entry : entries_) {
+    for (WaitingReplacement& file : entry->written_files) drop_replacement(file);
+    entry->written_files.clear();
+  }
+  std::fill(waiting_paths_.begin(), waiting_paths_.end(), nullptr);
+  std::deque<std::unique_ptr<Batch>> rest = std::move(entries_);
+  entries_.clear();
+  batches_out_ = 0;
+  lock.unlock();
+  // From here on the files are visited on this thread, one at a time, as a
+  // run on one thread visits them: the one that ended the run first.
+  visit_again_here(ended);
+  for (auto& entry : rest) {
+    if (entry->is_batch) {
+      for (std::size_t i = 0; i < entry->files.size(); ++i) {
+        visit_again_here(*entry, i);
+      }
+    } else {
+      std::lock_guard output_lock(output_mutex_);
+      entry->output.replay(routed_.inner());
+    }
+  }
+  {
+    std::lock_guard output_lock(output_mutex_);
+    loop_output_.replay(routed_.inner());
+    loop_output_.clear();
+  }
+  routed_.route_output_to(nullptr);
+}
+
+void ParallelVisits::visit_again_here(Batch& batch, std::size_t file) {
   const auto loop_names = std::make_unique<RunNames>(rs_);
   const FileWalk loop_walk = rs_;
-  batch.files.front().put_into(rs_);
+  batch.files[file].put_into(rs_);
   RecordingConsole output(face_of(rs_.con));
   routed_.route_output_to(&output);
+  Console* const route_before = routed_.route();
   const auto tell_output = [&] {
-    routed_.route_output_to(&loop_output_);
+    routed_.route_output_to(route_before);
     {
       std::lock_guard output_lock(output_mutex_);
       output.replay(routed_.inner());
@@ -544,6 +604,7 @@ ParallelVisits::Batch* ParallelVisits::take_work() {
   Batch* batch = waiting_.front();
   waiting_.pop_front();
   batches_waiting_.store(waiting_.size());
+  ++batches_running_;
   return batch;
 }
 
@@ -552,6 +613,11 @@ void ParallelVisits::finish_batch(Batch& batch) {
   {
     std::unique_lock lock(mutex_);
     batch.done = true;
+    --batches_running_;
+    if (halted_) {
+      batch_done_.notify_all();
+      return;
+    }
     // The loop waits for this batch before it takes a new file as a
     // source, as it does for the old one.
     for (const WaitingReplacement& file : batch.written_files) {
@@ -563,14 +629,18 @@ void ParallelVisits::finish_batch(Batch& batch) {
       // The loop is woken when telling what is done would leave no more
       // batches out than it waits for.
       std::size_t tellable = 0;
+      bool needs_loop = false;
       for (const auto& entry : entries_) {
         if (!is_tellable(*entry)) break;
         if (entry->is_batch) ++tellable;
+        // Nothing after a batch that ended the run or whose file was not
+        // put in place moves on until the loop has told it.
+        needs_loop = needs_loop || entry->ended_with || entry->put_failed;
       }
       // A worker waiting to write straight through waits for the front to
       // be told: the loop tells it at once.
       wake_loop = batches_out_ - tellable <= loop_waits_for_ ||
-                  (sleepers_ > 0 && tellable > 0);
+                  (tellable > 0 && (sleepers_ > 0 || needs_loop));
     }
   }
   if (wake_loop) batch_done_.notify_one();

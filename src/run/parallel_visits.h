@@ -97,9 +97,15 @@ class ParallelVisits {
   /// Puts in place the files of the batches done, in walk order, on the
   /// calling thread.
   void put_ready_batches(std::unique_lock<std::mutex>& lock);
-  /// Visits the batch's file again here when it could not be put in place:
-  /// what its visit said took for granted that it would be.
-  void visit_again_here(Batch& batch);
+  /// Visits a file of the batch again here (the first: in a run that writes
+  /// the only one) when it could not be put in place, what its visit said
+  /// having taken for granted that it would be; or when it ran out of room.
+  void visit_again_here(Batch& batch, std::size_t file = 0);
+  /// A file that ended the run (a full disk) may have run out of the room
+  /// that the files written beside it took: the workers stop, the files
+  /// written after it are given up, and it and every file after it are
+  /// visited here, one at a time, as a run on one thread would.
+  void visit_alone_from(Batch& ended);
   /// Waits until no batch is out, telling each.
   void wait_for_all(std::unique_lock<std::mutex>& lock);
   /// Waits until at most most batches are out, telling each that is done.
@@ -118,6 +124,7 @@ class ParallelVisits {
   /// forgets what it has said so far.
   void write_through(const Batch& batch, RecordingConsole& output);
   bool closing_now() const { return closing_flag_.load(); }
+  bool halted_now() const { return halted_flag_.load(); }
 
   RunState& rs_;
   RoutedConsole& routed_;
@@ -143,6 +150,11 @@ class ParallelVisits {
   bool loop_waits_ = false;
   std::size_t loop_waits_for_ = 0;
   int idle_workers_ = 0;
+  /// Batches a worker has taken and not finished.
+  int batches_running_ = 0;
+  /// Files are visited on the loop's thread only (visit_alone_from).
+  bool halted_ = false;
+  std::atomic<bool> halted_flag_{false};
   /// A thread is putting files in place; none will be any more.
   bool putting_ = false;
   bool puts_stopped_ = false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/screenless_console.h"
 
 namespace {
 
@@ -133,19 +134,11 @@ TEST(FitProgressText, SafeAndCutShortOfTheLastColumn) {
 }
 
 /// A console that records what the progress line asks of it.
-class ProgressRecorder : public Console {
+class ProgressRecorder : public ScreenlessConsole {
  public:
   explicit ProgressRecorder(bool in_place) : in_place_(in_place) {}
   void print(std::string_view) override {}
   void print_error(std::string_view) override {}
-  void move_cursor(int, int) override {}
-  int cursor_column() override { return 1; }
-  int cursor_row() override { return 1; }
-  void clear_screen() override {}
-  int wait_for_key() override { return 13; }
-  bool key_waiting() override { return false; }
-  int take_key() override { return 0; }
-  bool plain() const override { return true; }
   int rows() override { return 25; }
   int columns() override { return 80; }
   bool progress_in_place() override { return in_place_; }

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "console/console.h"
+#include "console/screenless_console.h"
 
 /// The console of a quiet run (-q): the messages meant for standard output
 /// (banner, progress, closing lines, placed screen texts) go nowhere, so
@@ -10,21 +10,13 @@
 /// console itself. The error output is passed on without its blank lines.
 /// Like the plain stream it has no cursor, no pager and never a key, so a
 /// quiet run never waits, on a terminal too.
-class QuietConsole : public Console {
+class QuietConsole : public ScreenlessConsole {
  public:
   /// Passes the error output to inner; inner must outlive this console.
   explicit QuietConsole(Console& inner) : inner_(inner) {}
 
   void print(std::string_view) override {}
   void print_error(std::string_view text) override;
-  void move_cursor(int, int) override {}
-  int cursor_column() override { return 1; }
-  int cursor_row() override { return 1; }
-  void clear_screen() override {}
-  int wait_for_key() override { return 13; }
-  bool key_waiting() override { return false; }
-  int take_key() override { return 13; }
-  bool plain() const override { return true; }
   /// The placed messages that name a file's problem go nowhere here, so the
   /// picnote: lines are the only word of it, on a terminal too.
   bool errors_on_screen() const override { return false; }

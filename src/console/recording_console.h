@@ -6,14 +6,14 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
+#include "console/screenless_console.h"
 
 /// A console that keeps what it is given, standard output and error output
 /// in the order they came, to be written out later (replay) on another
 /// console: a file visited on a worker thread is told on the real console
 /// only when the files before it have been. It behaves as the plain stream
 /// does: no cursor, no pager, never a key.
-class RecordingConsole : public Console {
+class RecordingConsole : public ScreenlessConsole {
  public:
   /// What the console stands for: whether its error output would show on
   /// the screen, and the screen's size.
@@ -26,14 +26,6 @@ class RecordingConsole : public Console {
 
   void print(std::string_view text) override { keep(false, text); }
   void print_error(std::string_view text) override { keep(true, text); }
-  void move_cursor(int, int) override {}
-  int cursor_column() override { return 1; }
-  int cursor_row() override { return 1; }
-  void clear_screen() override {}
-  int wait_for_key() override { return 13; }
-  bool key_waiting() override { return false; }
-  int take_key() override { return 13; }
-  bool plain() const override { return true; }
   bool errors_on_screen() const override { return face_.errors_on_screen; }
   int rows() override { return face_.rows; }
   int columns() override { return face_.columns; }

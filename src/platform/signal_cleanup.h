@@ -51,7 +51,10 @@ void cleanup_set_erase(int fd, const char* bytes, std::size_t size);
 void leave_outside_signals_to_other_threads();
 
 /// Holds the cleanup signals back while it lives, so that a file is never
-/// made without being registered for removal; they arrive when it goes.
+/// made without being registered for removal; they arrive when it goes. A
+/// handler that runs meanwhile on another thread waits for it to end before
+/// it removes the registered files, and one begun while the handler runs
+/// waits for the end of the program, making nothing.
 class CleanupSignalsHeld {
  public:
   CleanupSignalsHeld();

@@ -36,6 +36,8 @@ struct ParallelVisits::Visit {
   RecordingConsole output;
   bool taken = false;
   bool done = false;
+  /// Some of what it said is on the real console already (write_through).
+  bool wrote_through = false;
   /// Never begun: the run ended before a worker took it.
   bool cancelled = false;
   /// The outcome, added to the run's when the visit is told.
@@ -53,8 +55,12 @@ struct ParallelVisits::Visit {
     is_visit = true;
     identity.reset();
     resolved_path.clear();
+    forget_outcome();
+  }
+  /// Forgets what a visit did and said, to be made again.
+  void forget_outcome() {
     output.clear();
-    taken = done = cancelled = failed = warned = false;
+    taken = done = wrote_through = cancelled = failed = warned = false;
     found = 0;
     written = WrittenFiles();
     ended_with.reset();
@@ -82,9 +88,8 @@ class ParallelVisits::Worker {
     disk_->set_write_settings({rs.sync, rs.preserve});
     disk_->set_put_in_place_gate(
         [this] { return pool_.wait_for_turn(current_->index); });
-    console_.on_growth_past(kKeptOutputLimit, [this] {
-      pool_.write_through(*current_, console_);
-    });
+    console_.on_growth_past(
+        kKeptOutputLimit, [this] { pool_.write_through(*current_, console_); });
   }
   ~Worker() { join(); }
   Worker(const Worker&) = delete;
@@ -109,7 +114,30 @@ class ParallelVisits::Worker {
     }
   }
 
+  /// A visit that ended the run may have run out of room that the visits
+  /// beside it took: it is made again alone, once the visits before it are
+  /// done, so that it ends the run only where a run on one thread would.
   void visit_one(Visit& visit) {
+    attempt(visit);
+    if (!visit.ended_with || !pool_.begin_alone(visit)) return;
+    attempt(visit);
+    pool_.end_alone();
+  }
+
+  /// Leaves nothing of a visit that ended the run on the disk, as the end
+  /// of the program would: its files are closed (a file being made is
+  /// given up, and its room with it) and its problems dropped.
+  void give_up_open_files() {
+    RunState& rs = *rs_;
+    for (Handle* handle : {&rs.shandle, &rs.dhandle, &rs.thandle}) {
+      if (*handle != -1) rs.disk.abandon(*handle);
+      *handle = -1;
+    }
+    for (DiskProblem problem; rs.disk.take_problem(problem);) {
+    }
+  }
+
+  void attempt(Visit& visit) {
     RunState& rs = *rs_;
     static_cast<RunNames&>(rs) = visit.names;
     static_cast<FileWalk&>(rs) = visit.walk;
@@ -120,6 +148,7 @@ class ParallelVisits::Worker {
     } catch (const ProgramExit& exit) {
       visit.ended_with = exit.status;
       visit.names_at_end = rs;
+      give_up_open_files();
     }
     console_.hand_over_to(visit.output);
     visit.failed = rs.some_file_failed;
@@ -150,8 +179,8 @@ bool ParallelVisits::suits(const RunState& rs) {
   }
 }
 
-ParallelVisits::ParallelVisits(RunState& rs, RoutedConsole& routed,
-                               int workers, const DiskMaker& make_disk)
+ParallelVisits::ParallelVisits(RunState& rs, RoutedConsole& routed, int workers,
+                               const DiskMaker& make_disk)
     : rs_(rs),
       routed_(routed),
       loop_output_(face_of(rs.con)),
@@ -327,7 +356,8 @@ void ParallelVisits::tell(Visit& visit) {
 
 ParallelVisits::Visit* ParallelVisits::take_work() {
   std::unique_lock lock(mutex_);
-  work_waiting_.wait(lock, [&] { return !waiting_.empty() || closing_; });
+  work_waiting_.wait(
+      lock, [&] { return (!waiting_.empty() && !alone_at_) || closing_; });
   if (waiting_.empty()) return nullptr;
   Visit* visit = waiting_.front();
   waiting_.pop_front();
@@ -339,7 +369,11 @@ void ParallelVisits::finish_visit(Visit& visit) {
   {
     std::lock_guard lock(mutex_);
     visit.done = true;
-    if (visit.ended_with && (!ended_at_ || *ended_at_ > visit.index)) {
+    // A visit after one made again alone is made again too: its end is not
+    // the run's.
+    const bool made_again = alone_at_ && *alone_at_ < visit.index;
+    if (visit.ended_with && !made_again &&
+        (!ended_at_ || *ended_at_ > visit.index)) {
       ended_at_ = visit.index;
     }
   }
@@ -347,29 +381,89 @@ void ParallelVisits::finish_visit(Visit& visit) {
   front_moved_.notify_all();
 }
 
+bool ParallelVisits::earlier_done(std::size_t index) const {
+  for (const auto& entry : entries_) {
+    if (!entry->is_visit) continue;
+    if (entry->index >= index) return true;
+    if (!entry->done) return false;
+  }
+  return true;
+}
+
 bool ParallelVisits::wait_for_turn(std::size_t index) {
   std::unique_lock lock(mutex_);
-  const auto earlier_done = [&] {
-    for (const auto& entry : entries_) {
-      if (!entry->is_visit) continue;
-      if (entry->index >= index) return true;
-      if (!entry->done) return false;
-    }
-    return true;
-  };
-  front_moved_.wait(lock, earlier_done);
+  const auto made_again = [&] { return alone_at_ && *alone_at_ < index; };
+  front_moved_.wait(lock, [&] { return earlier_done(index) || made_again(); });
+  if (made_again()) return false;
   return !ended_at_ || *ended_at_ > index;
+}
+
+bool ParallelVisits::begin_alone(Visit& visit) {
+  std::unique_lock lock(mutex_);
+  const auto made_again = [&] { return alone_at_ && *alone_at_ < visit.index; };
+  if (visit.wrote_through) return false;
+  front_moved_.wait(lock, [&] {
+    return closing_ || made_again() || earlier_done(visit.index);
+  });
+  if (closing_ || made_again()) return false;
+  // An earlier visit ended the run: nothing of this one is told.
+  if (ended_at_ && *ended_at_ < visit.index) return false;
+  alone_at_ = visit.index;
+  // The visits after it give up their files at the gate, and take no more.
+  front_moved_.notify_all();
+  const auto others_at_work = [&] {
+    for (const auto& entry : entries_) {
+      if (entry->is_visit && entry.get() != &visit && entry->taken &&
+          !entry->done) {
+        return true;
+      }
+    }
+    return false;
+  };
+  visit_done_.wait(lock, [&] { return closing_ || !others_at_work(); });
+  if (closing_) {
+    alone_at_.reset();
+    return false;
+  }
+  // Whatever the visits after it did is forgotten: they are made again, in
+  // walk order, once it is done.
+  std::deque<Visit*> again;
+  for (const auto& entry : entries_) {
+    if (entry->is_visit && entry->index > visit.index && entry->taken) {
+      entry->forget_outcome();
+      again.push_back(entry.get());
+    }
+  }
+  for (Visit* waiting : waiting_) again.push_back(waiting);
+  waiting_ = std::move(again);
+  visit.forget_outcome();
+  visit.taken = true;
+  return true;
+}
+
+void ParallelVisits::end_alone() {
+  {
+    std::lock_guard lock(mutex_);
+    alone_at_.reset();
+  }
+  work_waiting_.notify_all();
+  front_moved_.notify_all();
 }
 
 void ParallelVisits::write_through(Visit& visit, RecordingConsole& output) {
   std::unique_lock lock(mutex_);
+  const auto made_again = [&] { return alone_at_ && *alone_at_ < visit.index; };
   front_moved_.wait(lock, [&] {
-    return closing_ || (!entries_.empty() && entries_.front().get() == &visit);
+    return closing_ || made_again() ||
+           (!entries_.empty() && entries_.front().get() == &visit);
   });
   if (closing_) {
     output.clear();
     return;
   }
+  // To be made again, the visit says it all again then.
+  if (made_again()) return;
+  visit.wrote_through = true;
   std::lock_guard output_lock(output_mutex_);
   output.replay(routed_.inner());
   output.clear();

@@ -38,7 +38,11 @@ struct WorkerSetup {
 /// out in the order of the walk, as soon as the files before it are done;
 /// what the walk itself says between files waits its turn the same way;
 /// files are put in place in walk order, and none after a file that ended
-/// the run (a full disk) is.
+/// the run (a full disk) is. A file whose visit ended the run is visited
+/// again alone, once the files before it are done and the ones after it
+/// have given up theirs, so that the run ends where a run on one thread
+/// ends, not at a file that the room the files beside it took kept from
+/// fitting.
 ///
 /// Memory stays bounded: at most two files a worker are out at once, and a
 /// file whose output grows large waits until the files before it are told,
@@ -87,8 +91,18 @@ class ParallelVisits {
   /// Keeps what the loop has said since the last visit as one more entry.
   void keep_loop_output();
   /// True when every visit before index is done (the turn to put files in
-  /// place); false, once they are, when one of them ended the run.
+  /// place); false, once they are, when one of them ended the run, and at
+  /// once when an earlier visit is being made again alone.
   bool wait_for_turn(std::size_t index);
+  /// Whether every visit before index is done. Called with mutex_ held.
+  bool earlier_done(std::size_t index) const;
+  /// For a visit that ended the run: waits until the visits before it are
+  /// done, then has the ones after it give up and wait to be made again,
+  /// and true once none is at work; false when the visit is not to be made
+  /// again (an earlier one ended the run, or is being made again itself).
+  bool begin_alone(Visit& visit);
+  /// The visit made again alone is done: the workers go on.
+  void end_alone();
   /// Waits until the visit is the first not yet told, then writes out and
   /// forgets what it has said so far.
   void write_through(Visit& visit, RecordingConsole& output);
@@ -119,6 +133,8 @@ class ParallelVisits {
   std::size_t next_index_ = 0;
   /// The first visit that ended the run, if any.
   std::optional<std::size_t> ended_at_;
+  /// The visit being made again while no other is at work, if any.
+  std::optional<std::size_t> alone_at_;
   bool closing_ = false;
   /// In-place runs: the files the visits out have been handed, by identity
   /// and by the path with links resolved.

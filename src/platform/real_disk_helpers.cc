@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
@@ -27,7 +28,8 @@ std::string directory_of(const std::string& path) {
 }
 
 std::string random_letters() {
-  static std::uint64_t counter = 0;
+  // Shared by the threads that make files side by side.
+  static std::atomic<std::uint64_t> counter{0};
   // Taken once: a child forked later shares it, and the clock and O_EXCL
   // keep the two apart.
   static const auto process = static_cast<std::uint64_t>(getpid());
@@ -35,7 +37,8 @@ std::string random_letters() {
   clock_gettime(CLOCK_REALTIME, &now);
   std::uint64_t x = static_cast<std::uint64_t>(now.tv_nsec) ^
                     (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
-                    (process << 20) ^ (++counter * 0x9E3779B97F4A7C15ULL);
+                    (process << 20) ^
+                    ((counter.fetch_add(1) + 1) * 0x9E3779B97F4A7C15ULL);
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
   x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
   x ^= x >> 31;

@@ -91,6 +91,9 @@ void erase_drawn() {
 /// Only async-signal-safe calls: tcsetattr, write, unlink, signal, raise,
 /// and the wait for the other threads' sections.
 void on_signal(int sig) {
+  // The signal is held while this runs, so the program ends only once the
+  // handler has returned to the code it cut into, errno as it was.
+  const int saved_errno = errno;
   ending.store(true);
   wait_for_sections();
   if (have_terminal) {
@@ -107,6 +110,7 @@ void on_signal(int sig) {
   for (std::size_t i = 0; i < waiting_count; ++i) unlink(waiting_paths[i]);
   signal(sig, SIG_DFL);
   raise(sig);
+  errno = saved_errno;
 }
 
 /// Keys one at a time again, so none needs Enter and the terminal's answers

@@ -194,7 +194,7 @@ class Disk {
   /// gives the file up instead (its old file stays) and the close fails.
   /// Lets files written side by side be put in place in a fixed order.
   using PutInPlaceGate = std::function<bool()>;
-  virtual void set_put_in_place_gate(PutInPlaceGate /*gate*/) {}
+  virtual void set_put_in_place_gate(const PutInPlaceGate& /*gate*/) {}
   /// Takes the settings for the files created from now on.
   virtual void set_write_settings(const WriteSettings& /*settings*/) {}
   /// Puts in place every written file still waiting (WriteSettings::sync);

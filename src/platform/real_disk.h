@@ -81,8 +81,8 @@ class RealDisk : public Disk {
                      std::vector<std::string>& names) override;
   int make_directory(std::string_view name) override;
 
-  void set_put_in_place_gate(PutInPlaceGate gate) override {
-    gate_ = std::move(gate);
+  void set_put_in_place_gate(const PutInPlaceGate& gate) override {
+    gate_ = gate;
   }
   void set_write_settings(const WriteSettings& settings) override;
   void finish_writes() override;

@@ -510,15 +510,29 @@ int cores_here() {
   return CPU_COUNT(&set);
 }
 
-/// The threads a run starts, as strace sees them being made.
-int threads_started(const std::string& trace) {
+/// ThreadSanitizer starts a thread of its own with a program's second.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kSanitizerThreads = 1;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr int kSanitizerThreads = 1;
+#else
+constexpr int kSanitizerThreads = 0;
+#endif
+#else
+constexpr int kSanitizerThreads = 0;
+#endif
+
+/// The threads a run starts for its workers, as strace sees them being
+/// made, less the sanitizer's.
+int workers_started(const std::string& trace) {
   const std::string text = read_file(trace);
   int count = 0;
   for (std::size_t at = text.find("CLONE_THREAD"); at != std::string::npos;
        at = text.find("CLONE_THREAD", at + 1)) {
     ++count;
   }
-  return count;
+  return count > 0 ? count - kSanitizerThreads : 0;
 }
 
 /// strace's words before the binary, writing its trace to path.
@@ -541,13 +555,11 @@ TEST(ParallelRun, StartsWorkersOnlyWhereTheOutcomeCannotDiffer) {
   dir.mkdir("out");
   RunOptions options;
   options.dir = dir.path();
-  options.wrapper = traced(dir.at("baseline.trace"));
-  // What the runtime starts by itself (a sanitizer's thread), counted off.
-  const BinaryRun baseline = run_binary({"/i", "pics/*.gif", "-j1"}, options);
-  if (baseline.exit_status != 2) {
-    GTEST_SKIP() << "strace cannot trace here: " << describe(baseline);
+  options.wrapper = traced(dir.at("trial.trace"));
+  const BinaryRun trial = run_binary({"/i", "pics/*.gif", "-j1"}, options);
+  if (trial.exit_status != 2) {
+    GTEST_SKIP() << "strace cannot trace here: " << describe(trial);
   }
-  const int own = threads_started(dir.at("baseline.trace"));
   const WorkersCase cases[] = {
       {{"/i", "pics/*.gif", "-j", "3"}, 3},
       {{"/i", "pics/*.gif"}, -2},
@@ -577,7 +589,7 @@ TEST(ParallelRun, StartsWorkersOnlyWhereTheOutcomeCannotDiffer) {
     const int expected = c.workers == -1   ? cores_here()
                          : c.workers == -2 ? std::min(cores_here(), 8)
                                            : c.workers;
-    EXPECT_EQ(threads_started(dir.at("run.trace")) - own, expected);
+    EXPECT_EQ(workers_started(dir.at("run.trace")), expected);
   }
 }
 
@@ -598,7 +610,6 @@ TEST_F(ParallelRunOnATerminal, StartsWorkersOnlyWhenAsked) {
     const char* options;
     int workers;
   } cases[] = {{"", 0}, {" -j 1", 0}, {" -j 3", 3}};
-  std::vector<int> counts;
   for (const auto& c : cases) {
     const std::string line =
         "strace -f -qq -e trace=clone,clone3 -o run.trace "
@@ -608,11 +619,7 @@ TEST_F(ParallelRunOnATerminal, StartsWorkersOnlyWhenAsked) {
     ASSERT_TRUE(session_->wait_for("[rc=")) << session_->screen_text();
     EXPECT_NE(session_->screen_text().find("welcome2.gif"), std::string::npos)
         << session_->screen_text();
-    counts.push_back(threads_started(dir_.at("run.trace")));
-  }
-  // Counted from the run without -j, as a sanitizer's own thread would be.
-  for (std::size_t i = 0; i < counts.size(); ++i) {
-    EXPECT_EQ(counts[i] - counts[0], cases[i].workers) << cases[i].options;
+    EXPECT_EQ(workers_started(dir_.at("run.trace")), c.workers) << c.options;
   }
 }
 

@@ -16,13 +16,16 @@ namespace {
 // Everything the handler reads is set up before the flag that guards it, so a
 // signal in between sees either the old state or the new one, never half.
 /// One file being created per thread that writes files: the file loop's
-/// workers each write one at a time. A thread beyond the last slot has its
-/// temporary file left for the next run's sweep of stale ones.
+/// workers each write one at a time, and a finished one may wait its turn
+/// to be put in place. There is a slot for each of the most workers a run
+/// has (-j takes up to 256) and for the thread that walks the files; a
+/// thread beyond the last has its temporary file left for the next run's
+/// sweep of stale ones.
 struct PartialFile {
   char path[PATH_MAX];
   std::atomic<int> set{0};
 };
-constexpr int kPartialSlots = 64;
+constexpr int kPartialSlots = 256 + 8;
 PartialFile partial_files[kPartialSlots];
 std::atomic<int> partial_slots_taken{0};
 thread_local int partial_slot = -1;
@@ -104,8 +107,9 @@ void on_signal(int sig) {
     static_cast<void>(ignored);
   }
   erase_drawn();
-  for (const PartialFile& partial : partial_files) {
-    if (partial.set.load()) unlink(partial.path);
+  const int taken = partial_slots_taken.load();
+  for (int i = 0; i < taken && i < kPartialSlots; ++i) {
+    if (partial_files[i].set.load()) unlink(partial_files[i].path);
   }
   for (std::size_t i = 0; i < waiting_count; ++i) unlink(waiting_paths[i]);
   signal(sig, SIG_DFL);

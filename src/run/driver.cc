@@ -747,12 +747,13 @@ int available_cores() {
   return std::max(1, CPU_COUNT(&set));
 }
 
-/// How many files the run works on at once: as -j says (0: one a core);
-/// without it, one a core up to kDefaultMostJobs where no screen is drawn
-/// and the display command's pager is not at work, else one.
+/// How many files the run works on at once: as -j says (0: one a core, at
+/// most kMostJobs); without it, one a core up to kDefaultMostJobs where no
+/// screen is drawn and the display command's pager is not at work, else
+/// one.
 void settle_jobs(RunState& rs) {
   if (rs.jobs_given) {
-    if (rs.jobs == 0) rs.jobs = available_cores();
+    if (rs.jobs == 0) rs.jobs = std::min(available_cores(), kMostJobs);
     return;
   }
   const bool screen =

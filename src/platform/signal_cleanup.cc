@@ -20,13 +20,11 @@ namespace {
 /// to be put in place. There is a slot for each of the most workers a run
 /// has (-j takes up to 256) and for the thread that walks the files; a
 /// thread beyond the last has its temporary file left for the next run's
-/// sweep of stale ones.
-struct PartialFile {
-  char path[PATH_MAX];
-  std::atomic<int> set{0};
-};
+/// sweep of stale ones. The paths are apart from the flags that tell which
+/// slots hold one, so that no page of them is touched before it is used.
 constexpr int kPartialSlots = 256 + 8;
-PartialFile partial_files[kPartialSlots];
+char partial_paths[kPartialSlots][PATH_MAX];
+std::atomic<int> partial_set[kPartialSlots];
 std::atomic<int> partial_slots_taken{0};
 thread_local int partial_slot = -1;
 termios terminal_settings;
@@ -109,7 +107,7 @@ void on_signal(int sig) {
   erase_drawn();
   const int taken = partial_slots_taken.load();
   for (int i = 0; i < taken && i < kPartialSlots; ++i) {
-    if (partial_files[i].set.load()) unlink(partial_files[i].path);
+    if (partial_set[i].load()) unlink(partial_paths[i]);
   }
   for (std::size_t i = 0; i < waiting_count; ++i) unlink(waiting_paths[i]);
   signal(sig, SIG_DFL);
@@ -226,13 +224,14 @@ void cleanup_set_partial_file(const char* path) {
     partial_slot = partial_slots_taken.fetch_add(1);
   }
   if (partial_slot >= kPartialSlots) return;
-  PartialFile& partial = partial_files[partial_slot];
-  partial.set.store(0);
+  std::atomic<int>& set = partial_set[partial_slot];
+  char* const partial_path = partial_paths[partial_slot];
+  set.store(0);
   if (!path) return;
   std::size_t length = std::strlen(path);
-  if (length >= sizeof partial.path) return;
-  std::memcpy(partial.path, path, length + 1);
-  partial.set.store(1);
+  if (length >= PATH_MAX) return;
+  std::memcpy(partial_path, path, length + 1);
+  set.store(1);
 }
 
 void cleanup_set_waiting_files(const char* const* paths, std::size_t count) {

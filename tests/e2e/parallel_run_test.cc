@@ -535,14 +535,16 @@ int workers_started(const std::string& trace) {
   return count > 0 ? count - kSanitizerThreads : 0;
 }
 
-/// strace's words before the binary, writing its trace to path.
+/// The words before the binary that have strace write the threads it makes
+/// to path. LeakSanitizer cannot work under a tracer, and is left out.
 std::vector<std::string> traced(const std::string& path) {
-  return {"strace", "-f", "-qq", "-e", "trace=clone,clone3", "-o", path};
+  return {"env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-qq",
+          "-e",  "trace=clone,clone3",          "-o",     path};
 }
 
 struct WorkersCase {
   std::vector<std::string> args;
-  int workers;  ///< -1: one a core; -2: one a core, at most 8
+  int workers;  ///< -1: one a core, at most 256; -2: one a core, at most 8
 };
 
 TEST(ParallelRun, StartsWorkersOnlyWhereTheOutcomeCannotDiffer) {
@@ -586,7 +588,7 @@ TEST(ParallelRun, StartsWorkersOnlyWhereTheOutcomeCannotDiffer) {
     options.wrapper = traced(dir.at("run.trace"));
     const BinaryRun run = run_binary(c.args, options);
     EXPECT_NE(run.exit_status, -1) << describe(run);
-    const int expected = c.workers == -1   ? cores_here()
+    const int expected = c.workers == -1   ? std::min(cores_here(), 256)
                          : c.workers == -2 ? std::min(cores_here(), 8)
                                            : c.workers;
     EXPECT_EQ(workers_started(dir.at("run.trace")), expected);
@@ -612,7 +614,8 @@ TEST_F(ParallelRunOnATerminal, StartsWorkersOnlyWhenAsked) {
   } cases[] = {{"", 0}, {" -j 1", 0}, {" -j 3", 3}};
   for (const auto& c : cases) {
     const std::string line =
-        "strace -f -qq -e trace=clone,clone3 -o run.trace "
+        "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=clone,clone3 "
+        "-o run.trace "
         "./picnote /i 'w*.gif'" +
         std::string(c.options);
     run(line);

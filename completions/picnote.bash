@@ -3,12 +3,12 @@
 # Switches (/c /e /d /f /i /h and their dash forms), long options, and names:
 # GIF files (any case of .gif) and directories where a source goes, any file
 # for the destination and the text file, nothing for a search string or a
-# comment's text.
+# comment's text or the count of -j.
 
-_picnote_switches='/c /e /d /f /i /h -c -e -d -f -i -h -r -q -0 -p'
+_picnote_switches='/c /e /d /f /i /h -c -e -d -f -i -h -r -q -0 -p -j'
 _picnote_long_options='--help --version --overwrite --in-place --comment
   --json --recursive --quiet --files-from --null --preserve --sync
-  --progress --charset --strip --strip=all --'
+  --progress --charset --strip --strip=all --jobs --'
 
 # Fills COMPREPLY with the GIF files and directories whose names begin with
 # the word being completed.
@@ -43,7 +43,7 @@ _picnote() {
     mapfile -t COMPREPLY < <(compgen -f -- "$cur")
     return
     ;;
-  --comment)
+  --comment | --jobs | -j)
     return
     ;;
   --charset)
@@ -65,13 +65,13 @@ _picnote() {
     case $lower in
     --) ended=1 ;;
     /[cedfih] | -[cedfih] | /\? | -\?) command=${lower:1:1} ;;
-    --comment | --files-from | --charset)
+    --comment | --files-from | --charset | --jobs | -j)
       # Its value is the next word, unless it came after "=".
       [[ ${COMP_WORDS[i + 1]} != = ]] && ((i++))
       ;;
     --*=* | --*) ;;
     =) ((i++)) ;;
-    -r | -q | -0 | -p) ;;
+    -r | -q | -0 | -p | -j?*) ;;
     *) ((names++)) ;;
     esac
   done

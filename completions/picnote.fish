@@ -1,7 +1,7 @@
 # fish completion for picnote: switches (/c /e /d /f /i /h and their dash
 # forms), long options, and names: GIF files (any case of .gif) where a
 # source goes, any file for the destination and the text file, nothing for a
-# search string or a comment's text.
+# search string, a comment's text or the count of -j.
 
 # The command (the last switch counts; c when none), how many names come
 # before the word being completed (-1 when it is an option's value), and
@@ -21,20 +21,26 @@ function __picnote_state
             continue
         end
         set -l lower (string lower -- $word)
+        # A case takes "?" as a wildcard however it is quoted: the help
+        # switches are matched here, so that "-q" or "-j" is no command.
+        if contains -- $lower '/?' '-?'
+            set command h
+            continue
+        end
         switch $lower
             case --
                 set ended 1
-            case /c /e /d /f /i /h '/?' -c -e -d -f -i -h '-?'
+            case /c /e /d /f /i /h -c -e -d -f -i -h
                 set command (string sub -s 2 -l 1 -- $lower)
-            case --comment --files-from --charset
+            case --comment --files-from --charset --jobs -j
                 set skip 1
-            case '--*' -r -q -0 -p
+            case '--*' -r -q -0 -p '-j*'
             case '*'
                 set names (math $names + 1)
         end
     end
-    # The word being completed is the value of --comment, --files-from or
-    # --charset.
+    # The word being completed is the value of --comment, --files-from,
+    # --charset or --jobs.
     if test $skip -eq 1
         set names -1
     end
@@ -98,6 +104,7 @@ complete -c picnote -n __picnote_wants_switch -a '-r' -d 'match the source patte
 complete -c picnote -n __picnote_wants_switch -a '-q' -d 'fewer messages'
 complete -c picnote -n __picnote_wants_switch -a '-0' -d 'names in the list end in a zero byte'
 complete -c picnote -n __picnote_wants_switch -a '-p' -d 'keep the file attributes of each source'
+complete -c picnote -n __picnote_wants_switch -a '-j' -d 'the number of files worked on at once'
 complete -c picnote -n __picnote_wants_switch -a '--' -d 'the end of the options'
 complete -c picnote -n __picnote_wants_switch -l help -d 'the help text with notes on names and options'
 complete -c picnote -n __picnote_wants_switch -l version -d 'the version'
@@ -112,5 +119,6 @@ complete -c picnote -n __picnote_wants_switch -l null -d 'names in the list end 
 complete -c picnote -n __picnote_wants_switch -l preserve -d 'keep the file attributes of each source'
 complete -c picnote -n __picnote_wants_switch -l sync -d 'write each file through to the disk'
 complete -c picnote -n __picnote_wants_switch -l progress -d 'show the progress'
+complete -c picnote -n __picnote_wants_switch -l jobs -x -d 'the number of files worked on at once'
 complete -c picnote -n __picnote_wants_switch -l strip -d 'copy without comments, XMP and foreign application extensions'
 complete -c picnote -n __picnote_wants_switch -l charset -x -a 'auto utf-8 cp437 latin1' -d 'the character set comments are shown and searched in'

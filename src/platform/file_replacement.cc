@@ -157,6 +157,7 @@ constexpr char kCtrlZ = 0x1A;
 }  // namespace
 
 Handle RealDisk::create(std::string_view name, Handle mode_of) {
+  handed_over_.reset();
   ReplaceRule any;
   any.any_file = true;
   return create_guarded(name, mode_of, any);
@@ -165,6 +166,7 @@ Handle RealDisk::create(std::string_view name, Handle mode_of) {
 Handle RealDisk::create_guarded(std::string_view name, Handle mode_of,
                                 const ReplaceRule& rule) {
   kept_ = KeptFile::kNone;
+  handed_over_.reset();
   if (!has_free_slot()) return -1;
   settle_waiting(name);
   const std::string given = system_name(name);
@@ -247,9 +249,9 @@ Handle RealDisk::create_guarded(std::string_view name, Handle mode_of,
   Handle handle = create_replacement(dest.path, &st, mode_of);
   // A rule that lets any file go does not care which one is there at the
   // close (two runs with --overwrite: the last one's copy stays).
-  if (handle != -1 && !rule.any_file) {
+  if (handle != -1) {
     Slot& slot = slots_[handle - kFirstHandle];
-    slot.replaces_old = true;
+    slot.replaces_old = !rule.any_file;
     slot.old_device = st.st_dev;
     slot.old_inode = st.st_ino;
   }

@@ -134,12 +134,9 @@ bool RealDisk::same_file(std::string_view a, std::string_view b) {
 
 bool RealDisk::identify(std::string_view name, FileIdentity& identity) {
   struct stat st {};
-  if (!handed_over_.empty()) {
-    const auto handed = handed_over_.find(fs_path(name));
-    if (handed != handed_over_.end()) {
-      identity = handed->second;
-      return true;
-    }
+  if (handed_over_ && handed_over_->final_path == fs_path(name)) {
+    identity = handed_over_->new_file;
+    return true;
   }
   // A file waiting in the batch is the one its name will hold: the run
   // knows its own output by it without putting the batch in place early.
@@ -156,6 +153,11 @@ bool RealDisk::identify(std::string_view name, FileIdentity& identity) {
   }
   identity.device = static_cast<std::uint64_t>(st.st_dev);
   identity.inode = static_cast<std::uint64_t>(st.st_ino);
+  // A link to the file being replaced stands for the file replacing it.
+  if (handed_over_ && handed_over_->had_old &&
+      identity == handed_over_->old_file) {
+    identity = handed_over_->new_file;
+  }
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -232,10 +233,17 @@ class RealDisk : public Disk {
   CaseIndex case_index_;
   WriteSettings settings_;
   PutInPlaceTurn* turn_ = nullptr;
-  /// Files handed to turn_ of late, by final path, with the identity their
-  /// name will have: identify answers with it, as for a waiting file.
-  static constexpr std::size_t kHandedOverKept = 64;
-  std::map<std::string, FileIdentity> handed_over_;
+  /// The file handed to turn_ last, until the next create: identify answers
+  /// for its name, and for any name of the file it replaces (a link to it),
+  /// with the file the name will hold, as for a waiting file.
+  struct HandedOver {
+    std::string final_path;
+    /// A file was under the name: old_file.
+    bool had_old = false;
+    FileIdentity old_file;
+    FileIdentity new_file;
+  };
+  std::optional<HandedOver> handed_over_;
   DurableBatch batch_;
   /// What the rename of each file waiting in batch_ must check (a new name
   /// still free, the old file still the one looked at), by temporary name.

@@ -133,8 +133,8 @@ void RealDisk::hand_over(Slot& slot) {
   }
   // Until it is renamed the run knows the name by the file that will have
   // it, as it knows a file waiting in a batch.
-  if (handed_over_.size() >= kHandedOverKept) handed_over_.clear();
-  handed_over_[file.final_path] = file.new_file;
+  handed_over_ = HandedOver{file.final_path, slot.old_inode != 0,
+                            {file.old_device, file.old_inode}, file.new_file};
   {
     CleanupSignalsHeld held;
     // The descriptor goes with the file: it holds the lock until the rename.
@@ -177,6 +177,8 @@ void RealDisk::release(Slot& slot) {
   slot.writing = false;
   slot.final_path.clear();
   slot.claim_new = slot.replaces_old = false;
+  slot.old_device = 0;
+  slot.old_inode = 0;
   slot.begin = slot.end = 0;
   slot.pending_error = 0;
   if (was_writing) register_partial_file();

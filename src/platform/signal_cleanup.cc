@@ -1,6 +1,8 @@
 #include "platform/signal_cleanup.h"
 
 #include <pthread.h>
+#include <sched.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,18 +16,17 @@ namespace {
 // Everything the handler reads is set up before the flag that guards it, so a
 // signal in between sees either the old state or the new one, never half.
 /// One file being created per thread that writes files: the file loop's
-/// workers each write one at a time. A thread beyond the last slot has its
-/// temporary file left for the next run's sweep of stale ones.
-struct PartialFile {
-  char path[PATH_MAX];
-  volatile std::sig_atomic_t set = 0;
-};
-constexpr int kPartialSlots = 64;
-PartialFile partial_files[kPartialSlots];
+/// workers each write one at a time, and a finished one may wait its turn
+/// to be put in place. There is a slot for each of the most workers a run
+/// has (-j takes up to 256) and for the thread that walks the files; a
+/// thread beyond the last has its temporary file left for the next run's
+/// sweep of stale ones. The paths are apart from the flags that tell which
+/// slots hold one, so that no page of them is touched before it is used.
+constexpr int kPartialSlots = 256 + 8;
+char partial_paths[kPartialSlots][PATH_MAX];
+std::atomic<int> partial_set[kPartialSlots];
 std::atomic<int> partial_slots_taken{0};
 thread_local int partial_slot = -1;
-/// The calling thread leaves SIGINT, SIGTERM and SIGHUP to the others.
-thread_local bool outside_signals_elsewhere = false;
 termios terminal_settings;
 int terminal_fd = -1;
 volatile std::sig_atomic_t have_terminal = 0;
@@ -40,6 +41,38 @@ int erase_fd = -1;
 volatile std::sig_atomic_t have_erase = 0;
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// The handler runs on one thread while others may be making a file. Each
+// making of a file and its registration is a section (CleanupSignalsHeld)
+// that the handler waits for before it removes the registered files; a
+// section begun after the handler began makes nothing, for the program is
+// ending. Lock-free atomics only: the handler uses them.
+std::atomic<int> sections_open{0};
+std::atomic<bool> ending{false};
+/// The sections the calling thread is in, one within another.
+thread_local int sections_here = 0;
+static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+/// The longest the handler waits for the sections of other threads: one
+/// that does not end (a thread stuck on a lock the signalled thread holds)
+/// leaves at worst its file for the next run's sweep.
+constexpr long kSectionWaitNanoseconds = 1000L * 1000 * 1000;
+
+/// Waits until no other thread is in a section, or the time is up.
+/// Async-signal-safe: clock_gettime and sched_yield only.
+void wait_for_sections() {
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  while (sections_open.load() > 0) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long waited = (now.tv_sec - start.tv_sec) * 1000L * 1000 * 1000 +
+                        (now.tv_nsec - start.tv_nsec);
+    if (waited > kSectionWaitNanoseconds) return;
+    sched_yield();
+  }
+}
 
 /// A job in the background that set the terminal's modes would be stopped
 /// by SIGTTOU, and the modes belong to the job in front.
@@ -56,8 +89,14 @@ void erase_drawn() {
   static_cast<void>(ignored);
 }
 
-/// Only async-signal-safe calls: tcsetattr, write, unlink, signal, raise.
+/// Only async-signal-safe calls: tcsetattr, write, unlink, signal, raise,
+/// and the wait for the other threads' sections.
 void on_signal(int sig) {
+  // The signal is held while this runs, so the program ends only once the
+  // handler has returned to the code it cut into, errno as it was.
+  const int saved_errno = errno;
+  ending.store(true);
+  wait_for_sections();
   if (have_terminal) {
     tcsetattr(terminal_fd, TCSANOW, &terminal_settings);
     // The signal may have cut an escape sequence short; CAN makes the
@@ -66,14 +105,16 @@ void on_signal(int sig) {
     static_cast<void>(ignored);
   }
   erase_drawn();
-  for (const PartialFile& partial : partial_files) {
-    if (partial.set) unlink(partial.path);
+  const int taken = partial_slots_taken.load();
+  for (int i = 0; i < taken && i < kPartialSlots; ++i) {
+    if (partial_set[i].load()) unlink(partial_paths[i]);
   }
   for (std::size_t i = 0; i < waiting_count; ++i) {
     if (waiting_paths[i] != nullptr) unlink(waiting_paths[i]);
   }
   signal(sig, SIG_DFL);
   raise(sig);
+  errno = saved_errno;
 }
 
 /// Keys one at a time again, so none needs Enter and the terminal's answers
@@ -178,18 +219,21 @@ int continued_count() {
 }
 
 void cleanup_set_partial_file(const char* path) {
+  // The handler never reads a registration that is being written.
+  CleanupSignalsHeld held;
   if (partial_slot < 0) {
     if (!path) return;
     partial_slot = partial_slots_taken.fetch_add(1);
   }
   if (partial_slot >= kPartialSlots) return;
-  PartialFile& partial = partial_files[partial_slot];
-  partial.set = 0;
+  std::atomic<int>& set = partial_set[partial_slot];
+  char* const partial_path = partial_paths[partial_slot];
+  set.store(0);
   if (!path) return;
   std::size_t length = std::strlen(path);
-  if (length >= sizeof partial.path) return;
-  std::memcpy(partial.path, path, length + 1);
-  partial.set = 1;
+  if (length >= PATH_MAX) return;
+  std::memcpy(partial_path, path, length + 1);
+  set.store(1);
 }
 
 void cleanup_set_waiting_files(const char* const* paths, std::size_t count) {
@@ -199,7 +243,6 @@ void cleanup_set_waiting_files(const char* const* paths, std::size_t count) {
 }
 
 void leave_outside_signals_to_other_threads() {
-  outside_signals_elsewhere = true;
   sigset_t held;
   sigemptyset(&held);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, sig);
@@ -207,18 +250,26 @@ void leave_outside_signals_to_other_threads() {
 }
 
 CleanupSignalsHeld::CleanupSignalsHeld() {
-  // A thread that never takes them has nothing to hold back; changing the
-  // mask takes a lock the process's threads share.
-  if (outside_signals_elsewhere) return;
-  held_ = true;
   sigset_t held;
   sigemptyset(&held);
   for (int sig : kSignals) sigaddset(&held, sig);
   pthread_sigmask(SIG_BLOCK, &held, &old_mask_);
+  // A section within a section of the same thread finishes what the outer
+  // one began.
+  if (sections_here++ > 0) return;
+  sections_open.fetch_add(1);
+  if (ending.load()) {
+    // The handler runs on another thread and the program ends with it: no
+    // file is made that it would not know of.
+    sections_open.fetch_sub(1);
+    for (;;) pause();
+  }
 }
 
 CleanupSignalsHeld::~CleanupSignalsHeld() {
-  if (!held_) return;
+  // Left before the signals come through, so that a handler run on this
+  // thread does not wait for its own section.
+  if (--sections_here == 0) sections_open.fetch_sub(1);
   pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
 }
 

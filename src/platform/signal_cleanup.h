@@ -52,9 +52,10 @@ void cleanup_set_erase(int fd, const char* bytes, std::size_t size);
 void leave_outside_signals_to_other_threads();
 
 /// Holds the cleanup signals back while it lives, so that a file is never
-/// made without being registered for removal; they arrive when it goes. On
-/// a thread that leaves the outside signals to others it holds nothing: the
-/// only one that reaches it, SIGPIPE, comes from its own writes.
+/// made without being registered for removal; they arrive when it goes. A
+/// handler that runs meanwhile on another thread waits for it to end before
+/// it removes the registered files, and one begun while the handler runs
+/// waits for the end of the program, making nothing.
 class CleanupSignalsHeld {
  public:
   CleanupSignalsHeld();
@@ -64,5 +65,4 @@ class CleanupSignalsHeld {
 
  private:
   sigset_t old_mask_;
-  bool held_ = false;
 };

@@ -8,8 +8,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <functional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/real_disk.h"
 #include "support/temp_dir.h"
@@ -78,6 +83,60 @@ TEST(SignalCleanup, CopyWrittenThroughALinkLeavesItsTargetAsItWas) {
   ASSERT_EQ(lstat(dir.at("link.gif").c_str(), &st), 0) << "the link stays";
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(dir.names(), "link.gif target.gif") << "a temporary file is left";
+}
+
+// The file loop's workers make files while the thread that walks the files
+// takes the signal: a file made at any moment, on any thread, is removed,
+// with as many threads as -j allows.
+TEST(SignalCleanup, FilesMadeOnOtherThreadsAreRemovedWhateverTheMoment) {
+  TempDir dir;
+  const struct {
+    int threads;
+    int trials;
+    std::chrono::microseconds held;
+  } runs[] = {{8, 10, std::chrono::microseconds(0)},
+              {256, 3, std::chrono::microseconds(5000)}};
+  int left = 0;
+  int signals = 0;
+  std::string names;
+  for (const auto& run : runs)
+    for (int trial = 0; trial < run.trials; ++trial) {
+      ++signals;
+      const int status = run_child([&] {
+        install_signal_cleanup();
+        std::atomic<int> files{0};
+        std::vector<std::thread> writers;
+        for (int t = 0; t < run.threads; ++t) {
+          writers.emplace_back([&, t] {
+            leave_outside_signals_to_other_threads();
+            RealDisk disk;
+            const std::string name = dir.at("f" + std::to_string(t) + ".gif");
+            for (;;) {
+              Handle handle = disk.create(name, -1);
+              disk.write(handle, "GIF89a", 6);
+              // As a file waits for the files before it to be put in place.
+              std::this_thread::sleep_for(run.held);
+              disk.close(handle);
+              files.fetch_add(1);
+            }
+          });
+        }
+        while (files.load() < 2 * run.threads + 50 * trial) {
+          std::this_thread::yield();
+        }
+        raise(SIGINT);
+        _exit(3);
+      });
+      EXPECT_TRUE(died_by_sigint(status)) << "status " << status;
+      for (const std::string& name : directory_listing(dir.path())) {
+        if (name.find(".picnote-") == std::string::npos) continue;
+        ++left;
+        names += name + " ";
+        unlink(dir.at(name).c_str());
+      }
+    }
+  EXPECT_EQ(left, 0) << "temporary files left after " << signals
+                     << " signals: " << names;
 }
 
 TEST(SignalCleanup, ClearedRegistrationLeavesFile) {

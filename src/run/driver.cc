@@ -175,6 +175,13 @@ bool is_job_count(std::string_view value) {
          count <= kMostJobs;
 }
 
+/// The option as the line names it, without a value joined on: "-j" for
+/// -j8, "--jobs" for --jobs=8 (short options are a dash and a letter).
+std::string_view option_as_typed(std::string_view text) {
+  if (text.starts_with("--")) return text.substr(0, text.find('='));
+  return text.substr(0, 2);
+}
+
 /// Applies a long option; false (after a message) when there is none of that
 /// name or its value is missing or not wanted.
 bool apply_long_option(RunState& rs, const LongWord& word) {
@@ -190,6 +197,7 @@ bool apply_long_option(RunState& rs, const LongWord& word) {
                    word.text.data(), size, word.text.data(),
                    names_a_file                       ? "FILE"
                    : word.option->name == "--charset" ? "NAME"
+                   : word.option->name == "--jobs"    ? "N"
                                                       : "TEXT");
     return false;
   }
@@ -208,10 +216,11 @@ bool apply_long_option(RunState& rs, const LongWord& word) {
     return false;
   }
   if (word.option->name == "--jobs" && !is_job_count(word.value)) {
+    const std::string_view name = option_as_typed(word.text);
     rs.con.eprintf(
         "picnote: %.*s takes the number of files to work on at once, from 0 "
         "(one a core) to %d: %.*s\n",
-        size, word.text.data(), kMostJobs,
+        static_cast<int>(name.size()), name.data(), kMostJobs,
         static_cast<int>(word.value.size()), word.value.data());
     return false;
   }
@@ -738,12 +747,13 @@ int available_cores() {
   return std::max(1, CPU_COUNT(&set));
 }
 
-/// How many files the run works on at once: as -j says (0: one a core);
-/// without it, one a core up to kDefaultMostJobs where no screen is drawn
-/// and the display command's pager is not at work, else one.
+/// How many files the run works on at once: as -j says (0: one a core, at
+/// most kMostJobs); without it, one a core up to kDefaultMostJobs where no
+/// screen is drawn and the display command's pager is not at work, else
+/// one.
 void settle_jobs(RunState& rs) {
   if (rs.jobs_given) {
-    if (rs.jobs == 0) rs.jobs = available_cores();
+    if (rs.jobs == 0) rs.jobs = std::min(available_cores(), kMostJobs);
     return;
   }
   const bool screen =

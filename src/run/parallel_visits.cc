@@ -281,15 +281,15 @@ ParallelVisits::~ParallelVisits() {
   }
   // Files written after the end stay where they are not seen: the old
   // files keep their names.
+  {
+    CleanupSignalsHeld held;
+    cleanup_set_waiting_files(nullptr, 0);
+  }
   for (auto& entry : entries_) {
     for (WaitingReplacement& file : entry->written_files) {
       drop_replacement(file);
     }
     entry->written_files.clear();
-  }
-  {
-    CleanupSignalsHeld held;
-    cleanup_set_waiting_files(nullptr, 0);
   }
   routed_.route_output_to(nullptr);
   routed_.set_inner_lock(nullptr);
@@ -306,6 +306,9 @@ void ParallelVisits::before_name(std::string_view name) {
   // The same file as one out, or the file one out has put in its place.
   if (looked_at_identity_ && identities_out_.count(*looked_at_identity_)) {
     wait_for_all(lock);
+    // The file under the name may be the one a visit put there meanwhile.
+    looked_at_identity_.reset();
+    if (rs_.disk.identify(name, identity)) looked_at_identity_ = identity;
   }
   // A file the run has written is looked at with all the run knows of it:
   // here, once every file before it is done.
@@ -412,11 +415,20 @@ void ParallelVisits::tell_finished(std::unique_lock<std::mutex>& lock) {
         identities_out_.erase(identities_out_.find(identity));
       }
     }
-    if (sleepers_ > 0) front_moved_.notify_all();
-    // Told without the lock: the workers go on meanwhile.
+    // Told without the lock: the workers go on meanwhile, but none writes
+    // straight through before this one is told.
+    telling_ = true;
     lock.unlock();
-    tell(*front);
+    try {
+      tell(*front);
+    } catch (...) {
+      lock.lock();
+      telling_ = false;
+      throw;
+    }
     lock.lock();
+    telling_ = false;
+    if (sleepers_ > 0) front_moved_.notify_all();
     const bool visited_again = front->put_failed;
     spare_batches_.push_back(std::move(front));
     // A batch visited again here lets the ones after it be put in place.
@@ -456,8 +468,9 @@ void ParallelVisits::put_ready_batches(std::unique_lock<std::mutex>& lock) {
       }
     }
     lock.lock();
-    next->written_files.clear();
+    // Out of the signal cleanup's list before its text goes.
     waiting_paths_[next->index % waiting_paths_.size()] = nullptr;
+    next->written_files.clear();
     if (!all_put) {
       next->put_failed = true;
       break;
@@ -523,11 +536,11 @@ void ParallelVisits::visit_alone_from(Batch& ended) {
   while (batches_running_ > 0) batch_done_.wait(lock);
   // What the files after it wrote waits to be put in place: it is given up,
   // and its room with it, since they are visited again.
+  std::fill(waiting_paths_.begin(), waiting_paths_.end(), nullptr);
   for (auto& entry : entries_) {
     for (WaitingReplacement& file : entry->written_files) drop_replacement(file);
     entry->written_files.clear();
   }
-  std::fill(waiting_paths_.begin(), waiting_paths_.end(), nullptr);
   std::deque<std::unique_ptr<Batch>> rest = std::move(entries_);
   entries_.clear();
   batches_out_ = 0;
@@ -662,8 +675,12 @@ void ParallelVisits::write_through(const Batch& batch,
   if (watches_names_) return;
   std::unique_lock lock(mutex_);
   ++sleepers_;
+  // The loop may be asleep with what is before this batch done: it is woken
+  // to tell that.
+  if (loop_waits_) batch_done_.notify_one();
   front_moved_.wait(lock, [&] {
-    return closing_ || (!entries_.empty() && entries_.front().get() == &batch);
+    return closing_ || (!telling_ && !entries_.empty() &&
+                        entries_.front().get() == &batch);
   });
   --sleepers_;
   if (closing_) {

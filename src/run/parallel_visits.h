@@ -167,6 +167,8 @@ class ParallelVisits {
   std::atomic<bool> closing_flag_{false};
   /// Workers asleep on front_moved_.
   int sleepers_ = 0;
+  /// The loop is telling the batch it took from the front.
+  bool telling_ = false;
   /// The next file is visited on the loop's thread (before_name).
   bool visit_here_ = false;
   /// In-place runs: the files of the batches out and the files waiting to

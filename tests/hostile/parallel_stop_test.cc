@@ -1,0 +1,331 @@
+// Runs on workers (-j 8) stopped for real, through the built binary: SIGINT
+// in the middle of an in-place run over a thousand files, a file system
+// that fills up under an in-place run, and a pipe closed after the first
+// line. Whatever stops the run, the files before the stop in walk order are
+// done, the ones after are untouched, none is half-written, no temporary
+// file is left, and what the run says is what a run on one thread says.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hostile/binary_run.h"
+#include "support/corpus.h"
+#include "support/gif_bytes.h"
+#include "support/shell.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+/// The names of the files a listing of the info command shows, in the
+/// order it shows them: the walk order of the pattern.
+std::vector<std::string> walk_order(const TempDir& dir,
+                                    const std::string& pattern) {
+  const BinaryRun run = run_in(dir, {"/i", "-q", pattern, "-j", "1"});
+  EXPECT_EQ(run.exit_status, 0) << describe(run);
+  std::vector<std::string> names;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line[0] != '\t' && line[0] != ' ') {
+      names.push_back(line);
+    }
+  }
+  return names;
+}
+
+/// The entries of a folder whose name marks a temporary file of the run
+/// (".NAME.picnote-XXXXXX"), joined with blanks.
+std::string temporaries_in(const std::string& folder) {
+  std::string found;
+  for (const std::string& name : directory_listing(folder)) {
+    if (name.find(".picnote-") != std::string::npos) found += name + " ";
+  }
+  return found;
+}
+
+/// A number with four digits, for names that sort as they count.
+std::string four_digits(int n) {
+  std::string text = std::to_string(n);
+  return std::string(4 - text.size(), '0') + text;
+}
+
+/// The inode under a name, 0 when there is none.
+ino_t inode_of(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// ------------------------------------------------------------------ SIGINT
+
+TEST(ParallelStop,
+     InterruptedInPlaceRunLeavesDoneFilesAsAPrefixAndNoTemporary) {
+  constexpr int kFiles = 1000;
+  TempDir dir;
+  // Small files: many are begun and put in place every millisecond, so a
+  // signal meets files at every step of their writing.
+  const std::string old_gif =
+      GifBytes::header().comment("old caption").image().trailer().str();
+  for (int i = 0; i < kFiles; ++i) {
+    dir.write("pics/f" + four_digits(i) + ".gif", old_gif);
+  }
+  dir.write("one/f.gif", old_gif);
+  const BinaryRun alone =
+      run_in(dir, {"/c", "--in-place", "one/f.gif", "--comment", "new text"});
+  ASSERT_EQ(alone.exit_status, 0) << describe(alone);
+  const std::string new_gif = dir.read("one/f.gif");
+  ASSERT_NE(new_gif, old_gif);
+  const std::vector<std::string> order = walk_order(dir, "pics/*.gif");
+  ASSERT_EQ(order.size(), static_cast<std::size_t>(kFiles));
+
+  // Each trial waits until a later file is in place before the signal.
+  const int waits[] = {0, 40, 150, 300, 450, 600, 750};
+  int stopped_midway = 0;
+  for (const int wait_for : waits) {
+    SCOPED_TRACE("signal once file " + std::to_string(wait_for) +
+                 " was in place");
+    for (const std::string& name : order) dir.write(name, old_gif);
+    const ino_t old_inode = inode_of(dir.at(order[wait_for]));
+    const pid_t pid = start_binary(
+        dir.path(),
+        {"/c", "--in-place", "pics/*.gif", "--comment", "new text", "-j", "8"});
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    bool ended = false;
+    while (inode_of(dir.at(order[wait_for])) == old_inode) {
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        ended = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    if (!ended) {
+      kill(pid, SIGINT);
+      waitpid(pid, &status, 0);
+    }
+    // The files done come first in walk order; every file is the old one
+    // or the whole new one.
+    std::size_t done = 0;
+    while (done < order.size() && dir.read(order[done]) == new_gif) ++done;
+    std::string wrong;
+    for (std::size_t i = done; i < order.size(); ++i) {
+      const std::string bytes = dir.read(order[i]);
+      if (bytes != old_gif) {
+        wrong +=
+            order[i] + (bytes == new_gif ? " (new)" : " (other bytes)") + "\n";
+      }
+    }
+    EXPECT_EQ(wrong, "") << done << " files done first, then these not old";
+    EXPECT_EQ(temporaries_in(dir.at("pics")), "");
+    EXPECT_GT(done, static_cast<std::size_t>(wait_for));
+    if (ended) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      EXPECT_EQ(done, order.size());
+      continue;
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    if (done < order.size()) ++stopped_midway;
+  }
+  std::cout << stopped_midway << " of " << std::size(waits)
+            << " runs stopped by SIGINT midway\n";
+  EXPECT_GT(stopped_midway, 0) << "no signal came before the run's end";
+}
+
+// ------------------------------------------------------------ full disk
+
+/// A small tmpfs mounted in a directory for the test; skipped where
+/// mounting is not allowed.
+class ParallelStopOnAFullDisk : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.mkdir("full");
+    mount_point_ = dir_.at("full");
+    if (mount("tmpfs", mount_point_.c_str(), "tmpfs", 0, "size=5m") != 0) {
+      GTEST_SKIP() << "cannot mount a 5 MiB tmpfs here (needs root): "
+                   << std::strerror(errno);
+    }
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) umount2(mount_point_.c_str(), MNT_DETACH);
+  }
+
+  /// Fills the tmpfs with a file of its own until pages pages are free.
+  void leave_free(unsigned long pages) {
+    struct statvfs fs {};
+    ASSERT_EQ(statvfs(mount_point_.c_str(), &fs), 0);
+    ASSERT_EQ(fs.f_frsize, 4096u);
+    ASSERT_GT(fs.f_bavail, pages);
+    const int fd = open(dir_.at("full/zz-filler").c_str(),
+                        O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string page(4096, 'f');
+    for (unsigned long i = 0; i < fs.f_bavail - pages; ++i) {
+      ASSERT_EQ(write(fd, page.data(), page.size()), 4096);
+    }
+    close(fd);
+    ASSERT_EQ(statvfs(mount_point_.c_str(), &fs), 0);
+    ASSERT_EQ(fs.f_bavail, pages);
+  }
+
+  /// Puts the files back as they were before a run.
+  void restore(const std::vector<std::pair<std::string, std::string>>& files) {
+    unlink(dir_.at("full/zz-filler").c_str());
+    for (const auto& [name, bytes] : files) dir_.write(name, bytes);
+  }
+
+  TempDir dir_;
+  std::string mount_point_;
+  bool mounted_ = false;
+};
+
+/// A GIF of about kib KiB without comments: its image data are sub-blocks of
+/// 255 bytes.
+std::string gif_of_kib(std::size_t kib) {
+  std::string gif = GifBytes::header("89a", 10, 10).str();
+  gif.append("\x2c\0\0\0\0\x0a\0\x0a\0\0\x08", 11);
+  std::string block(256, 'd');
+  block[0] = static_cast<char>(0xFF);
+  while (gif.size() + block.size() + 2 <= kib * 1024) gif += block;
+  gif.append("\0\x3b", 2);
+  return gif;
+}
+
+struct FullDiskOutcome {
+  BinaryRun run;
+  std::vector<std::string> contents;  ///< Each file's bytes, in walk order.
+  std::string temporaries;
+};
+
+struct FullDiskCase {
+  const char* what;
+  /// The file sizes in walk order, in KiB.
+  std::vector<std::size_t> kib;
+  /// Pages left free before the run.
+  unsigned long free_pages;
+  /// The first file that cannot be written.
+  std::size_t fails_at;
+};
+
+TEST_F(ParallelStopOnAFullDisk,
+       InPlaceRunEndsAtTheFileThatDoesNotFitAsOnOneThread) {
+  const std::string caption(3000, 'c');
+  const FullDiskCase cases[] = {
+      // Small files around one that can never fit: the workers' other
+      // files take little room.
+      {"a file too large among small ones",
+       [] {
+         std::vector<std::size_t> kib(60, 1);
+         kib[30] = 3000;
+         return kib;
+       }(),
+       0, 30},
+      // Each copy is a page longer than its file, so the room runs out
+      // at file 41 of 60 taken one at a time; files written side by side
+      // would take the room of the files after them.
+      {"files that fill the disk one page each",
+       std::vector<std::size_t>(60, 64), 17 + 40, 41},
+  };
+  for (const FullDiskCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::pair<std::string, std::string>> files;
+    for (std::size_t i = 0; i < c.kib.size(); ++i) {
+      files.emplace_back("full/f" + four_digits(static_cast<int>(i)) + ".gif",
+                         gif_of_kib(c.kib[i]));
+    }
+    std::vector<FullDiskOutcome> outcomes;
+    for (const char* jobs : {"-j1", "-j8"}) {
+      restore(files);
+      if (c.free_pages > 0) leave_free(c.free_pages);
+      FullDiskOutcome outcome;
+      outcome.run = run_in(dir_, {"/c", "--in-place", "full/f*.gif",
+                                  "--comment", caption, jobs});
+      for (const auto& file : files) {
+        outcome.contents.push_back(dir_.read(file.first));
+      }
+      outcome.temporaries = temporaries_in(mount_point_);
+      outcomes.push_back(std::move(outcome));
+    }
+    const FullDiskOutcome& one = outcomes[0];
+    const FullDiskOutcome& workers = outcomes[1];
+    EXPECT_EQ(one.run.exit_status, 1) << describe(one.run);
+    EXPECT_NE(one.run.out.find("Error writing " + files[c.fails_at].first),
+              std::string::npos)
+        << describe(one.run);
+    EXPECT_EQ(workers.run.exit_status, one.run.exit_status)
+        << describe(workers.run);
+    EXPECT_EQ(workers.run.out, one.run.out);
+    EXPECT_EQ(workers.run.err, one.run.err);
+    // Done before the file that did not fit, untouched from it on.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const bool untouched = workers.contents[i] == files[i].second;
+      EXPECT_EQ(untouched, i >= c.fails_at) << files[i].first;
+      EXPECT_TRUE(workers.contents[i] == one.contents[i])
+          << files[i].first << " differs from the run on one thread";
+    }
+    EXPECT_EQ(workers.temporaries, "");
+    EXPECT_EQ(one.temporaries, "");
+  }
+}
+
+// ------------------------------------------------------------ closed pipe
+
+TEST(ParallelStop, APipeClosedAfterTheFirstLineEndsTheRunAsOnOneThread) {
+  if (!have_tool("bash") || !have_tool("head") || !have_tool("timeout")) {
+    GTEST_SKIP() << "needs bash, head and timeout";
+  }
+  TempDir dir;
+  // More output than the pipe holds, whatever the listing; no file that
+  // draws a line on the error output, whose lines would tell how far the
+  // run got.
+  std::vector<std::string> corpus;
+  for (const std::string& file : corpus_files()) {
+    if (file.find("notrailer") == std::string::npos) corpus.push_back(file);
+  }
+  for (int i = 0; i < 2000; ++i) {
+    dir.write(
+        "dir/sub/a-file-with-a-name-long-enough-" + four_digits(i) + ".gif",
+        read_file(corpus[static_cast<std::size_t>(i) % corpus.size()]));
+  }
+  const std::vector<std::vector<std::string>> lines = {
+      {"/i", "-r", "dir/*.gif"},
+      {"/i", "-q", "-r", "dir/*.gif"},
+      {"/i", "--json", "-r", "dir/*.gif"},
+      {"/f", "--json", "-r", "dir/*.gif", "e"},
+  };
+  for (const std::vector<std::string>& words : lines) {
+    std::string line = "timeout 20 " + shell_quote(PICNOTE_BINARY);
+    for (const std::string& word : words) line += " " + shell_quote(word);
+    SCOPED_TRACE(line);
+    std::vector<std::string> heads;
+    for (const char* jobs : {" -j 1", " -j 8"}) {
+      // The program's status, then its error output, then the first line.
+      const std::string script = "cd " + shell_quote(dir.path()) + " && " +
+                                 line + jobs +
+                                 " 2>err.txt | head -1 >first.txt; echo "
+                                 "\"${PIPESTATUS[0]}\"";
+      const CommandResult result =
+          capture_command("bash -c " + shell_quote(script));
+      EXPECT_EQ(result.text, "141\n") << jobs << ": ended by SIGPIPE";
+      EXPECT_EQ(dir.read("err.txt"), "") << jobs;
+      heads.push_back(dir.read("first.txt"));
+    }
+    EXPECT_EQ(heads[1], heads[0]);
+    EXPECT_FALSE(heads[0].empty());
+  }
+}
+
+}  // namespace

@@ -110,6 +110,10 @@ peak_kib() {
   tail -1 "$top/peak"
 }
 
+# timed NAME PREPARE COMMAND...: median_ms, without hyperfine's warning that
+# the first run was slower (a warm-up run precedes the timed ones anyway).
+timed() { median_ms "$@" 2> >(grep -v -e '^ *Warning: ' -e '^ *$' >&2); }
+
 # mark OK: PASS or MISS.
 mark() { if [ "$1" = 1 ]; then echo PASS; else echo MISS; fi; }
 
@@ -134,7 +138,7 @@ versus() {
   local j t=() m=() note=()
   for j in 1 0; do
     local run=(sh -c "cd $(q "$(dir_of "$set")") && exec $(q "$picnote") -j $j ${words[*]} >/dev/null 2>&1")
-    t[j]=$(median_ms "${set}_${name}_$j" : "${run[@]}")
+    t[j]=$(timed "${set}_${name}_$j" : "${run[@]}")
     m[j]=$(peak_kib "${run[@]}")
     note[j]=
     [ -z "$baseline" ] || note[j]="$(ratio "$(wall "${t[j]}")" "$(wall "$baseline")")x $baseline_name"
@@ -168,14 +172,14 @@ peers() {
   echo
   echo "== beside other tools, the $per_folder GIFs of one folder of the tree ($runs runs)"
   local t_pic1 t_pic0 t_gifsicle t_exif
-  t_pic1=$(median_ms peer_pic1 : sh -c '"$0" -j 1 /i "$1/*.gif"' "$picnote" "$sub")
-  t_pic0=$(median_ms peer_pic0 : sh -c '"$0" -j 0 /i "$1/*.gif"' "$picnote" "$sub")
-  t_gifsicle=$(median_ms peer_gifsicle : sh -c 'gifsicle --info "$0"/*.gif' "$sub")
+  t_pic1=$(timed peer_pic1 : sh -c '"$0" -j 1 /i "$1/*.gif"' "$picnote" "$sub")
+  t_pic0=$(timed peer_pic0 : sh -c '"$0" -j 0 /i "$1/*.gif"' "$picnote" "$sub")
+  t_gifsicle=$(timed peer_gifsicle : sh -c 'gifsicle --info "$0"/*.gif' "$sub")
   row "picnote -j 1 /i 'd0000/*.gif'" "$t_pic1" -
   row "picnote -j 0 /i 'd0000/*.gif'" "$t_pic0" - "$(ratio "$(wall "$t_pic0")" "$(wall "$t_pic1")")x -j 1"
   row "gifsicle --info d0000/*.gif" "$t_gifsicle" - "$(ratio "$(wall "$t_gifsicle")" "$(wall "$t_pic1")")x picnote -j 1"
   if command -v exiftool >/dev/null 2>&1; then
-    t_exif=$(runs=$((runs < 3 ? runs : 3)) median_ms peer_exiftool : sh -c 'exiftool -q -Comment "$0"/*.gif' "$sub")
+    t_exif=$(runs=$((runs < 3 ? runs : 3)) timed peer_exiftool : sh -c 'exiftool -q -Comment "$0"/*.gif' "$sub")
     row "exiftool -Comment d0000/*.gif" "$t_exif" - "$(ratio "$(wall "$t_exif")" "$(wall "$t_pic1")")x picnote -j 1"
   else
     echo "  exiftool -Comment: not installed (apt-get install libimage-exiftool-perl)"
@@ -198,7 +202,7 @@ for set in $sets; do
   echo "== scans, $where small GIFs ($runs runs: median wall time, mean CPU time, peak RSS)"
   baseline= baseline_name=
   if [ "$set" = tree ]; then
-    baseline=$(median_ms tree_cat : sh -c 'cd "$0" && find . -name "*.gif" -exec cat {} + >/dev/null' "$top/tree")
+    baseline=$(timed tree_cat : sh -c 'cd "$0" && find . -name "*.gif" -exec cat {} + >/dev/null' "$top/tree")
     row "find . -name '*.gif' -exec cat {} +" "$baseline" -
     baseline_name=cat
   fi
@@ -218,7 +222,7 @@ for set in $sets; do
   echo "== in place, $where small GIFs, --comment new each run ($runs runs)"
   baseline= baseline_name=
   if [ "$set" = tree ]; then
-    baseline=$(median_ms tree_cp "rm -rf $(q "$top/tree-copy")" cp -r "$top/tree" "$top/tree-copy")
+    baseline=$(timed tree_cp "rm -rf $(q "$top/tree-copy")" cp -r "$top/tree" "$top/tree-copy")
     rm -rf "$top/tree-copy"
     row "cp -r tree copy" "$baseline" -
     baseline_name="cp -r"

@@ -23,7 +23,7 @@ own_files_only=yes
 runs=${RUNS:-3}
 RUNS=$runs
 . "$here/common.sh"
-need hyperfine "apt-get install hyperfine"
+need python3 "apt-get install python3"
 [ -x /usr/bin/time ] || die "needs /usr/bin/time (apt-get install time)"
 
 files=${PARALLEL_FILES:-100000}

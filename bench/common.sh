@@ -1,6 +1,8 @@
 # Set-up shared by the benchmark scripts: paths, the picnote binary (built
 # in release mode into build-bench when none is given) and the test files.
-# Sourced with $here set and the binary, if any, in $picnote.
+# Sourced with $here set and the binary, if any, in $picnote; a script that
+# makes all its own files sets own_files_only=yes first, and the shared ones
+# (files.sh) are then not made.
 
 repo=$(dirname "$here")
 work=${BENCH_DIR:-/tmp/picnote-bench}
@@ -23,7 +25,7 @@ fi
 [ -x "$picnote" ] || die "no picnote binary at $picnote"
 mkdir -p "$work"
 
-. "$here/files.sh"
+[ "${own_files_only:-}" = yes ] || . "$here/files.sh"
 
 # ------------------------------------------------------------ timing helpers
 

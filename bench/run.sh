@@ -2,14 +2,21 @@
 # Benchmarks of picnote on large and on many files, side by side with cp and
 # gifsicle. A script to run by hand, not a test:
 #
-#   bench/run.sh [path/to/picnote]
+#   bench/run.sh [--parallel] [path/to/picnote]
 #
 # The picnote binary defaults to build-bench/picnote, (re)built here in
 # release mode. Test files are made once and kept in $BENCH_DIR
 # (default /tmp/picnote-bench); RUNS sets the timed runs per command (7).
+# --parallel adds bench/parallel.sh at the end (-j 1 against -j 0 over
+# 200,000 small files: some minutes more).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+with_parallel=no
+if [ "${1:-}" = --parallel ]; then
+  with_parallel=yes
+  shift
+fi
 picnote=${1:-}
 . "$here/common.sh"
 [ -x /usr/bin/time ] || die "needs /usr/bin/time (apt-get install time)"
@@ -121,3 +128,11 @@ echo "ratio picnote/cp:       $(ratio "$(wall "$t_small_here")" "$(wall "$t_smal
 # $small_count small GIFs made above) belong here.
 
 BENCH_DIR=$work RUNS=$runs "$here/scan.sh" "$picnote"
+
+# ------------------------------------------------- worker threads (--parallel)
+# Its own files, in a tmpfs where there is room, and its own RUNS (3 unless
+# set): each set is walked a dozen times.
+
+if [ "$with_parallel" = yes ]; then
+  BENCH_DIR=$work "$here/parallel.sh" "$picnote"
+fi

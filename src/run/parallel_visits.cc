@@ -327,13 +327,14 @@ void ParallelVisits::visit_current_file() {
     visit_file(rs_);
     return;
   }
-  FileToVisit file;
-  file.take_from(rs_);
-  std::unique_lock lock(mutex_);
-  // What the loop said since the last file comes before this one.
-  if (loop_output_.size() != 0) keep_loop_output(lock);
+  // The batch being filled is the loop's alone: the lock is taken only to
+  // hand it over, or where the loop has said something to keep in order.
   if (!filling_) filling_ = new_batch();
-  filling_->files.push_back(std::move(file));
+  filling_->files.emplace_back().take_from(rs_);
+  std::unique_lock lock(mutex_, std::defer_lock);
+  if (loop_output_.size() != 0 || watches_names_) lock.lock();
+  // What the loop said since the last file comes before this one.
+  if (loop_output_.size() != 0) keep_loop_output_before_last_file(lock);
   if (watches_names_) {
     if (looked_at_identity_) {
       filling_->identities.push_back(*looked_at_identity_);
@@ -350,9 +351,9 @@ void ParallelVisits::visit_current_file() {
   const std::size_t most = watches_names_ ? 1 : kMostFilesInBatch;
   const std::size_t wanted =
       std::clamp<std::size_t>(files_sent_ / (2 * worker_count_), 1, most);
-  if (filling_->files.size() >= wanted || batches_out_ == 0) {
-    send_batch(lock);
-  }
+  if (filling_->files.size() < wanted && batches_out_ != 0) return;
+  if (!lock.owns_lock()) lock.lock();
+  send_batch(lock);
   // A full window waits until half of it is told, so that the loop wakes
   // once for many files.
   if (batches_out_ >= most_out_) {
@@ -360,6 +361,15 @@ void ParallelVisits::visit_current_file() {
   } else {
     tell_finished(lock);
   }
+}
+
+void ParallelVisits::keep_loop_output_before_last_file(
+    std::unique_lock<std::mutex>& lock) {
+  FileToVisit last = std::move(filling_->files.back());
+  filling_->files.pop_back();
+  keep_loop_output(lock);
+  if (!filling_) filling_ = new_batch();
+  filling_->files.push_back(std::move(last));
 }
 
 void ParallelVisits::wait_until_out_at_most(std::size_t most,

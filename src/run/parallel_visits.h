@@ -87,6 +87,9 @@ class ParallelVisits {
   void send_batch(std::unique_lock<std::mutex>& lock);
   /// Keeps what the loop has said since the last file as one more entry.
   void keep_loop_output(std::unique_lock<std::mutex>& lock);
+  /// The same, when the file just added to the batch being filled comes
+  /// after it: that file goes into the next batch.
+  void keep_loop_output_before_last_file(std::unique_lock<std::mutex>& lock);
   /// Tells, in order, every entry at the front that is done. Called with
   /// lock held, on the loop's thread.
   void tell_finished(std::unique_lock<std::mutex>& lock);

@@ -40,6 +40,10 @@ std::size_t erase_size = 0;
 int erase_fd = -1;
 volatile std::sig_atomic_t have_erase = 0;
 
+/// The places of files written side by side (cleanup_set_waiting_places).
+std::atomic<const std::atomic<const char*>*> waiting_places{nullptr};
+std::atomic<std::size_t> waiting_place_count{0};
+
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 // The handler runs on one thread while others may be making a file. Each
@@ -109,8 +113,11 @@ void on_signal(int sig) {
   for (int i = 0; i < taken && i < kPartialSlots; ++i) {
     if (partial_set[i].load()) unlink(partial_paths[i]);
   }
-  for (std::size_t i = 0; i < waiting_count; ++i) {
-    if (waiting_paths[i] != nullptr) unlink(waiting_paths[i]);
+  for (std::size_t i = 0; i < waiting_count; ++i) unlink(waiting_paths[i]);
+  const std::atomic<const char*>* const places = waiting_places.load();
+  const std::size_t place_count = places ? waiting_place_count.load() : 0;
+  for (std::size_t i = 0; i < place_count; ++i) {
+    if (const char* path = places[i].load()) unlink(path);
   }
   signal(sig, SIG_DFL);
   raise(sig);
@@ -234,6 +241,13 @@ void cleanup_set_partial_file(const char* path) {
   if (length >= PATH_MAX) return;
   std::memcpy(partial_path, path, length + 1);
   set.store(1);
+}
+
+void cleanup_set_waiting_places(const std::atomic<const char*>* places,
+                                std::size_t count) {
+  waiting_place_count.store(0);
+  waiting_places.store(places);
+  waiting_place_count.store(places ? count : 0);
 }
 
 void cleanup_set_waiting_files(const char* const* paths, std::size_t count) {

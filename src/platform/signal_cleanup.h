@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <atomic>
 #include <cstddef>
 
 /// What must be undone when a signal (SIGINT, SIGTERM, SIGHUP, SIGPIPE) ends
@@ -34,12 +35,19 @@ int continued_count();
 /// is copied. Each thread that writes files has its own.
 void cleanup_set_partial_file(const char* path);
 
-/// Written files waiting to be put in place together (--sync, or files
-/// written side by side): count paths, removed as the partial file is; a
-/// null path is a free place. The array and the paths are not copied:
+/// Written files waiting to be put in place together (--sync): count paths,
+/// removed as the partial file is. The array and the paths are not copied:
 /// they must stay as they are until the next call, which is made with the
 /// cleanup signals held (CleanupSignalsHeld).
 void cleanup_set_waiting_files(const char* const* paths, std::size_t count);
+/// Places that threads fill with the paths of written files waiting to be
+/// put in place, and empty again, while the program runs (files written
+/// side by side): count places, each null or a path removed as the partial
+/// file is. The places and paths must stay as long as they are given;
+/// nullptr forgets them.
+void cleanup_set_waiting_places(const std::atomic<const char*>* places,
+                                std::size_t count);
+
 /// Bytes that take away what stands drawn on a terminal for the moment (the
 /// progress line), written to fd when a signal ends or stops the program;
 /// size 0 forgets them. Bytes beyond a few hundred are not kept.

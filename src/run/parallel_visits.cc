@@ -247,10 +247,12 @@ ParallelVisits::ParallelVisits(RunState& rs, RoutedConsole& routed,
   worker_count_ = std::max<std::size_t>(workers_.size(), 1);
   most_out_ = 4 * worker_count_;
   // One place a batch that may be out (each writes one file at most).
-  waiting_paths_.assign(2 * most_out_ + 2, nullptr);
+  waiting_place_count_ = 2 * most_out_ + 2;
+  waiting_places_ =
+      std::make_unique<std::atomic<const char*>[]>(waiting_place_count_);
   if (watches_names_) {
     CleanupSignalsHeld held;
-    cleanup_set_waiting_files(waiting_paths_.data(), waiting_paths_.size());
+    cleanup_set_waiting_places(waiting_places_.get(), waiting_place_count_);
   }
   for (auto& worker : workers_) worker->start();
   routed_.route_output_to(&loop_output_);
@@ -283,7 +285,7 @@ ParallelVisits::~ParallelVisits() {
   // files keep their names.
   {
     CleanupSignalsHeld held;
-    cleanup_set_waiting_files(nullptr, 0);
+    cleanup_set_waiting_places(nullptr, 0);
   }
   for (auto& entry : entries_) {
     for (WaitingReplacement& file : entry->written_files) {
@@ -479,7 +481,7 @@ void ParallelVisits::put_ready_batches(std::unique_lock<std::mutex>& lock) {
     }
     lock.lock();
     // Out of the signal cleanup's list before its text goes.
-    waiting_paths_[next->index % waiting_paths_.size()] = nullptr;
+    waiting_places_[next->index % waiting_place_count_].store(nullptr);
     next->written_files.clear();
     if (!all_put) {
       next->put_failed = true;
@@ -546,7 +548,9 @@ void ParallelVisits::visit_alone_from(Batch& ended) {
   while (batches_running_ > 0) batch_done_.wait(lock);
   // What the files after it wrote waits to be put in place: it is given up,
   // and its room with it, since they are visited again.
-  std::fill(waiting_paths_.begin(), waiting_paths_.end(), nullptr);
+  for (std::size_t i = 0; i < waiting_place_count_; ++i) {
+    waiting_places_[i].store(nullptr);
+  }
   for (auto& entry : entries_) {
     for (WaitingReplacement& file : entry->written_files) drop_replacement(file);
     entry->written_files.clear();
@@ -674,8 +678,8 @@ void ParallelVisits::take_written_file(Batch& batch,
   // The batch is its worker's alone until it is done; the signal cleanup
   // learns of the file through the batch's place in the waiting list.
   batch.written_files.push_back(std::move(file));
-  waiting_paths_[batch.index % waiting_paths_.size()] =
-      batch.written_files.front().temp_path.c_str();
+  waiting_places_[batch.index % waiting_place_count_].store(
+      batch.written_files.front().temp_path.c_str());
 }
 
 void ParallelVisits::write_through(const Batch& batch,

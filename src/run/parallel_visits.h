@@ -182,7 +182,8 @@ class ParallelVisits {
   std::optional<FileIdentity> looked_at_identity_;
   /// The temporary files of the batches out, one place a batch by its
   /// index, for the signal cleanup.
-  std::vector<const char*> waiting_paths_;
+  std::unique_ptr<std::atomic<const char*>[]> waiting_places_;
+  std::size_t waiting_place_count_ = 0;
   /// waiting_.size(), for idle workers to look at without the lock.
   std::atomic<std::size_t> batches_waiting_{0};
   std::vector<std::unique_ptr<Batch>> spare_batches_;

@@ -26,5 +26,5 @@ class FileProblemReport {
   FileProblemReport() = default;
   FileProblemReport(const FileProblemReport&) = default;
   FileProblemReport& operator=(const FileProblemReport&) = default;
-  ~FileProblemReport() = default;
+  virtual ~FileProblemReport() = default;
 };

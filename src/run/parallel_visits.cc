@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "base/program_exit.h"
@@ -124,7 +125,7 @@ class ParallelVisits::Worker : public PutInPlaceTurn {
         console_(face_of(rs.con)),
         quiet_(console_) {
     Console& con = rs.quiet ? static_cast<Console&>(quiet_) : console_;
-    rs_ = std::make_unique<RunState>(con, *disk_);
+    rs_.emplace(con, *disk_);
     static_cast<RunSettings&>(*rs_) = rs;
     static_cast<RunNames&>(*rs_) = rs;
     if (rs.quiet) rs_->result_console = &console_;
@@ -212,7 +213,8 @@ class ParallelVisits::Worker : public PutInPlaceTurn {
   std::unique_ptr<Disk> disk_;
   RecordingConsole console_;
   QuietConsole quiet_;
-  std::unique_ptr<RunState> rs_;
+  /// Held in place: the record is never deleted through a base.
+  std::optional<RunState> rs_;
   Batch* current_ = nullptr;
   std::thread thread_;
 };

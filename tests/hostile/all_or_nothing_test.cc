@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 #include <iostream>
 #include <random>
 #include <regex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +30,7 @@
 #include "support/gif_bytes.h"
 #include "support/help_text.h"
 #include "support/padded_name.h"
+#include "support/small_tmpfs.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -225,15 +226,10 @@ class FullFileSystem : public AllOrNothing {
   void SetUp() override {
     dir_.mkdir("full");
     mount_point_ = dir_.at("full");
-    if (mount("tmpfs", mount_point_.c_str(), "tmpfs", 0, "size=5m") != 0) {
-      GTEST_SKIP() << "cannot mount a 5 MiB tmpfs here (needs root): "
-                   << std::strerror(errno);
-    }
-    mounted_ = true;
+    tmpfs_.emplace(mount_point_);
+    if (!tmpfs_->mounted()) GTEST_SKIP() << tmpfs_->why();
   }
-  void TearDown() override {
-    if (mounted_) umount2(mount_point_.c_str(), MNT_DETACH);
-  }
+  void TearDown() override { tmpfs_.reset(); }
 
   /// Fills the tmpfs to the last byte with a file of its own.
   void fill_up() {
@@ -249,7 +245,7 @@ class FullFileSystem : public AllOrNothing {
   }
 
   std::string mount_point_;
-  bool mounted_ = false;
+  std::optional<SmallTmpfs> tmpfs_;
 };
 
 TEST_F(FullFileSystem, ACopyThatDoesNotFitLeavesTheOldFileAndNothingElse) {

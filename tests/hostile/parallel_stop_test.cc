@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -19,6 +18,7 @@
 #include <cstring>
 #include <iostream>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +27,7 @@
 #include "support/corpus.h"
 #include "support/gif_bytes.h"
 #include "support/shell.h"
+#include "support/small_tmpfs.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -153,15 +154,10 @@ class ParallelStopOnAFullDisk : public testing::Test {
   void SetUp() override {
     dir_.mkdir("full");
     mount_point_ = dir_.at("full");
-    if (mount("tmpfs", mount_point_.c_str(), "tmpfs", 0, "size=5m") != 0) {
-      GTEST_SKIP() << "cannot mount a 5 MiB tmpfs here (needs root): "
-                   << std::strerror(errno);
-    }
-    mounted_ = true;
+    tmpfs_.emplace(mount_point_);
+    if (!tmpfs_->mounted()) GTEST_SKIP() << tmpfs_->why();
   }
-  void TearDown() override {
-    if (mounted_) umount2(mount_point_.c_str(), MNT_DETACH);
-  }
+  void TearDown() override { tmpfs_.reset(); }
 
   /// Fills the tmpfs with a file of its own until pages pages are free.
   void leave_free(unsigned long pages) {
@@ -189,7 +185,7 @@ class ParallelStopOnAFullDisk : public testing::Test {
 
   TempDir dir_;
   std::string mount_point_;
-  bool mounted_ = false;
+  std::optional<SmallTmpfs> tmpfs_;
 };
 
 /// A GIF of about kib KiB without comments: its image data are sub-blocks of

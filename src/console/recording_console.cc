@@ -32,6 +32,12 @@ void RecordingConsole::clear() {
 }
 
 void RecordingConsole::hand_over_to(RecordingConsole& to) {
-  for (Piece& piece : pieces_) to.keep(piece.error, piece.text);
+  // Into an empty console the pieces move whole, text uncopied.
+  if (to.pieces_.empty() && !to.grown_) {
+    to.pieces_.swap(pieces_);
+    to.bytes_ = bytes_;
+  } else {
+    for (Piece& piece : pieces_) to.keep(piece.error, piece.text);
+  }
   clear();
 }

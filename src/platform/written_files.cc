@@ -173,7 +173,7 @@ std::optional<std::string_view> WrittenFiles::source_by_identity(
 bool WrittenFiles::holds_file(Disk& disk, std::string_view name) const {
   if (empty()) return false;
   const std::optional<FileIdentity> identity = identity_of(disk, name);
-  return identity && find_identity(*identity) != nullptr;
+  return identity && holds_identity(*identity);
 }
 
 bool WrittenFiles::holds_directory(Disk& disk, std::string_view name) const {

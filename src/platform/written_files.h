@@ -31,6 +31,10 @@ class WrittenFiles {
       std::string_view name, const std::optional<FileIdentity>& identity) const;
   /// True when the file of this name is one the run has written.
   bool holds_file(Disk& disk, std::string_view name) const;
+  /// The same, for the file of this identity.
+  bool holds_identity(const FileIdentity& identity) const {
+    return find_identity(identity) != nullptr;
+  }
   /// True when the directory of this name is one the run has written into.
   bool holds_directory(Disk& disk, std::string_view name) const;
 

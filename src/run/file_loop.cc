@@ -70,6 +70,21 @@ void before_looking_at(RunState& rs, std::string_view name) {
   if (rs.parallel_visits != nullptr) rs.parallel_visits->before_name(name);
 }
 
+namespace {
+
+/// Whether the file of name is one the run has written; with workers, by
+/// the identity the loop took of it just before.
+bool written_by_run(RunState& rs, const std::string& name) {
+  if (rs.parallel_visits != nullptr) {
+    if (const auto* identity = rs.parallel_visits->identity_looked_at(name)) {
+      return identity->has_value() && rs.written.holds_identity(**identity);
+    }
+  }
+  return rs.written.holds_file(rs.disk, name);
+}
+
+}  // namespace
+
 /// A match that is a file this run has written (a copy that a pattern
 /// matches again) is never a source: it is passed over without a visit.
 bool is_own_output(RunState& rs) {
@@ -77,7 +92,7 @@ bool is_own_output(RunState& rs) {
   name.append(rs.sdir.view()).append(rs.found_name.view());
   before_looking_at(rs, name);
   if (rs.written.empty()) return false;
-  if (!rs.written.holds_file(rs.disk, name)) return false;
+  if (!written_by_run(rs, name)) return false;
   rs.list_file_problem(name, "written by this run; not read as a source");
   return true;
 }

@@ -72,6 +72,14 @@ class ParallelVisits {
   /// written is then visited on the loop's thread, with the run's record of
   /// what it wrote.
   void before_name(std::string_view name);
+  /// The identity before_name took of name, if it was the name it saw last
+  /// (and null otherwise), so that the loop need not look again; an empty
+  /// one when there is no file of that name.
+  const std::optional<FileIdentity>* identity_looked_at(
+      std::string_view name) const {
+    return watches_names_ && name == looked_at_name_ ? &looked_at_identity_
+                                                     : nullptr;
+  }
   /// Hands the file that rs names now to a worker.
   void visit_current_file();
   /// Waits for every visit and tells it; a visit that ended the run ends it

@@ -35,6 +35,7 @@ ReplaceRule output_replace_rule(const OverwriteSettings& settings,
       settings.output == OutputKind::kGifCopy && settings.dest_has_wildcards;
   rule.ctrl_z_ended = settings.output == OutputKind::kTextFile;
   rule.claim_new_name = !settings.overwrite;
+  rule.only_the_file_looked_at = settings.in_place;
   // In place the source is the file to replace, by intent.
   rule.inputs[0] = settings.in_place ? -1 : source;
   rule.inputs[1] = text_handle;

@@ -58,6 +58,10 @@ struct ReplaceRule {
   /// A name free at the open must still be free when the file is put in
   /// place: a file another process put there meanwhile is kept.
   bool claim_new_name = false;
+  /// The file under the name is replaced only while it is still the one
+  /// looked at (in place: the copy is made of it): a file another process
+  /// put there meanwhile is kept, even where any file may go.
+  bool only_the_file_looked_at = false;
   /// Open files of the run that are never written over, whatever their
   /// name (the source, the text file); -1 for none.
   Handle inputs[2] = {-1, -1};

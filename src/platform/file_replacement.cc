@@ -251,7 +251,7 @@ Handle RealDisk::create_guarded(std::string_view name, Handle mode_of,
   // close (two runs with --overwrite: the last one's copy stays).
   if (handle != -1) {
     Slot& slot = slots_[handle - kFirstHandle];
-    slot.replaces_old = !rule.any_file;
+    slot.replaces_old = !rule.any_file || rule.only_the_file_looked_at;
     slot.old_device = st.st_dev;
     slot.old_inode = st.st_ino;
   }

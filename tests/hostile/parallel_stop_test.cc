@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -322,6 +323,42 @@ TEST(ParallelStop, APipeClosedAfterTheFirstLineEndsTheRunAsOnOneThread) {
     EXPECT_EQ(heads[1], heads[0]);
     EXPECT_FALSE(heads[0].empty());
   }
+}
+
+// ------------------------------------------------------ a concurrent writer
+
+TEST(ParallelStop, AFileReplacedWhileItIsCopiedInPlaceOnOneThreadIsKept) {
+  // On one thread the copy is named beside the file as it is written; the
+  // file put under the name meanwhile is another program's, and stays.
+  TempDir dir;
+  const std::string newcomer =
+      GifBytes::header().comment("put there meanwhile").image().trailer().str();
+  dir.write("pics/a-big.gif", GifBytes::header()
+                                  .image(0, std::string(48 << 20, 'x'))
+                                  .trailer()
+                                  .str());
+  dir.write("newcomer.gif", newcomer);
+  BinaryRun run;
+  std::thread runner([&] {
+    run = run_in(dir, {"/c", "--in-place", "pics/a-big.gif", "--comment",
+                       "new text", "-j", "1"});
+  });
+  bool replaced = false;
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!replaced && std::chrono::steady_clock::now() < give_up) {
+    if (temporaries_in(dir.at("pics")) != "") {
+      replaced = rename(dir.at("newcomer.gif").c_str(),
+                        dir.at("pics/a-big.gif").c_str()) == 0;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  runner.join();
+  ASSERT_TRUE(replaced) << "the copy was never seen being written";
+  EXPECT_EQ(dir.read("pics/a-big.gif"), newcomer);
+  EXPECT_EQ(run.exit_status, 2) << describe(run);
+  EXPECT_NE(run.err.find("pics/a-big.gif"), std::string::npos) << run.err;
+  EXPECT_EQ(temporaries_in(dir.at("pics")), "");
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "console/recording_console.h"
 
+#include <algorithm>
+
 void RecordingConsole::keep(bool error, std::string_view text) {
   if (text.empty()) return;
-  if (pieces_.empty() || pieces_.back().error != error) {
+  if (pieces_.empty() || sealed_ || pieces_.back().error != error) {
     pieces_.push_back({error, std::string()});
+    sealed_ = false;
   }
   pieces_.back().text.append(text);
   bytes_ += text.size();
@@ -17,7 +20,16 @@ void RecordingConsole::keep(bool error, std::string_view text) {
 }
 
 void RecordingConsole::replay(Console& out) const {
-  for (const Piece& piece : pieces_) {
+  replay(out, forgotten_, forgotten_ + pieces_.size());
+}
+
+void RecordingConsole::replay(Console& out, std::size_t from_mark,
+                              std::size_t to_mark) const {
+  const std::size_t from = std::max(from_mark, forgotten_) - forgotten_;
+  const std::size_t to =
+      std::min(std::max(to_mark, forgotten_) - forgotten_, pieces_.size());
+  for (std::size_t i = from; i < to; ++i) {
+    const Piece& piece = pieces_[i];
     if (piece.error) {
       out.print_error(piece.text);
     } else {
@@ -28,14 +40,25 @@ void RecordingConsole::replay(Console& out) const {
 
 void RecordingConsole::clear() {
   pieces_.clear();
+  forgotten_ = 0;
+  sealed_ = false;
+  bytes_ = 0;
+}
+
+void RecordingConsole::write_out(Console& out) {
+  replay(out);
+  forgotten_ += pieces_.size();
+  pieces_.clear();
   bytes_ = 0;
 }
 
 void RecordingConsole::hand_over_to(RecordingConsole& to) {
   // Into an empty console the pieces move whole, text uncopied.
-  if (to.pieces_.empty() && !to.grown_) {
+  if (to.pieces_.empty() && to.forgotten_ == 0 && !to.grown_) {
     to.pieces_.swap(pieces_);
     to.bytes_ = bytes_;
+    to.forgotten_ = forgotten_;
+    to.sealed_ = sealed_;
   } else {
     for (Piece& piece : pieces_) to.keep(piece.error, piece.text);
   }

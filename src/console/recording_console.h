@@ -39,9 +39,22 @@ class RecordingConsole : public ScreenlessConsole {
   /// Writes everything kept to out, in order, each piece to the stream it
   /// came for.
   void replay(Console& out) const;
-  /// Forgets what was kept.
+  /// The same for the pieces between two marks only, those still kept.
+  void replay(Console& out, std::size_t from_mark, std::size_t to_mark) const;
+  /// Where the text kept ends now, counted since the console was last
+  /// emptied: what was written out and forgotten since still counts, so
+  /// that marks taken before stay good.
+  /// Text kept after a mark starts a piece of its own.
+  std::size_t mark() {
+    sealed_ = true;
+    return forgotten_ + pieces_.size();
+  }
+  /// Forgets what was kept, marks too.
   void clear();
-  /// Moves what was kept to the end of to's, leaving this one empty.
+  /// Writes everything kept to out and forgets it; the marks stay good.
+  void write_out(Console& out);
+  /// Moves what was kept to the end of to's, leaving this one empty; to
+  /// keeps this one's marks when it was empty.
   void hand_over_to(RecordingConsole& to);
   /// The bytes kept.
   std::size_t size() const { return bytes_; }
@@ -55,6 +68,10 @@ class RecordingConsole : public ScreenlessConsole {
 
   Face face_;
   std::vector<Piece> pieces_;
+  /// Pieces written out and forgotten before the first one kept.
+  std::size_t forgotten_ = 0;
+  /// The last piece ends at a mark: the next text starts a new one.
+  bool sealed_ = false;
   std::size_t bytes_ = 0;
   std::size_t limit_ = 0;
   std::function<void()> grown_;

@@ -160,4 +160,54 @@ TEST(RecordingConsole, ShowsTheFaceItStandsForAndNeverWaits) {
   }
 }
 
+TEST(RecordingConsole, MarksCutTheTextBetweenFilesAndOutliveWritingOut) {
+  // Three files' output, marked after each; the same stream runs across the
+  // marks, which must still cut it.
+  RecordingConsole kept(kPipeFace);
+  kept.print("Creating a.gif ");
+  kept.print("\n");
+  const std::size_t after_a = kept.mark();
+  kept.print("Creating b.gif ");
+  kept.print_error("picnote: b.gif: not a GIF file\n");
+  const std::size_t after_b = kept.mark();
+  // What came so far is written out (a long output, straight through); the
+  // marks taken before still count.
+  CallLog through;
+  kept.write_out(through);
+  EXPECT_EQ(through.calls,
+            (Calls{"out:Creating a.gif \n", "out:Creating b.gif ",
+                   "err:picnote: b.gif: not a GIF file\n"}));
+  kept.print("Creating c.gif ");
+  const std::size_t after_c = kept.mark();
+
+  RecordingConsole batch(kPipeFace);
+  kept.hand_over_to(batch);
+  const struct {
+    std::size_t from, to;
+    Calls calls;
+  } cases[] = {
+      {0, after_a, {}},        // written out already
+      {after_a, after_b, {}},  // so too
+      {after_b, after_c, {"out:Creating c.gif "}},
+      {0, after_c, {"out:Creating c.gif "}},
+      {after_c, after_c, {}},
+  };
+  for (const auto& c : cases) {
+    CallLog out;
+    batch.replay(out, c.from, c.to);
+    EXPECT_EQ(out.calls, c.calls) << c.from << " to " << c.to;
+  }
+
+  RecordingConsole fresh(kPipeFace);
+  fresh.print("one ");
+  const std::size_t one = fresh.mark();
+  fresh.print("two ");
+  const std::size_t two = fresh.mark();
+  CallLog first, second;
+  fresh.replay(first, 0, one);
+  fresh.replay(second, one, two);
+  EXPECT_EQ(first.calls, Calls{"out:one "});
+  EXPECT_EQ(second.calls, Calls{"out:two "});
+}
+
 }  // namespace

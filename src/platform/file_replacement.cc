@@ -83,9 +83,11 @@ Destination locate(const std::string& name) {
 }
 
 /// Creates a new hidden file beside final_path, named after it; the name is
-/// left in temp. -1 and errno on failure.
+/// left in temp. named: whether the file is to have its name at once, and
+/// then whether it has (false: the name is chosen, to be given later). -1
+/// and errno on failure.
 int open_temporary(const std::string& final_path, mode_t mode,
-                   std::string& temp) {
+                   std::string& temp, bool& named) {
   std::string directory = directory_of(final_path);
   std::string base = final_path.substr(directory.size());
   base.resize(
@@ -97,14 +99,19 @@ int open_temporary(const std::string& final_path, mode_t mode,
     temp.assign(directory).append(".").append(base).append(kTempMark);
     temp += random_letters();
     if (unnamed >= 0) {
+      // A file that waits for its turn to be put in place takes its name
+      // only then (the name chosen now): unnamed, it never takes a
+      // directory's lock before, and no ending of the run leaves it behind.
+      if (!named) return unnamed;
       if (name_locked_file(unnamed, temp)) return unnamed;
       if (errno == EEXIST) continue;
       // No /proc to link through: the file is made by name after all.
       ::close(unnamed);
       unnamed = -1;
     }
+    named = true;
     int fd = ::open(temp.c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+                    O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd >= 0) lock_temporary(fd);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -254,6 +261,7 @@ Handle RealDisk::create_guarded(std::string_view name, Handle mode_of,
     slot.replaces_old = !rule.any_file || rule.only_the_file_looked_at;
     slot.old_device = st.st_dev;
     slot.old_inode = st.st_ino;
+    slot.old_size = st.st_size;
   }
   return handle;
 }
@@ -297,7 +305,11 @@ bool RealDisk::is_open_file(Handle handle, const struct stat& st) {
 Handle RealDisk::create_replacement(const std::string& final_path,
                                     const struct stat* old, Handle mode_of) {
   mode_t mode = old ? old->st_mode & 0777 : mode_of_handle(mode_of);
-  sweep_.sweep_once(directory_of(final_path));
+  std::string directory = directory_of(final_path);
+  if (directory != last_swept_) {
+    sweep_->sweep_once(directory);
+    last_swept_ = std::move(directory);
+  }
   std::string temp;
   Handle handle = -1;
   {
@@ -305,19 +317,21 @@ Handle RealDisk::create_replacement(const std::string& final_path,
     // temporary file behind.
     CleanupSignalsHeld held;
     const bool indexed = case_index_current(final_path);
-    int fd = open_temporary(final_path, mode, temp);
-    case_index_follow(temp, indexed);
+    bool named = turn_ == nullptr || !can_name_open_files();
+    int fd = open_temporary(final_path, mode, temp, named);
+    if (named) case_index_follow(temp, indexed);
     if (fd < 0) {
       fail(errno);
       return -1;
     }
     handle = take_slot(fd, true);
     if (handle == -1) {
-      unlink(temp.c_str());
+      if (named) unlink(temp.c_str());
       return -1;
     }
     Slot& slot = slots_[handle - kFirstHandle];
     slot.temp_path = temp;
+    slot.named = named;
     slot.final_path = final_path;
     register_partial_file();
     if (old) take_over_identity(fd, *old);

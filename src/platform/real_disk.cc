@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/name_split.h"
 #include "platform/real_disk_helpers.h"
@@ -17,7 +18,10 @@
 
 using namespace real_disk_detail;
 
-RealDisk::RealDisk() = default;
+RealDisk::RealDisk() : RealDisk(std::make_shared<StaleTemporarySweep>()) {}
+
+RealDisk::RealDisk(std::shared_ptr<StaleTemporarySweep> sweep)
+    : sweep_(std::move(sweep)) {}
 
 RealDisk::~RealDisk() {
   // Files already counted as written are put in place.

@@ -46,6 +46,9 @@ class RealDisk : public Disk {
   static constexpr std::size_t kLargeWrite = 8 * 1024;
 
   RealDisk();
+  /// A disk of one thread of a run whose disks share the record of the
+  /// directories swept of dead runs' temporary files.
+  explicit RealDisk(std::shared_ptr<StaleTemporarySweep> sweep);
   ~RealDisk() override;
   RealDisk(const RealDisk&) = delete;
   RealDisk& operator=(const RealDisk&) = delete;
@@ -141,8 +144,16 @@ class RealDisk : public Disk {
     bool replaces_old = false;
     dev_t old_device = 0;
     ino_t old_inode = 0;
+    /// The size of that file when it was looked at; -1 when none was.
+    off_t old_size = -1;
+    /// The temporary file has its name; a file handed over to wait for its
+    /// turn is given temp_path only when put in place.
+    bool named = true;
   };
 
+  /// False when the file written has another size than the file it is to
+  /// replace had (true when that is not known).
+  static bool same_size_as_old(const Slot& slot);
   Slot* slot_of(Handle handle);
   /// False (and EMFILE) when every slot is taken, checked before a file is
   /// opened or truncated.
@@ -254,7 +265,10 @@ class RealDisk : public Disk {
     ino_t old_inode = 0;
   };
   std::map<std::string, WaitingCheck> waiting_checks_;
-  StaleTemporarySweep sweep_;
+  std::shared_ptr<StaleTemporarySweep> sweep_;
+  /// The directory swept or found swept last, as named: most files of a
+  /// run go into the one before.
+  std::optional<std::string> last_swept_;
   std::vector<DiskProblem> problems_;
   std::size_t problems_taken_ = 0;
   KeptFile kept_ = KeptFile::kNone;

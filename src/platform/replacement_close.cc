@@ -21,23 +21,25 @@ using namespace real_disk_detail;
 
 namespace {
 
-/// True when the two files hold the same bytes; false also when either
-/// cannot be read.
-bool same_contents(const std::string& a, const std::string& b) {
-  int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
-  int fb = fa < 0 ? -1 : ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
+/// True when the file written (open for reading and writing at written)
+/// and the file named b hold the same bytes; false also when either cannot
+/// be read.
+bool same_contents(int written, const std::string& b) {
+  const int fb = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat sa {
   }, sb{};
-  bool same = fb >= 0 && fstat(fa, &sa) == 0 && fstat(fb, &sb) == 0 &&
+  bool same = fb >= 0 && fstat(written, &sa) == 0 && fstat(fb, &sb) == 0 &&
               S_ISREG(sb.st_mode) && sa.st_size == sb.st_size;
   constexpr std::size_t kPiece = 64 * 1024;
   std::unique_ptr<char[]> pa(new char[kPiece]), pb(new char[kPiece]);
-  while (same) {
-    ssize_t got = read_retry(fa, pa.get(), kPiece);
+  for (off_t at = 0; same;) {
+    const ssize_t got = pread(written, pa.get(), kPiece, at);
+    if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       same = got == 0 && read_retry(fb, pb.get(), 1) == 0;
       break;
     }
+    at += got;
     std::size_t have = 0;
     while (same && have < static_cast<std::size_t>(got)) {
       ssize_t part =
@@ -49,7 +51,6 @@ bool same_contents(const std::string& a, const std::string& b) {
     }
     same = same && std::memcmp(pa.get(), pb.get(), have) == 0;
   }
-  if (fa >= 0) ::close(fa);
   if (fb >= 0) ::close(fb);
   return same;
 }
@@ -58,6 +59,11 @@ bool same_contents(const std::string& a, const std::string& b) {
 
 void RealDisk::discard(Slot& slot) {
   if (slot.temp_path.empty()) return;
+  if (!slot.named) {
+    // Closed, a file without a name is gone.
+    slot.temp_path.clear();
+    return;
+  }
   const bool indexed = case_index_current(slot.temp_path);
   unlink(slot.temp_path.c_str());
   case_index_follow(slot.temp_path, indexed);
@@ -74,7 +80,7 @@ void RealDisk::fail_writes(Handle handle, int error) {
 
 void RealDisk::register_partial_file() {
   for (const Slot& slot : slots_) {
-    if (slot.fd >= 0 && slot.writing && !slot.temp_path.empty()) {
+    if (slot.fd >= 0 && slot.writing && slot.named && !slot.temp_path.empty()) {
       cleanup_set_partial_file(slot.temp_path.c_str());
       return;
     }
@@ -154,6 +160,7 @@ WaitingReplacement RealDisk::replacement_of(const Slot& slot) {
   file.replaces_old = slot.replaces_old;
   file.old_device = static_cast<std::uint64_t>(slot.old_device);
   file.old_inode = static_cast<std::uint64_t>(slot.old_inode);
+  file.named = slot.named;
   return file;
 }
 
@@ -162,6 +169,7 @@ bool RealDisk::put_in_place(const Slot& slot) {
   WaitingReplacement file = replacement_of(slot);
   KeptFile kept = KeptFile::kNone;
   const bool renamed = put_replacement_in_place(file, kept);
+  let_go_of_replacement(file);
   if (kept != KeptFile::kNone) kept_ = kept;
   const int error = errno;
   case_index_follow(slot.final_path, indexed);
@@ -179,6 +187,8 @@ void RealDisk::release(Slot& slot) {
   slot.claim_new = slot.replaces_old = false;
   slot.old_device = 0;
   slot.old_inode = 0;
+  slot.old_size = -1;
+  slot.named = true;
   slot.begin = slot.end = 0;
   slot.pending_error = 0;
   if (was_writing) register_partial_file();
@@ -220,7 +230,8 @@ int RealDisk::close_unless_same(Handle handle) {
   Slot* slot = slot_of(handle);
   if (!slot) return -1;
   if (!slot->writing || slot->temp_path.empty() || !flush(*slot) ||
-      !same_contents(slot->temp_path, slot->final_path)) {
+      !same_size_as_old(*slot) ||
+      !same_contents(slot->fd, slot->final_path)) {
     return close(handle);
   }
   // The file in place already is the new one, byte for byte: it is kept
@@ -232,6 +243,13 @@ int RealDisk::close_unless_same(Handle handle) {
   }
   release(*slot);
   return 0;
+}
+
+bool RealDisk::same_size_as_old(const Slot& slot) {
+  // A copy of another size is new without a look at the old file's bytes.
+  if (slot.old_size < 0) return true;
+  struct stat written {};
+  return fstat(slot.fd, &written) != 0 || written.st_size == slot.old_size;
 }
 
 void RealDisk::wait_in_batch(Slot& slot) {

@@ -55,6 +55,8 @@ std::atomic<int> sections_open{0};
 std::atomic<bool> ending{false};
 /// The sections the calling thread is in, one within another.
 thread_local int sections_here = 0;
+/// The calling thread has left the outside signals to the other threads.
+thread_local bool outside_signals_elsewhere = false;
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
 
@@ -261,13 +263,18 @@ void leave_outside_signals_to_other_threads() {
   sigemptyset(&held);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, sig);
   pthread_sigmask(SIG_BLOCK, &held, nullptr);
+  outside_signals_elsewhere = true;
 }
 
 CleanupSignalsHeld::CleanupSignalsHeld() {
-  sigset_t held;
-  sigemptyset(&held);
-  for (int sig : kSignals) sigaddset(&held, sig);
-  pthread_sigmask(SIG_BLOCK, &held, &old_mask_);
+  // A thread that leaves the outside signals to others, and writes to no
+  // pipe, meets no handler: its sections are only counted.
+  if (!outside_signals_elsewhere) {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : kSignals) sigaddset(&held, sig);
+    pthread_sigmask(SIG_BLOCK, &held, &old_mask_);
+  }
   // A section within a section of the same thread finishes what the outer
   // one began.
   if (sections_here++ > 0) return;
@@ -284,7 +291,9 @@ CleanupSignalsHeld::~CleanupSignalsHeld() {
   // Left before the signals come through, so that a handler run on this
   // thread does not wait for its own section.
   if (--sections_here == 0) sections_open.fetch_sub(1);
-  pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
+  if (!outside_signals_elsewhere) {
+    pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
+  }
 }
 
 void cleanup_set_erase(int fd, const char* bytes, std::size_t size) {

@@ -56,14 +56,16 @@ void cleanup_set_erase(int fd, const char* bytes, std::size_t size);
 /// Leaves the signals that come from outside (SIGINT, SIGTERM, SIGHUP) to
 /// the other threads: called by a worker thread as it starts, so that the
 /// cleanup runs on the thread that walks the files. SIGPIPE still reaches
-/// the thread whose write met the closed pipe.
+/// the thread whose write met the closed pipe, which a worker, writing
+/// only regular files, never is; its sections hold no signal back.
 void leave_outside_signals_to_other_threads();
 
 /// Holds the cleanup signals back while it lives, so that a file is never
 /// made without being registered for removal; they arrive when it goes. A
 /// handler that runs meanwhile on another thread waits for it to end before
 /// it removes the registered files, and one begun while the handler runs
-/// waits for the end of the program, making nothing.
+/// waits for the end of the program, making nothing. So too files put in
+/// place within one: those begun are all put, none after.
 class CleanupSignalsHeld {
  public:
   CleanupSignalsHeld();

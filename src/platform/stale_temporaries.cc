@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 namespace {
@@ -62,7 +63,7 @@ bool is_temporary_name(std::string_view name) {
 
 int open_unnamed_locked(const std::string& directory, mode_t mode) {
   const char* path = directory.empty() ? "." : directory.c_str();
-  const int fd = ::open(path, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  const int fd = ::open(path, O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
   if (fd < 0) return -1;
   if (flock(fd, LOCK_EX) != 0) {
     const int error = errno;
@@ -73,9 +74,21 @@ int open_unnamed_locked(const std::string& directory, mode_t mode) {
   return fd;
 }
 
+bool can_name_open_files() {
+  static const bool proc_here = access("/proc/self/fd", X_OK) == 0;
+  return proc_here;
+}
+
 bool name_locked_file(int fd, const std::string& path) {
-  // The link through /proc names the open file itself; linkat with
-  // AT_EMPTY_PATH would need a privilege.
+  // A process with the privilege links the descriptor itself, without a
+  // walk through /proc; one without it learns so once.
+  static std::atomic<bool> empty_path_refused{false};
+  if (!empty_path_refused.load(std::memory_order_relaxed)) {
+    if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT && errno != EPERM && errno != EINVAL) return false;
+    empty_path_refused.store(true, std::memory_order_relaxed);
+  }
+  // The link through /proc names the open file itself.
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(),
                 AT_SYMLINK_FOLLOW) == 0;
@@ -90,7 +103,11 @@ int StaleTemporarySweep::sweep_once(const std::string& directory) {
   struct stat st {};
   if (stat(path, &st) != 0) return 0;
   const std::pair<dev_t, ino_t> key{st.st_dev, st.st_ino};
-  if (!swept_.insert(key).second) return 0;
+  {
+    // Another thread writing beside it meanwhile holds its file's lock.
+    const std::lock_guard lock(mutex_);
+    if (!swept_.insert(key).second) return 0;
+  }
   DIR* dir = opendir(path);
   if (!dir) return 0;
   int removed = 0;

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -16,10 +17,13 @@
 /// True when name (a final component) has the form of a temporary file.
 bool is_temporary_name(std::string_view name);
 
-/// Opens an unnamed file in directory (empty: the current one) for writing,
-/// locked, with mode less the umask; -1 and errno when the file system
-/// cannot make unnamed files. It takes a name with name_locked_file.
+/// Opens an unnamed file in directory (empty: the current one) for reading
+/// and writing, locked, with mode less the umask; -1 and errno when the file
+/// system cannot make unnamed files. It takes a name with name_locked_file.
 int open_unnamed_locked(const std::string& directory, mode_t mode);
+
+/// Whether an unnamed file can be given a name (through /proc).
+bool can_name_open_files();
 
 /// Gives the unnamed file fd the name path; false and errno (EEXIST when
 /// path is taken) otherwise.
@@ -31,7 +35,8 @@ void lock_temporary(int fd);
 
 /// Removes the temporary files of dead runs, each directory once: the first
 /// time a run writes into a directory it looks through it and removes every
-/// file of the temporary form whose lock it can take.
+/// file of the temporary form whose lock it can take. One record serves
+/// every thread of a run.
 class StaleTemporarySweep {
  public:
   /// Sweeps the directory (empty: the current one) unless it was swept
@@ -39,6 +44,7 @@ class StaleTemporarySweep {
   int sweep_once(const std::string& directory);
 
  private:
+  std::mutex mutex_;
   /// Device and inode of the directories swept.
   std::set<std::pair<dev_t, ino_t>> swept_;
 };

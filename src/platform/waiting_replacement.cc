@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/real_disk_helpers.h"
+#include "platform/stale_temporaries.h"
+
 namespace {
 
 bool still_holds(const std::string& path, std::uint64_t device,
@@ -49,6 +52,23 @@ bool claim_free_name(const WaitingReplacement& file, KeptFile& kept) {
   return rename(temp, final_name) == 0;
 }
 
+/// Gives an unnamed file its temporary name, or another of the same form
+/// (written over the first, so that the signal cleanup's pointer to it
+/// stays good) while the name is taken.
+bool name_waiting_file(WaitingReplacement& file) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (name_locked_file(file.lock_fd, file.temp_path)) {
+      file.named = true;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+    const std::string letters = real_disk_detail::random_letters();
+    file.temp_path.replace(file.temp_path.size() - letters.size(),
+                           letters.size(), letters);
+  }
+  return false;
+}
+
 void let_go_of_lock(WaitingReplacement& file) {
   if (file.lock_fd < 0) return;
   const int error = errno;
@@ -62,6 +82,7 @@ void let_go_of_lock(WaitingReplacement& file) {
 bool put_replacement_in_place(WaitingReplacement& file, KeptFile& kept) {
   kept = KeptFile::kNone;
   bool renamed = false;
+  if (!file.named && !name_waiting_file(file)) return false;
   if (file.claim_new) {
     renamed = claim_free_name(file, kept);
   } else if (file.replaces_old &&
@@ -72,11 +93,15 @@ bool put_replacement_in_place(WaitingReplacement& file, KeptFile& kept) {
   } else {
     renamed = rename(file.temp_path.c_str(), file.final_path.c_str()) == 0;
   }
-  let_go_of_lock(file);
+  file.in_place = renamed;
   return renamed;
 }
 
+void let_go_of_replacement(WaitingReplacement& file) {
+  let_go_of_lock(file);
+}
+
 void drop_replacement(WaitingReplacement& file) {
-  unlink(file.temp_path.c_str());
+  if (file.named && !file.in_place) unlink(file.temp_path.c_str());
   let_go_of_lock(file);
 }

@@ -18,9 +18,12 @@ int main(int argc, char** argv) {
       writes_data_to_standard_output(argc, argv)
           ? std::make_unique<PlainConsole>(STDERR_FILENO, STDERR_FILENO)
           : make_system_console();
-  RealDisk disk;
+  // Each directory written into is swept of dead runs' files once a run,
+  // whichever thread writes there first.
+  const auto sweep = std::make_shared<StaleTemporarySweep>();
+  RealDisk disk(sweep);
   WorkerSetup workers;
-  workers.make_disk = [] { return std::make_unique<RealDisk>(); };
+  workers.make_disk = [sweep] { return std::make_unique<RealDisk>(sweep); };
   workers.output_is_terminal = isatty(STDOUT_FILENO) != 0;
   return run_program(argc, argv, *console, disk, std::malloc, workers);
 }

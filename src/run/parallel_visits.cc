@@ -1,5 +1,7 @@
 #include "run/parallel_visits.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -23,6 +25,18 @@ constexpr std::size_t kKeptOutputLimit = 256 * 1024;
 /// little beside visiting its files, few enough that a pipe into head
 /// stops the run soon.
 constexpr std::size_t kMostFilesInBatch = 64;
+/// The same in a run that writes, where each file a batch wrote waits,
+/// open, until its turn to be put in place.
+constexpr std::size_t kMostFilesWrittenInBatch = 16;
+
+/// The files a run that writes may keep waiting at once, open: half the
+/// descriptors the process may have, the rest for the visits.
+std::size_t most_files_waiting() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return 512;
+  return std::max<std::size_t>(static_cast<std::size_t>(limit.rlim_cur) / 2, 1);
+}
 
 RecordingConsole::Face face_of(Console& con) {
   return {con.errors_on_screen(), con.rows(), con.columns()};
@@ -67,6 +81,19 @@ struct ParallelVisits::FileToVisit {
   }
 };
 
+/// What the visit of one file of a batch came to, added to the run's when
+/// the file is told.
+struct ParallelVisits::FileOutcome {
+  /// Where the file's output ends in the batch's.
+  std::size_t output_end = 0;
+  bool failed = false;
+  bool warned = false;
+  std::int32_t found = 0;
+  WrittenFiles written;
+  /// The files the visit wrote, waiting to be put in place.
+  std::vector<WaitingReplacement> written_files;
+};
+
 /// Files handed to one worker together and visited in order, or (is_batch
 /// false) what the loop said between two files.
 struct ParallelVisits::Batch {
@@ -79,25 +106,31 @@ struct ParallelVisits::Batch {
   std::vector<FileIdentity> identities;
   RecordingConsole output;
   bool done = false;
-  /// The files its visits wrote, waiting to be put in place.
-  std::vector<WaitingReplacement> written_files;
-  /// They are in place (or there were none); or one could not be put in
-  /// place, and the file is visited again when told.
-  bool put = false;
+  /// One a file visited, in order: the worker stops early when the run
+  /// ends.
+  std::vector<FileOutcome> outcomes;
+  /// The files at the front whose written files are in place (or wrote
+  /// none), and those told.
+  std::size_t files_put = 0;
+  std::size_t files_told = 0;
+  /// The written files of the file after those put could not be put in
+  /// place: it is visited again when told.
   bool put_failed = false;
   /// Never begun: the run ended before a worker took it.
   bool cancelled = false;
-  /// The outcome, added to the run's when the batch is told.
-  std::size_t files_visited = 0;
-  bool failed = false;
-  bool warned = false;
-  std::int32_t found = 0;
-  WrittenFiles written;
   /// The status of the exception that ended the run in the batch's last
   /// visit, with the names as that visit left them (a quiet run names the
   /// file it was writing).
   std::optional<int> ended_with;
   std::unique_ptr<RunNames> names_at_end;
+
+  /// A thread has taken the batch's files to put them in place.
+  bool taken_to_put = false;
+
+  /// Every file visited is in place.
+  bool put() const {
+    return done && taken_to_put && files_put == outcomes.size() && !put_failed;
+  }
 
   /// Makes a batch told already ready for other files.
   void reset() {
@@ -105,11 +138,9 @@ struct ParallelVisits::Batch {
     files.clear();
     identities.clear();
     output.clear();
-    done = cancelled = failed = warned = put = put_failed = false;
-    written_files.clear();
-    files_visited = 0;
-    found = 0;
-    written = WrittenFiles();
+    done = cancelled = put_failed = taken_to_put = false;
+    outcomes.clear();
+    files_put = files_told = 0;
     ended_with.reset();
     names_at_end.reset();
   }
@@ -171,29 +202,37 @@ class ParallelVisits::Worker : public PutInPlaceTurn {
 
   void visit_batch(Batch& batch) {
     RunState& rs = *rs_;
-    rs.some_file_failed = rs.some_file_warned = false;
-    rs.foundcount = 0;
-    rs.written = WrittenFiles();
+    batch.outcomes.reserve(batch.files.size());
     for (const FileToVisit& file : batch.files) {
       // The run is ending, or its files are to be visited on the loop's
       // thread from here on: the files not begun stay untouched.
       if (pool_.closing_now() || pool_.halted_now()) break;
       file.put_into(rs);
-      ++batch.files_visited;
+      FileOutcome& outcome = batch.outcomes.emplace_back();
+      rs.some_file_failed = rs.some_file_warned = false;
+      rs.foundcount = 0;
+      bool ended = false;
       try {
         visit_file(rs);
       } catch (const ProgramExit& exit) {
         batch.ended_with = exit.status;
         batch.names_at_end = std::make_unique<RunNames>(rs);
         give_up_open_files();
-        break;
+        ended = true;
       }
+      outcome.output_end = console_.mark();
+      outcome.failed = rs.some_file_failed;
+      outcome.warned = rs.some_file_warned;
+      outcome.found = rs.foundcount;
+      // Each file's record apart, so that a file visited again leaves out
+      // what its first visit wrote.
+      if (!rs.written.empty()) {
+        outcome.written = std::move(rs.written);
+        rs.written = WrittenFiles();
+      }
+      if (ended) break;
     }
     console_.hand_over_to(batch.output);
-    batch.failed = rs.some_file_failed;
-    batch.warned = rs.some_file_warned;
-    batch.found = rs.foundcount;
-    batch.written = std::move(rs.written);
   }
 
   /// Leaves nothing of a visit that ended the run on the disk, as the end
@@ -248,8 +287,19 @@ ParallelVisits::ParallelVisits(RunState& rs, RoutedConsole& routed,
   }
   worker_count_ = std::max<std::size_t>(workers_.size(), 1);
   most_out_ = 4 * worker_count_;
-  // One place a batch that may be out (each writes one file at most).
-  waiting_place_count_ = 2 * most_out_ + 2;
+  most_files_in_batch_ = kMostFilesInBatch;
+  if (watches_names_) {
+    // Every file written waits open until its turn: the batches out (one
+    // more than the window at most) hold no more than the descriptors
+    // allow.
+    most_out_ = 2 * worker_count_;
+    most_files_in_batch_ = std::clamp<std::size_t>(
+        most_files_waiting() / (most_out_ + 1), 1, kMostFilesWrittenInBatch);
+  }
+  // One place a file of a batch that may be out (each writes one file at
+  // most).
+  waiting_place_batches_ = 2 * most_out_ + 2;
+  waiting_place_count_ = waiting_place_batches_ * most_files_in_batch_;
   waiting_places_ =
       std::make_unique<std::atomic<const char*>[]>(waiting_place_count_);
   if (watches_names_) {
@@ -289,14 +339,18 @@ ParallelVisits::~ParallelVisits() {
     CleanupSignalsHeld held;
     cleanup_set_waiting_places(nullptr, 0);
   }
-  for (auto& entry : entries_) {
-    for (WaitingReplacement& file : entry->written_files) {
-      drop_replacement(file);
-    }
-    entry->written_files.clear();
-  }
+  for (auto& entry : entries_) drop_written_files(*entry);
   routed_.route_output_to(nullptr);
   routed_.set_inner_lock(nullptr);
+}
+
+void ParallelVisits::drop_written_files(Batch& batch) {
+  for (FileOutcome& outcome : batch.outcomes) {
+    for (WaitingReplacement& file : outcome.written_files) {
+      drop_replacement(file);
+    }
+    outcome.written_files.clear();
+  }
 }
 
 void ParallelVisits::before_name(std::string_view name) {
@@ -350,11 +404,8 @@ void ParallelVisits::visit_current_file() {
   // Batches grow with the run, so that a short run spreads over every
   // worker and a long one hands over few batches; when no batch is out,
   // the workers are idle and the file goes at once.
-  // In a run that writes, a batch is one file, so that a file that cannot
-  // be put in place can be visited again alone.
-  const std::size_t most = watches_names_ ? 1 : kMostFilesInBatch;
-  const std::size_t wanted =
-      std::clamp<std::size_t>(files_sent_ / (2 * worker_count_), 1, most);
+  const std::size_t wanted = std::clamp<std::size_t>(
+      files_sent_ / (2 * worker_count_), 1, most_files_in_batch_);
   if (filling_->files.size() < wanted && batches_out_ != 0) return;
   if (!lock.owns_lock()) lock.lock();
   send_batch(lock);
@@ -409,7 +460,7 @@ void ParallelVisits::keep_loop_output(std::unique_lock<std::mutex>& lock) {
   if (loop_output_.size() == 0) return;
   std::unique_ptr<Batch> entry = new_batch();
   entry->is_batch = false;
-  entry->done = entry->put = true;
+  entry->done = entry->taken_to_put = true;
   loop_output_.hand_over_to(entry->output);
   entries_.push_back(std::move(entry));
 }
@@ -429,6 +480,9 @@ void ParallelVisits::tell_finished(std::unique_lock<std::mutex>& lock) {
         identities_out_.erase(identities_out_.find(identity));
       }
     }
+    // A file of the batch visited again here is put in place before any
+    // taken after it: this thread puts the batch's files meanwhile.
+    const bool puts_here = front->put_failed;
     // Told without the lock: the workers go on meanwhile, but none writes
     // straight through before this one is told.
     telling_ = true;
@@ -436,6 +490,8 @@ void ParallelVisits::tell_finished(std::unique_lock<std::mutex>& lock) {
     try {
       tell(*front);
     } catch (...) {
+      // The run ends: what the batch's later files wrote stays unseen.
+      drop_written_files(*front);
       lock.lock();
       telling_ = false;
       throw;
@@ -443,94 +499,162 @@ void ParallelVisits::tell_finished(std::unique_lock<std::mutex>& lock) {
     lock.lock();
     telling_ = false;
     if (sleepers_ > 0) front_moved_.notify_all();
-    const bool visited_again = front->put_failed;
     spare_batches_.push_back(std::move(front));
-    // A batch visited again here lets the ones after it be put in place.
-    if (visited_again) put_ready_batches(lock);
+    if (puts_here) {
+      puts_held_ = false;
+      put_ready_batches(lock);
+    }
   }
 }
 
 bool ParallelVisits::is_tellable(const Batch& batch) {
-  return batch.done && !batch.cancelled && (batch.put || batch.put_failed);
+  return batch.done && !batch.cancelled && (batch.put() || batch.put_failed);
 }
 
 void ParallelVisits::put_ready_batches(std::unique_lock<std::mutex>& lock) {
-  // One thread at a time, whichever comes, puts the files of the batches
-  // done in walk order; it stops at a batch not done, at one whose file
-  // could not be put in place, and for good after one that ended the run.
-  if (putting_ || puts_stopped_) return;
-  putting_ = true;
+  // The files of the batches done are put in place by whichever threads
+  // come, a batch a thread, each batch taken in walk order: a stop lets
+  // the batches taken finish and takes no more, so the files in place are
+  // the first of the walk. Taking stops at a batch not done, at one whose
+  // file could not be put in place, and for good after one that ended the
+  // run.
   for (;;) {
+    if (puts_held_ || puts_stopped_ || closing_) return;
     Batch* next = nullptr;
     for (const auto& entry : entries_) {
-      if (!entry->put) {
+      if (!entry->taken_to_put) {
         next = entry.get();
         break;
       }
     }
-    if (next == nullptr || !next->done || next->cancelled ||
-        next->put_failed || closing_) {
-      break;
-    }
+    if (next == nullptr || !next->done || next->cancelled) return;
+    // Begun before the batch is taken: a signal's cleanup that begins
+    // after this waits for its files, and one before keeps it from being
+    // taken.
+    std::optional<CleanupSignalsHeld> puts;
+    if (!next->outcomes.empty()) puts.emplace();
+    next->taken_to_put = true;
+    if (next->ended_with) puts_stopped_ = true;
     lock.unlock();
+    bool failed = false;
+    const std::size_t put = put_files_of(*next, failed);
+    puts.reset();
+    lock.lock();
+    next->files_put = put;
+    next->put_failed = failed;
+    if (failed) puts_held_ = true;
+  }
+}
+
+std::size_t ParallelVisits::put_files_of(Batch& batch, bool& failed) {
+  std::size_t put = batch.files_put;
+  for (; put < batch.outcomes.size(); ++put) {
+    std::atomic<const char*>& place = waiting_place_of(batch, put);
+    std::vector<WaitingReplacement>& files = batch.outcomes[put].written_files;
     bool all_put = true;
-    for (WaitingReplacement& file : next->written_files) {
+    for (WaitingReplacement& file : files) {
       KeptFile kept = KeptFile::kNone;
-      if (!put_replacement_in_place(file, kept)) {
+      if (!all_put || !put_replacement_in_place(file, kept)) {
         drop_replacement(file);
         all_put = false;
       }
     }
-    lock.lock();
-    // Out of the signal cleanup's list before its text goes.
-    waiting_places_[next->index % waiting_place_count_].store(nullptr);
-    next->written_files.clear();
+    // Out of the signal cleanup's list: the name is gone, or the file is.
+    place.store(nullptr);
     if (!all_put) {
-      next->put_failed = true;
-      break;
-    }
-    next->put = true;
-    if (next->ended_with) {
-      puts_stopped_ = true;
-      break;
+      failed = true;
+      return put;
     }
   }
-  putting_ = false;
+  failed = false;
+  return put;
+}
+
+std::atomic<const char*>& ParallelVisits::waiting_place_of(const Batch& batch,
+                                                           std::size_t file) {
+  return waiting_places_[(batch.index % waiting_place_batches_) *
+                             most_files_in_batch_ +
+                         file];
 }
 
 void ParallelVisits::tell(Batch& batch) {
-  if (batch.put_failed) {
-    visit_again_here(batch);
+  if (!batch.is_batch) {
+    std::lock_guard output_lock(output_mutex_);
+    batch.output.replay(routed_.inner());
     return;
   }
-  if (batch.ended_with && watches_names_) {
+  // The file that ended the run is told on its own, below.
+  const std::size_t ending =
+      batch.ended_with ? batch.outcomes.size() - 1 : batch.outcomes.size();
+  for (;;) {
+    tell_files(batch, std::min(batch.files_put, ending));
+    if (!batch.put_failed) break;
+    // What its visit said took for granted that its file would be put in
+    // place: it is visited again here, then the files after it are put.
+    visit_again_here(batch, batch.files_put);
+    batch.files_told = ++batch.files_put;
+    bool failed = false;
+    batch.files_put = put_files_of(batch, failed);
+    batch.put_failed = failed;
+  }
+  if (!batch.ended_with) return;
+  if (watches_names_) {
     // The files written beside it may have taken the room it ran out of.
     visit_alone_from(batch);
     return;
   }
+  const FileOutcome& last = batch.outcomes.back();
   {
     std::lock_guard output_lock(output_mutex_);
-    batch.output.replay(routed_.inner());
+    batch.output.replay(routed_.inner(), start_of_output(batch, ending),
+                        last.output_end);
   }
-  if (!batch.is_batch) return;
+  rs_.store_cursor();
+  rs_.some_file_failed |= last.failed;
+  rs_.some_file_warned |= last.warned;
+  // Nothing after this file is told: the run ends here.
+  run_ended_ = true;
+  static_cast<RunNames&>(rs_) = *batch.names_at_end;
+  throw ProgramExit{*batch.ended_with};
+}
+
+std::size_t ParallelVisits::start_of_output(const Batch& batch,
+                                            std::size_t file) {
+  return file == 0 ? 0 : batch.outcomes[file - 1].output_end;
+}
+
+void ParallelVisits::tell_files(Batch& batch, std::size_t end) {
+  const std::size_t begin = batch.files_told;
+  if (end <= begin) return;
+  {
+    std::lock_guard output_lock(output_mutex_);
+    batch.output.replay(routed_.inner(), start_of_output(batch, begin),
+                        batch.outcomes[end - 1].output_end);
+  }
   // The next placed message goes below what was told (the cursor is read
   // through the route, under the lock of the real console).
   rs_.store_cursor();
-  rs_.some_file_failed |= batch.failed;
-  rs_.some_file_warned |= batch.warned;
-  if (batch.ended_with) {
-    // Nothing after this file is told: the run ends here.
-    run_ended_ = true;
-    static_cast<RunNames&>(rs_) = *batch.names_at_end;
-    throw ProgramExit{*batch.ended_with};
+  for (std::size_t i = begin; i < end; ++i) {
+    FileOutcome& outcome = batch.outcomes[i];
+    rs_.some_file_failed |= outcome.failed;
+    rs_.some_file_warned |= outcome.warned;
+    rs_.foundcount += outcome.found;
+    if (!outcome.written.empty()) {
+      rs_.written.add_records_of(std::move(outcome.written));
+    }
+    // Closed here rather than by the thread that put them in place, which
+    // puts every file of the run.
+    for (WaitingReplacement& file : outcome.written_files) {
+      let_go_of_replacement(file);
+    }
+    outcome.written_files.clear();
   }
-  rs_.foundcount += batch.found;
-  rs_.written.add_records_of(std::move(batch.written));
+  batch.files_told = end;
   if (rs_.progress_line == nullptr) return;
   // The line names each file told; the loop's own names stay as they are.
   const PathText loop_source = rs_.source_file;
   routed_.route_output_to(nullptr);
-  for (std::size_t i = 0; i < batch.files_visited; ++i) {
+  for (std::size_t i = begin; i < end; ++i) {
     const FileToVisit& file = batch.files[i];
     rs_.source_file.assign(
         std::string_view(file.source_file).substr(0, file.source_name_size));
@@ -553,17 +677,17 @@ void ParallelVisits::visit_alone_from(Batch& ended) {
   for (std::size_t i = 0; i < waiting_place_count_; ++i) {
     waiting_places_[i].store(nullptr);
   }
-  for (auto& entry : entries_) {
-    for (WaitingReplacement& file : entry->written_files) drop_replacement(file);
-    entry->written_files.clear();
-  }
+  for (auto& entry : entries_) drop_written_files(*entry);
   std::deque<std::unique_ptr<Batch>> rest = std::move(entries_);
   entries_.clear();
   batches_out_ = 0;
   lock.unlock();
   // From here on the files are visited on this thread, one at a time, as a
   // run on one thread visits them: the one that ended the run first.
-  visit_again_here(ended);
+  const std::size_t ending = ended.outcomes.size() - 1;
+  for (std::size_t i = ending; i < ended.files.size(); ++i) {
+    visit_again_here(ended, i);
+  }
   for (auto& entry : rest) {
     if (entry->is_batch) {
       for (std::size_t i = 0; i < entry->files.size(); ++i) {
@@ -649,9 +773,11 @@ void ParallelVisits::finish_batch(Batch& batch) {
     }
     // The loop waits for this batch before it takes a new file as a
     // source, as it does for the old one.
-    for (const WaitingReplacement& file : batch.written_files) {
-      batch.identities.push_back(file.new_file);
-      identities_out_.insert(file.new_file);
+    for (const FileOutcome& outcome : batch.outcomes) {
+      for (const WaitingReplacement& file : outcome.written_files) {
+        batch.identities.push_back(file.new_file);
+        identities_out_.insert(file.new_file);
+      }
     }
     put_ready_batches(lock);
     if (loop_waits_) {
@@ -679,9 +805,10 @@ void ParallelVisits::take_written_file(Batch& batch,
                                        WaitingReplacement&& file) {
   // The batch is its worker's alone until it is done; the signal cleanup
   // learns of the file through the batch's place in the waiting list.
-  batch.written_files.push_back(std::move(file));
-  waiting_places_[batch.index % waiting_place_count_].store(
-      batch.written_files.front().temp_path.c_str());
+  const std::size_t current = batch.outcomes.size() - 1;
+  std::vector<WaitingReplacement>& files = batch.outcomes[current].written_files;
+  files.push_back(std::move(file));
+  waiting_place_of(batch, current).store(files.front().temp_path.c_str());
 }
 
 void ParallelVisits::write_through(const Batch& batch,
@@ -704,6 +831,5 @@ void ParallelVisits::write_through(const Batch& batch,
     return;
   }
   std::lock_guard output_lock(output_mutex_);
-  output.replay(routed_.inner());
-  output.clear();
+  output.write_out(routed_.inner());
 }

@@ -88,6 +88,7 @@ class ParallelVisits {
 
  private:
   struct FileToVisit;
+  struct FileOutcome;
   struct Batch;
   class Worker;
 
@@ -103,15 +104,27 @@ class ParallelVisits {
   void tell_finished(std::unique_lock<std::mutex>& lock);
   /// Writes out what the batch said and adds its outcome to the run's.
   void tell(Batch& batch);
+  /// The same for its files not told before end.
+  void tell_files(Batch& batch, std::size_t end);
+  /// Where the output of a file of the batch begins.
+  static std::size_t start_of_output(const Batch& batch, std::size_t file);
   /// Done, and its files in place (or visited again when told).
   static bool is_tellable(const Batch& batch);
   /// Puts in place the files of the batches done, in walk order, on the
   /// calling thread.
   void put_ready_batches(std::unique_lock<std::mutex>& lock);
-  /// Visits a file of the batch again here (the first: in a run that writes
-  /// the only one) when it could not be put in place, what its visit said
-  /// having taken for granted that it would be; or when it ran out of room.
-  void visit_again_here(Batch& batch, std::size_t file = 0);
+  /// Puts in place the written files of the batch's files not put yet, in
+  /// order, until one cannot be (failed); returns how many files are put.
+  std::size_t put_files_of(Batch& batch, bool& failed);
+  /// Gives up every file of the batch waiting to be put in place.
+  void drop_written_files(Batch& batch);
+  /// The signal cleanup's place for a file of the batch.
+  std::atomic<const char*>& waiting_place_of(const Batch& batch,
+                                             std::size_t file);
+  /// Visits a file of the batch again here when it could not be put in
+  /// place, what its visit said having taken for granted that it would be;
+  /// or when it ran out of room.
+  void visit_again_here(Batch& batch, std::size_t file);
   /// A file that ended the run (a full disk) may have run out of the room
   /// that the files written beside it took: the workers stop, the files
   /// written after it are given up, and it and every file after it are
@@ -166,8 +179,9 @@ class ParallelVisits {
   /// Files are visited on the loop's thread only (visit_alone_from).
   bool halted_ = false;
   std::atomic<bool> halted_flag_{false};
-  /// A thread is putting files in place; none will be any more.
-  bool putting_ = false;
+  /// No batch is taken to be put in place: for a while (a file that could
+  /// not be put is visited again first), and for good.
+  bool puts_held_ = false;
   bool puts_stopped_ = false;
   std::size_t files_sent_ = 0;
   std::size_t next_index_ = 0;
@@ -192,6 +206,9 @@ class ParallelVisits {
   /// index, for the signal cleanup.
   std::unique_ptr<std::atomic<const char*>[]> waiting_places_;
   std::size_t waiting_place_count_ = 0;
+  std::size_t waiting_place_batches_ = 0;
+  /// The most files a batch takes.
+  std::size_t most_files_in_batch_ = 1;
   /// waiting_.size(), for idle workers to look at without the lock.
   std::atomic<std::size_t> batches_waiting_{0};
   std::vector<std::unique_ptr<Batch>> spare_batches_;

@@ -1,7 +1,8 @@
 // Runs on workers (-j 8) stopped for real, through the built binary: SIGINT
 // in the middle of an in-place run over a thousand files, a file system
 // that fills up under an in-place run, and a pipe closed after the first
-// line. Whatever stops the run, the files before the stop in walk order are
+// line; and another program putting a file under a name whose new copy
+// waits its turn. Whatever stops the run, the files before the stop in walk order are
 // done, the ones after are untouched, none is half-written, no temporary
 // file is left, and what the run says is what a run on one thread says.
 
@@ -326,6 +327,112 @@ TEST(ParallelStop, APipeClosedAfterTheFirstLineEndsTheRunAsOnOneThread) {
 }
 
 // ------------------------------------------------------ a concurrent writer
+
+/// The process whose working directory is dir (the run started there).
+pid_t process_in(const TempDir& dir) {
+  std::string wanted = dir.path();
+  while (wanted.size() > 1 && wanted.back() == '/') wanted.pop_back();
+  for (const std::string& entry : directory_listing("/proc")) {
+    if (entry.empty() || entry.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    char cwd[4096];
+    const std::string link = "/proc/" + entry + "/cwd";
+    const ssize_t size = readlink(link.c_str(), cwd, sizeof cwd - 1);
+    if (size > 0 && std::string(cwd, static_cast<std::size_t>(size)) == wanted)
+      return static_cast<pid_t>(std::stoi(entry));
+  }
+  return -1;
+}
+
+/// How many files without a name in folder the process holds open: the
+/// new copies, written, that wait their turn to be put in place.
+int unnamed_files_held(pid_t pid, const std::string& folder) {
+  int count = 0;
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const std::string& fd : directory_listing(fds)) {
+    char target[4096];
+    const std::string link = fds + "/" + fd;
+    const ssize_t size = readlink(link.c_str(), target, sizeof target - 1);
+    if (size <= 0) continue;
+    const std::string text(target, static_cast<std::size_t>(size));
+    if (text.rfind(folder + "#", 0) == 0 && text.ends_with("(deleted)")) ++count;
+  }
+  return count;
+}
+
+TEST(ParallelStop, AFileReplacedWhileItsNewCopyWaitsIsVisitedAgainAsOnOneThread) {
+  // A big file first in the walk holds back the putting in place of the
+  // small ones after it, whose new copies wait meanwhile; another program
+  // then puts a different GIF under one of their names. That copy must not
+  // replace the newcomer: the file is visited again, as a run on one thread
+  // would have visited what the name then held.
+  constexpr int kFiles = 40;
+  // Among the first files handed out, while the big one holds the rest back.
+  const std::string target = "f" + four_digits(1) + ".gif";
+  const std::string old_gif =
+      GifBytes::header().comment("old caption").image().trailer().str();
+  const std::string newcomer = GifBytes::header("89a", 3, 2)
+                                   .comment("put there meanwhile")
+                                   .image(0, std::string("\x4c\x01\x02", 3))
+                                   .trailer()
+                                   .str();
+  const std::string big =
+      GifBytes::header().image(0, std::string(48 << 20, 'x')).trailer().str();
+  const std::vector<std::string> args = {
+      "/c", "--in-place", "pics/*.gif", "--comment", "new text", "-j", "8"};
+  const auto fill = [&](const TempDir& dir, bool with_newcomer) {
+    dir.write("pics/a-big.gif", big);
+    for (int i = 0; i < kFiles; ++i) {
+      dir.write("pics/f" + four_digits(i) + ".gif", old_gif);
+    }
+    if (with_newcomer) dir.write("pics/" + target, newcomer);
+  };
+
+  TempDir serial_dir;
+  fill(serial_dir, true);
+  std::vector<std::string> serial_args = args;
+  serial_args.back() = "1";
+  const BinaryRun serial = run_in(serial_dir, serial_args);
+  ASSERT_EQ(serial.exit_status, 0) << describe(serial);
+
+  bool replaced = false;
+  for (int trial = 0; trial < 3 && !replaced; ++trial) {
+    TempDir dir;
+    fill(dir, false);
+    dir.write("newcomer.gif", newcomer);
+    BinaryRun run;
+    std::thread runner([&] { run = run_in(dir, args); });
+    const auto give_up =
+        std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    pid_t pid = -1;
+    while (!replaced && std::chrono::steady_clock::now() < give_up) {
+      if (pid < 0) pid = process_in(dir);
+      // The big one's copy and those of nine small files after it, each
+      // visited whole, wait: the first small ones among them.
+      if (pid > 0 && unnamed_files_held(pid, dir.at("pics/")) >= 10) {
+        ASSERT_EQ(rename(dir.at("newcomer.gif").c_str(),
+                         dir.at("pics/" + target).c_str()),
+                  0);
+        replaced = true;
+      } else if (dir.read("pics/" + target) != old_gif) {
+        break;  // The run went past the file before it was seen waiting.
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    runner.join();
+    if (!replaced) continue;
+    EXPECT_EQ(run.exit_status, 0) << describe(run);
+    EXPECT_EQ(run.out, serial.out);
+    EXPECT_EQ(run.err, serial.err);
+    EXPECT_EQ(dir.read("pics/" + target), serial_dir.read("pics/" + target));
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string name = "pics/f" + four_digits(i) + ".gif";
+      EXPECT_EQ(dir.read(name), serial_dir.read(name)) << name;
+    }
+    EXPECT_EQ(temporaries_in(dir.at("pics")), "");
+  }
+  EXPECT_TRUE(replaced) << "the new copies were never seen waiting";
+}
 
 TEST(ParallelStop, AFileReplacedWhileItIsCopiedInPlaceOnOneThreadIsKept) {
   // On one thread the copy is named beside the file as it is written; the

@@ -209,6 +209,10 @@ class Disk {
   /// Where created files go to be put in place at their close; null (the
   /// default) puts each in place at its close.
   virtual void set_put_in_place_turn(class PutInPlaceTurn* /*turn*/) {}
+  /// Called on a thread that reads files alongside others and hands no
+  /// open file to them: the files it opens from now on are its own, so
+  /// that opening and closing them waits for no other thread.
+  virtual void keep_open_files_to_this_thread() {}
   /// Takes the settings for the files created from now on.
   virtual void set_write_settings(const WriteSettings& /*settings*/) {}
   /// Puts in place every written file still waiting (WriteSettings::sync);

@@ -4,6 +4,7 @@
 #include "platform/real_disk.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -22,6 +23,15 @@ RealDisk::RealDisk() : RealDisk(std::make_shared<StaleTemporarySweep>()) {}
 
 RealDisk::RealDisk(std::shared_ptr<StaleTemporarySweep> sweep)
     : sweep_(std::move(sweep)) {}
+
+void RealDisk::keep_open_files_to_this_thread() {
+  // The threads of a process share one table of descriptors, and every
+  // open and close takes its lock: with many threads opening small files
+  // that lock, not the files, sets the pace. A table of the thread's own
+  // (a copy of the shared one) takes it out of the way; should the system
+  // refuse, the shared table serves as before.
+  static_cast<void>(unshare(CLONE_FILES));
+}
 
 RealDisk::~RealDisk() {
   // Files already counted as written are put in place.

@@ -86,6 +86,7 @@ class RealDisk : public Disk {
   int make_directory(std::string_view name) override;
 
   void set_put_in_place_turn(PutInPlaceTurn* turn) override { turn_ = turn; }
+  void keep_open_files_to_this_thread() override;
   void set_write_settings(const WriteSettings& settings) override;
   void finish_writes() override;
   bool take_problem(DiskProblem& problem) override;

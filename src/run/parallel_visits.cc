@@ -193,6 +193,8 @@ class ParallelVisits::Worker : public PutInPlaceTurn {
  private:
   void work() {
     leave_outside_signals_to_other_threads();
+    // A run that writes hands its written files, open, to other threads.
+    if (!pool_.watches_names_) disk_->keep_open_files_to_this_thread();
     while (Batch* batch = pool_.take_work()) {
       current_ = batch;
       visit_batch(*batch);

@@ -30,7 +30,11 @@ void RealDisk::keep_open_files_to_this_thread() {
   // that lock, not the files, sets the pace. A table of the thread's own
   // (a copy of the shared one) takes it out of the way; should the system
   // refuse, the shared table serves as before.
+#ifndef __SANITIZE_THREAD__
+  // (ThreadSanitizer knows a descriptor by its number in every thread, and
+  // would take two files of one number in two tables for a race.)
   static_cast<void>(unshare(CLONE_FILES));
+#endif
 }
 
 RealDisk::~RealDisk() {

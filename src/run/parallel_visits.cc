@@ -404,11 +404,22 @@ void ParallelVisits::visit_current_file() {
   }
   ++files_sent_;
   // Batches grow with the run, so that a short run spreads over every
-  // worker and a long one hands over few batches; when no batch is out,
-  // the workers are idle and the file goes at once.
+  // worker and a long one hands over few batches. When no batch is out the
+  // workers are idle: the batch goes early, once it holds an eighth of its
+  // files or has waited a millisecond for names that come slowly; a loop
+  // that cannot keep up with the workers then still hands over whole
+  // batches, rather than a file (and a worker woken) at a time.
   const std::size_t wanted = std::clamp<std::size_t>(
       files_sent_ / (2 * worker_count_), 1, most_files_in_batch_);
-  if (filling_->files.size() < wanted && batches_out_ != 0) return;
+  const std::size_t size = filling_->files.size();
+  if (size == 1) filling_since_ = std::chrono::steady_clock::now();
+  if (size < wanted &&
+      (batches_out_ != 0 ||
+       (size < std::max<std::size_t>(wanted / 8, 1) &&
+        std::chrono::steady_clock::now() - filling_since_ <
+            std::chrono::milliseconds(1)))) {
+    return;
+  }
   if (!lock.owns_lock()) lock.lock();
   send_batch(lock);
   // A full window waits until half of it is told, so that the loop wakes

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -165,8 +166,10 @@ class ParallelVisits {
   std::deque<std::unique_ptr<Batch>> entries_;
   /// Batches not yet taken by a worker, in walk order.
   std::deque<Batch*> waiting_;
-  /// The files gathered for the next batch (loop's thread only).
+  /// The files gathered for the next batch (loop's thread only), and when
+  /// its first came.
   std::unique_ptr<Batch> filling_;
+  std::chrono::steady_clock::time_point filling_since_;
   std::size_t batches_out_ = 0;
   /// The most batches out at once.
   std::size_t most_out_ = 0;

@@ -63,12 +63,30 @@ std::size_t hash_of_identity(const FileIdentity& identity) {
 
 }  // namespace
 
+std::uint32_t WrittenFiles::keep_text(std::string_view text) {
+  if (text_blocks_.empty() || text_used_ + text.size() > kTextBlock) {
+    text_blocks_.push_back(std::make_unique<char[]>(kTextBlock));
+    text_used_ = 0;
+  }
+  std::copy(text.begin(), text.end(),
+            text_blocks_.back().get() + text_used_);
+  const auto at = static_cast<std::uint32_t>(
+      ((text_blocks_.size() - 1) << 16) | text_used_);
+  text_used_ += text.size();
+  return at;
+}
+
+std::string_view WrittenFiles::text_at(std::uint32_t at,
+                                       std::uint32_t size) const {
+  return {text_blocks_[at >> 16].get() + (at & 0xFFFF), size};
+}
+
 std::string_view WrittenFiles::path_of(const Record& record) const {
-  return std::string_view(texts_).substr(record.path_at, record.path_size);
+  return text_at(record.path_at, record.path_size);
 }
 
 std::string_view WrittenFiles::source_of(const Record& record) const {
-  return std::string_view(texts_).substr(record.source_at, record.source_size);
+  return text_at(record.source_at, record.source_size);
 }
 
 const WrittenFiles::Record* WrittenFiles::find_path(
@@ -122,21 +140,18 @@ void WrittenFiles::index(Index& index, std::size_t hash, std::uint32_t n,
 
 void WrittenFiles::record(std::string_view plain, const FileIdentity& identity,
                           std::string_view source) {
+  // A path of a written file is far shorter than a block (the system takes
+  // none longer than PATH_MAX).
+  if (plain.size() + source.size() > kTextBlock) return;
   const bool new_path = find_path(plain) == nullptr;
   const bool new_identity = find_identity(identity) == nullptr;
   if (!new_path && !new_identity) return;
   Record record;
   record.identity = identity;
-  record.path_at = static_cast<std::uint32_t>(texts_.size());
   record.path_size = static_cast<std::uint32_t>(plain.size());
-  texts_.append(plain);
+  record.path_at = keep_text(plain);
   // The source of an in-place file is the file itself: its text is kept once.
-  if (source == plain) {
-    record.source_at = record.path_at;
-  } else {
-    record.source_at = static_cast<std::uint32_t>(texts_.size());
-    texts_.append(source);
-  }
+  record.source_at = source == plain ? record.path_at : keep_text(source);
   record.source_size = static_cast<std::uint32_t>(source.size());
   const auto n = static_cast<std::uint32_t>(records_.size());
   records_.push_back(record);
@@ -205,8 +220,14 @@ void WrittenFiles::settle(Disk& disk) {
 }
 
 void WrittenFiles::add_records_of(WrittenFiles&& other) {
-  for (const Record& written : other.records_) {
+  add_records_of(other, 0, other.records_.size());
+}
+
+void WrittenFiles::add_records_of(const WrittenFiles& other, std::size_t from,
+                                  std::size_t to) {
+  for (std::size_t i = from; i < to && i < other.records_.size(); ++i) {
+    const Record& written = other.records_[i];
     record(other.path_of(written), written.identity, other.source_of(written));
   }
-  directories_.merge(other.directories_);
+  directories_.insert(other.directories_.begin(), other.directories_.end());
 }

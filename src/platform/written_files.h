@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -46,11 +48,19 @@ class WrittenFiles {
   /// and handed back in the order of the run; a file or directory known
   /// already keeps its first source.
   void add_records_of(WrittenFiles&& other);
+  /// The same for other's records from number from to number to only, and
+  /// every directory it knows.
+  void add_records_of(const WrittenFiles& other, std::size_t from,
+                      std::size_t to);
+  /// How many files are recorded: the number the next one gets.
+  std::size_t record_count() const { return records_.size(); }
 
  private:
   /// One file written: its identity, and its plain path and its source as
-  /// pieces of texts_. A run may write millions of files, so each costs a
-  /// few dozen bytes: no node, no string of its own.
+  /// pieces of texts_ (where, as kept by keep_text). A run may write
+  /// millions of files, so each costs a few dozen bytes: no node, no string
+  /// of its own, and the records and texts grow a block at a time, never
+  /// copied whole.
   struct Record {
     FileIdentity identity;
     std::uint32_t path_at = 0;
@@ -61,6 +71,9 @@ class WrittenFiles {
   /// An open-addressed index of records (numbers + 1; 0 is a free place).
   using Index = std::vector<std::uint32_t>;
 
+  /// Keeps text among the texts; returns where.
+  std::uint32_t keep_text(std::string_view text);
+  std::string_view text_at(std::uint32_t at, std::uint32_t size) const;
   std::string_view path_of(const Record& record) const;
   std::string_view source_of(const Record& record) const;
   const Record* find_path(std::string_view plain) const;
@@ -82,8 +95,11 @@ class WrittenFiles {
   };
 
   std::optional<Claim> claim_;
-  std::vector<Record> records_;
-  std::string texts_;
+  std::deque<Record> records_;
+  /// Blocks of kTextBlock bytes; where = block number << 16 | offset.
+  static constexpr std::size_t kTextBlock = 64 * 1024;
+  std::vector<std::unique_ptr<char[]>> text_blocks_;
+  std::size_t text_used_ = kTextBlock;
   Index by_path_;
   Index by_identity_;
   std::size_t paths_indexed_ = 0;

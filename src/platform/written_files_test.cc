@@ -102,4 +102,37 @@ TEST(WrittenFiles, KnowsAWrittenFileAndItsFolderThroughAnyOfTheirNames) {
   EXPECT_FALSE(written.source_of(disk, dir.at("out/y.gif")));
 }
 
+TEST(WrittenFiles, KeepsThousandsOfLongNamesAndHandsOverARangeOfThem) {
+  // Names long enough that their texts fill several blocks, so that a path
+  // or source cut at a block's end would show.
+  MemoryDisk disk;
+  WrittenFiles batch;
+  const std::string folder = "pics/" + std::string(180, 'f') + "/";
+  constexpr int kFiles = 2000;
+  const auto name = [&](int i) { return folder + std::to_string(i) + ".gif"; };
+  const auto source = [&](int i) { return "src/" + std::to_string(i) + ".gif"; };
+  for (int i = 0; i < kFiles; ++i) {
+    batch.claim(disk, name(i), i % 2 ? source(i) : name(i));
+    disk.write(name(i), "copy");
+    batch.settle(disk);
+  }
+  ASSERT_EQ(batch.record_count(), static_cast<std::size_t>(kFiles));
+  for (int i = 0; i < kFiles; ++i) {
+    const auto found = batch.source_of(disk, name(i));
+    ASSERT_TRUE(found) << name(i);
+    EXPECT_EQ(*found, i % 2 ? source(i) : name(i));
+  }
+
+  // The files of records 10 to 20 only, as a run takes a batch's files
+  // told, leaving out one visited again.
+  WrittenFiles run;
+  run.add_records_of(batch, 10, 20);
+  EXPECT_EQ(run.record_count(), 10u);
+  EXPECT_FALSE(run.source_of(disk, name(9)));
+  EXPECT_EQ(*run.source_of(disk, name(10)), name(10));
+  EXPECT_EQ(*run.source_of(disk, name(19)), source(19));
+  EXPECT_FALSE(run.source_of(disk, name(20)));
+  EXPECT_TRUE(run.holds_directory(disk, folder));
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "run/parallel_visits.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -19,6 +20,8 @@ namespace {
 
 /// How many times an idle worker looks for work before it sleeps.
 constexpr int kLooksForWork = 64;
+/// The heaps the workers' allocations share.
+constexpr int kHeapsForWorkers = 4;
 /// Output a batch may keep before it waits to write straight through.
 constexpr std::size_t kKeptOutputLimit = 256 * 1024;
 /// The most files in one batch: enough that handing a batch over costs
@@ -89,7 +92,8 @@ struct ParallelVisits::FileOutcome {
   bool failed = false;
   bool warned = false;
   std::int32_t found = 0;
-  WrittenFiles written;
+  /// Where the file's records of files written end in the batch's.
+  std::size_t records_end = 0;
   /// The files the visit wrote, waiting to be put in place.
   std::vector<WaitingReplacement> written_files;
 };
@@ -109,6 +113,8 @@ struct ParallelVisits::Batch {
   /// One a file visited, in order: the worker stops early when the run
   /// ends.
   std::vector<FileOutcome> outcomes;
+  /// The files its visits wrote, each file's between two records_end.
+  WrittenFiles written;
   /// The files at the front whose written files are in place (or wrote
   /// none), and those told.
   std::size_t files_put = 0;
@@ -140,6 +146,7 @@ struct ParallelVisits::Batch {
     output.clear();
     done = cancelled = put_failed = taken_to_put = false;
     outcomes.clear();
+    if (!written.empty()) written = WrittenFiles();
     files_put = files_told = 0;
     ended_with.reset();
     names_at_end.reset();
@@ -205,6 +212,7 @@ class ParallelVisits::Worker : public PutInPlaceTurn {
   void visit_batch(Batch& batch) {
     RunState& rs = *rs_;
     batch.outcomes.reserve(batch.files.size());
+    rs.written = WrittenFiles();
     for (const FileToVisit& file : batch.files) {
       // The run is ending, or its files are to be visited on the loop's
       // thread from here on: the files not begun stay untouched.
@@ -226,15 +234,13 @@ class ParallelVisits::Worker : public PutInPlaceTurn {
       outcome.failed = rs.some_file_failed;
       outcome.warned = rs.some_file_warned;
       outcome.found = rs.foundcount;
-      // Each file's record apart, so that a file visited again leaves out
+      // Each file's records apart, so that a file visited again leaves out
       // what its first visit wrote.
-      if (!rs.written.empty()) {
-        outcome.written = std::move(rs.written);
-        rs.written = WrittenFiles();
-      }
+      outcome.records_end = rs.written.record_count();
       if (ended) break;
     }
     console_.hand_over_to(batch.output);
+    if (!rs.written.empty()) batch.written = std::move(rs.written);
   }
 
   /// Leaves nothing of a visit that ended the run on the disk, as the end
@@ -280,6 +286,11 @@ ParallelVisits::ParallelVisits(RunState& rs, RoutedConsole& routed,
       loop_output_(face_of(rs.con)),
       worker_count_(static_cast<std::size_t>(workers)),
       watches_names_(rs.command == Command::kCreate) {
+  // Each thread would otherwise get a heap of its own, a few hundred KiB a
+  // worker of an in-place run, whose files are held at two places at once;
+  // four shared heaps keep its workers from waiting on each other all the
+  // same. (The scans allocate more a file, and gain from a heap each.)
+  if (watches_names_) mallopt(M_ARENA_MAX, kHeapsForWorkers);
   for (int i = 0; i < workers; ++i) {
     workers_.push_back(std::make_unique<Worker>(*this, rs, make_disk()));
     if (!workers_.back()->ready()) {
@@ -652,8 +663,11 @@ void ParallelVisits::tell_files(Batch& batch, std::size_t end) {
     rs_.some_file_failed |= outcome.failed;
     rs_.some_file_warned |= outcome.warned;
     rs_.foundcount += outcome.found;
-    if (!outcome.written.empty()) {
-      rs_.written.add_records_of(std::move(outcome.written));
+    const std::size_t records_begin =
+        i == 0 ? 0 : batch.outcomes[i - 1].records_end;
+    if (outcome.records_end > records_begin) {
+      rs_.written.add_records_of(batch.written, records_begin,
+                                 outcome.records_end);
     }
     // Closed here rather than by the thread that put them in place, which
     // puts every file of the run.

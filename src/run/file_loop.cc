@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/packed_names.h"
 #include "commands/create.h"
 #include "commands/display.h"
 #include "commands/extract.h"
@@ -313,17 +314,17 @@ bool visit_directory_files(RunState& rs, const TreeWalk& walk,
   std::string pattern = walk.drive;
   pattern.append(rs.sdir.view()).append(walk.final_part);
   bool first = true;
-  std::vector<std::string> names;
+  PackedNames names;
   if (walk.ahead != nullptr) {
     const std::string directory = walk.drive + std::string(rs.sdir.view());
     listed = walk.ahead->take(rs.disk, directory, pattern);
-    names = std::move(listed->files);
+    names = PackedNames(std::move(listed->files));
   } else {
-    names = rs.disk.matching_files(pattern);
+    names = PackedNames(rs.disk.matching_files(pattern));
   }
   // The search lists the directory's matches at once: counted ahead.
   if (!names.empty()) progress_files_found(rs, names.size(), false);
-  for (const std::string& name : names) {
+  for (const std::string_view name : names) {
     rs.found_name.assign(name);
     if (is_own_output(rs)) {
       progress_file_passed_over(rs);
@@ -461,12 +462,12 @@ void walk_sources(RunState& rs) {
     return;
   }
   if (is_ambiguous(rs)) return;
-  // Ends with the last match, or when Esc is pressed.
-  const std::vector<std::string> names =
-      rs.disk.matching_files(rs.source_file.view());
+  // Ends with the last match, or when Esc is pressed. The names are kept
+  // packed while their files are worked on: a folder may hold millions.
+  const PackedNames names(rs.disk.matching_files(rs.source_file.view()));
   if (names.empty()) say_no_files(rs);
   if (!names.empty()) progress_files_found(rs, names.size(), true);
-  for (const std::string& name : names) {
+  for (const std::string_view name : names) {
     rs.found_name.assign(name);
     if (is_own_output(rs)) {
       progress_file_passed_over(rs);

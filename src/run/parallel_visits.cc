@@ -455,6 +455,9 @@ void ParallelVisits::wait_until_out_at_most(std::size_t most,
                                             std::unique_lock<std::mutex>& lock) {
   tell_finished(lock);
   while (batches_out_ > most) {
+    // The loop hands over nothing while it sleeps: the batches waiting are
+    // for the idle workers to take now.
+    if (!waiting_.empty() && idle_workers_ > 0) work_waiting_.notify_one();
     loop_waits_for_ = most;
     loop_waits_ = true;
     batch_done_.wait(lock);
@@ -476,7 +479,13 @@ void ParallelVisits::send_batch(std::unique_lock<std::mutex>&) {
   batches_waiting_.store(waiting_.size());
   entries_.push_back(std::move(filling_));
   ++batches_out_;
-  if (idle_workers_ > 0) work_waiting_.notify_one();
+  // A sleeping worker is woken (which costs the loop more than handing the
+  // batch over) only when the workers at work would leave batches waiting:
+  // one that finishes takes the next batch without being woken.
+  if (idle_workers_ > 0 &&
+      (batches_running_ < 2 || waiting_.size() > 1)) {
+    work_waiting_.notify_one();
+  }
 }
 
 void ParallelVisits::keep_loop_output(std::unique_lock<std::mutex>& lock) {

@@ -19,16 +19,18 @@ DirectoryReadAhead::~DirectoryReadAhead() {
 }
 
 void DirectoryReadAhead::expect(const std::string& directory,
-                                const std::string& pattern) {
+                                const std::string& pattern, bool first) {
   {
     std::lock_guard lock(mutex_);
     if (listings_.size() >= kMostAhead || listings_.count(directory) != 0) {
       return;
     }
     listings_.emplace(directory, nullptr);
-    // The walk goes depth first: the directory asked for last is wanted
-    // first.
-    requests_.push_front({directory, pattern});
+    if (first) {
+      requests_.push_front({directory, pattern});
+    } else {
+      requests_.push_back({directory, pattern});
+    }
   }
   asked_.notify_one();
 }

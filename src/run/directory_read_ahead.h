@@ -29,6 +29,9 @@ class DirectoryReadAhead {
     std::string directories_error;
   };
 
+  /// Listings asked for and not yet taken, at most this many.
+  static constexpr std::size_t kMostAhead = 8;
+
   /// Lists through a disk of its own, made by make_disk.
   explicit DirectoryReadAhead(const DiskMaker& make_disk);
   ~DirectoryReadAhead();
@@ -36,8 +39,10 @@ class DirectoryReadAhead {
   DirectoryReadAhead& operator=(const DirectoryReadAhead&) = delete;
 
   /// Asks for the listing of directory, whose matching files pattern
-  /// names, to be made ahead; ignored when many are asked for already.
-  void expect(const std::string& directory, const std::string& pattern);
+  /// names, to be made ahead, before those asked for already (first) or
+  /// after them; ignored when many are asked for already.
+  void expect(const std::string& directory, const std::string& pattern,
+              bool first);
   /// The listing of directory: the one made ahead (waited for while it is
   /// being made), or one made now through disk.
   Listing take(Disk& disk, const std::string& directory,
@@ -52,8 +57,6 @@ class DirectoryReadAhead {
                       const std::string& pattern);
   void work();
 
-  /// Listings asked for and not yet taken, at most this many.
-  static constexpr std::size_t kMostAhead = 8;
   std::unique_ptr<Disk> disk_;
   std::mutex mutex_;
   std::condition_variable asked_;

@@ -1,5 +1,6 @@
 #include "run/file_loop.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -341,14 +342,31 @@ bool visit_directory_files(RunState& rs, const TreeWalk& walk,
   return true;
 }
 
-/// Asks the read-ahead for the listings of the directories of a level, the
-/// first of them (wanted first) last.
+/// Asks the read-ahead for the listings of the first directories of a new
+/// level, wanted before any asked for already (the walk goes depth first).
 void expect_level(const TreeWalk& walk, const std::string& path,
                   const TreeLevel& level) {
   if (walk.ahead == nullptr) return;
-  for (auto name = level.names.rbegin(); name != level.names.rend(); ++name) {
-    const std::string directory = walk.directory_of(path + *name + "/");
-    walk.ahead->expect(directory, directory + walk.final_part);
+  const std::size_t ahead =
+      std::min(level.names.size(), DirectoryReadAhead::kMostAhead);
+  for (std::size_t i = ahead; i-- > 0;) {
+    const std::string directory =
+        walk.directory_of(path + level.names[i] + "/");
+    walk.ahead->expect(directory, directory + walk.final_part, true);
+  }
+}
+
+/// As the walk goes on to the next directory of a level, asks for the ones
+/// after it that are not asked for yet, wanted after those that are.
+void expect_next_of_level(const TreeWalk& walk, const std::string& path,
+                          const TreeLevel& level) {
+  if (walk.ahead == nullptr) return;
+  const std::size_t end = std::min(
+      level.names.size(), level.next + DirectoryReadAhead::kMostAhead);
+  for (std::size_t i = level.next; i < end; ++i) {
+    const std::string directory =
+        walk.directory_of(path + level.names[i] + "/");
+    walk.ahead->expect(directory, directory + walk.final_part, false);
   }
 }
 
@@ -419,7 +437,10 @@ void walk_tree(RunState& rs) {
       continue;
     }
     path.resize(level.path_size);
-    path.append(level.names[level.next++]).append("/");
+    const std::string& name = level.names[level.next++];
+    // The directories after it in the level are listed while it is walked.
+    expect_next_of_level(walk, path, level);
+    path.append(name).append("/");
     if (is_output_directory(rs, walk, path)) continue;
     if (!enter_directory(rs, walk, path)) continue;
     go_on = visit_directory_files(rs, walk, listed);

@@ -105,9 +105,18 @@ std::size_t printable_ascii_words(std::string_view s) {
 std::size_t convert(std::string_view s, std::string& out) {
   std::size_t i = 0;
   while (i < s.size()) {
-    // Printable ASCII and line ends, most of any output, go as they are.
-    std::size_t plain_end = i + printable_ascii_words(s.substr(i));
-    while (plain_end < s.size() && passes_as_is(s[plain_end])) ++plain_end;
+    // Printable ASCII and line ends, most of any output, go as they are:
+    // a word at a time, and a byte at a time only past a line end or tab.
+    std::size_t plain_end = i;
+    for (;;) {
+      plain_end += printable_ascii_words(s.substr(plain_end));
+      const std::size_t words_end = plain_end;
+      while (plain_end < s.size() && plain_end < words_end + 8 &&
+             passes_as_is(s[plain_end])) {
+        ++plain_end;
+      }
+      if (plain_end == words_end) break;
+    }
     if (plain_end > i) {
       out.append(s.data() + i, plain_end - i);
       i = plain_end;

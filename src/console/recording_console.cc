@@ -2,13 +2,21 @@
 
 #include <algorithm>
 
+namespace {
+
+/// The most buffer an emptied console keeps for its next output.
+constexpr std::size_t kKeptCapacity = 64 * 1024;
+
+}  // namespace
+
 void RecordingConsole::keep(bool error, std::string_view text) {
   if (text.empty()) return;
   if (pieces_.empty() || sealed_ || pieces_.back().error != error) {
-    pieces_.push_back({error, std::string()});
+    pieces_.push_back({error, text_.size(), 0});
     sealed_ = false;
   }
-  pieces_.back().text.append(text);
+  text_.append(text);
+  pieces_.back().size += text.size();
   bytes_ += text.size();
   // The hook may write through this console's replay; it is not entered
   // again from there.
@@ -30,16 +38,22 @@ void RecordingConsole::replay(Console& out, std::size_t from_mark,
       std::min(std::max(to_mark, forgotten_) - forgotten_, pieces_.size());
   for (std::size_t i = from; i < to; ++i) {
     const Piece& piece = pieces_[i];
+    const std::string_view text =
+        std::string_view(text_).substr(piece.begin, piece.size);
     if (piece.error) {
-      out.print_error(piece.text);
+      out.print_error(text);
     } else {
-      out.print(piece.text);
+      out.print(text);
     }
   }
 }
 
 void RecordingConsole::clear() {
   pieces_.clear();
+  text_.clear();
+  // A small buffer is kept for the next output; a large one (a long
+  // comment's record) goes, so that consoles at rest hold little.
+  if (text_.capacity() > kKeptCapacity) std::string().swap(text_);
   forgotten_ = 0;
   sealed_ = false;
   bytes_ = 0;
@@ -49,6 +63,8 @@ void RecordingConsole::write_out(Console& out) {
   replay(out);
   forgotten_ += pieces_.size();
   pieces_.clear();
+  text_.clear();
+  if (text_.capacity() > kKeptCapacity) std::string().swap(text_);
   bytes_ = 0;
 }
 
@@ -56,11 +72,15 @@ void RecordingConsole::hand_over_to(RecordingConsole& to) {
   // Into an empty console the pieces move whole, text uncopied.
   if (to.pieces_.empty() && to.forgotten_ == 0 && !to.grown_) {
     to.pieces_.swap(pieces_);
+    to.text_.swap(text_);
     to.bytes_ = bytes_;
     to.forgotten_ = forgotten_;
     to.sealed_ = sealed_;
   } else {
-    for (Piece& piece : pieces_) to.keep(piece.error, piece.text);
+    for (const Piece& piece : pieces_) {
+      to.keep(piece.error,
+              std::string_view(text_).substr(piece.begin, piece.size));
+    }
   }
   clear();
 }

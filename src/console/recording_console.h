@@ -60,14 +60,19 @@ class RecordingConsole : public ScreenlessConsole {
   std::size_t size() const { return bytes_; }
 
  private:
+  /// A stretch of text_ for one stream. The text of every piece is kept in
+  /// one buffer, which a console emptied keeps for the next: a batch's
+  /// output costs no allocation a file.
   struct Piece {
     bool error;
-    std::string text;
+    std::size_t begin;
+    std::size_t size;
   };
   void keep(bool error, std::string_view text);
 
   Face face_;
   std::vector<Piece> pieces_;
+  std::string text_;
   /// Pieces written out and forgotten before the first one kept.
   std::size_t forgotten_ = 0;
   /// The last piece ends at a mark: the next text starts a new one.

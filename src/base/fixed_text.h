@@ -17,7 +17,9 @@ class FixedText {
  public:
   static constexpr std::size_t kCapacity = N - 1;
 
-  FixedText() = default;
+  /// Only the end mark is written: a field of several KiB made for every
+  /// name split costs nothing for the room it leaves unused.
+  FixedText() { data_[0] = '\0'; }
   /// Copies the text only, not the unused rest of the field, so that the
   /// many names a run hands around cost what they hold.
   FixedText(const FixedText& other) { *this = other; }
@@ -76,7 +78,7 @@ class FixedText {
     if (!text.empty()) std::memcpy(data_ + at, text.data(), text.size());
   }
 
-  char data_[N] = {};
+  char data_[N];
   std::size_t size_ = 0;
   std::size_t unpadded_ = 0;
 };

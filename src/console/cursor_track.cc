@@ -6,11 +6,28 @@ void CursorTrack::follow(std::string_view safe_text, int columns, int rows) {
   // On the bottom row a line end moves nothing but the column: only what
   // follows the last one counts, which keeps long output cheap.
   if (y_ >= rows) {
-    const std::size_t last_end = safe_text.find_last_of("\n\r");
-    if (last_end != std::string_view::npos) {
+    std::size_t after_end = safe_text.size();
+    while (after_end > 0 && safe_text[after_end - 1] != '\n' &&
+           safe_text[after_end - 1] != '\r') {
+      --after_end;
+    }
+    if (after_end > 0) {
       x_ = 1;
       wrap_pending_ = false;
-      safe_text.remove_prefix(last_end + 1);
+      safe_text.remove_prefix(after_end);
+    }
+  }
+  // A run of printable ASCII that ends before the last column moves the
+  // column by its length.
+  if (!wrap_pending_) {
+    std::size_t run = 0;
+    while (run < safe_text.size() && safe_text[run] >= 0x20 &&
+           safe_text[run] < 0x7F) {
+      ++run;
+    }
+    if (x_ + static_cast<int>(run) < columns) {
+      x_ += static_cast<int>(run);
+      safe_text.remove_prefix(run);
     }
   }
   for (char c : safe_text) {

@@ -45,6 +45,14 @@ TEST(CursorTrack, FollowsTheTextAsATerminalMovesTheCursor) {
       {"narrow screen", 10, 5, chars(11), 0, 0, "", 2, 2},
       {"placed in the last column", 80, 25, "", 80, 5, "xy", 2, 6},
       {"placing ends a pending wrap", 80, 25, chars(80), 5, 5, "a", 6, 5},
+      {"a run to the column before the last", 80, 25, chars(78), 0, 0, "", 79,
+       1},
+      {"two runs to the last column", 80, 25, chars(40), 0, 0, chars(40), 80,
+       1},
+      {"two runs one past it", 80, 25, chars(40), 0, 0, chars(41), 2, 2},
+      {"a run after a tab", 80, 25, "\t" + chars(70), 0, 0, "", 79, 1},
+      {"bottom row, text after the last line end", 80, 25,
+       std::string(30, '\n') + "abc\r\nde", 0, 0, "fg", 5, 25},
   };
   for (const TrackCase& c : cases) {
     SCOPED_TRACE(c.label);

@@ -21,7 +21,7 @@ namespace {
 /// How many times an idle worker looks for work before it sleeps.
 constexpr int kLooksForWork = 64;
 /// The heaps the workers' allocations share.
-constexpr int kHeapsForWorkers = 4;
+constexpr int kHeapsForWorkers = 2;
 /// Output a batch may keep before it waits to write straight through.
 constexpr std::size_t kKeptOutputLimit = 256 * 1024;
 /// The most files in one batch: enough that handing a batch over costs
@@ -288,7 +288,7 @@ ParallelVisits::ParallelVisits(RunState& rs, RoutedConsole& routed,
       watches_names_(rs.command == Command::kCreate) {
   // Each thread would otherwise get a heap of its own, a few hundred KiB a
   // worker of an in-place run, whose files are held at two places at once;
-  // four shared heaps keep its workers from waiting on each other all the
+  // two shared heaps keep its workers from waiting on each other all the
   // same. (The scans allocate more a file, and gain from a heap each.)
   if (watches_names_) mallopt(M_ARENA_MAX, kHeapsForWorkers);
   for (int i = 0; i < workers; ++i) {

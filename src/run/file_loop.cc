@@ -90,6 +90,11 @@ bool written_by_run(RunState& rs, const std::string& name) {
 /// A match that is a file this run has written (a copy that a pattern
 /// matches again) is never a source: it is passed over without a visit.
 bool is_own_output(RunState& rs) {
+  // Nothing written, and no worker that may be writing: nothing to look at.
+  if (rs.written.empty() &&
+      (rs.parallel_visits == nullptr || !rs.parallel_visits->watches_names())) {
+    return false;
+  }
   std::string name(rs.sdrive.view());
   name.append(rs.sdir.view()).append(rs.found_name.view());
   before_looking_at(rs, name);

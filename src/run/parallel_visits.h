@@ -81,6 +81,9 @@ class ParallelVisits {
     return watches_names_ && name == looked_at_name_ ? &looked_at_identity_
                                                      : nullptr;
   }
+  /// Whether the run's workers write files, so that the loop tells them
+  /// each name it is about to look at (before_name).
+  bool watches_names() const { return watches_names_; }
   /// Hands the file that rs names now to a worker.
   void visit_current_file();
   /// Waits for every visit and tells it; a visit that ended the run ends it

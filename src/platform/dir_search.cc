@@ -7,8 +7,27 @@
 
 namespace {
 
+/// Whether name ends with tail, letters compared without regard to case.
+bool ends_with_ignoring_case(std::string_view name, std::string_view tail) {
+  if (name.size() < tail.size()) return false;
+  const std::size_t at = name.size() - tail.size();
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    if (ascii_upper(name[at + i]) != ascii_upper(tail[i])) return false;
+  }
+  return true;
+}
+
+bool is_wildcard(char c) {
+  return c == '*' || c == '?';
+}
+
 /// Shell-style match without the ".*" rule; backtracks to the last "*".
 bool shell_match(std::string_view pattern, std::string_view name) {
+  // The pattern of most runs, "*.gif": a star and a plain tail.
+  if (!pattern.empty() && pattern[0] == '*' &&
+      std::none_of(pattern.begin() + 1, pattern.end(), is_wildcard)) {
+    return ends_with_ignoring_case(name, pattern.substr(1));
+  }
   std::size_t p = 0, n = 0;
   std::size_t star = std::string_view::npos, star_n = 0;
   while (n < name.size()) {

@@ -27,7 +27,9 @@ std::size_t final_component_start(std::string_view path) {
 }
 
 bool has_wildcards(std::string_view text) {
-  return text.find_first_of("*?") != std::string_view::npos;
+  // A plain loop: find_first_of looks each byte up in the set by memchr.
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return c == '*' || c == '?'; });
 }
 
 /// Puts text into field; a text that does not fit leaves the field empty and

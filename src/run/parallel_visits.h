@@ -43,12 +43,14 @@ struct WorkerSetup {
 /// files are put in place in walk order, and none after a file that ended
 /// the run (a full disk) is.
 ///
-/// Files a worker writes wait, written in full, until their turn to be told
-/// and are put in place then, by the loop's thread, one after another.
+/// Files a worker writes wait, written in full and without a name, until
+/// the batches before theirs are done; each batch is then put in place by
+/// one worker, the batches taken in walk order, so that a stop leaves the
+/// first files of the walk in place and the rest untouched.
 ///
-/// Memory stays bounded: at most two batches a worker are out at once, and
-/// a batch whose output grows large waits until the files before it are
-/// told, then writes straight through.
+/// Memory stays bounded: at most four batches a worker are out at once (two
+/// in a run that writes), and a batch whose output grows large waits until
+/// the files before it are told, then writes straight through.
 class ParallelVisits {
  public:
   /// Starts workers for rs's run; rs.con must be routed, so that what the

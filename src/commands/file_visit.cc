@@ -56,11 +56,8 @@ OverwriteSettings FileVisit::overwrite_settings() const {
   settings.overwrite = overwrite;
   settings.in_place = in_place;
   settings.to_standard_output = stdout_dest;
-  const auto has_wildcards = [](std::string_view text) {
-    return text.find_first_of("*?") != std::string_view::npos;
-  };
   settings.dest_has_wildcards =
-      has_wildcards(dfile.view()) || has_wildcards(dext.view());
+      holds_wildcards(dfile.view()) || holds_wildcards(dext.view());
   return settings;
 }
 

@@ -17,15 +17,11 @@ bool ends_with_ignoring_case(std::string_view name, std::string_view tail) {
   return true;
 }
 
-bool is_wildcard(char c) {
-  return c == '*' || c == '?';
-}
-
 /// Shell-style match without the ".*" rule; backtracks to the last "*".
 bool shell_match(std::string_view pattern, std::string_view name) {
   // The pattern of most runs, "*.gif": a star and a plain tail.
   if (!pattern.empty() && pattern[0] == '*' &&
-      std::none_of(pattern.begin() + 1, pattern.end(), is_wildcard)) {
+      !holds_wildcards(pattern.substr(1))) {
     return ends_with_ignoring_case(name, pattern.substr(1));
   }
   std::size_t p = 0, n = 0;

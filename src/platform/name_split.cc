@@ -26,11 +26,6 @@ std::size_t final_component_start(std::string_view path) {
   return static_cast<std::size_t>(path.rend() - last);
 }
 
-bool has_wildcards(std::string_view text) {
-  // A plain loop: find_first_of looks each byte up in the set by memchr.
-  return std::any_of(text.begin(), text.end(),
-                     [](char c) { return c == '*' || c == '?'; });
-}
 
 /// Puts text into field; a text that does not fit leaves the field empty and
 /// clears fits.
@@ -65,8 +60,14 @@ SplitName split_name(std::string_view path) {
   fill(parts.directory, dir_part, parts.fits);
   fill(parts.name, name_part, parts.fits);
   fill(parts.extension, ext_part, parts.fits);
-  parts.has_wildcards = has_wildcards(last);
+  parts.has_wildcards = holds_wildcards(last);
   return parts;
+}
+
+bool holds_wildcards(std::string_view text) {
+  // A plain loop: find_first_of looks each byte up in the set by memchr.
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return c == '*' || c == '?'; });
 }
 
 std::size_t final_component_length(std::string_view path) {

@@ -48,6 +48,9 @@ struct NamePartFields {
 /// Callers refuse names too long for the parts before splitting them.
 SplitName split_name(std::string_view path);
 
+/// Whether text holds a wildcard ("*" or "?").
+bool holds_wildcards(std::string_view text);
+
 /// Length of the final component of a path (what follows the last separator
 /// and any drive part), for the length checks made before a name is split.
 std::size_t final_component_length(std::string_view path);

@@ -29,12 +29,16 @@ namespace {
 
 constexpr const char kVersion[] = "PICNOTE V1.0";
 
+}  // namespace
+
 struct Switch {
   const char* text;
   const char* dash_text;
   /// Empty for the help switches.
   std::optional<Command> command;
 };
+
+namespace {
 
 /// The switches in the order they are compared.
 constexpr Switch kSwitches[] = {
@@ -50,6 +54,8 @@ constexpr Switch kSwitches[] = {
 /// The value of --strip that strips the colour profile too.
 constexpr std::string_view kStripAll = "all";
 
+}  // namespace
+
 /// A long option: "--name", anywhere on the line; one that takes a value
 /// has it after "=" or as the next argument. Each is one row of the table
 /// below; an argument that begins with "--" and is in no row is refused.
@@ -61,6 +67,8 @@ struct LongOption {
   /// and the next argument is no value of it.
   bool value_after_equals_only = false;
 };
+
+namespace {
 
 constexpr LongOption kLongOptions[] = {
     {"--help", false,
@@ -117,11 +125,8 @@ struct ShortOption {
 };
 
 constexpr ShortOption kShortOptions[] = {
-    {"-j", "--jobs"},
-    {"-r", "--recursive"},
-    {"-q", "--quiet"},
-    {"-0", "--null"},
-    {"-p", "--preserve"},
+    {"-j", "--jobs"}, {"-r", "--recursive"}, {"-q", "--quiet"},
+    {"-0", "--null"}, {"-p", "--preserve"},
 };
 
 bool is_long_option(std::string_view arg) {
@@ -134,15 +139,6 @@ const LongOption* find_long_option(std::string_view name) {
   }
   return nullptr;
 }
-
-/// A long option as the line gives it: the row (null when there is none of
-/// that name), and its value, taken from "=..." or from the next argument.
-struct LongWord {
-  std::string_view text;
-  const LongOption* option;
-  std::string_view value;
-  bool has_value;
-};
 
 /// Reads the long option at argv[i], moving i past a value taken from the
 /// next argument.
@@ -302,13 +298,6 @@ void apply_switch(RunState& rs, const Switch& sw) {
   }
 }
 
-/// The words of a command line by kind, each kind in the order given.
-struct LineWords {
-  std::vector<LongWord> options;
-  std::vector<const Switch*> switches;
-  std::vector<std::string_view> names;
-};
-
 /// Ends the options: every argument after it is a name, as in other tools.
 constexpr std::string_view kEndOfOptions = "--";
 
@@ -319,8 +308,9 @@ bool is_unknown_dash_word(std::string_view arg) {
   return arg.size() > 1 && arg.starts_with('-');
 }
 
-LineWords split_line(int argc, const char* const* argv) {
-  LineWords words;
+CommandLine split_line(int argc, const char* const* argv) {
+  CommandLine words;
+  words.bare = argc <= 1;
   bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -620,7 +610,8 @@ void print_help_notes(RunState& rs) {
       "                       only the results (found names, entries,\n"
       "                       records, comment text) on standard output.\n"
       "                       /f, and /i with searchstring, end with 0\n"
-      "                       when found, 1 when not, 2 after an error.\n\n"
+      "                       when found (after an error too, as grep -q\n"
+      "                       does), 1 when not, 2 after an error.\n\n"
       "         --files-from FILE - the sources are the names FILE lists,\n"
       "                       one a line (- for standard input), each taken\n"
       "                       as it stands; with -0 or --null the names end\n"
@@ -715,18 +706,9 @@ void run_frame(RunState& rs) {
   }
 }
 
-/// Whether the line holds option anywhere before "--"; some options count
-/// before the line is read.
-bool line_holds(int argc, const char* const* argv, const char* option) {
-  for (int i = 1; i < argc; ++i) {
-    if (argv[i] == kEndOfOptions) return false;
-    if (std::strcmp(argv[i], option) == 0) return true;
-  }
-  return false;
-}
-
 /// A search (find, info with a search string) ends as grep does: 0 when
-/// some file was found, 1 when none was, 2 when any file drew an error.
+/// some file was found, 1 when none was, 2 when any file drew an error;
+/// with -q, as grep -q, a file found gives 0 after an error too.
 bool is_search(const RunState& rs) {
   return rs.command == Command::kFind ||
          (rs.command == Command::kInfo && !rs.search_text.empty());
@@ -734,6 +716,9 @@ bool is_search(const RunState& rs) {
 
 /// The exit status of a run that went to its end.
 int run_status(const RunState& rs) {
+  // A quiet search is asked whether something is there: the errors are on
+  // the error output, and the answer is yes.
+  if (rs.quiet && is_search(rs) && rs.foundcount > 0) return 0;
   if (rs.some_file_failed || rs.some_file_warned) return 2;
   if (is_search(rs) && rs.foundcount == 0) return 1;
   return 0;
@@ -773,17 +758,17 @@ int run_records(RunState& rs) {
   return run_status(rs);
 }
 
-int run(RunState& rs, int argc, const char* const* argv, Allocate allocate) {
+int run(RunState& rs, const CommandLine& line, Allocate allocate) {
   // Records are read by scripts: no banner before them.
-  if (!line_holds(argc, argv, "--json")) {
+  if (!line.holds("--json")) {
     rs.con.print("\n\n");
     rs.con.print(kVersion);
     rs.con.print("\n");
   }
-  const bool line_taken = check_args(rs, argc, argv);
+  const bool line_taken = check_args(rs, line);
   // For a search 1 means "not found"; a shortage is an error there.
   if (!allocate_buffers(rs, allocate)) return is_search(rs) ? 2 : 1;
-  if (rs.help || argc <= 1) {
+  if (rs.help || line.bare) {
     help_screen(rs);
     return 0;
   }
@@ -801,15 +786,6 @@ int run(RunState& rs, int argc, const char* const* argv, Allocate allocate) {
   return run_status(rs);
 }
 
-/// Whether the line asks for a quiet run, read as check_args reads it (so
-/// that the value of --comment is no option).
-bool asks_for_quiet(int argc, const char* const* argv) {
-  for (const LongWord& word : split_line(argc, argv).options) {
-    if (word.option && word.option->name == "--quiet") return true;
-  }
-  return false;
-}
-
 /// A write that failed ends the run at once; its message is a screen text,
 /// which a quiet run does not show, so it gets a line on the error output.
 void report_quiet_write_failure(RunState& rs) {
@@ -819,9 +795,22 @@ void report_quiet_write_failure(RunState& rs) {
 
 }  // namespace
 
+bool CommandLine::holds(std::string_view long_name) const {
+  return std::ranges::any_of(options, [&](const LongWord& word) {
+    return word.option && word.option->name == long_name && !word.has_value;
+  });
+}
+
+CommandLine read_command_line(int argc, const char* const* argv) {
+  return split_line(argc, argv);
+}
+
 bool check_args(RunState& rs, int argc, const char* const* argv) {
+  return check_args(rs, read_command_line(argc, argv));
+}
+
+bool check_args(RunState& rs, const CommandLine& line) {
   bool taken = true;
-  LineWords line = split_line(argc, argv);
   for (const LongWord& word : line.options) {
     if (!apply_long_option(rs, word)) taken = false;
   }
@@ -829,7 +818,7 @@ bool check_args(RunState& rs, int argc, const char* const* argv) {
   if (!settle_charset(rs)) taken = false;
   // Which command reads how many names is known only at the end: the last
   // command switch counts.
-  std::vector<std::string_view>& names = line.names;
+  std::vector<std::string_view> names = line.names;
   const std::size_t limit = names_on_line(rs);
   if (names.size() > limit) {
     if (!rs.help) refuse_extra_names(rs, names);
@@ -850,7 +839,7 @@ bool check_args(RunState& rs, int argc, const char* const* argv) {
   // A line that names no source does nothing, which is no success: the
   // frame runs as the line asks, and the run ends with status 2. A list of
   // files names the sources instead.
-  if (taken && !rs.help && argc > 1 && rs.files_from.empty() &&
+  if (taken && !rs.help && !line.bare && rs.files_from.empty() &&
       (names.empty() || names[0].empty())) {
     print_command_usage(rs);
     rs.some_file_warned = true;
@@ -866,8 +855,7 @@ bool check_args(RunState& rs, int argc, const char* const* argv) {
   return taken;
 }
 
-bool writes_data_to_standard_output(int argc, const char* const* argv) {
-  const LineWords line = split_line(argc, argv);
+bool writes_data_to_standard_output(const CommandLine& line) {
   Command command = Command::kCreate;
   bool help = false;
   for (const Switch* sw : line.switches) {
@@ -917,7 +905,13 @@ void help_screen(RunState& rs) {
 
 int run_program(int argc, const char* const* argv, Console& con, Disk& disk,
                 Allocate allocate, WorkerSetup workers) {
-  if (line_holds(argc, argv, "--version")) {
+  return run_program(read_command_line(argc, argv), con, disk, allocate,
+                     std::move(workers));
+}
+
+int run_program(const CommandLine& line, Console& con, Disk& disk,
+                Allocate allocate, WorkerSetup workers) {
+  if (line.holds("--version")) {
     con.print(kVersion);
     con.print("\n");
     con.flush();
@@ -930,13 +924,13 @@ int run_program(int argc, const char* const* argv, Console& con, Disk& disk,
     // files to workers.
     RoutedConsole routed(con);
     QuietConsole quiet_console(routed);
-    const bool quiet = asks_for_quiet(argc, argv);
+    const bool quiet = line.holds("--quiet");
     RunState rs(quiet ? static_cast<Console&>(quiet_console) : routed, disk);
     if (quiet) rs.result_console = &routed;
     workers.console = &routed;
     if (workers.make_disk) rs.worker_setup = &workers;
     try {
-      status = run(rs, argc, argv, allocate);
+      status = run(rs, line, allocate);
     } catch (const ProgramExit& exit) {
       status = exit.status;
       if (quiet && status == 1) report_quiet_write_failure(rs);

@@ -15,8 +15,8 @@
 #include "commands/json_record.h"
 #include "platform/name_split.h"
 #include "platform/parent_directories.h"
-#include "run/disk_problems.h"
 #include "run/directory_read_ahead.h"
+#include "run/disk_problems.h"
 #include "run/listed_files.h"
 #include "run/parallel_visits.h"
 #include "run/quiet_results.h"
@@ -206,12 +206,12 @@ bool check_for_escape(RunState& rs) {
 namespace {
 
 /// Said when the search found nothing; records keep standard output for
-/// themselves. A source named without a wildcard was meant to be a file:
-/// that it is not there is a failure of the run, named on the error output
-/// with the system's reason, as ls and cp name it.
+/// themselves, and a quiet run leaves the words out. A source named without
+/// a wildcard was meant to be a file: that it is not there is a failure of
+/// the run, quiet or not, named on the error output with the system's
+/// reason, as ls and cp name it.
 void say_no_files(RunState& rs) {
-  if (rs.quiet) return;
-  if (rs.json) {
+  if (rs.json && !rs.quiet) {
     rs.con.print_error("No files found.\n");
   } else {
     rs.con.print("No files found.\n");
@@ -366,8 +366,8 @@ void expect_level(const TreeWalk& walk, const std::string& path,
 void expect_next_of_level(const TreeWalk& walk, const std::string& path,
                           const TreeLevel& level) {
   if (walk.ahead == nullptr) return;
-  const std::size_t end = std::min(
-      level.names.size(), level.next + DirectoryReadAhead::kMostAhead);
+  const std::size_t end =
+      std::min(level.names.size(), level.next + DirectoryReadAhead::kMostAhead);
   for (std::size_t i = level.next; i < end; ++i) {
     const std::string directory =
         walk.directory_of(path + level.names[i] + "/");

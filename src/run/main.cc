@@ -11,11 +11,12 @@
 
 int main(int argc, char** argv) {
   install_signal_cleanup();
+  const CommandLine line = read_command_line(argc, argv);
   // With the copy or the text on standard output, the messages keep off it:
   // one plain stream on the error output, which places nothing with cursor
   // moves, so that data shown on the same terminal is not written over.
   std::unique_ptr<Console> console =
-      writes_data_to_standard_output(argc, argv)
+      writes_data_to_standard_output(line)
           ? std::make_unique<PlainConsole>(STDERR_FILENO, STDERR_FILENO)
           : make_system_console();
   // Each directory written into is swept of dead runs' files once a run,
@@ -25,5 +26,5 @@ int main(int argc, char** argv) {
   WorkerSetup workers;
   workers.make_disk = [sweep] { return std::make_unique<RealDisk>(sweep); };
   workers.output_is_terminal = isatty(STDOUT_FILENO) != 0;
-  return run_program(argc, argv, *console, disk, std::malloc, workers);
+  return run_program(line, *console, disk, std::malloc, workers);
 }

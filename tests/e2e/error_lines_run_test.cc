@@ -202,7 +202,8 @@ std::string without_blank_lines(const std::string& text) {
 class QuietErrorLines : public NobodyFolder {};
 
 // Every command: -q changes what goes to standard output, and of the error
-// output only its blank lines.
+// output only its blank lines; of the status only a search's that found a
+// file, 0 after the errors as with grep -q.
 TEST_F(QuietErrorLines, AreTheLinesOfTheRunWithoutIt) {
   const std::vector<std::vector<std::string>> commands = {
       {"/c", "*.gif", "out/"},  {"/e", "*.gif", "out/"}, {"/d", "*.gif"},
@@ -217,7 +218,8 @@ TEST_F(QuietErrorLines, AreTheLinesOfTheRunWithoutIt) {
     EXPECT_EQ(quiet.err, without_blank_lines(loud.err)) << describe(quiet);
     EXPECT_EQ(quiet.err, kNotGif + (args[0] == "/c" ? kCutCopied : kCut) +
                              without_blank_lines(kDeniedMessage) + kDenied);
-    EXPECT_EQ(quiet.exit_status, loud.exit_status);
+    EXPECT_EQ(loud.exit_status, 2);
+    EXPECT_EQ(quiet.exit_status, args[0] == "/f" ? 0 : 2);
   }
 }
 

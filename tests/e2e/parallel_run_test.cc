@@ -324,9 +324,10 @@ INSTANTIATE_TEST_SUITE_P(
                  2,
                  "{\"file\":\"tree/sub/deeper/long-c.gif\",",
                  false},
+        // Found: 0 after the errors, as grep -q gives it.
         TreeCase{"FindQuiet",
                  {"/f", "-q", "-r", "tree/*.gif", "gimp"},
-                 2,
+                 0,
                  "tree/Sub Two/x-trans copy.gif\n",
                  false},
         TreeCase{"Info",
@@ -356,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         TreeCase{"FindJsonQuietOfListedNames",
                  {"/f", "--json", "-q", "--files-from", "list.txt", "e"},
-                 2,
+                 0,
                  "{\"file\":\"tree/long-a.gif\",",
                  false}),
     [](const testing::TestParamInfo<TreeCase>& info) {

@@ -14,6 +14,7 @@
 #include "base/program_exit.h"
 #include "commands/command_messages.h"
 #include "comments/insertion.h"
+#include "comments/unicode_capitals.h"
 #include "console/console.h"
 #include "console/quiet_console.h"
 #include "console/routed_console.h"
@@ -486,8 +487,39 @@ std::size_t names_on_line(const RunState& rs) {
   return takes_sources_from_list(rs) ? read - 1 : read;
 }
 
+/// Whether the extra names of a find or info line are the rest of a search
+/// string the shell split at its blanks: the sources are no names the shell
+/// made (a pattern it left alone, standard input, a list), or the search
+/// string is no file, as the names of an expanded pattern all are.
+bool splits_search_string(RunState& rs,
+                          const std::vector<std::string_view>& names) {
+  if (rs.command != Command::kFind && rs.command != Command::kInfo)
+    return false;
+  const std::size_t search_at = names_on_line(rs) - 1;
+  if (takes_sources_from_list(rs) || names[0] == kStandardStream ||
+      names[0].find_first_of("*?") != std::string_view::npos) {
+    return true;
+  }
+  return rs.disk.entry_kind(names[search_at]) != EntryKind::kRegular;
+}
+
+/// The search string as one word for the shell: the words it was split
+/// into, between single quotes (double ones when it holds a single quote).
+std::string quoted_search_string(const RunState& rs,
+                                 const std::vector<std::string_view>& names) {
+  std::string words;
+  for (std::size_t i = names_on_line(rs) - 1; i < names.size(); ++i) {
+    if (!words.empty()) words += ' ';
+    words.append(names[i]);
+  }
+  const char quote = words.find('\'') == std::string::npos ? '\'' : '"';
+  return quote + words + quote;
+}
+
 /// Names beyond what the command reads mostly come from a wildcard that the
-/// shell expanded; taking them as destinations would write over sources.
+/// shell expanded; taking them as destinations would write over sources. On
+/// a search line whose pattern the shell left alone they are the words of a
+/// search string typed without quotes.
 void refuse_extra_names(RunState& rs,
                         const std::vector<std::string_view>& names) {
   const std::size_t limit = names_on_line(rs);
@@ -495,10 +527,33 @@ void refuse_extra_names(RunState& rs,
   for (std::size_t i = limit; i < names.size(); ++i) {
     extra.append(" \"").append(names[i]).append("\"");
   }
+  if (splits_search_string(rs, names)) {
+    rs.con.eprintf(
+        "picnote: too many names for %s (it reads %zu):%s; quote a search "
+        "string of several words (%s) so that the shell passes it as one "
+        "name\n",
+        switch_of(rs.command), limit, extra.c_str(),
+        quoted_search_string(rs, names).c_str());
+    return;
+  }
   rs.con.eprintf(
       "picnote: too many names for %s (it reads %zu):%s; quote wildcard "
       "patterns ('*.gif') so that the shell does not expand them\n",
       switch_of(rs.command), limit, extra.c_str());
+}
+
+/// A copy needs a name to go to: without a destination, the create command
+/// would find none for its first copy. True, after the message, when none
+/// was named for the sources the line names.
+bool refuse_missing_destination(RunState& rs) {
+  if (rs.command != Command::kCreate || rs.in_place) return false;
+  if (!rs.dest_file.empty()) return false;
+  if (rs.source_file.empty() && !takes_sources_from_list(rs)) return false;
+  rs.con.eprintf(
+      "picnote: no destination was named for the copy; name one after the "
+      "source (- for standard output), or use --in-place to replace the "
+      "source itself\n");
+  return true;
 }
 
 /// The find and info commands' search string is no file name. When the
@@ -675,12 +730,14 @@ void run_display_frame(RunState& rs) {
 }
 
 void run_search_frame(RunState& rs) {
+  // In capitals beyond ASCII too, as the search compares letters.
+  const std::string shown_search = unicode_capitals(rs.search_text.view());
   if (!rs.search_text.empty() && takes_sources_from_list(rs)) {
     rs.con.printf("Searching the files listed in %s for %s ",
-                  list_display_name(rs).c_str(), rs.search_text.c_str());
+                  list_display_name(rs).c_str(), shown_search.c_str());
   } else if (!rs.search_text.empty()) {
     rs.con.printf("Searching %s for %s ", rs.source_file.c_str(),
-                  rs.search_text.c_str());
+                  shown_search.c_str());
   }
   rs.store_cursor();
   do_files(rs);
@@ -774,8 +831,8 @@ int run(RunState& rs, const CommandLine& line, Allocate allocate) {
   }
   rs.disk.set_write_settings({rs.sync, rs.preserve});
   settle_jobs(rs);
-  if (!line_taken || !settle_directory_destination(rs) ||
-      refuse_nameless_destination(rs)) {
+  if (!line_taken || refuse_missing_destination(rs) ||
+      !settle_directory_destination(rs) || refuse_nameless_destination(rs)) {
     return 2;
   }
   if (!take_text_from_standard_input(rs.comment_insertion())) return 2;

@@ -676,9 +676,9 @@ void print_help_notes(RunState& rs) {
       "                       of their number, bytes of a long file.\n\n"
       "         -j N or --jobs N - N files are worked on at once (0: one a\n"
       "                       core); what the run shows and writes is the\n"
-      "                       same as with -j 1. Without it, a run whose\n"
-      "                       standard output is no terminal uses up to 8\n"
-      "                       cores, and one on a terminal one.\n\n"
+      "                       same as with -j 1. Without it, a run uses\n"
+      "                       up to 8 cores, but /d, and a run on a\n"
+      "                       terminal without -q or --json, one.\n\n"
       "         --sync      - every file written reaches the disk before\n"
       "                       the run counts it done.\n\n"
       "         -p or --preserve - copies and text files keep the source's\n"
@@ -789,20 +789,28 @@ int available_cores() {
   return std::max(1, CPU_COUNT(&set));
 }
 
+/// Whether what the run shows is drawn for a screen: the display command's
+/// pager, and the spinner, placed messages and Esc of a run that is neither
+/// quiet nor writing records, on a terminal. Whatever else a run shows is
+/// the same however many files it works on at once.
+bool draws_screen(const RunState& rs) {
+  if (rs.command == Command::kDisplay) return true;
+  const bool terminal =
+      rs.worker_setup == nullptr || rs.worker_setup->output_is_terminal;
+  return terminal && !rs.quiet && !rs.json;
+}
+
 /// How many files the run works on at once: as -j says (0: one a core, at
 /// most kMostJobs); without it, one a core up to kDefaultMostJobs where no
-/// screen is drawn and the display command's pager is not at work, else
-/// one.
+/// screen is drawn, else one. Whether the command may use more than one
+/// at all is the workers' rule (ParallelVisits::suits).
 void settle_jobs(RunState& rs) {
   if (rs.jobs_given) {
     if (rs.jobs == 0) rs.jobs = std::min(available_cores(), kMostJobs);
     return;
   }
-  const bool screen =
-      rs.worker_setup == nullptr || rs.worker_setup->output_is_terminal;
-  rs.jobs = screen || rs.command == Command::kDisplay
-                ? 1
-                : std::min(available_cores(), kDefaultMostJobs);
+  rs.jobs =
+      draws_screen(rs) ? 1 : std::min(available_cores(), kDefaultMostJobs);
 }
 
 /// The run under --json: records, and nothing else, on standard output.

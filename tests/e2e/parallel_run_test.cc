@@ -597,7 +597,9 @@ TEST(ParallelRun, StartsWorkersOnlyWhereTheOutcomeCannotDiffer) {
   }
 }
 
-/// On a terminal a run stays on one thread unless -j asks for more.
+/// On a terminal a run that draws its screen (spinner, placed messages, Esc,
+/// the pager) stays on one thread unless -j asks for more; one that shows
+/// only results or records (-q, --json) takes the workers as in a pipe.
 class ParallelRunOnATerminal : public BinaryInTmux {
  protected:
   void SetUp() override {
@@ -608,23 +610,45 @@ class ParallelRunOnATerminal : public BinaryInTmux {
   }
 };
 
-TEST_F(ParallelRunOnATerminal, StartsWorkersOnlyWhenAsked) {
+TEST_F(ParallelRunOnATerminal, StartsWorkersWhereNoScreenIsDrawn) {
   if (!have_tool("strace")) GTEST_SKIP() << "strace is not installed";
   const struct {
     const char* options;
-    int workers;
-  } cases[] = {{"", 0}, {" -j 1", 0}, {" -j 3", 3}};
+    int workers;  ///< -2: one a core, at most 8
+    const char* shown;
+  } cases[] = {
+      {"", 0, "PICNOTE V1.0\nwedge.gif"},
+      {" -j 1", 0, "PICNOTE V1.0\nwedge.gif"},
+      {" -j 3", 3, "PICNOTE V1.0\nwedge.gif"},
+      {" -q", -2, "welcome2.gif\n        89a - 290 X 48"},
+      {" --quiet 480", -2, "[rc=1]"},
+      {" --json", -2, "{\"file\":\"welcome2.gif\""},
+      {" -q --json", -2, "{\"file\":\"welcome2.gif\""},
+      // The rules on what may run on workers hold on a terminal too.
+      {" -q --sync", 0, "welcome2.gif\n        89a - 290 X 48"},
+      {" -q /d", 0, "Fairy Suryana DJ"},
+      {" /d", 0, "Fairy Suryana DJ"},
+  };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
     const std::string line =
         "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=clone,clone3 "
         "-o run.trace "
         "./picnote /i 'w*.gif'" +
         std::string(c.options);
     run(line);
+    if (std::string(c.options) == " /d") {
+      // The pager waits at the end of each comment.
+      for (int key = 0; key < 4 && !session_->wait_for("[rc=", 500); ++key) {
+        session_->keys("Enter");
+      }
+    }
     ASSERT_TRUE(session_->wait_for("[rc=")) << session_->screen_text();
-    EXPECT_NE(session_->screen_text().find("welcome2.gif"), std::string::npos)
+    EXPECT_NE(session_->screen_text().find(c.shown), std::string::npos)
         << session_->screen_text();
-    EXPECT_EQ(workers_started(dir_.at("run.trace")), c.workers) << c.options;
+    const int expected =
+        c.workers == -2 ? std::min(cores_here(), 8) : c.workers;
+    EXPECT_EQ(workers_started(dir_.at("run.trace")), expected);
   }
 }
 

@@ -487,20 +487,31 @@ std::size_t names_on_line(const RunState& rs) {
   return takes_sources_from_list(rs) ? read - 1 : read;
 }
 
+/// Whether name may be one the shell made of a pattern: a file that is
+/// there, or a GIF's name.
+bool may_come_from_pattern(RunState& rs, std::string_view name) {
+  constexpr std::string_view kGif = ".gif";
+  return rs.disk.entry_kind(name) == EntryKind::kRegular ||
+         (name.size() > kGif.size() &&
+          equal_ignoring_case(name.substr(name.size() - kGif.size()), kGif));
+}
+
 /// Whether the extra names of a find or info line are the rest of a search
 /// string the shell split at its blanks: the sources are no names the shell
-/// made (a pattern it left alone, standard input, a list), or the search
-/// string is no file, as the names of an expanded pattern all are.
+/// made (a pattern it left alone, standard input, a list), or none of the
+/// words from the search string on is a name an expanded pattern gives.
 bool splits_search_string(RunState& rs,
                           const std::vector<std::string_view>& names) {
   if (rs.command != Command::kFind && rs.command != Command::kInfo)
     return false;
-  const std::size_t search_at = names_on_line(rs) - 1;
   if (takes_sources_from_list(rs) || names[0] == kStandardStream ||
       names[0].find_first_of("*?") != std::string_view::npos) {
     return true;
   }
-  return rs.disk.entry_kind(names[search_at]) != EntryKind::kRegular;
+  const std::size_t search_at = names_on_line(rs) - 1;
+  return std::none_of(
+      names.begin() + static_cast<std::ptrdiff_t>(search_at), names.end(),
+      [&](std::string_view name) { return may_come_from_pattern(rs, name); });
 }
 
 /// The search string as one word for the shell: the words it was split
@@ -542,13 +553,19 @@ void refuse_extra_names(RunState& rs,
       switch_of(rs.command), limit, extra.c_str());
 }
 
+/// Whether the line names the run's sources: a list of them, or a first
+/// name that is not empty.
+bool names_sources(const RunState& rs, const CommandLine& line) {
+  return takes_sources_from_list(rs) ||
+         (!line.names.empty() && !line.names[0].empty());
+}
+
 /// A copy needs a name to go to: without a destination, the create command
-/// would find none for its first copy. True, after the message, when none
-/// was named for the sources the line names.
-bool refuse_missing_destination(RunState& rs) {
-  if (rs.command != Command::kCreate || rs.in_place) return false;
-  if (!rs.dest_file.empty()) return false;
-  if (rs.source_file.empty() && !takes_sources_from_list(rs)) return false;
+/// would find none for its first copy. True, after the message, when a line
+/// that names its sources names none (--json is refused for /c first).
+bool refuse_missing_destination(RunState& rs, const CommandLine& line) {
+  if (rs.command != Command::kCreate || rs.in_place || rs.json) return false;
+  if (!rs.dest_file.empty() || !names_sources(rs, line)) return false;
   rs.con.eprintf(
       "picnote: no destination was named for the copy; name one after the "
       "source (- for standard output), or use --in-place to replace the "
@@ -839,7 +856,7 @@ int run(RunState& rs, const CommandLine& line, Allocate allocate) {
   }
   rs.disk.set_write_settings({rs.sync, rs.preserve});
   settle_jobs(rs);
-  if (!line_taken || refuse_missing_destination(rs) ||
+  if (!line_taken || refuse_missing_destination(rs, line) ||
       !settle_directory_destination(rs) || refuse_nameless_destination(rs)) {
     return 2;
   }
@@ -904,8 +921,7 @@ bool check_args(RunState& rs, const CommandLine& line) {
   // A line that names no source does nothing, which is no success: the
   // frame runs as the line asks, and the run ends with status 2. A list of
   // files names the sources instead.
-  if (taken && !rs.help && !line.bare && rs.files_from.empty() &&
-      (names.empty() || names[0].empty())) {
+  if (taken && !rs.help && !line.bare && !names_sources(rs, line)) {
     print_command_usage(rs);
     rs.some_file_warned = true;
   }

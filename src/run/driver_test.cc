@@ -233,9 +233,8 @@ TEST(Driver, LongHelpAddsNotesOnNamesAndTheLongOptions) {
         "\n         -           - ", "\n         --json      - ",
         "\n         -r or --recursive - ", "\n         -q or --quiet - ",
         "\n         --files-from FILE - ", "\n         --progress  - ",
-        "\n         -j N or --jobs N - ",
-        "\n         --sync      - ", "\n         -p or --preserve - ",
-        "\n         --charset=CS - "}) {
+        "\n         -j N or --jobs N - ", "\n         --sync      - ",
+        "\n         -p or --preserve - ", "\n         --charset=CS - "}) {
     EXPECT_NE(notes.find(start), std::string::npos) << start;
   }
   EXPECT_EQ(screen.line(6).substr(0, 19), "         --progress");
@@ -353,7 +352,8 @@ TEST_P(EmptyRunFrameTest, PrintsOpeningAndClosingMessages) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, EmptyRunFrameTest,
-    testing::Values(FrameCase{{"@*"}, "No files found.\n \nDone.\n"},
+    testing::Values(FrameCase{{"@*", "@copy.gif"},
+                              "No files found.\n \nDone.\n"},
                     FrameCase{{"/e", "@*"}, "No files found.\n \nDone.\n"},
                     FrameCase{{"/d", "@*"}, "No files found.\nDone.\n"},
                     FrameCase{{"/f", "@*"}, "No files found.\n", 1},

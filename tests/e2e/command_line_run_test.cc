@@ -88,7 +88,7 @@ const LineCase kCases[] = {
      0,
      {}},
     {"/x is a path, not a switch",
-     {"/x"},
+     {"/x", "out.gif"},
      kNoFilesDone,
      "picnote: /x: No such file or directory\n",
      2,

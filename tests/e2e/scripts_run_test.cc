@@ -299,8 +299,9 @@ TEST(ScriptsRun, SearchesEndAsGrepDoes) {
        {"/f", "*.gif", "harbour", "extra"},
        {},
        kBanner,
-       "picnote: too many names for /f (it reads 2): \"extra\"; quote wildcard "
-       "patterns ('*.gif') so that the shell does not expand them\n",
+       "picnote: too many names for /f (it reads 2): \"extra\"; quote a "
+       "search string of several words ('harbour extra') so that the shell "
+       "passes it as one name\n",
        2},
   });
 }

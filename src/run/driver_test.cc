@@ -233,8 +233,9 @@ TEST(Driver, LongHelpAddsNotesOnNamesAndTheLongOptions) {
         "\n         -           - ", "\n         --json      - ",
         "\n         -r or --recursive - ", "\n         -q or --quiet - ",
         "\n         --files-from FILE - ", "\n         --progress  - ",
-        "\n         -j N or --jobs N - ", "\n         --sync      - ",
-        "\n         -p or --preserve - ", "\n         --charset=CS - "}) {
+        "\n         -j N or --jobs N - ",
+        "\n         --sync      - ", "\n         -p or --preserve - ",
+        "\n         --charset=CS - "}) {
     EXPECT_NE(notes.find(start), std::string::npos) << start;
   }
   EXPECT_EQ(screen.line(6).substr(0, 19), "         --progress");

@@ -31,6 +31,7 @@ constexpr const char kVersion[] = "PICNOTE V1.0";
 
 }  // namespace
 
+/// A command switch, in its slash and its dash form.
 struct Switch {
   const char* text;
   const char* dash_text;
@@ -114,7 +115,7 @@ constexpr LongOption kLongOptions[] = {
            value == kStripAll ? MetadataStrip::kAll : MetadataStrip::kMetadata;
      },
      true},
-    // Answered before the command line is read (run_program).
+    // Answered by run_program before the run, from the same reading.
     {"--version", false, [](RunState&, std::string_view) {}},
 };
 
@@ -125,8 +126,11 @@ struct ShortOption {
 };
 
 constexpr ShortOption kShortOptions[] = {
-    {"-j", "--jobs"}, {"-r", "--recursive"}, {"-q", "--quiet"},
-    {"-0", "--null"}, {"-p", "--preserve"},
+    {"-j", "--jobs"},
+    {"-r", "--recursive"},
+    {"-q", "--quiet"},
+    {"-0", "--null"},
+    {"-p", "--preserve"},
 };
 
 bool is_long_option(std::string_view arg) {

@@ -185,9 +185,8 @@ int RealDisk::seek(Handle handle, std::uint64_t offset) {
 }
 
 // A walk that looks at a small file again, or at a text it has just read,
-// finds the bytes still in the buffer: taking them from there saves the
-// lseek and the read of a fresh buffer (four of each per file under
-// --json).
+// finds the bytes still in the buffer: taking them from there saves an
+// lseek and the read of a fresh buffer each time.
 bool RealDisk::seek_in_buffer(Slot& slot, off_t to) {
   if (slot.end_at < 0 || to > slot.end_at) return false;
   const auto back = static_cast<std::uint64_t>(slot.end_at - to);

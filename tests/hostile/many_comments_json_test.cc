@@ -21,8 +21,8 @@ namespace {
 
 constexpr int kComments = 200'000;
 
-/// The file's calls to lseek and read in the strace log at path (written
-/// with -y, which names the file after each descriptor).
+/// The calls to lseek and read on file in the text of a strace log
+/// (written with -y, which names the file after each descriptor).
 long calls_on(const std::string& log_text, const std::string& file) {
   long calls = 0;
   std::istringstream lines(log_text);

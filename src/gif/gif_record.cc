@@ -63,10 +63,19 @@ class SourceBytes {
   /// Where the next byte lies, counted from the file's first byte.
   std::uint64_t offset() const { return passed_ + at_; }
 
-  /// Moves to offset; false (and failed) when the disk cannot.
+  /// Moves to offset: within the bytes the last look showed by taking them
+  /// again, elsewhere by seeking; false (and failed) when the disk cannot.
+  /// A text looked at twice thus costs the disk nothing when it lies in the
+  /// read-ahead, as a short one mostly does.
   bool go_to(std::uint64_t offset) {
+    if (failed_) return false;
+    if (shows(offset)) {
+      at_ = static_cast<std::size_t>(offset - passed_);
+      ended_ = false;
+      return true;
+    }
     give_back();
-    if (failed_ || disk_.seek(handle_, offset) != 0) {
+    if (disk_.seek(handle_, offset) != 0) {
       failed_ = true;
       return false;
     }
@@ -83,6 +92,13 @@ class SourceBytes {
   bool ended() const { return ended_; }
 
  private:
+  /// True when offset lies within the bytes the last look showed, or just
+  /// behind them. Only a look of this walk shows any: before it, where the
+  /// disk's file stands is not known.
+  bool shows(std::uint64_t offset) const {
+    return seen_ > 0 && offset >= passed_ && offset - passed_ <= seen_;
+  }
+
   /// Hands back what was taken and looks at the bytes behind it.
   bool look() {
     give_back();

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "base/json_text.h"
+#include "platform/real_disk.h"
+#include "support/forwarding_disk.h"
 #include "support/gif_bytes.h"
 #include "support/memory_disk.h"
 #include "support/record_line.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -129,6 +133,162 @@ TEST(RecordJsonTest, AFileNotChosenWritesNothing) {
   EXPECT_EQ(outcome.facts.images, 1);
   EXPECT_EQ(outcome.facts.comment_count, 1);
   EXPECT_EQ(outcome.facts.trailing_bytes, 2u);
+}
+
+/// Counts the disk's seeks and looks at the read-ahead, and shows at most
+/// window bytes at each look (or as many as are wanted, when more), as a
+/// read-ahead that ends at every few bytes would.
+class LookCountingDisk : public ForwardingDisk {
+ public:
+  explicit LookCountingDisk(Disk& inner,
+                            std::size_t window = static_cast<std::size_t>(-1))
+      : ForwardingDisk(inner), window_(window) {}
+  long peek(Handle handle, const std::uint8_t*& data,
+            std::size_t want) override {
+    ++peeks;
+    const long have = ForwardingDisk::peek(handle, data, want);
+    const std::size_t shown = std::max(want, window_);
+    if (have <= 0 || static_cast<std::size_t>(have) <= shown) return have;
+    return static_cast<long>(shown);
+  }
+  int seek(Handle handle, std::uint64_t offset) override {
+    ++seeks;
+    return ForwardingDisk::seek(handle, offset);
+  }
+
+  long peeks = 0;
+  long seeks = 0;
+
+ private:
+  std::size_t window_;
+};
+
+/// The comments array of a record, each text as append_json_text writes it.
+std::string comments_array(const std::vector<std::string>& texts) {
+  std::string array = "\"comments\":[";
+  for (const std::string& text : texts) {
+    if (array.back() != '[') array += ',';
+    append_json_text(array, text);
+  }
+  return array + "],";
+}
+
+/// Texts of the many-comments file: short ones, some of them written in
+/// base64 (a byte that is not UTF-8, the base64 mark) and some empty.
+std::vector<std::string> many_short_texts(int count) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < count; ++i) {
+    if (i % 101 == 0) {
+      texts.emplace_back();
+    } else if (i % 37 == 0) {
+      texts.push_back("\xff" + std::to_string(i));
+    } else if (i % 53 == 0) {
+      texts.push_back("base64:" + std::to_string(i));
+    } else {
+      texts.push_back(std::to_string(i));
+    }
+  }
+  return texts;
+}
+
+std::string gif_with_comments(const std::vector<std::string>& texts) {
+  GifBytes gif = GifBytes::header();
+  for (const std::string& text : texts) gif.comment(text);
+  return gif.image().trailer().str();
+}
+
+/// The many-comments file as a MemoryDisk holds it, or as a RealDisk reads
+/// it from a file, through the counting disk.
+struct ManyCommentsCase {
+  const char* name;
+  bool real_file;
+};
+
+// Each comment is read for its form and read again for its value: the
+// second look takes the bytes from what the disk read ahead, so that the
+// seeks and looks of a record are a few per pass and per read-ahead, not a
+// few per comment (a seek and a fresh read per comment made 200,000
+// one-byte comments take a hundred times as long as /i).
+TEST(RecordJsonTest, ManyCommentsAreLookedAtAgainInTheReadAhead) {
+  // Over 600 KB: the real disk's read-ahead ends inside the comments.
+  constexpr int kComments = 80'000;
+  const std::vector<std::string> texts = many_short_texts(kComments);
+  const std::string gif = gif_with_comments(texts);
+  ASSERT_GT(gif.size(), 2 * RealDisk::kReadAhead);
+  for (const ManyCommentsCase& c :
+       {ManyCommentsCase{"memory", false}, ManyCommentsCase{"file", true}}) {
+    SCOPED_TRACE(c.name);
+    MemoryDisk memory;
+    RealDisk real;
+    TempDir dir;
+    std::string name = "many.gif";
+    if (c.real_file) {
+      name = dir.write(name, gif);
+    } else {
+      memory.write(name, gif);
+    }
+    LookCountingDisk disk(c.real_file ? static_cast<Disk&>(real) : memory);
+    const std::string line = record_json_line(disk, name);
+    ASSERT_NE(line.find(comments_array(texts)), std::string::npos);
+    EXPECT_EQ(line.substr(line.find("],\"applications\"")),
+              R"(],"applications":[],"truncated":false,"trailing_bytes":0)" +
+                  kRecordEndOneSmallImage);
+    EXPECT_LE(disk.seeks, 16);
+    EXPECT_LE(disk.peeks, 64);
+  }
+}
+
+/// Comments of many lengths (sub-blocks of 255 and fewer bytes, none, 700
+/// bytes in three), in UTF-8 and not, among plain texts and an XMP packet,
+/// which are looked at twice as comments are.
+std::string gif_of_mixed_texts(const std::vector<std::string>& texts) {
+  GifBytes gif = GifBytes::header();
+  for (const std::string& text : texts) gif.comment(text).plain_text(text);
+  return gif.xmp("<x>packet</x>").image().trailer().str();
+}
+
+// The second look reads the bytes the first one was shown when they are
+// still shown, and seeks back to them when the disk has moved on: the
+// record is the same byte for byte however little the disk shows at once.
+TEST(RecordJsonTest, SecondLookWritesTheSameRecordWhateverTheDiskShows) {
+  const std::vector<std::string> texts = {
+      "",
+      "a",
+      std::string(254, 'b'),
+      std::string(255, 'c'),
+      std::string(256, 'd'),
+      std::string(700, 'e') + "\xe2\x82\xac",
+      "caf\xe9",
+      "base64:/w==",
+      "\xc3\xa9t\xc3\xa9"};
+  MemoryDisk memory;
+  memory.write("mixed.gif", gif_of_mixed_texts(texts));
+  const std::string whole = record_json_line(memory, "mixed.gif");
+  EXPECT_NE(whole.find(comments_array(texts)), std::string::npos);
+  EXPECT_NE(whole.find(R"("xmp":"<x>packet</x>")"), std::string::npos);
+  std::string plain_texts = comments_array(texts);
+  plain_texts.replace(0, 11, "\"plain_text\":");
+  plain_texts.replace(plain_texts.size() - 1, 1, "}\n");
+  EXPECT_EQ(whole.substr(whole.find("\"plain_text\"")), plain_texts);
+  for (std::size_t window : {1, 2, 3, 5, 8, 255, 300, 1000}) {
+    LookCountingDisk narrow(memory, window);
+    EXPECT_EQ(record_json_line(narrow, "mixed.gif"), whole) << window;
+  }
+}
+
+// A comment longer than the read-ahead is gone back to by seeking, and
+// streams out in pieces from a real file as from memory.
+TEST(RecordJsonTest, LongCommentFromAFileSeeksBackOnce) {
+  const std::string text(3 * RealDisk::kReadAhead + 1000, 'w');
+  TempDir dir;
+  const std::string name = dir.write(
+      "long.gif", GifBytes::header().comment(text).image().trailer().str());
+  RealDisk real;
+  LookCountingDisk disk(real);
+  const std::string line = record_json_line(disk, name);
+  EXPECT_NE(line.find(comments_array({text})), std::string::npos);
+  // To the comment, back to its start, and to the frames.
+  EXPECT_EQ(disk.seeks, 3);
 }
 
 }  // namespace

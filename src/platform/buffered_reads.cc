@@ -37,8 +37,11 @@ Handle RealDisk::open_read(std::string_view name) {
   }
   // O_NONBLOCK has no effect on a regular file, so it may stay set.
   const Handle handle = take_slot(fd, false);
-  if (handle != -1)
-    slots_[handle - kFirstHandle].times = {st.st_atim, st.st_mtim};
+  if (handle != -1) {
+    Slot& slot = slots_[handle - kFirstHandle];
+    slot.times = {st.st_atim, st.st_mtim};
+    slot.end_at = 0;
+  }
   return handle;
 }
 
@@ -80,20 +83,21 @@ bool RealDisk::fill_behind(Slot& slot, std::size_t want) {
   if (slot.pending_error) return false;
   char* buffer = slot.read_buffer.get();
   if (slot.begin == slot.end) {
-    slot.begin = slot.end = slot.end % kPageSize;
+    slot.begin = slot.end = slot.kept_from = slot.end % kPageSize;
   } else if (slot.read_ahead - slot.begin < want) {
     // Moved by whole pages, the bytes keep their place within a page, and
     // the reads behind them stay as fast as from the buffer's start.
     const std::size_t to = slot.begin % kPageSize;
     std::memmove(buffer + to, buffer + slot.begin, slot.end - slot.begin);
     slot.end -= slot.begin - to;
-    slot.begin = to;
+    slot.begin = slot.kept_from = to;
   }
   ssize_t got =
       read_retry(slot.fd, buffer + slot.end, slot.read_ahead - slot.end);
   if (got < 0) slot.pending_error = errno;
   if (got <= 0) return false;
   slot.end += static_cast<std::size_t>(got);
+  if (slot.end_at >= 0) slot.end_at += got;
   return true;
 }
 
@@ -117,7 +121,8 @@ void RealDisk::read_ahead_widely(Handle handle) {
 }
 
 long RealDisk::seek_past(Slot& slot, std::size_t count) {
-  off_t here = lseek(slot.fd, 0, SEEK_CUR);
+  const off_t here =
+      slot.end_at >= 0 ? slot.end_at : lseek(slot.fd, 0, SEEK_CUR);
   struct stat st {};
   if (here < 0 || fstat(slot.fd, &st) != 0) return -1;
   // lseek goes past the end without complaint; the file's size says where
@@ -126,8 +131,13 @@ long RealDisk::seek_past(Slot& slot, std::size_t count) {
   off_t step =
       std::min<off_t>(left, static_cast<off_t>(std::min<std::size_t>(
                                 count, std::numeric_limits<off_t>::max())));
+  // At the end of the file the bytes read stay, for a seek back to them
+  // (a walk's step over the rest, after the trailer, is mostly such).
+  if (step == 0) return 0;
   if (lseek(slot.fd, here + step, SEEK_SET) < 0) return -1;
-  slot.begin = slot.end = static_cast<std::size_t>((here + step) % kPageSize);
+  slot.begin = slot.end = slot.kept_from =
+      static_cast<std::size_t>((here + step) % kPageSize);
+  slot.end_at = here + step;
   return static_cast<long>(step);
 }
 
@@ -161,14 +171,30 @@ int RealDisk::seek(Handle handle, std::uint64_t offset) {
     return -1;
   }
   const off_t to = slot->origin + static_cast<off_t>(offset);
+  if (seek_in_buffer(*slot, to)) return 0;
   if (lseek(slot->fd, to, SEEK_SET) != to) {
     fail(errno);
     return -1;
   }
   // The buffered bytes keep their place within a page, as fill_behind wants.
-  slot->begin = slot->end = static_cast<std::size_t>(to) % kPageSize;
+  slot->begin = slot->end = slot->kept_from =
+      static_cast<std::size_t>(to) % kPageSize;
+  slot->end_at = to;
   slot->pending_error = 0;
   return 0;
+}
+
+// A walk that looks at a small file again, or at a text it has just read,
+// finds the bytes still in the buffer: taking them from there saves an
+// lseek and the read of a fresh buffer each time.
+bool RealDisk::seek_in_buffer(Slot& slot, off_t to) {
+  if (slot.end_at < 0 || to > slot.end_at) return false;
+  const auto back = static_cast<std::uint64_t>(slot.end_at - to);
+  if (back > slot.end - slot.kept_from) return false;
+  slot.begin = slot.end - static_cast<std::size_t>(back);
+  // A failed read comes again, if it does, when the reads reach it again.
+  slot.pending_error = 0;
+  return true;
 }
 
 long RealDisk::read_into(Slot& slot, char* out, std::size_t count) {
@@ -193,10 +219,14 @@ long RealDisk::read_into(Slot& slot, char* out, std::size_t count) {
       break;
     }
     if (got == 0) break;
+    if (slot.end_at >= 0) slot.end_at += got;
     if (direct) {
+      // The buffered bytes are no longer the ones just before the file's
+      // position.
+      slot.kept_from = slot.end;
       delivered += static_cast<std::size_t>(got);
     } else {
-      slot.begin = at;
+      slot.begin = slot.kept_from = at;
       slot.end = at + static_cast<std::size_t>(got);
     }
   }

@@ -152,9 +152,10 @@ class Disk {
   /// fewer than count at the end of the file, -1 on a failed read.
   virtual long skip(Handle handle, std::size_t count) = 0;
   /// Moves the read position of a file open for reading to offset bytes from
-  /// where its reading began, dropping what was read ahead, so that a file
-  /// can be walked again from a place the first walk noted. 0 on success, -1
-  /// when the file cannot seek (a pipe) or the move failed.
+  /// where its reading began, so that a file can be walked again from a place
+  /// the first walk noted: among the bytes still read ahead it moves within
+  /// them, elsewhere it drops them. 0 on success, -1 when the file cannot
+  /// seek (a pipe) or the move failed.
   virtual int seek(Handle handle, std::uint64_t offset) = 0;
   /// Writes count bytes; returns the bytes written, less than count (or -1)
   /// when the write failed.

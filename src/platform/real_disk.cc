@@ -91,6 +91,8 @@ Handle RealDisk::take_slot(int fd, bool writing) {
     slot.fd = fd;
     slot.writing = writing;
     slot.begin = slot.end = 0;
+    slot.end_at = -1;
+    slot.kept_from = 0;
     slot.read_ahead = kReadAhead;
     slot.pending_error = 0;
     slot.origin = 0;

@@ -127,6 +127,13 @@ class RealDisk : public Disk {
     std::size_t begin = 0;  ///< Next unread byte, or first unwritten one.
     std::size_t end = 0;    ///< End of the buffered bytes.
     std::size_t read_ahead = kReadAhead;  ///< The part of the buffer used.
+    /// Where in the file the byte after the buffered ones lies, once known
+    /// (-1 before: standard input until its first seek).
+    off_t end_at = -1;
+    /// The first buffered byte still as read: the bytes from here to end
+    /// are the file's just before end_at, whether delivered yet or not, so
+    /// that a seek among them needs the file for nothing.
+    std::size_t kept_from = 0;
     int pending_error = 0;  ///< A read or write failure not yet reported.
     /// Where in the file reading began: seek counts from here.
     off_t origin = 0;
@@ -196,6 +203,10 @@ class RealDisk : public Disk {
   /// front first when the room behind them is short of want; false at the
   /// end of the file or on a failure (kept pending).
   bool fill_behind(Slot& slot, std::size_t want);
+  /// Moves begin back or on to the byte at to (counted from the file's
+  /// start) when it lies among the bytes kept in the buffer, as a seek
+  /// there would leave the reads; false when it does not.
+  bool seek_in_buffer(Slot& slot, off_t to);
   /// Steps over count bytes past the buffer with lseek; -1 when the file
   /// cannot seek (a pipe), which then is read instead.
   long seek_past(Slot& slot, std::size_t count);

@@ -24,6 +24,11 @@ void keep_cut_source(FileVisit& rs) {
                          "ends before its trailer; kept as it is");
 }
 
+void keep_source_at_unexpected_byte(FileVisit& rs, const std::string& what) {
+  drop_copy(rs);
+  rs.report_file_problem(rs.source_file.name(), what + "; kept as it is");
+}
+
 void keep_source_missing_trailing_bytes(FileVisit& rs) {
   drop_copy(rs);
 }

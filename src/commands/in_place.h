@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/disk.h"
 
 struct FileVisit;
@@ -12,6 +14,10 @@ void name_destination_as_source(FileVisit& rs);
 /// A source that ends before its trailer (a download still under way, say)
 /// stays as it is: its copy is dropped, and standard error says so.
 void keep_cut_source(FileVisit& rs);
+
+/// A strip that met a byte where no block begins (what names it) keeps the
+/// source as it is: its copy is dropped, and standard error says so.
+void keep_source_at_unexpected_byte(FileVisit& rs, const std::string& what);
 
 /// A read that failed among the bytes after the trailer: a copy without
 /// them would lose bytes, so the source is kept and the copy dropped.

@@ -127,13 +127,14 @@ TEST(MissingTextFile, EveryCommentIsDroppedAndNoneAdded) {
     Bytes source;
     int messages;
   } cases[] = {
+      // The text file is opened once, for the first comment's place.
       {"two comments",
        join({header,
              GifBytes().comment("x").bytes(),
              image,
              GifBytes().comment("y").bytes(),
              {0x3B}}),
-       2},
+       1},
       {"no comment", expected, 1},
   };
   for (const auto& c : cases) {

@@ -117,7 +117,8 @@ TEST(StripRun, NextArgumentIsNoValue) {
             GifBytes::header("87a").comment("c").image().trailer().str());
   const BinaryRun run = run_in(dir, {"/c", "--strip", "a.gif", "b.gif"});
   EXPECT_EQ(run.exit_status, 0) << describe(run);
-  EXPECT_EQ(dir.read("b.gif"), GifBytes::header("89a").image().trailer().str());
+  // The strip keeps the version as it stands.
+  EXPECT_EQ(dir.read("b.gif"), GifBytes::header("87a").image().trailer().str());
 }
 
 }  // namespace

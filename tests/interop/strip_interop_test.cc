@@ -73,7 +73,8 @@ std::string metadata_tags(const std::string& path) {
 
 /// What --strip (at_all: --strip=all) makes of source: the source without
 /// its comments and without every application extension but the looping
-/// ones (and the colour profile, unless at_all), version 89a.
+/// ones (and the colour profile, unless at_all), its version as it stands;
+/// with at_all, without the bytes after its trailer too.
 std::string expected_copy(const std::string& source, bool at_all) {
   std::string copy;
   std::size_t at = 0;
@@ -87,8 +88,11 @@ std::string expected_copy(const std::string& source, bool at_all) {
     copy.append(source, at, span.offset - at);
     at = span.offset + span.size;
   }
-  copy.append(source, at, std::string::npos);
-  copy.replace(3, 3, "89a");
+  // --strip=all leaves out the bytes after the trailer; a strip keeps the
+  // version as it stands.
+  const std::size_t end =
+      at_all ? walk_in_memory(source).trailer_end : source.size();
+  if (at < end) copy.append(source, at, end - at);
   return copy;
 }
 

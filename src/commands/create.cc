@@ -207,10 +207,16 @@ class CreateCopy : public GifConsumer {
   }
   // A stray zero byte is copied as an empty chain and the walk goes on, as
   // other decoders read on past it to the blocks behind. Any other byte
-  // opens a chain of its size: a copy copies it; a strip, which promises to
-  // change only what it strips, stops there and names the byte.
+  // opens a chain of its size: a copy copies it (and names the first such
+  // byte should the source then seem to end early); a strip, which promises
+  // to change only what it strips, stops there and names the byte.
   ChainUse on_stray_byte(std::uint8_t byte) override {
-    if (byte == 0 || rs_.strip == MetadataStrip::kNone) return ChainUse::kCopy;
+    if (byte == 0) return ChainUse::kCopy;
+    if (rs_.strip == MetadataStrip::kNone) {
+      if (first_stray_.empty())
+        first_stray_ = unexpected_byte(byte, reader_.offset() - 1);
+      return ChainUse::kCopy;
+    }
     stop_at_unexpected_byte(byte);
     return ChainUse::kTaken;
   }
@@ -231,15 +237,19 @@ class CreateCopy : public GifConsumer {
     rs_.some_file_failed = true;
     if (rs_.in_place) keep_source_missing_trailing_bytes(rs_);
   }
+  /// The end came early, or, after a stray byte read as a chain, where the
+  /// walk no longer saw the blocks: the byte is named then.
   void on_cut_short() override {
     rs_.con.print(" \nEnd of file. Invalid GIF format.\n");
     rs_.some_file_warned = true;
+    const std::string what = first_stray_.empty()
+                                 ? std::string("ends before its trailer")
+                                 : first_stray_;
     if (rs_.in_place) {
-      keep_cut_source(rs_);
+      keep_source_as_it_is(rs_, what);
     } else {
       rs_.list_file_problem(rs_.source_file.name(),
-                            "ends before its trailer; the copy holds what "
-                            "there was");
+                            what + "; the copy holds what there was");
     }
   }
 
@@ -254,7 +264,7 @@ class CreateCopy : public GifConsumer {
     rs_.some_file_warned = true;
     const std::string what = unexpected_byte(byte, reader_.offset() - 1);
     if (rs_.in_place) {
-      keep_source_at_unexpected_byte(rs_, what);
+      keep_source_as_it_is(rs_, what);
     } else {
       rs_.report_file_problem(rs_.source_file.name(),
                               what + "; the copy holds what came before it");
@@ -266,6 +276,8 @@ class CreateCopy : public GifConsumer {
   bool comment_seen_ = false;
   bool opened_ = false;
   bool stopped_ = false;
+  /// The first stray byte other than zero that a copy met, named.
+  std::string first_stray_;
 };
 
 /// Closes both files and empties the destination name. The destination is

@@ -18,13 +18,7 @@ void drop_copy(FileVisit& rs) {
 
 }  // namespace
 
-void keep_cut_source(FileVisit& rs) {
-  drop_copy(rs);
-  rs.report_file_problem(rs.source_file.name(),
-                         "ends before its trailer; kept as it is");
-}
-
-void keep_source_at_unexpected_byte(FileVisit& rs, const std::string& what) {
+void keep_source_as_it_is(FileVisit& rs, const std::string& what) {
   drop_copy(rs);
   rs.report_file_problem(rs.source_file.name(), what + "; kept as it is");
 }

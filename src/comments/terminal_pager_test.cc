@@ -99,7 +99,7 @@ TEST(ScreenPager, CountsTheRowsOfWrappedLinesAsTheyAreShown) {
 // As in more and less: `q` ends the display of every file, at a page's
 // prompt or at the end prompt, and the run closes as after its last file.
 TEST(ScreenPager, QEndsTheDisplayOfEveryFile) {
-  for (int quit : {'q', 'Q'}) {
+  for (int quit : {int{'q'}, int{'Q'}}) {
     for (bool at_end : {false, true}) {
       FittingScreen screen;
       screen.script = {quit};
@@ -121,7 +121,7 @@ TEST(ScreenPager, QEndsTheDisplayOfEveryFile) {
 // `n` ends this file's comments, the later ones in the same file too, and
 // the display goes on with the next file's.
 TEST(ScreenPager, NGoesOnWithTheNextFilesComment) {
-  for (int next : {'n', 'N'}) {
+  for (int next : {int{'n'}, int{'N'}}) {
     MemoryDisk disk;
     MemoryDir dir(disk);
     dir.write("a.gif", GifBytes::header()

@@ -36,8 +36,11 @@ std::string difference(const std::vector<std::string>& shown,
     std::string a = i < shown.size() ? shown[i] : "(none)";
     std::string b = i < expected.size() ? expected[i] : "(none)";
     if (a != b) {
-      return "line " + std::to_string(i + 1) + " shown as \"" + a +
-             "\", expected \"" + b + "\"";
+      std::string told = "line " + std::to_string(i + 1);
+      told += " shown as \"" + a;
+      told += "\", expected \"" + b;
+      told += "\"";
+      return told;
     }
   }
   return "";
@@ -187,7 +190,11 @@ TEST(PagerInTmux, CountsTheShownWidthOfEscapedBytesAndTabs) {
     text += label(i) + "\t" + std::string(20, '\x1b') + letters + "\n";
     std::string escapes;
     for (int e = 0; e < 20; ++e) escapes += "^[";
-    shown.push_back(label(i) + std::string(5, ' ') + escapes + letters);
+    std::string row = label(i);
+    row.append(5, ' ');
+    row += escapes;
+    row += letters;
+    shown.push_back(row);
   }
   TempDir dir;
   dir.write("a.gif", GifBytes::header().comment(text).image().trailer().str());

@@ -263,12 +263,20 @@ class CreateCopy : public GifConsumer {
     stopped_ = true;
     rs_.some_file_warned = true;
     const std::string what = unexpected_byte(byte, reader_.offset() - 1);
+    // On the screen, on a line of its own below the file's, and the next
+    // placed message below it.
+    const bool on_screen = rs_.con.errors_on_screen();
+    if (on_screen) {
+      rs_.goto_remembered();
+      rs_.con.print_error("\n");
+    }
     if (rs_.in_place) {
       keep_source_as_it_is(rs_, what);
     } else {
       rs_.report_file_problem(rs_.source_file.name(),
                               what + "; the copy holds what came before it");
     }
+    if (on_screen) rs_.store_cursor();
   }
 
   FileVisit& rs_;

@@ -257,26 +257,21 @@ class CreateCopy : public GifConsumer {
   bool opened() const { return opened_; }
 
  private:
-  /// In place the source is kept as it is; a copy holds the blocks before
-  /// the byte.
+  /// The screen says the file is no valid GIF, as at an early end, and the
+  /// next placed message goes below what is said; in place the source is
+  /// kept as it is, a copy holds the blocks before the byte.
   void stop_at_unexpected_byte(std::uint8_t byte) {
     stopped_ = true;
+    rs_.con.print(" \nInvalid GIF format.\n");
     rs_.some_file_warned = true;
     const std::string what = unexpected_byte(byte, reader_.offset() - 1);
-    // On the screen, on a line of its own below the file's, and the next
-    // placed message below it.
-    const bool on_screen = rs_.con.errors_on_screen();
-    if (on_screen) {
-      rs_.goto_remembered();
-      rs_.con.print_error("\n");
-    }
     if (rs_.in_place) {
       keep_source_as_it_is(rs_, what);
     } else {
-      rs_.report_file_problem(rs_.source_file.name(),
-                              what + "; the copy holds what came before it");
+      rs_.list_file_problem(rs_.source_file.name(),
+                            what + "; the copy holds what came before it");
     }
-    if (on_screen) rs_.store_cursor();
+    rs_.store_cursor();
   }
 
   FileVisit& rs_;

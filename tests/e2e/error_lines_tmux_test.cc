@@ -73,9 +73,10 @@ TEST_F(ErrorLinesInTmux, AQuietRunShowsTheLines) {
                 "[rc=2]\n$");
 }
 
-// The lines of a warning the screen has no message of stand on a line of
-// their own below the file's: /e's of the comments its text file leaves out
-// (status 0) and a strip's of the byte that begins no block (status 2).
+// The lines of these warnings stand on lines of their own below the file's,
+// and the closing message below them: /e's of the comments its text file
+// leaves out (status 0), and a strip's of the byte that begins no block,
+// under the screen's message (status 2).
 TEST_F(ErrorLinesInTmux, WarningsStandBelowTheFilesLine) {
   dir_.write("three.gif", GifBytes::header()
                               .comment("a")
@@ -94,7 +95,7 @@ TEST_F(ErrorLinesInTmux, WarningsStandBelowTheFilesLine) {
             "picnote: three.gif: 3 comments; three.TXT holds the last "
             "(--json lists all)\n\nDone.\n[rc=0]\n$");
   EXPECT_EQ(screen_after("./picnote /c --in-place --strip stray.gif"),
-            "\n\nPICNOTE V1.0\n\nCreating stray.gif\n"
+            "\n\nPICNOTE V1.0\n\nCreating stray.gif\nInvalid GIF format.\n"
             "picnote: stray.gif: unexpected byte 0x47 at offset 28; kept as it "
             "is\n\nDone.\n[rc=2]\n$");
   EXPECT_EQ(dir_.read("stray.gif"), stray);

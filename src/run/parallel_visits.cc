@@ -71,7 +71,8 @@ struct ParallelVisits::FileToVisit {
     filecount = rs.filecount;
   }
   void put_into(RunState& rs) const {
-    rs.source_file.assign(std::string_view(source_file).substr(0, source_name_size));
+    rs.source_file.assign(
+        std::string_view(source_file).substr(0, source_name_size));
     rs.source_file.pad_to(source_file.size());
     rs.sdrive.assign(sdrive);
     rs.sdir.assign(sdir);
@@ -174,9 +175,8 @@ class ParallelVisits::Worker : public PutInPlaceTurn {
         static_cast<std::uint8_t*>(std::malloc(kByteBufferSize));
     disk_->set_write_settings({rs.sync, rs.preserve});
     disk_->set_put_in_place_turn(this);
-    console_.on_growth_past(kKeptOutputLimit, [this] {
-      pool_.write_through(*current_, console_);
-    });
+    console_.on_growth_past(
+        kKeptOutputLimit, [this] { pool_.write_through(*current_, console_); });
   }
   ~Worker() override { join(); }
 
@@ -279,8 +279,8 @@ bool ParallelVisits::suits(const RunState& rs) {
   }
 }
 
-ParallelVisits::ParallelVisits(RunState& rs, RoutedConsole& routed,
-                               int workers, const DiskMaker& make_disk)
+ParallelVisits::ParallelVisits(RunState& rs, RoutedConsole& routed, int workers,
+                               const DiskMaker& make_disk)
     : rs_(rs),
       routed_(routed),
       loop_output_(face_of(rs.con)),
@@ -320,7 +320,7 @@ ParallelVisits::ParallelVisits(RunState& rs, RoutedConsole& routed,
     cleanup_set_waiting_places(waiting_places_.get(), waiting_place_count_);
   }
   for (auto& worker : workers_) worker->start();
-  routed_.route_output_to(&loop_output_);
+  loop_route_.emplace(routed_, &loop_output_);
   routed_.set_inner_lock(&output_mutex_);
 }
 
@@ -353,7 +353,7 @@ ParallelVisits::~ParallelVisits() {
     cleanup_set_waiting_places(nullptr, 0);
   }
   for (auto& entry : entries_) drop_written_files(*entry);
-  routed_.route_output_to(nullptr);
+  loop_route_.reset();
   routed_.set_inner_lock(nullptr);
 }
 
@@ -425,10 +425,9 @@ void ParallelVisits::visit_current_file() {
   const std::size_t size = filling_->files.size();
   if (size == 1) filling_since_ = std::chrono::steady_clock::now();
   if (size < wanted &&
-      (batches_out_ != 0 ||
-       (size < std::max<std::size_t>(wanted / 8, 1) &&
-        std::chrono::steady_clock::now() - filling_since_ <
-            std::chrono::milliseconds(1)))) {
+      (batches_out_ != 0 || (size < std::max<std::size_t>(wanted / 8, 1) &&
+                             std::chrono::steady_clock::now() - filling_since_ <
+                                 std::chrono::milliseconds(1)))) {
     return;
   }
   if (!lock.owns_lock()) lock.lock();
@@ -451,8 +450,8 @@ void ParallelVisits::keep_loop_output_before_last_file(
   filling_->files.push_back(std::move(last));
 }
 
-void ParallelVisits::wait_until_out_at_most(std::size_t most,
-                                            std::unique_lock<std::mutex>& lock) {
+void ParallelVisits::wait_until_out_at_most(
+    std::size_t most, std::unique_lock<std::mutex>& lock) {
   tell_finished(lock);
   while (batches_out_ > most) {
     // The loop hands over nothing while it sleeps: the batches waiting are
@@ -482,8 +481,7 @@ void ParallelVisits::send_batch(std::unique_lock<std::mutex>&) {
   // A sleeping worker is woken (which costs the loop more than handing the
   // batch over) only when the workers at work would leave batches waiting:
   // one that finishes takes the next batch without being woken.
-  if (idle_workers_ > 0 &&
-      (batches_running_ < 2 || waiting_.size() > 1)) {
+  if (idle_workers_ > 0 && (batches_running_ < 2 || waiting_.size() > 1)) {
     work_waiting_.notify_one();
   }
 }
@@ -689,14 +687,15 @@ void ParallelVisits::tell_files(Batch& batch, std::size_t end) {
   if (rs_.progress_line == nullptr) return;
   // The line names each file told; the loop's own names stay as they are.
   const PathText loop_source = rs_.source_file;
-  routed_.route_output_to(nullptr);
-  for (std::size_t i = begin; i < end; ++i) {
-    const FileToVisit& file = batch.files[i];
-    rs_.source_file.assign(
-        std::string_view(file.source_file).substr(0, file.source_name_size));
-    FileProgress progress(rs_);
+  {
+    const OutputAside straight_out(routed_, nullptr);
+    for (std::size_t i = begin; i < end; ++i) {
+      const FileToVisit& file = batch.files[i];
+      rs_.source_file.assign(
+          std::string_view(file.source_file).substr(0, file.source_name_size));
+      FileProgress progress(rs_);
+    }
   }
-  routed_.route_output_to(&loop_output_);
   rs_.source_file = loop_source;
 }
 
@@ -739,7 +738,9 @@ void ParallelVisits::visit_alone_from(Batch& ended) {
     loop_output_.replay(routed_.inner());
     loop_output_.clear();
   }
-  routed_.route_output_to(nullptr);
+  // The loop's thread visits every file from here on: what it says goes out
+  // at once.
+  loop_route_.reset();
 }
 
 void ParallelVisits::visit_again_here(Batch& batch, std::size_t file) {
@@ -747,24 +748,27 @@ void ParallelVisits::visit_again_here(Batch& batch, std::size_t file) {
   const FileWalk loop_walk = rs_;
   batch.files[file].put_into(rs_);
   RecordingConsole output(face_of(rs_.con));
-  routed_.route_output_to(&output);
-  Console* const route_before = routed_.route();
-  const auto tell_output = [&] {
-    routed_.route_output_to(route_before);
-    {
-      std::lock_guard output_lock(output_mutex_);
-      output.replay(routed_.inner());
+  std::optional<ProgramExit> ended;
+  {
+    // Kept while the file is visited, then told under the lock of the real
+    // console; the route ends with the visit, before what it leads to.
+    const OutputAside kept(routed_, &output);
+    try {
+      visit_file(rs_);
+    } catch (const ProgramExit& exit) {
+      ended = exit;
     }
-    rs_.store_cursor();
-  };
-  try {
-    visit_file(rs_);
-  } catch (const ProgramExit&) {
-    run_ended_ = true;
-    tell_output();
-    throw;
   }
-  tell_output();
+  {
+    std::lock_guard output_lock(output_mutex_);
+    output.replay(routed_.inner());
+  }
+  rs_.store_cursor();
+  if (ended) {
+    // The names stay as the visit left them: a quiet run names its file.
+    run_ended_ = true;
+    throw *ended;
+  }
   static_cast<RunNames&>(rs_) = *loop_names;
   static_cast<FileWalk&>(rs_) = loop_walk;
 }
@@ -780,8 +784,8 @@ std::unique_ptr<ParallelVisits::Batch> ParallelVisits::new_batch() {
 ParallelVisits::Batch* ParallelVisits::take_work() {
   // The loop hands over files a few microseconds apart: looked for a while
   // before sleeping, so that a worker seldom waits to be woken.
-  for (int i = 0; i < kLooksForWork && batches_waiting_.load() == 0 &&
-                  !closing_now();
+  for (int i = 0;
+       i < kLooksForWork && batches_waiting_.load() == 0 && !closing_now();
        ++i) {
     std::this_thread::yield();
   }
@@ -842,7 +846,8 @@ void ParallelVisits::take_written_file(Batch& batch,
   // The batch is its worker's alone until it is done; the signal cleanup
   // learns of the file through the batch's place in the waiting list.
   const std::size_t current = batch.outcomes.size() - 1;
-  std::vector<WaitingReplacement>& files = batch.outcomes[current].written_files;
+  std::vector<WaitingReplacement>& files =
+      batch.outcomes[current].written_files;
   files.push_back(std::move(file));
   waiting_place_of(batch, current).store(files.front().temp_path.c_str());
 }
@@ -858,8 +863,8 @@ void ParallelVisits::write_through(const Batch& batch,
   // to tell that.
   if (loop_waits_) batch_done_.notify_one();
   front_moved_.wait(lock, [&] {
-    return closing_ || (!telling_ && !entries_.empty() &&
-                        entries_.front().get() == &batch);
+    return closing_ ||
+           (!telling_ && !entries_.empty() && entries_.front().get() == &batch);
   });
   --sleepers_;
   if (closing_) {

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "console/recording_console.h"
+#include "console/routed_console.h"
 #include "platform/disk.h"
 #include "platform/waiting_replacement.h"
 
-class RoutedConsole;
 struct RunState;
 
 /// Makes the disk that one worker reads and writes its files through.
@@ -159,6 +159,8 @@ class ParallelVisits {
   RunState& rs_;
   RoutedConsole& routed_;
   RecordingConsole loop_output_;
+  /// What the loop says goes into loop_output_ while workers visit files.
+  std::optional<OutputAside> loop_route_;
   std::size_t worker_count_;
   std::mutex mutex_;
   /// Held around every write to the real console, after mutex_ when both

@@ -811,10 +811,17 @@ bool asks_for_quiet(int argc, const char* const* argv) {
 }
 
 /// A write that failed ends the run at once; its message is a screen text,
-/// which a quiet run does not show, so it gets a line on the error output.
-void report_quiet_write_failure(RunState& rs) {
-  rs.report_file_problem(rs.output_name().name(),
-                         "write failed; the disk is probably full");
+/// which a quiet run does not show, so it gets a line on the error output,
+/// with the system's reason unless the disk ran out of room.
+void report_quiet_write_failure(RunState& rs, const ProgramExit& exit) {
+  if (exit.out_of_room()) {
+    rs.report_file_problem(rs.output_name().name(),
+                           "write failed; the disk is probably full");
+  } else {
+    rs.report_file_problem(
+        rs.output_name().name(),
+        std::string("write failed: ") + std::strerror(exit.error));
+  }
 }
 
 }  // namespace
@@ -939,7 +946,7 @@ int run_program(int argc, const char* const* argv, Console& con, Disk& disk,
       status = run(rs, argc, argv, allocate);
     } catch (const ProgramExit& exit) {
       status = exit.status;
-      if (quiet && status == 1) report_quiet_write_failure(rs);
+      if (quiet && status == 1) report_quiet_write_failure(rs, exit);
     }
     // Files the run wrote before it ended are put in place all the same.
     if (finish_disk_writes(rs) && status == 0) status = 2;

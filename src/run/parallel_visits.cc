@@ -125,10 +125,10 @@ struct ParallelVisits::Batch {
   bool put_failed = false;
   /// Never begun: the run ended before a worker took it.
   bool cancelled = false;
-  /// The status of the exception that ended the run in the batch's last
+  /// The exception that ended the run in the batch's last
   /// visit, with the names as that visit left them (a quiet run names the
   /// file it was writing).
-  std::optional<int> ended_with;
+  std::optional<ProgramExit> ended_with;
   std::unique_ptr<RunNames> names_at_end;
 
   /// A thread has taken the batch's files to put them in place.
@@ -225,7 +225,7 @@ class ParallelVisits::Worker : public PutInPlaceTurn {
       try {
         visit_file(rs);
       } catch (const ProgramExit& exit) {
-        batch.ended_with = exit.status;
+        batch.ended_with = exit;
         batch.names_at_end = std::make_unique<RunNames>(rs);
         give_up_open_files();
         ended = true;
@@ -543,14 +543,18 @@ bool ParallelVisits::is_tellable(const Batch& batch) {
 }
 
 void ParallelVisits::put_ready_batches(std::unique_lock<std::mutex>& lock) {
-  // The files of the batches done are put in place by whichever threads
-  // come, a batch a thread, each batch taken in walk order: a stop lets
-  // the batches taken finish and takes no more, so the files in place are
-  // the first of the walk. Taking stops at a batch not done, at one whose
+  // The files of the batches done are put in place by one thread at a
+  // time, whichever comes, the batches in walk order: the thread putting
+  // takes on the batches done meanwhile, and the others go back to their
+  // visits. The files in place are always the first of the walk, however
+  // the run ends (kill -9 included); a put that fails leaves every file
+  // after it untouched. Taking stops at a batch not done, at one whose
   // file could not be put in place, and for good after one that ended the
   // run.
+  if (putting_) return;
+  putting_ = true;
   for (;;) {
-    if (puts_held_ || puts_stopped_ || closing_) return;
+    if (puts_held_ || puts_stopped_ || closing_) break;
     Batch* next = nullptr;
     for (const auto& entry : entries_) {
       if (!entry->taken_to_put) {
@@ -558,7 +562,7 @@ void ParallelVisits::put_ready_batches(std::unique_lock<std::mutex>& lock) {
         break;
       }
     }
-    if (next == nullptr || !next->done || next->cancelled) return;
+    if (next == nullptr || !next->done || next->cancelled) break;
     // Begun before the batch is taken: a signal's cleanup that begins
     // after this waits for its files, and one before keeps it from being
     // taken.
@@ -575,6 +579,7 @@ void ParallelVisits::put_ready_batches(std::unique_lock<std::mutex>& lock) {
     next->put_failed = failed;
     if (failed) puts_held_ = true;
   }
+  putting_ = false;
 }
 
 std::size_t ParallelVisits::put_files_of(Batch& batch, bool& failed) {
@@ -646,7 +651,7 @@ void ParallelVisits::tell(Batch& batch) {
   // Nothing after this file is told: the run ends here.
   run_ended_ = true;
   static_cast<RunNames&>(rs_) = *batch.names_at_end;
-  throw ProgramExit{*batch.ended_with};
+  throw *batch.ended_with;
 }
 
 std::size_t ParallelVisits::start_of_output(const Batch& batch,

@@ -44,9 +44,9 @@ struct WorkerSetup {
 /// the run (a full disk) is.
 ///
 /// Files a worker writes wait, written in full and without a name, until
-/// the batches before theirs are done; each batch is then put in place by
-/// one worker, the batches taken in walk order, so that a stop leaves the
-/// first files of the walk in place and the rest untouched.
+/// the batches before theirs are done; they are then put in place by one
+/// thread at a time, in walk order, so that any stop (kill -9 included)
+/// leaves the first files of the walk in place and the rest untouched.
 ///
 /// Memory stays bounded: at most four batches a worker are out at once (two
 /// in a run that writes), and a batch whose output grows large waits until
@@ -193,6 +193,8 @@ class ParallelVisits {
   /// not be put is visited again first), and for good.
   bool puts_held_ = false;
   bool puts_stopped_ = false;
+  /// A thread is putting files in place: no other does meanwhile.
+  bool putting_ = false;
   std::size_t files_sent_ = 0;
   std::size_t next_index_ = 0;
   /// A file ended the run: nothing after it is told or put in place.

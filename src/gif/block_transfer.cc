@@ -22,8 +22,7 @@ void turn_spinner(const PlacedConsole& screen) {
 }
 
 void write_failed(Console& con, const PathText& output_name, int error) {
-  const ProgramExit exit{1, error};
-  if (exit.out_of_room()) {
+  if (ProgramExit{1, error}.out_of_room()) {
     con.printf(" \nError writing %s\nDisk is probably full.\n",
                output_name.c_str());
   } else {
@@ -31,7 +30,7 @@ void write_failed(Console& con, const PathText& output_name, int error) {
                std::strerror(error));
   }
   con.flush();
-  throw exit;
+  throw ProgramExit{1, error};
 }
 
 bool read_source_byte(const TransferParts& parts) {

@@ -651,7 +651,7 @@ void ParallelVisits::tell(Batch& batch) {
   // Nothing after this file is told: the run ends here.
   run_ended_ = true;
   static_cast<RunNames&>(rs_) = *batch.names_at_end;
-  throw *batch.ended_with;
+  throw ProgramExit{batch.ended_with->status, batch.ended_with->error};
 }
 
 std::size_t ParallelVisits::start_of_output(const Batch& batch,
@@ -772,7 +772,7 @@ void ParallelVisits::visit_again_here(Batch& batch, std::size_t file) {
   if (ended) {
     // The names stay as the visit left them: a quiet run names its file.
     run_ended_ = true;
-    throw *ended;
+    throw ProgramExit{ended->status, ended->error};
   }
   static_cast<RunNames&>(rs_) = *loop_names;
   static_cast<FileWalk&>(rs_) = loop_walk;

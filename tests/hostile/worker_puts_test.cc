@@ -86,7 +86,11 @@ std::string files_not_among(const TempDir& dir, const std::string& folder,
   std::string wrong;
   for (const std::string& name : directory_listing(dir.at(folder))) {
     if (name.find(".picnote-") != std::string::npos) continue;
-    if (!outcomes.count(dir.read(folder + "/" + name))) wrong += name + " ";
+    std::string path = folder;
+    path.append("/").append(name);
+    if (!outcomes.count(dir.read(path))) {
+      wrong.append(name).append(" ");
+    }
   }
   return wrong;
 }

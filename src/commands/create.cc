@@ -133,7 +133,7 @@ void close_dest(FileVisit& rs) {
     warn_kept_file(rs.output_guard(), kept);
     return;
   }
-  disk_full(rs.con, rs.output_name());
+  write_failed(rs.con, rs.output_name(), rs.disk.last_error_number());
 }
 
 /// A comment of the run's own takes the place of the source's comments.

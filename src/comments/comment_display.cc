@@ -90,15 +90,17 @@ void show_plain(const CommentShowing& showing) {
   if (last != '\n') showing.results.print("\n");
 }
 
-/// A write to the text file that falls short ends the run as a full disk.
+/// A write to the text file that fails ends the run; one that falls short
+/// has run out of room.
 void write_text(const CommentExtraction& extraction, const void* bytes,
                 std::size_t count) {
   const OutputGuard& guard = extraction.guard;
   long written = guard.disk.write(extraction.text_handle, bytes, count);
   if (written >= 0 && static_cast<std::size_t>(written) == count) return;
+  const int error = written < 0 ? guard.disk.last_error_number() : 0;
   guard.disk.close(extraction.text_handle);
   extraction.text_handle = -1;
-  disk_full(guard.screen.con, guard.output_name);
+  write_failed(guard.screen.con, guard.output_name, error);
 }
 
 /// The text file of this source, open and empty: created at the first
@@ -109,8 +111,10 @@ bool start_text_file(const CommentExtraction& extraction) {
   Disk& disk = guard.disk;
   Handle& text = extraction.text_handle;
   if (text != -1) {
-    if (disk.empty_file(text) != 0)
-      disk_full(guard.screen.con, guard.output_name);
+    if (disk.empty_file(text) != 0) {
+      write_failed(guard.screen.con, guard.output_name,
+                   disk.last_error_number());
+    }
     return true;
   }
   // On standard output the text is held to the end, so that only the last
@@ -176,5 +180,6 @@ bool close_text_file(const CommentExtraction& extraction) {
     warn_kept_file(guard, kept);
     return false;
   }
-  disk_full(guard.screen.con, guard.output_name);
+  write_failed(guard.screen.con, guard.output_name,
+               guard.disk.last_error_number());
 }

@@ -6,7 +6,7 @@
 #include "console/console.h"
 
 /// A console that passes everything to another one, except that its output
-/// can be turned aside into a third for a while (route_output_to): the file
+/// can be turned aside into a third for a while (OutputAside): the file
 /// loop keeps what it says between files handed to workers, so that it is
 /// written out in the order of the files. Keys, the cursor and the screen
 /// stay those of the console passed to.
@@ -15,8 +15,6 @@ class RoutedConsole : public Console {
   /// Passes to inner, which must outlive this console.
   explicit RoutedConsole(Console& inner) : inner_(inner) {}
 
-  /// Output goes to aside from now on; nullptr sends it to inner again.
-  void route_output_to(Console* aside) { aside_ = aside; }
   /// Where output goes aside to now; null when it goes to inner.
   Console* route() const { return aside_; }
   /// The console passed to.
@@ -85,7 +83,29 @@ class RoutedConsole : public Console {
   };
   Console& output() { return aside_ ? *aside_ : inner_; }
 
+  friend class OutputAside;
+
   Console& inner_;
   Console* aside_ = nullptr;
   std::mutex* inner_lock_ = nullptr;
+};
+
+/// Turns a routed console's output into aside (nullptr: into the console
+/// routed to) for as long as it lives, and back to where it went before
+/// however its scope is left, so that no route outlives the console it
+/// leads to: declared after that console, it ends first. Routes nest; each
+/// ends before the one it was made under.
+class OutputAside {
+ public:
+  OutputAside(RoutedConsole& routed, Console* aside)
+      : routed_(routed), before_(routed.aside_) {
+    routed_.aside_ = aside;
+  }
+  ~OutputAside() { routed_.aside_ = before_; }
+  OutputAside(const OutputAside&) = delete;
+  OutputAside& operator=(const OutputAside&) = delete;
+
+ private:
+  RoutedConsole& routed_;
+  Console* before_;
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -62,10 +64,11 @@ TEST(RoutedConsole, TurnsOutputAsideAndBack) {
   RoutedConsole routed(inner);
   RecordingConsole aside({false, 25, 80});
   routed.print("before ");
-  routed.route_output_to(&aside);
-  routed.print("kept ");
-  routed.eprintf("picnote: %s\n", "a.gif: not a GIF file");
-  routed.route_output_to(nullptr);
+  {
+    OutputAside kept(routed, &aside);
+    routed.print("kept ");
+    routed.eprintf("picnote: %s\n", "a.gif: not a GIF file");
+  }
   routed.print_error("after\n");
   routed.printf("%d files\n", 3);
   EXPECT_EQ(inner.calls,
@@ -75,11 +78,43 @@ TEST(RoutedConsole, TurnsOutputAsideAndBack) {
   EXPECT_EQ(&routed.inner(), &inner);
 }
 
+TEST(RoutedConsole, ARouteEndsWithItsScopeAndGivesBackTheOneBefore) {
+  Inner inner;
+  RoutedConsole routed(inner);
+  RecordingConsole outer({false, 25, 80});
+  RecordingConsole nested({false, 25, 80});
+  {
+    OutputAside to_outer(routed, &outer);
+    routed.print("outer ");
+    {
+      OutputAside to_nested(routed, &nested);
+      routed.print("nested ");
+      // A route back to the inner console, for a while, nests the same way.
+      OutputAside to_inner(routed, nullptr);
+      routed.print("straight ");
+    }
+    EXPECT_EQ(routed.route(), &outer);
+    try {
+      OutputAside thrown_past(routed, &nested);
+      routed.print("before the throw ");
+      throw std::runtime_error("a visit that ends the run");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(routed.route(), &outer) << "the route a throw left is gone";
+    routed.print("outer again ");
+  }
+  EXPECT_EQ(routed.route(), nullptr);
+  routed.print("inner");
+  EXPECT_EQ(inner.calls, (Calls{"out:straight ", "out:inner"}));
+  EXPECT_EQ(replayed(outer), (Calls{"out:outer outer again "}));
+  EXPECT_EQ(replayed(nested), (Calls{"out:nested before the throw "}));
+}
+
 TEST(RoutedConsole, KeysCursorAndScreenStayTheInnerOnesWhileRoutedAside) {
   Inner inner;
   RoutedConsole routed(inner);
   RecordingConsole aside({true, 7, 9});
-  routed.route_output_to(&aside);
+  const OutputAside kept(routed, &aside);
   inner.push_key('x');
   EXPECT_TRUE(routed.key_waiting());
   EXPECT_EQ(routed.take_key(), 'x');
@@ -130,7 +165,8 @@ TEST(RoutedConsole, ProgressLineGoesStraightInUnderTheInnerLock) {
     if (c.with_lock) inner.lock = &lock;
     RoutedConsole routed(inner);
     RecordingConsole aside({false, 25, 80});
-    if (c.routed_aside) routed.route_output_to(&aside);
+    std::optional<OutputAside> kept;
+    if (c.routed_aside) kept.emplace(routed, &aside);
     if (c.with_lock) routed.set_inner_lock(&lock);
     routed.show_progress("1/3 files");
     routed.erase_progress();

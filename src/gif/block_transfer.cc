@@ -28,11 +28,16 @@ void turn_spinner(const PlacedConsole& screen) {
   step = static_cast<std::int16_t>((step + 1) % kSpinnerSteps);
 }
 
-void disk_full(Console& con, const PathText& output_name) {
-  con.printf(" \nError writing %s\nDisk is probably full.\n",
-             output_name.c_str());
+void write_failed(Console& con, const PathText& output_name, int error) {
+  if (ProgramExit{1, error}.out_of_room()) {
+    con.printf(" \nError writing %s\nDisk is probably full.\n",
+               output_name.c_str());
+  } else {
+    con.printf(" \nError writing %s\n%s.\n", output_name.c_str(),
+               std::strerror(error));
+  }
   con.flush();
-  throw ProgramExit{1};
+  throw ProgramExit{1, error};
 }
 
 bool read_source_byte(const TransferParts& parts) {
@@ -73,8 +78,10 @@ void close_source(Disk& disk, Handle& source) {
 void write_dest(const TransferParts& parts, const void* buffer,
                 std::size_t count) {
   long written = parts.disk.write(parts.file.dhandle, buffer, count);
-  if (written < 0 || static_cast<std::size_t>(written) != count)
-    disk_full(parts.screen.con, parts.output_name);
+  if (written >= 0 && static_cast<std::size_t>(written) == count) return;
+  // A write that falls short without failing has run out of room.
+  write_failed(parts.screen.con, parts.output_name,
+               written < 0 ? parts.disk.last_error_number() : 0);
 }
 
 void write_dest_byte(const TransferParts& parts, unsigned value) {

@@ -145,6 +145,9 @@ class BlockTransfer final : public GifReader {
   GifHeaderFacts& facts_;
 };
 
-/// Reports a failed write of the output name (" \nError writing ...") on con
-/// and ends the program with status 1.
-[[noreturn]] void disk_full(Console& con, const PathText& output_name);
+/// Reports a failed write (or put in place) of the output name on con
+/// (" \nError writing ...", then the system's reason for error, or that
+/// the disk is probably full when it is out of room) and ends the program
+/// with status 1.
+[[noreturn]] void write_failed(Console& con, const PathText& output_name,
+                               int error);

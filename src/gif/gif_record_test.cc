@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,7 @@ class OneFileDisk : public Disk {
     return 0;
   }
   std::string last_error() const override { return "Input/output error"; }
+  int last_error_number() const override { return EIO; }
 
   Handle create(std::string_view, Handle) override {
     return unexpected<Handle>();

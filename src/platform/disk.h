@@ -178,6 +178,8 @@ class Disk {
   virtual long length(Handle handle) = 0;
   /// The system's text for the last failure, as strerror gives it.
   virtual std::string last_error() const = 0;
+  /// The system's number for the last failure (errno); 0 when it had none.
+  virtual int last_error_number() const = 0;
 
   /// What name is, symbolic links followed.
   virtual EntryKind entry_kind(std::string_view name) = 0;

@@ -74,6 +74,7 @@ class RealDisk : public Disk {
   int empty_file(Handle handle) override;
   long length(Handle handle) override;
   std::string last_error() const override;
+  int last_error_number() const override { return last_errno_; }
 
   EntryKind entry_kind(std::string_view name) override;
   bool same_file(std::string_view a, std::string_view b) override;

@@ -873,10 +873,17 @@ int run(RunState& rs, const CommandLine& line, Allocate allocate) {
 }
 
 /// A write that failed ends the run at once; its message is a screen text,
-/// which a quiet run does not show, so it gets a line on the error output.
-void report_quiet_write_failure(RunState& rs) {
-  rs.report_file_problem(rs.output_name().name(),
-                         "write failed; the disk is probably full");
+/// which a quiet run does not show, so it gets a line on the error output,
+/// with the system's reason unless the disk ran out of room.
+void report_quiet_write_failure(RunState& rs, const ProgramExit& exit) {
+  if (exit.out_of_room()) {
+    rs.report_file_problem(rs.output_name().name(),
+                           "write failed; the disk is probably full");
+  } else {
+    rs.report_file_problem(
+        rs.output_name().name(),
+        std::string("write failed: ") + std::strerror(exit.error));
+  }
 }
 
 }  // namespace
@@ -1018,7 +1025,7 @@ int run_program(const CommandLine& line, Console& con, Disk& disk,
       status = run(rs, line, allocate);
     } catch (const ProgramExit& exit) {
       status = exit.status;
-      if (quiet && status == 1) report_quiet_write_failure(rs);
+      if (quiet && status == 1) report_quiet_write_failure(rs, exit);
     }
     // Files the run wrote before it ended are put in place all the same.
     if (finish_disk_writes(rs) && status == 0) status = 2;

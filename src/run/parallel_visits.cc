@@ -71,7 +71,8 @@ struct ParallelVisits::FileToVisit {
     filecount = rs.filecount;
   }
   void put_into(RunState& rs) const {
-    rs.source_file.assign(std::string_view(source_file).substr(0, source_name_size));
+    rs.source_file.assign(
+        std::string_view(source_file).substr(0, source_name_size));
     rs.source_file.pad_to(source_file.size());
     rs.sdrive.assign(sdrive);
     rs.sdir.assign(sdir);
@@ -124,10 +125,10 @@ struct ParallelVisits::Batch {
   bool put_failed = false;
   /// Never begun: the run ended before a worker took it.
   bool cancelled = false;
-  /// The status of the exception that ended the run in the batch's last
+  /// The exception that ended the run in the batch's last
   /// visit, with the names as that visit left them (a quiet run names the
   /// file it was writing).
-  std::optional<int> ended_with;
+  std::optional<ProgramExit> ended_with;
   std::unique_ptr<RunNames> names_at_end;
 
   /// A thread has taken the batch's files to put them in place.
@@ -174,9 +175,8 @@ class ParallelVisits::Worker : public PutInPlaceTurn {
         static_cast<std::uint8_t*>(std::malloc(kByteBufferSize));
     disk_->set_write_settings({rs.sync, rs.preserve});
     disk_->set_put_in_place_turn(this);
-    console_.on_growth_past(kKeptOutputLimit, [this] {
-      pool_.write_through(*current_, console_);
-    });
+    console_.on_growth_past(
+        kKeptOutputLimit, [this] { pool_.write_through(*current_, console_); });
   }
   ~Worker() override { join(); }
 
@@ -225,7 +225,7 @@ class ParallelVisits::Worker : public PutInPlaceTurn {
       try {
         visit_file(rs);
       } catch (const ProgramExit& exit) {
-        batch.ended_with = exit.status;
+        batch.ended_with = exit;
         batch.names_at_end = std::make_unique<RunNames>(rs);
         give_up_open_files();
         ended = true;
@@ -279,8 +279,8 @@ bool ParallelVisits::suits(const RunState& rs) {
   }
 }
 
-ParallelVisits::ParallelVisits(RunState& rs, RoutedConsole& routed,
-                               int workers, const DiskMaker& make_disk)
+ParallelVisits::ParallelVisits(RunState& rs, RoutedConsole& routed, int workers,
+                               const DiskMaker& make_disk)
     : rs_(rs),
       routed_(routed),
       loop_output_(face_of(rs.con)),
@@ -320,7 +320,7 @@ ParallelVisits::ParallelVisits(RunState& rs, RoutedConsole& routed,
     cleanup_set_waiting_places(waiting_places_.get(), waiting_place_count_);
   }
   for (auto& worker : workers_) worker->start();
-  routed_.route_output_to(&loop_output_);
+  loop_route_.emplace(routed_, &loop_output_);
   routed_.set_inner_lock(&output_mutex_);
 }
 
@@ -353,7 +353,7 @@ ParallelVisits::~ParallelVisits() {
     cleanup_set_waiting_places(nullptr, 0);
   }
   for (auto& entry : entries_) drop_written_files(*entry);
-  routed_.route_output_to(nullptr);
+  loop_route_.reset();
   routed_.set_inner_lock(nullptr);
 }
 
@@ -425,10 +425,9 @@ void ParallelVisits::visit_current_file() {
   const std::size_t size = filling_->files.size();
   if (size == 1) filling_since_ = std::chrono::steady_clock::now();
   if (size < wanted &&
-      (batches_out_ != 0 ||
-       (size < std::max<std::size_t>(wanted / 8, 1) &&
-        std::chrono::steady_clock::now() - filling_since_ <
-            std::chrono::milliseconds(1)))) {
+      (batches_out_ != 0 || (size < std::max<std::size_t>(wanted / 8, 1) &&
+                             std::chrono::steady_clock::now() - filling_since_ <
+                                 std::chrono::milliseconds(1)))) {
     return;
   }
   if (!lock.owns_lock()) lock.lock();
@@ -451,8 +450,8 @@ void ParallelVisits::keep_loop_output_before_last_file(
   filling_->files.push_back(std::move(last));
 }
 
-void ParallelVisits::wait_until_out_at_most(std::size_t most,
-                                            std::unique_lock<std::mutex>& lock) {
+void ParallelVisits::wait_until_out_at_most(
+    std::size_t most, std::unique_lock<std::mutex>& lock) {
   tell_finished(lock);
   while (batches_out_ > most) {
     // The loop hands over nothing while it sleeps: the batches waiting are
@@ -482,8 +481,7 @@ void ParallelVisits::send_batch(std::unique_lock<std::mutex>&) {
   // A sleeping worker is woken (which costs the loop more than handing the
   // batch over) only when the workers at work would leave batches waiting:
   // one that finishes takes the next batch without being woken.
-  if (idle_workers_ > 0 &&
-      (batches_running_ < 2 || waiting_.size() > 1)) {
+  if (idle_workers_ > 0 && (batches_running_ < 2 || waiting_.size() > 1)) {
     work_waiting_.notify_one();
   }
 }
@@ -545,14 +543,18 @@ bool ParallelVisits::is_tellable(const Batch& batch) {
 }
 
 void ParallelVisits::put_ready_batches(std::unique_lock<std::mutex>& lock) {
-  // The files of the batches done are put in place by whichever threads
-  // come, a batch a thread, each batch taken in walk order: a stop lets
-  // the batches taken finish and takes no more, so the files in place are
-  // the first of the walk. Taking stops at a batch not done, at one whose
+  // The files of the batches done are put in place by one thread at a
+  // time, whichever comes, the batches in walk order: the thread putting
+  // takes on the batches done meanwhile, and the others go back to their
+  // visits. The files in place are always the first of the walk, however
+  // the run ends (kill -9 included); a put that fails leaves every file
+  // after it untouched. Taking stops at a batch not done, at one whose
   // file could not be put in place, and for good after one that ended the
   // run.
+  if (putting_) return;
+  putting_ = true;
   for (;;) {
-    if (puts_held_ || puts_stopped_ || closing_) return;
+    if (puts_held_ || puts_stopped_ || closing_) break;
     Batch* next = nullptr;
     for (const auto& entry : entries_) {
       if (!entry->taken_to_put) {
@@ -560,7 +562,7 @@ void ParallelVisits::put_ready_batches(std::unique_lock<std::mutex>& lock) {
         break;
       }
     }
-    if (next == nullptr || !next->done || next->cancelled) return;
+    if (next == nullptr || !next->done || next->cancelled) break;
     // Begun before the batch is taken: a signal's cleanup that begins
     // after this waits for its files, and one before keeps it from being
     // taken.
@@ -577,6 +579,7 @@ void ParallelVisits::put_ready_batches(std::unique_lock<std::mutex>& lock) {
     next->put_failed = failed;
     if (failed) puts_held_ = true;
   }
+  putting_ = false;
 }
 
 std::size_t ParallelVisits::put_files_of(Batch& batch, bool& failed) {
@@ -648,7 +651,7 @@ void ParallelVisits::tell(Batch& batch) {
   // Nothing after this file is told: the run ends here.
   run_ended_ = true;
   static_cast<RunNames&>(rs_) = *batch.names_at_end;
-  throw ProgramExit{*batch.ended_with};
+  throw ProgramExit{batch.ended_with->status, batch.ended_with->error};
 }
 
 std::size_t ParallelVisits::start_of_output(const Batch& batch,
@@ -689,14 +692,15 @@ void ParallelVisits::tell_files(Batch& batch, std::size_t end) {
   if (rs_.progress_line == nullptr) return;
   // The line names each file told; the loop's own names stay as they are.
   const PathText loop_source = rs_.source_file;
-  routed_.route_output_to(nullptr);
-  for (std::size_t i = begin; i < end; ++i) {
-    const FileToVisit& file = batch.files[i];
-    rs_.source_file.assign(
-        std::string_view(file.source_file).substr(0, file.source_name_size));
-    FileProgress progress(rs_);
+  {
+    const OutputAside straight_out(routed_, nullptr);
+    for (std::size_t i = begin; i < end; ++i) {
+      const FileToVisit& file = batch.files[i];
+      rs_.source_file.assign(
+          std::string_view(file.source_file).substr(0, file.source_name_size));
+      FileProgress progress(rs_);
+    }
   }
-  routed_.route_output_to(&loop_output_);
   rs_.source_file = loop_source;
 }
 
@@ -739,7 +743,9 @@ void ParallelVisits::visit_alone_from(Batch& ended) {
     loop_output_.replay(routed_.inner());
     loop_output_.clear();
   }
-  routed_.route_output_to(nullptr);
+  // The loop's thread visits every file from here on: what it says goes out
+  // at once.
+  loop_route_.reset();
 }
 
 void ParallelVisits::visit_again_here(Batch& batch, std::size_t file) {
@@ -747,24 +753,27 @@ void ParallelVisits::visit_again_here(Batch& batch, std::size_t file) {
   const FileWalk loop_walk = rs_;
   batch.files[file].put_into(rs_);
   RecordingConsole output(face_of(rs_.con));
-  routed_.route_output_to(&output);
-  Console* const route_before = routed_.route();
-  const auto tell_output = [&] {
-    routed_.route_output_to(route_before);
-    {
-      std::lock_guard output_lock(output_mutex_);
-      output.replay(routed_.inner());
+  std::optional<ProgramExit> ended;
+  {
+    // Kept while the file is visited, then told under the lock of the real
+    // console; the route ends with the visit, before what it leads to.
+    const OutputAside kept(routed_, &output);
+    try {
+      visit_file(rs_);
+    } catch (const ProgramExit& exit) {
+      ended = exit;
     }
-    rs_.store_cursor();
-  };
-  try {
-    visit_file(rs_);
-  } catch (const ProgramExit&) {
-    run_ended_ = true;
-    tell_output();
-    throw;
   }
-  tell_output();
+  {
+    std::lock_guard output_lock(output_mutex_);
+    output.replay(routed_.inner());
+  }
+  rs_.store_cursor();
+  if (ended) {
+    // The names stay as the visit left them: a quiet run names its file.
+    run_ended_ = true;
+    throw ProgramExit{ended->status, ended->error};
+  }
   static_cast<RunNames&>(rs_) = *loop_names;
   static_cast<FileWalk&>(rs_) = loop_walk;
 }
@@ -780,8 +789,8 @@ std::unique_ptr<ParallelVisits::Batch> ParallelVisits::new_batch() {
 ParallelVisits::Batch* ParallelVisits::take_work() {
   // The loop hands over files a few microseconds apart: looked for a while
   // before sleeping, so that a worker seldom waits to be woken.
-  for (int i = 0; i < kLooksForWork && batches_waiting_.load() == 0 &&
-                  !closing_now();
+  for (int i = 0;
+       i < kLooksForWork && batches_waiting_.load() == 0 && !closing_now();
        ++i) {
     std::this_thread::yield();
   }
@@ -842,7 +851,8 @@ void ParallelVisits::take_written_file(Batch& batch,
   // The batch is its worker's alone until it is done; the signal cleanup
   // learns of the file through the batch's place in the waiting list.
   const std::size_t current = batch.outcomes.size() - 1;
-  std::vector<WaitingReplacement>& files = batch.outcomes[current].written_files;
+  std::vector<WaitingReplacement>& files =
+      batch.outcomes[current].written_files;
   files.push_back(std::move(file));
   waiting_place_of(batch, current).store(files.front().temp_path.c_str());
 }
@@ -858,8 +868,8 @@ void ParallelVisits::write_through(const Batch& batch,
   // to tell that.
   if (loop_waits_) batch_done_.notify_one();
   front_moved_.wait(lock, [&] {
-    return closing_ || (!telling_ && !entries_.empty() &&
-                        entries_.front().get() == &batch);
+    return closing_ ||
+           (!telling_ && !entries_.empty() && entries_.front().get() == &batch);
   });
   --sleepers_;
   if (closing_) {

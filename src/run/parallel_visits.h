@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "console/recording_console.h"
+#include "console/routed_console.h"
 #include "platform/disk.h"
 #include "platform/waiting_replacement.h"
 
-class RoutedConsole;
 struct RunState;
 
 /// Makes the disk that one worker reads and writes its files through.
@@ -44,9 +44,9 @@ struct WorkerSetup {
 /// the run (a full disk) is.
 ///
 /// Files a worker writes wait, written in full and without a name, until
-/// the batches before theirs are done; each batch is then put in place by
-/// one worker, the batches taken in walk order, so that a stop leaves the
-/// first files of the walk in place and the rest untouched.
+/// the batches before theirs are done; they are then put in place by one
+/// thread at a time, in walk order, so that any stop (kill -9 included)
+/// leaves the first files of the walk in place and the rest untouched.
 ///
 /// Memory stays bounded: at most four batches a worker are out at once (two
 /// in a run that writes), and a batch whose output grows large waits until
@@ -159,6 +159,8 @@ class ParallelVisits {
   RunState& rs_;
   RoutedConsole& routed_;
   RecordingConsole loop_output_;
+  /// What the loop says goes into loop_output_ while workers visit files.
+  std::optional<OutputAside> loop_route_;
   std::size_t worker_count_;
   std::mutex mutex_;
   /// Held around every write to the real console, after mutex_ when both
@@ -191,6 +193,8 @@ class ParallelVisits {
   /// not be put is visited again first), and for good.
   bool puts_held_ = false;
   bool puts_stopped_ = false;
+  /// A thread is putting files in place: no other does meanwhile.
+  bool putting_ = false;
   std::size_t files_sent_ = 0;
   std::size_t next_index_ = 0;
   /// A file ended the run: nothing after it is told or put in place.

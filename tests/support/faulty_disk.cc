@@ -18,7 +18,7 @@ Handle FaultyDisk::create(std::string_view name, Handle mode_of) {
 }
 
 Handle FaultyDisk::create_guarded(std::string_view name, Handle mode_of,
-                                 const ReplaceRule& rule) {
+                                  const ReplaceRule& rule) {
   injected_ = false;
   Handle handle = ForwardingDisk::create_guarded(name, mode_of, rule);
   if (handle != -1) created_.insert(handle);
@@ -81,4 +81,8 @@ long FaultyDisk::length(Handle handle) {
 
 std::string FaultyDisk::last_error() const {
   return injected_ ? std::strerror(ENOSPC) : ForwardingDisk::last_error();
+}
+
+int FaultyDisk::last_error_number() const {
+  return injected_ ? ENOSPC : ForwardingDisk::last_error_number();
 }

@@ -37,6 +37,7 @@ class FaultyDisk : public ForwardingDisk {
   int empty_file(Handle handle) override;
   long length(Handle handle) override;
   std::string last_error() const override;
+  int last_error_number() const override;
 
  private:
   static constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1);

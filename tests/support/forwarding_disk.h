@@ -65,6 +65,7 @@ class ForwardingDisk : public Disk {
   int empty_file(Handle handle) override { return inner_->empty_file(handle); }
   long length(Handle handle) override { return inner_->length(handle); }
   std::string last_error() const override { return inner_->last_error(); }
+  int last_error_number() const override { return inner_->last_error_number(); }
   EntryKind entry_kind(std::string_view name) override {
     return inner_->entry_kind(name);
   }

@@ -82,7 +82,7 @@ TEST(SearchDirectory, MatchesSortsAndLeavesOutWhatNoDiskGives) {
     std::vector<std::string> names;
   } cases[] = {
       {"*.gif", "", {"A.GIF", "C:d.gif", "b.gif"}},
-      {"pics\\sub/?.GIF", "pics/sub/", {"A.GIF", "b.gif"}},
+      {"pics\\sub/?.GIF", "pics\\sub/", {"A.GIF", "b.gif"}},
       {"/abs/*", "/abs/", {"A.GIF", "C:d.gif", "b.gif", "c", longest}},
       {"C:*.gif", "", {"d.gif"}},
       {"c:*.gif", "", {}},
@@ -139,7 +139,7 @@ TEST_F(DirSearch, YieldsSortedRegularFilesOnly) {
       {"A.GIF", {"a.gif"}},
       {"both/pic.gif", {"PIC.GIF", "pic.gif"}},
       {"sub.gif/*.gif", {"inner.gif"}},
-      {"sub.gif\\*.gif", {"inner.gif"}},
+      {"sub.gif\\*.gif", {}},
       {"dirlink.gif/*", {"inner.gif"}},
       {"*.jpg", {}},
       {"fifo.gif", {}},

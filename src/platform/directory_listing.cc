@@ -69,8 +69,7 @@ std::vector<std::string> RealDisk::matching_files(std::string_view pattern) {
 
 int RealDisk::subdirectories(std::string_view directory,
                              std::vector<std::string>& names) {
-  // Named as the directory search names it, so that both see one directory.
-  const std::string path = directory.empty() ? "." : fs_path(directory);
+  const std::string path = directory.empty() ? "." : std::string(directory);
   if (directories_in(path, names)) return 0;
   fail(errno);
   return -1;

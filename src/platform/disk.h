@@ -92,8 +92,10 @@ class PutInPlaceTurn {
 
 /// The program's door to the file system: byte-stream files, the directory
 /// search and the identity of files. Names are handed in as the program holds
-/// them (no display blanks). A name that exists exactly as given is that
-/// entry; otherwise "\" separates directories as "/" does.
+/// them (no display blanks) and reach the file system byte for byte: "/"
+/// alone separates directories, and a backslash is a byte of a name like
+/// any other. (The command line's names are turned into that form as they
+/// are read: typed_name_on_disk.)
 class Disk {
  public:
   /// The most bytes peek can be asked to show at once.

@@ -64,6 +64,17 @@ SplitName split_name(std::string_view path) {
   return parts;
 }
 
+SplitName split_entry_name(std::string_view entry) {
+  const std::size_t dot = entry.rfind('.');
+  SplitName parts;
+  fill(parts.name, entry.substr(0, dot), parts.fits);
+  if (dot != std::string_view::npos) {
+    fill(parts.extension, entry.substr(dot), parts.fits);
+  }
+  parts.has_wildcards = holds_wildcards(entry);
+  return parts;
+}
+
 bool holds_wildcards(std::string_view text) {
   // A plain loop: find_first_of looks each byte up in the set by memchr.
   return std::any_of(text.begin(), text.end(),

@@ -103,8 +103,7 @@ class RealDisk : public Disk {
                             std::size_t size);
 
  private:
-  /// The name as the file system is to see it, in name_buffer_: as it
-  /// stands when it exists so, else with "/" for "\\".
+  /// The name as a zero-ended text for the system, in name_buffer_.
   const char* system_name(std::string_view name);
 
   /// A buffer that starts on a page boundary: the kernel copies between it

@@ -20,6 +20,7 @@
 #include "gif/gif_signature.h"
 #include "platform/disk.h"
 #include "platform/name_split.h"
+#include "platform/typed_names.h"
 #include "run/disk_problems.h"
 #include "run/file_loop.h"
 #include "run/listed_files.h"
@@ -397,16 +398,21 @@ bool fill_slot(RunState& rs, PathText& slot, const NamePartFields& parts,
   return true;
 }
 
-/// Puts a name into the first free slot; in place there is no destination.
-bool take_name(RunState& rs, std::string_view name) {
+/// Puts a name into the first free slot, as the file system is to see it
+/// (the search string of find and info as typed); in place there is no
+/// destination.
+bool take_name(RunState& rs, std::string_view typed) {
   if (rs.source_file.empty() && !takes_sources_from_list(rs)) {
-    return fill_source(rs, name);
+    return fill_source(rs, typed_name_on_disk(rs.disk, typed));
   }
+  const bool searches =
+      rs.command == Command::kFind || rs.command == Command::kInfo;
+  if (searches && rs.dest_file.empty() && !rs.in_place) {
+    return fill_slot(rs, rs.dest_file, rs.dest_parts(), typed);
+  }
+  const std::string name = typed_name_on_disk(rs.disk, typed);
   if (rs.dest_file.empty() && !rs.in_place) {
-    if (name == kStandardStream && rs.command != Command::kFind &&
-        rs.command != Command::kInfo) {
-      rs.stdout_dest = true;
-    }
+    if (name == kStandardStream) rs.stdout_dest = true;
     return fill_slot(rs, rs.dest_file, rs.dest_parts(), name);
   }
   return fill_slot(rs, rs.text_file, rs.text_parts(), name);
@@ -564,7 +570,7 @@ bool settle_directory_destination(RunState& rs) {
     return true;
   if (rs.dest_file.empty() || rs.stdout_dest) return true;
   std::string name(rs.dest_file.view());
-  if (name.back() != '/' && name.back() != '\\') {
+  if (name.back() != '/') {
     if (rs.disk.entry_kind(name) != EntryKind::kDirectory) return true;
     name += '/';
   }

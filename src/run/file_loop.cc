@@ -119,7 +119,11 @@ bool make_display_name(RunState& rs) {
     rs.some_file_failed = true;
     return false;
   }
-  rs.source_parts().keep(split_name(rs.source_file.view()));
+  // The drive and directory stay the pattern's: the found name is one
+  // entry, whatever bytes it holds.
+  const SplitName found = split_entry_name(rs.found_name.view());
+  rs.sfile = found.name;
+  rs.sext = found.extension;
   rs.source_file.pad_to(static_cast<std::size_t>(rs.display_width));
   return true;
 }

@@ -81,6 +81,10 @@ constexpr LongOption kLongOptions[] = {
      }},
     {"--recursive", false,
      [](RunState& rs, std::string_view) { rs.recursive = true; }},
+    {"--follow", false,
+     [](RunState& rs, std::string_view) { rs.follow_links = true; }},
+    {"--print0", false,
+     [](RunState& rs, std::string_view) { rs.print0 = true; }},
     {"--quiet", false, [](RunState& rs, std::string_view) { rs.quiet = true; }},
     {"--files-from", true,
      [](RunState& rs, std::string_view value) { rs.files_from.assign(value); }},
@@ -120,6 +124,7 @@ struct ShortOption {
 constexpr ShortOption kShortOptions[] = {
     {"-j", "--jobs"},
     {"-r", "--recursive"},
+    {"-L", "--follow"},
     {"-q", "--quiet"},
     {"-0", "--null"},
     {"-p", "--preserve"},
@@ -438,6 +443,13 @@ const char* switch_of(Command command) {
   return "";
 }
 
+/// Whether the run prints the names of files for a script: a quiet find
+/// or info listing, not its JSON records.
+bool prints_names_for_scripts(const RunState& rs) {
+  return rs.quiet && !rs.json &&
+         (rs.command == Command::kFind || rs.command == Command::kInfo);
+}
+
 /// Combinations of options and "-" names that cannot work are refused with
 /// a line that says why; true when refused.
 bool refuse_stream_misuse(RunState& rs) {
@@ -459,6 +471,9 @@ bool refuse_stream_misuse(RunState& rs) {
   } else if (rs.stdout_dest && rs.command == Command::kCreate &&
              rs.source_has_wildcards) {
     why = "standard output (-) takes the copy of one GIF, not of a pattern";
+  } else if (rs.print0 && !prints_names_for_scripts(rs)) {
+    why = "--print0 ends the names that -q /f and -q /i print; it goes with "
+          "those only";
   }
   if (!why) return false;
   if (!rs.help) rs.con.eprintf("picnote: %s\n", why);

@@ -372,7 +372,8 @@ std::string MemoryDisk::resolve_case(std::string_view name) {
   return std::string(name.substr(0, start)) + found;
 }
 
-std::vector<std::string> MemoryDisk::matching_files(std::string_view pattern) {
+std::vector<std::string> MemoryDisk::matching_files(std::string_view pattern,
+                                                   Links /*links*/) {
   return search_directory(
       pattern, [this](const std::string& directory, const NameFilter& wanted,
                       std::vector<std::string>& names) {
@@ -386,7 +387,8 @@ std::vector<std::string> MemoryDisk::matching_files(std::string_view pattern) {
 }
 
 int MemoryDisk::subdirectories(std::string_view directory,
-                               std::vector<std::string>& names) {
+                               std::vector<std::string>& names,
+                               Links /*links*/) {
   names.clear();
   const std::string path = memory_path(directory);
   if (!directories_.count(path)) return fail(ENOENT);

@@ -210,8 +210,7 @@ TEST(DirectoriesIn, ListsRealDirectoriesOnlyInByteOrder) {
   RealDisk disk;
   ASSERT_EQ(disk.subdirectories(dir.at("a"), names, Links::kLeftOut), 0);
   EXPECT_EQ(names, std::vector<std::string>{"inner"});
-  EXPECT_EQ(disk.subdirectories(dir.at("nothing"), names, Links::kLeftOut),
-            -1);
+  EXPECT_EQ(disk.subdirectories(dir.at("nothing"), names, Links::kLeftOut), -1);
   EXPECT_EQ(disk.last_error(), "No such file or directory");
   EXPECT_TRUE(names.empty());
 }

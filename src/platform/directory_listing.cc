@@ -63,7 +63,7 @@ bool directories_in(const std::string& directory, Links links,
 }
 
 std::vector<std::string> RealDisk::matching_files(std::string_view pattern,
-                                                 Links links) {
+                                                  Links links) {
   // The names of waiting files would be missing from the listing.
   put_batch_in_place();
   return search_directory(

@@ -53,6 +53,12 @@ SplitName split_name(std::string_view path);
 /// blank, which are bytes of the name. The drive and directory stay empty.
 SplitName split_entry_name(std::string_view entry);
 
+/// The parts of a path read from a list (--files-from), each of whose
+/// entries is bytes as a directory holds them: the directory up to and
+/// including the last "/", the final component split as split_entry_name
+/// splits it. No drive, and a backslash is no separator.
+SplitName split_listed_path(std::string_view path);
+
 /// Whether text holds a wildcard ("*" or "?").
 bool holds_wildcards(std::string_view text);
 

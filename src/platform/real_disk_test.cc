@@ -257,9 +257,9 @@ TEST(RealDisk, SameFile) {
   ASSERT_EQ(link(dir.at("a.gif").c_str(), dir.at("hard.gif").c_str()), 0);
   ASSERT_EQ(symlink("a.gif", dir.at("soft.gif").c_str()), 0);
   const std::pair<std::string, bool> cases[] = {
-      {"a.gif", true},          {"./a.gif", true},  {"dir/../a.gif", true},
+      {"a.gif", true},           {"./a.gif", true},  {"dir/../a.gif", true},
       {"dir\\..\\a.gif", false}, {"hard.gif", true}, {"soft.gif", true},
-      {"b.gif", false},         {"missing", false}, {"A.GIF", false},
+      {"b.gif", false},          {"missing", false}, {"A.GIF", false},
   };
   RealDisk disk;
   for (const auto& [other, same] : cases)

@@ -89,8 +89,8 @@ bool is_temporary_name(std::string_view name) {
     return false;
   }
   const std::string_view tail = name.substr(name.size() - kTemporaryLetters);
-  const std::string_view mark = name.substr(
-      name.size() - kTemporaryLetters - kMark.size(), kMark.size());
+  const std::string_view mark =
+      name.substr(name.size() - kTemporaryLetters - kMark.size(), kMark.size());
   return mark == kMark &&
          std::all_of(tail.begin(), tail.end(), is_letter_or_digit) &&
          tail.substr(kVarying) == check_letters(tail.substr(0, kVarying));

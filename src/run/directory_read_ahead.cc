@@ -4,8 +4,7 @@
 
 #include "platform/signal_cleanup.h"
 
-DirectoryReadAhead::DirectoryReadAhead(const DiskMaker& make_disk,
-                                       Links links)
+DirectoryReadAhead::DirectoryReadAhead(const DiskMaker& make_disk, Links links)
     : disk_(make_disk()), links_(links) {
   thread_ = std::thread([this] { work(); });
 }

@@ -472,8 +472,9 @@ bool refuse_stream_misuse(RunState& rs) {
              rs.source_has_wildcards) {
     why = "standard output (-) takes the copy of one GIF, not of a pattern";
   } else if (rs.print0 && !prints_names_for_scripts(rs)) {
-    why = "--print0 ends the names that -q /f and -q /i print; it goes with "
-          "those only";
+    why =
+        "--print0 ends the names that -q /f and -q /i print; it goes with "
+        "those only";
   }
   if (!why) return false;
   if (!rs.help) rs.con.eprintf("picnote: %s\n", why);
@@ -604,7 +605,9 @@ void print_help_notes(RunState& rs) {
       "         with more is refused. Quote wildcard patterns ('*.gif'), or\n"
       "         the shell expands them into names. A destination that is a\n"
       "         directory, or ends with /, takes each file under its own\n"
-      "         name, as dir/*.* does.\n\n"
+      "         name, as dir/*.* does. A \\ typed in a name separates\n"
+      "         directories as / does; a name found in a directory or\n"
+      "         listed is one name, whatever bytes it holds.\n\n"
       "         --overwrite - /c and /e may write over any existing file.\n"
       "                       Without it /c replaces only a GIF reached\n"
       "                       through a wildcard or directory destination,\n"
@@ -637,11 +640,22 @@ void print_help_notes(RunState& rs) {
       "                       directory and every directory below it, hidden\n"
       "                       ones and links left out; copies and text files\n"
       "                       keep the path below it.\n\n"
+      "         -L or --follow - a pattern's matches and the walk of -r take\n"
+      "                       symbolic links for the files and directories\n"
+      "                       they lead to, each visited once (loops too).\n"
+      "                       Without it they leave links out; a name typed\n"
+      "                       or listed is followed through a link always.\n\n"
       "         -q or --quiet - no banner, progress or closing messages:\n"
       "                       only the results (found names, entries,\n"
       "                       records, comment text) on standard output.\n"
       "                       /f, and /i with searchstring, end with 0\n"
-      "                       when found, 1 when not, 2 after an error.\n\n"
+      "                       when found, 1 when not, 2 after an error.\n"
+      "                       Names come one a line, a backslash as \\\\,\n"
+      "                       control bytes and bytes that are no UTF-8\n"
+      "                       as \\xHH.\n\n"
+      "         --print0    - -q /f and -q /i print each name as its bytes,\n"
+      "                       ended by a zero byte, and nothing else\n"
+      "                       (xargs -0).\n\n"
       "         --files-from FILE - the sources are the names FILE lists,\n"
       "                       one a line (- for standard input), each taken\n"
       "                       as it stands; with -0 or --null the names end\n"

@@ -370,8 +370,7 @@ bool make_destination_directory(RunState& rs, const TreeWalk& walk) {
 
 /// Visits the matching files of one directory of the tree, in name order;
 /// false when Esc ended the run.
-bool visit_directory_files(RunState& rs, TreeWalk& walk,
-                           AheadListing& listed) {
+bool visit_directory_files(RunState& rs, TreeWalk& walk, AheadListing& listed) {
   std::string pattern = walk.drive;
   pattern.append(rs.sdir.view()).append(walk.final_part);
   bool first = true;

@@ -23,16 +23,16 @@ const std::string kOther =
 /// Names that an escape that leaves backslashes alone, or a raw line end,
 /// would mix up; in byte order, as the directory search gives them.
 const std::vector<std::string> kNames = {
-    "bad\\xff.gif",    // a backslash and "xff", typed as such
-    "bad\xff.gif",     // the byte 0xFF
+    "bad\\xff.gif",     // a backslash and "xff", typed as such
+    "bad\xff.gif",      // the byte 0xFF
     "caf\xc3\xa9.gif",  // UTF-8, shown as it is
-    "esc\x1b[2J.gif",  // a terminal's escape sequence
-    "line\nend.gif",   // a line end in the name
+    "esc\x1b[2J.gif",   // a terminal's escape sequence
+    "line\nend.gif",    // a line end in the name
 };
 /// Each of kNames as a line of -q /f.
-const std::vector<std::string> kShown = {
-    "bad\\\\xff.gif", "bad\\xff.gif", "caf\xc3\xa9.gif", "esc\\x1b[2J.gif",
-    "line\\x0aend.gif"};
+const std::vector<std::string> kShown = {"bad\\\\xff.gif", "bad\\xff.gif",
+                                         "caf\xc3\xa9.gif", "esc\\x1b[2J.gif",
+                                         "line\\x0aend.gif"};
 
 void fill(const TempDir& dir) {
   for (const std::string& name : kNames) dir.write("d/" + name, kFound);
@@ -81,18 +81,22 @@ std::string info_lines(const std::vector<std::string>& shown) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, ScriptNames,
-    testing::Values(
-        Case{"FindEscaped", {"-q", "/f", "d/*.gif", "apple"},
-             joined(kShown, '\n')},
-        Case{"FindRaw", {"-q", "/f", "d/*.gif", "apple", "--print0"},
-             joined(kNames, '\0')},
-        Case{"FindListedRaw",
-             {"-q", "/f", "--files-from", "list", "-0", "apple", "--print0"},
-             joined(kNames, '\0')},
-        Case{"InfoEscaped", {"-q", "/i", "d/*.gif"},
-             info_lines(kShown) + info_lines({"other.gif"})},
-        Case{"InfoRawNamesAlone", {"-q", "/i", "d/*.gif", "--print0"},
-             joined(kNames, '\0') + "d/other.gif" + '\0'}),
+    testing::Values(Case{"FindEscaped",
+                         {"-q", "/f", "d/*.gif", "apple"},
+                         joined(kShown, '\n')},
+                    Case{"FindRaw",
+                         {"-q", "/f", "d/*.gif", "apple", "--print0"},
+                         joined(kNames, '\0')},
+                    Case{"FindListedRaw",
+                         {"-q", "/f", "--files-from", "list", "-0", "apple",
+                          "--print0"},
+                         joined(kNames, '\0')},
+                    Case{"InfoEscaped",
+                         {"-q", "/i", "d/*.gif"},
+                         info_lines(kShown) + info_lines({"other.gif"})},
+                    Case{"InfoRawNamesAlone",
+                         {"-q", "/i", "d/*.gif", "--print0"},
+                         joined(kNames, '\0') + "d/other.gif" + '\0'}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 TEST(ScriptNames, Print0GoesWithQuietFindAndInfoOnly) {

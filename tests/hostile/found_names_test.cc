@@ -70,7 +70,9 @@ TEST_P(FoundNames, AreOneEntryWhateverTheyHold) {
 }
 
 /// The text file the extract command makes of one comment.
-std::string text_of(const std::string& comment) { return comment + "\x1a"; }
+std::string text_of(const std::string& comment) {
+  return comment + "\x1a";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, FoundNames,
@@ -98,6 +100,28 @@ INSTANTIATE_TEST_SUITE_P(
               {"out/C:y.gif", kCommented},
               {"out/d\\..\\..\\..\\esc/z.gif", kCommented}}}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+TEST(FoundNames, ListedNamesAreTheirBytesToo) {
+  for (const char* jobs : {"-j1", "-j8"}) {
+    SCOPED_TRACE(jobs);
+    TempDir dir;
+    fill(dir);
+    dir.write("list", "up/" + kClimber + "\nup/C:y.gif\n");
+    dir.mkdir("out");
+    auto expected = tree_snapshot(dir.path());
+    BinaryRun run = run_in(dir, {"-q", "/e", "--files-from", "list", jobs});
+    EXPECT_EQ(run.exit_status, 0) << describe(run);
+    run = run_in(dir, {"-q", "/c", "--files-from", "list", "out/*.*",
+                       "--comment", "C", jobs});
+    EXPECT_EQ(run.exit_status, 0) << describe(run);
+    expected["up/x\\..\\..\\v\\a.TXT"] = text_of("old");
+    expected["up/C:y.TXT"] = text_of("old");
+    expected["out/" + kClimber] = kCommented;
+    expected["out/C:y.gif"] = kCommented;
+    EXPECT_EQ(tree_snapshot(dir.path()), expected)
+        << describe_tree(tree_snapshot(dir.path()));
+  }
+}
 
 TEST(FoundNames, ATypedBackslashStillSeparatesDirectories) {
   TempDir dir;

@@ -115,7 +115,8 @@ TEST(LeftoverTemporaries, FilesNoRunLeftStay) {
       const std::string theirs = ".c.gif.picnote-" + temporary_letters(3);
       dir.write("d/" + theirs, "another user's");
       ASSERT_EQ(chown(dir.at("d/" + theirs).c_str(), 65534, 65534), 0);
-      expected = linked + " " + theirs + " .notes.txt.picnote-backup";
+      expected = linked;
+      expected.append(" ").append(theirs).append(" .notes.txt.picnote-backup");
     }
     const BinaryRun run = run_in(
         dir, {"-q", "/c", "--in-place", "d/*.gif", "--comment", "X", jobs});

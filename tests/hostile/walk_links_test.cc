@@ -19,7 +19,8 @@ namespace {
 
 const std::string kOld =
     GifBytes::header().comment("old").image().trailer().str();
-const std::string kNew = GifBytes::header().comment("X").image().trailer().str();
+const std::string kNew =
+    GifBytes::header().comment("X").image().trailer().str();
 
 /// tree/ with links to a file and a folder inside it and outside it, a
 /// link back up (a loop), and outside/ beside it.
@@ -102,11 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
              {"-q", "-L", "/f", "tree/*.gif", "old"},
              "tree/a.gif\ntree/to_outside.gif\n",
              {}},
-        Case{"NamedLinkIsFollowed",
-             {"-q", "/c", "--in-place", "tree/to_outside.gif", "--comment",
-              "X"},
-             "",
-             {"outside/victim.gif"}},
+        Case{
+            "NamedLinkIsFollowed",
+            {"-q", "/c", "--in-place", "tree/to_outside.gif", "--comment", "X"},
+            "",
+            {"outside/victim.gif"}},
         Case{"NamedLinkWithoutRegardToCase",
              {"-q", "/f", "tree/TO_OUTSIDE.GIF", "old"},
              "tree/to_outside.gif\n",

@@ -373,7 +373,7 @@ std::string MemoryDisk::resolve_case(std::string_view name) {
 }
 
 std::vector<std::string> MemoryDisk::matching_files(std::string_view pattern,
-                                                   Links /*links*/) {
+                                                    Links /*links*/) {
   return search_directory(
       pattern, [this](const std::string& directory, const NameFilter& wanted,
                       std::vector<std::string>& names) {

@@ -61,7 +61,8 @@ TEST_F(MemoryDiskTest, SearchFindsWhatTheRealDiskFinds) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern);
     EXPECT_EQ(memory.matching_files(c.pattern, Links::kLeftOut), c.names);
-    EXPECT_EQ(real.matching_files(real_name(c.pattern), Links::kLeftOut), c.names);
+    EXPECT_EQ(real.matching_files(real_name(c.pattern), Links::kLeftOut),
+              c.names);
   }
 }
 
@@ -253,7 +254,8 @@ TEST(MemoryDisk, SearchWithADriveLeavesItOutOfTheNames) {
   memory.write("/abs/y.gif", "ccc");
   EXPECT_EQ(memory.matching_files("C:x*.gif", Links::kLeftOut),
             std::vector<std::string>{"x1.gif"});
-  EXPECT_EQ(memory.matching_files("c:x*.gif", Links::kLeftOut), std::vector<std::string>{});
+  EXPECT_EQ(memory.matching_files("c:x*.gif", Links::kLeftOut),
+            std::vector<std::string>{});
   EXPECT_EQ(memory.matching_files("/abs/*.gif", Links::kLeftOut),
             std::vector<std::string>{"y.gif"});
   EXPECT_EQ(memory.matching_files("x?.gif", Links::kLeftOut),

@@ -70,6 +70,14 @@ struct RunSettings {
   /// True after -r or --recursive: the source pattern is matched in its
   /// directory and in every directory below it.
   bool recursive = false;
+  /// True after -L or --follow: a pattern's matches and a walk down a tree
+  /// take symbolic links for the files and directories they lead to (each
+  /// file and directory then visited once); without it they leave links
+  /// out, and only a name typed or listed is followed through a link.
+  bool follow_links = false;
+  /// True after --print0: the names a quiet run prints (found files, listed
+  /// names) go out as their bytes, each ended by a zero byte, for xargs -0.
+  bool print0 = false;
   /// True after --progress: a progress line on the error output while the
   /// files are walked (console/progress_line.h, run/run_progress.h).
   bool progress = false;

@@ -33,6 +33,11 @@ class Console {
   virtual void print(std::string_view text) = 0;
   /// Writes text to the error output.
   virtual void print_error(std::string_view text) = 0;
+  /// Writes bytes to standard output as they are, zero bytes included, where
+  /// it is no terminal (a pipe, a file): the names --print0 hands to xargs
+  /// -0. A terminal gets the terminal-safe form, as from print; so do the
+  /// faces that show no stream of their own.
+  virtual void print_bytes(std::string_view bytes) { print(bytes); }
   /// Moves the cursor; a position outside the screen (0 included) is ignored.
   virtual void move_cursor(int x, int y) = 0;
   virtual int cursor_column() = 0;

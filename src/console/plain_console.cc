@@ -46,6 +46,17 @@ void PlainConsole::print(std::string_view text) {
   if (buffer_.size() >= kBufferSize) flush();
 }
 
+void PlainConsole::print_bytes(std::string_view bytes) {
+  if (out_terminal_) {
+    print(bytes);
+    return;
+  }
+  // What the filter held back of a text before goes first, as it stands.
+  out_filter_.finish(buffer_);
+  buffer_.append(bytes);
+  if (buffer_.size() >= kBufferSize) flush();
+}
+
 void PlainConsole::print_error(std::string_view text) {
   erase_progress();
   flush();

@@ -20,6 +20,7 @@ class PlainConsole : public Console {
   PlainConsole& operator=(const PlainConsole&) = delete;
 
   void print(std::string_view text) override;
+  void print_bytes(std::string_view bytes) override;
   void print_error(std::string_view text) override;
   void move_cursor(int, int) override {}
   /// Where the stream would stand on an 80x25 screen; only ever stored.

@@ -9,10 +9,10 @@ constexpr std::size_t kKeptCapacity = 64 * 1024;
 
 }  // namespace
 
-void RecordingConsole::keep(bool error, std::string_view text) {
+void RecordingConsole::keep(Stream stream, std::string_view text) {
   if (text.empty()) return;
-  if (pieces_.empty() || sealed_ || pieces_.back().error != error) {
-    pieces_.push_back({error, text_.size(), 0});
+  if (pieces_.empty() || sealed_ || pieces_.back().stream != stream) {
+    pieces_.push_back({stream, text_.size(), 0});
     sealed_ = false;
   }
   text_.append(text);
@@ -40,10 +40,16 @@ void RecordingConsole::replay(Console& out, std::size_t from_mark,
     const Piece& piece = pieces_[i];
     const std::string_view text =
         std::string_view(text_).substr(piece.begin, piece.size);
-    if (piece.error) {
-      out.print_error(text);
-    } else {
-      out.print(text);
+    switch (piece.stream) {
+      case Stream::kOutput:
+        out.print(text);
+        break;
+      case Stream::kError:
+        out.print_error(text);
+        break;
+      case Stream::kBytes:
+        out.print_bytes(text);
+        break;
     }
   }
 }
@@ -78,7 +84,7 @@ void RecordingConsole::hand_over_to(RecordingConsole& to) {
     to.sealed_ = sealed_;
   } else {
     for (const Piece& piece : pieces_) {
-      to.keep(piece.error,
+      to.keep(piece.stream,
               std::string_view(text_).substr(piece.begin, piece.size));
     }
   }

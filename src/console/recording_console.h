@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,8 +25,13 @@ class RecordingConsole : public ScreenlessConsole {
   };
   explicit RecordingConsole(const Face& face) : face_(face) {}
 
-  void print(std::string_view text) override { keep(false, text); }
-  void print_error(std::string_view text) override { keep(true, text); }
+  void print(std::string_view text) override { keep(Stream::kOutput, text); }
+  void print_error(std::string_view text) override {
+    keep(Stream::kError, text);
+  }
+  void print_bytes(std::string_view bytes) override {
+    keep(Stream::kBytes, bytes);
+  }
   bool errors_on_screen() const override { return face_.errors_on_screen; }
   int rows() override { return face_.rows; }
   int columns() override { return face_.columns; }
@@ -37,7 +43,7 @@ class RecordingConsole : public ScreenlessConsole {
     grown_ = std::move(hook);
   }
   /// Writes everything kept to out, in order, each piece to the stream it
-  /// came for.
+  /// came for, as it came (print, print_error or print_bytes).
   void replay(Console& out) const;
   /// The same for the pieces between two marks only, those still kept.
   void replay(Console& out, std::size_t from_mark, std::size_t to_mark) const;
@@ -63,12 +69,14 @@ class RecordingConsole : public ScreenlessConsole {
   /// A stretch of text_ for one stream. The text of every piece is kept in
   /// one buffer, which a console emptied keeps for the next: a batch's
   /// output costs no allocation a file.
+  /// Which call a piece came through.
+  enum class Stream : std::uint8_t { kOutput, kError, kBytes };
   struct Piece {
-    bool error;
+    Stream stream;
     std::size_t begin;
     std::size_t size;
   };
-  void keep(bool error, std::string_view text);
+  void keep(Stream stream, std::string_view text);
 
   Face face_;
   std::vector<Piece> pieces_;

@@ -27,6 +27,9 @@ class RoutedConsole : public Console {
   void print_error(std::string_view text) override {
     output().print_error(text);
   }
+  void print_bytes(std::string_view bytes) override {
+    output().print_bytes(bytes);
+  }
   void move_cursor(int x, int y) override {
     Locked locked(inner_lock_);
     inner_.move_cursor(x, y);

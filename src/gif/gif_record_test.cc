@@ -82,10 +82,11 @@ class OneFileDisk : public Disk {
   std::string resolve_case(std::string_view) override {
     return unexpected<std::string>();
   }
-  std::vector<std::string> matching_files(std::string_view) override {
+  std::vector<std::string> matching_files(std::string_view, Links) override {
     return unexpected<std::vector<std::string>>();
   }
-  int subdirectories(std::string_view, std::vector<std::string>&) override {
+  int subdirectories(std::string_view, std::vector<std::string>&,
+                     Links) override {
     return unexpected<int>();
   }
   int make_directory(std::string_view) override { return unexpected<int>(); }

@@ -133,7 +133,7 @@ bool RealDisk::may_match_ignoring_case(const std::string& directory,
 
 std::string RealDisk::resolve_case(std::string_view name) {
   settle_waiting(name);
-  std::string path = fs_path(name);
+  const std::string path(name);
   struct stat st;
   if (path.empty() || lstat(path.c_str(), &st) == 0) return std::string(name);
   std::size_t start = final_start(path);

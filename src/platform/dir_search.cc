@@ -58,7 +58,7 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
 
 std::vector<std::string> search_directory(std::string_view pattern,
                                           const RegularFileListing& list) {
-  const std::string path = fs_path(pattern);
+  const std::string path(pattern);
   const std::size_t slash = path.rfind('/');
   const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
   // The file loop joins drive, directory and found name; a drive part with

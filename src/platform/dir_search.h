@@ -24,10 +24,10 @@ using RegularFileListing =
                        std::vector<std::string>& names)>;
 
 /// The directory search of every disk: the names of the regular files whose
-/// names the final part of pattern matches (wildcard_match; "\" separates
-/// directories as "/" does), sorted by byte order, leaving out names that
-/// begin with "." and names too long for a file name (kNameMax). A drive
-/// part with no directory ("C:x*.gif") is part of the names looked for in
-/// the current directory, and stays out of the names given.
+/// names the final part of pattern matches (wildcard_match; "/" separates
+/// directories, a backslash is a byte of a name), sorted by byte order, leaving
+/// out names that begin with "." and names too long for a file name (kNameMax).
+/// A drive part with no directory ("C:x*.gif") is part of the names looked for
+/// in the current directory, and stays out of the names given.
 std::vector<std::string> search_directory(std::string_view pattern,
                                           const RegularFileListing& list);

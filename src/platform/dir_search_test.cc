@@ -82,7 +82,7 @@ TEST(SearchDirectory, MatchesSortsAndLeavesOutWhatNoDiskGives) {
     std::vector<std::string> names;
   } cases[] = {
       {"*.gif", "", {"A.GIF", "C:d.gif", "b.gif"}},
-      {"pics\\sub/?.GIF", "pics/sub/", {"A.GIF", "b.gif"}},
+      {"pics\\sub/?.GIF", "pics\\sub/", {"A.GIF", "b.gif"}},
       {"/abs/*", "/abs/", {"A.GIF", "C:d.gif", "b.gif", "c", longest}},
       {"C:*.gif", "", {"d.gif"}},
       {"c:*.gif", "", {}},
@@ -103,8 +103,9 @@ TEST(SearchDirectory, MatchesSortsAndLeavesOutWhatNoDiskGives) {
 }
 
 /// Everything a search yields, in order.
-std::vector<std::string> find_all(Disk& disk, const std::string& pattern) {
-  return disk.matching_files(pattern);
+std::vector<std::string> find_all(Disk& disk, const std::string& pattern,
+                                  Links links = Links::kLeftOut) {
+  return disk.matching_files(pattern, links);
 }
 
 class DirSearch : public ::testing::Test {
@@ -132,14 +133,14 @@ using Names = std::vector<std::string>;
 
 TEST_F(DirSearch, YieldsSortedRegularFilesOnly) {
   const std::pair<std::string, Names> cases[] = {
-      {"*.gif", {"B.GIF", "a.gif", "link.gif"}},
-      {"*.*", {"B.GIF", "a.gif", "c.txt", "link.gif", "noext"}},
-      {"*", {"B.GIF", "a.gif", "c.txt", "link.gif", "noext"}},
+      {"*.gif", {"B.GIF", "a.gif"}},
+      {"*.*", {"B.GIF", "a.gif", "c.txt", "noext"}},
+      {"*", {"B.GIF", "a.gif", "c.txt", "noext"}},
       {"?.GIF", {"B.GIF", "a.gif"}},
       {"A.GIF", {"a.gif"}},
       {"both/pic.gif", {"PIC.GIF", "pic.gif"}},
       {"sub.gif/*.gif", {"inner.gif"}},
-      {"sub.gif\\*.gif", {"inner.gif"}},
+      {"sub.gif\\*.gif", {}},
       {"dirlink.gif/*", {"inner.gif"}},
       {"*.jpg", {}},
       {"fifo.gif", {}},
@@ -148,6 +149,20 @@ TEST_F(DirSearch, YieldsSortedRegularFilesOnly) {
   };
   for (const auto& [pattern, names] : cases)
     EXPECT_EQ(find_all(disk_, dir_.at(pattern)), names) << pattern;
+}
+
+TEST_F(DirSearch, FollowedLinksToFilesCountAsFiles) {
+  const std::pair<std::string, Names> cases[] = {
+      {"*.gif", {"B.GIF", "a.gif", "link.gif"}},
+      {"*", {"B.GIF", "a.gif", "c.txt", "link.gif", "noext"}},
+      {"l*", {"link.gif"}},
+      {"broken.gif", {}},
+      {"dirlink.gif", {}},
+  };
+  for (const auto& [pattern, names] : cases) {
+    EXPECT_EQ(find_all(disk_, dir_.at(pattern), Links::kFollowed), names)
+        << pattern;
+  }
 }
 
 TEST_F(DirSearch, PatternWithoutDirectorySearchesWorkingDirectory) {
@@ -185,13 +200,17 @@ TEST(DirectoriesIn, ListsRealDirectoriesOnlyInByteOrder) {
   ASSERT_EQ(symlink(".", dir.at("loop").c_str()), 0);
   ASSERT_EQ(symlink("missing", dir.at("dangling").c_str()), 0);
   std::vector<std::string> names = {"left over"};
-  ASSERT_TRUE(directories_in(dir.path(), names));
+  ASSERT_TRUE(directories_in(dir.path(), Links::kLeftOut, names));
   EXPECT_EQ(names, (std::vector<std::string>{"B", "a", "b", "sub.gif"}));
+  // Followed, a link to a directory is one; a dangling link is none.
+  ASSERT_TRUE(directories_in(dir.path(), Links::kFollowed, names));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"B", "a", "b", "loop", "sub.gif"}));
 
   RealDisk disk;
-  ASSERT_EQ(disk.subdirectories(dir.at("a"), names), 0);
+  ASSERT_EQ(disk.subdirectories(dir.at("a"), names, Links::kLeftOut), 0);
   EXPECT_EQ(names, std::vector<std::string>{"inner"});
-  EXPECT_EQ(disk.subdirectories(dir.at("nothing"), names), -1);
+  EXPECT_EQ(disk.subdirectories(dir.at("nothing"), names, Links::kLeftOut), -1);
   EXPECT_EQ(disk.last_error(), "No such file or directory");
   EXPECT_TRUE(names.empty());
 }

@@ -15,38 +15,37 @@
 
 namespace {
 
-/// True for an entry that is a regular file, following symbolic links.
-bool is_regular_entry(int dir_fd, const dirent& entry) {
-  if (entry.d_type == DT_REG) return true;
-  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+/// What an entry is, looked at (when the directory's listing does not
+/// tell) through a symbolic link only when links are followed.
+mode_t entry_type(int dir_fd, const dirent& entry, Links links) {
+  const bool followed = links == Links::kFollowed;
+  if (entry.d_type == DT_REG) return S_IFREG;
+  if (entry.d_type == DT_DIR) return S_IFDIR;
+  if (entry.d_type == DT_LNK && !followed) return S_IFLNK;
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return 0;
   struct stat st;
-  return fstatat(dir_fd, entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
-}
-
-/// True for an entry that is a directory itself, not a link to one.
-bool is_directory_entry(int dir_fd, const dirent& entry) {
-  if (entry.d_type == DT_DIR) return true;
-  if (entry.d_type != DT_UNKNOWN) return false;
-  struct stat st;
-  return fstatat(dir_fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-         S_ISDIR(st.st_mode);
+  const int flags = followed ? 0 : AT_SYMLINK_NOFOLLOW;
+  if (fstatat(dir_fd, entry.d_name, &st, flags) != 0) return 0;
+  return st.st_mode & S_IFMT;
 }
 
 }  // namespace
 
 void regular_files_in(const std::string& directory, const NameFilter& wanted,
-                      std::vector<std::string>& names) {
+                      Links links, std::vector<std::string>& names) {
   DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
   if (!dir) return;
   while (const dirent* entry = readdir(dir)) {
     std::string_view name = entry->d_name;
     if (!wanted(name)) continue;
-    if (is_regular_entry(dirfd(dir), *entry)) names.emplace_back(name);
+    if (entry_type(dirfd(dir), *entry, links) == S_IFREG) {
+      names.emplace_back(name);
+    }
   }
   closedir(dir);
 }
 
-bool directories_in(const std::string& directory,
+bool directories_in(const std::string& directory, Links links,
                     std::vector<std::string>& names) {
   names.clear();
   DIR* dir = opendir(directory.c_str());
@@ -54,24 +53,30 @@ bool directories_in(const std::string& directory,
   while (const dirent* entry = readdir(dir)) {
     std::string_view name = entry->d_name;
     if (name.empty() || name[0] == '.') continue;
-    if (is_directory_entry(dirfd(dir), *entry)) names.emplace_back(name);
+    if (entry_type(dirfd(dir), *entry, links) == S_IFDIR) {
+      names.emplace_back(name);
+    }
   }
   closedir(dir);
   std::sort(names.begin(), names.end());
   return true;
 }
 
-std::vector<std::string> RealDisk::matching_files(std::string_view pattern) {
+std::vector<std::string> RealDisk::matching_files(std::string_view pattern,
+                                                  Links links) {
   // The names of waiting files would be missing from the listing.
   put_batch_in_place();
-  return search_directory(pattern, regular_files_in);
+  return search_directory(
+      pattern, [links](const std::string& directory, const NameFilter& wanted,
+                       std::vector<std::string>& names) {
+        regular_files_in(directory, wanted, links, names);
+      });
 }
 
 int RealDisk::subdirectories(std::string_view directory,
-                             std::vector<std::string>& names) {
-  // Named as the directory search names it, so that both see one directory.
-  const std::string path = directory.empty() ? "." : fs_path(directory);
-  if (directories_in(path, names)) return 0;
+                             std::vector<std::string>& names, Links links) {
+  const std::string path = directory.empty() ? "." : std::string(directory);
+  if (directories_in(path, links, names)) return 0;
   fail(errno);
   return -1;
 }

@@ -25,6 +25,16 @@ enum class EntryKind {
   kOther,      ///< a device, FIFO, socket or a dangling link
 };
 
+/// What a directory listing makes of a symbolic link in it.
+enum class Links : std::uint8_t {
+  /// Left out, as find, fd and ripgrep leave them: a walk never leaves the
+  /// tree through one, and never loops.
+  kLeftOut,
+  /// Taken for what it leads to: a link to a regular file is listed as a
+  /// file, one to a directory as a directory.
+  kFollowed,
+};
+
 /// How the files that create makes are finished; the same for the whole run.
 struct WriteSettings {
   /// --sync: a replaced or new file counts as written only once its data and
@@ -92,8 +102,10 @@ class PutInPlaceTurn {
 
 /// The program's door to the file system: byte-stream files, the directory
 /// search and the identity of files. Names are handed in as the program holds
-/// them (no display blanks). A name that exists exactly as given is that
-/// entry; otherwise "\" separates directories as "/" does.
+/// them (no display blanks) and reach the file system byte for byte: "/"
+/// alone separates directories, and a backslash is a byte of a name like
+/// any other. (The command line's names are turned into that form as they
+/// are read: typed_name_on_disk.)
 class Disk {
  public:
   /// The most bytes peek can be asked to show at once.
@@ -193,17 +205,19 @@ class Disk {
   /// otherwise the name unchanged.
   virtual std::string resolve_case(std::string_view name) = 0;
 
-  /// The names of the regular files (symbolic links followed) in the
-  /// directory of pattern that its final part matches (wildcards, without
-  /// regard to case), sorted by byte order, as search_directory gives them.
-  virtual std::vector<std::string> matching_files(std::string_view pattern) = 0;
+  /// The names of the regular files (and, as links says, symbolic links to
+  /// them) in the directory of pattern that its final part matches
+  /// (wildcards, without regard to case), sorted by byte order, as
+  /// search_directory gives them.
+  virtual std::vector<std::string> matching_files(std::string_view pattern,
+                                                  Links links) = 0;
 
   /// Puts into names the directories directly in directory (empty: the
-  /// current one), sorted by byte order, leaving out names that begin with
-  /// "." and symbolic links, so that a walk down a tree never loops. 0 on
-  /// success; -1 when the directory cannot be read (last_error() tells).
+  /// current one), and as links says symbolic links to directories, sorted
+  /// by byte order, leaving out names that begin with ".". 0 on success; -1
+  /// when the directory cannot be read (last_error() tells).
   virtual int subdirectories(std::string_view directory,
-                             std::vector<std::string>& names) = 0;
+                             std::vector<std::string>& names, Links links) = 0;
   /// Makes the directory name (rw and search for all, less the umask); 0
   /// on success or when a directory of that name is there already, -1
   /// otherwise.

@@ -64,6 +64,25 @@ SplitName split_name(std::string_view path) {
   return parts;
 }
 
+SplitName split_entry_name(std::string_view entry) {
+  const std::size_t dot = entry.rfind('.');
+  SplitName parts;
+  fill(parts.name, entry.substr(0, dot), parts.fits);
+  if (dot != std::string_view::npos) {
+    fill(parts.extension, entry.substr(dot), parts.fits);
+  }
+  parts.has_wildcards = holds_wildcards(entry);
+  return parts;
+}
+
+SplitName split_listed_path(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+  SplitName parts = split_entry_name(path.substr(start));
+  fill(parts.directory, path.substr(0, start), parts.fits);
+  return parts;
+}
+
 bool holds_wildcards(std::string_view text) {
   // A plain loop: find_first_of looks each byte up in the set by memchr.
   return std::any_of(text.begin(), text.end(),

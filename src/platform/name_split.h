@@ -48,6 +48,17 @@ struct NamePartFields {
 /// Callers refuse names too long for the parts before splitting them.
 SplitName split_name(std::string_view path);
 
+/// The name and extension parts of one entry of a directory, as found
+/// there: split at its last dot only, never at a backslash, a colon or a
+/// blank, which are bytes of the name. The drive and directory stay empty.
+SplitName split_entry_name(std::string_view entry);
+
+/// The parts of a path read from a list (--files-from), each of whose
+/// entries is bytes as a directory holds them: the directory up to and
+/// including the last "/", the final component split as split_entry_name
+/// splits it. No drive, and a backslash is no separator.
+SplitName split_listed_path(std::string_view path);
+
 /// Whether text holds a wildcard ("*" or "?").
 bool holds_wildcards(std::string_view text);
 
@@ -55,5 +66,6 @@ bool holds_wildcards(std::string_view text);
 /// and any drive part), for the length checks made before a name is split.
 std::size_t final_component_length(std::string_view path);
 
-/// The name as the file system is to see it: every "\" becomes "/".
+/// The name with every "\" turned into "/", as a typed name is taken when
+/// it is not there as typed (typed_name_on_disk).
 std::string fs_path(std::string_view name);

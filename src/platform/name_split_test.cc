@@ -59,6 +59,34 @@ TEST(NameSplit, SplitsIntoParts) {
   }
 }
 
+TEST(NameSplit, AnEntryOrAListedPathSplitsAtSlashesAndItsLastDotOnly) {
+  const struct {
+    std::string path;
+    std::string dir, name, ext;
+  } cases[] = {
+      {"x\\..\\..\\v\\a.gif", "", "x\\..\\..\\v\\a", ".gif"},
+      {"C:y.gif", "", "C:y", ".gif"},
+      {" lead.gif", "", " lead", ".gif"},
+      {"noext", "", "noext", ""},
+      {"up/x\\y.gif", "up/", "x\\y", ".gif"},
+      {"/abs/C:a.b.gif", "/abs/", "C:a.b", ".gif"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const SplitName listed = split_listed_path(c.path);
+    EXPECT_EQ(listed.drive.view(), "");
+    EXPECT_EQ(listed.directory.view(), c.dir);
+    EXPECT_EQ(listed.name.view(), c.name);
+    EXPECT_EQ(listed.extension.view(), c.ext);
+    if (c.dir.empty()) {
+      const SplitName entry = split_entry_name(c.path);
+      EXPECT_EQ(entry.directory.view(), "");
+      EXPECT_EQ(entry.name.view(), c.name);
+      EXPECT_EQ(entry.extension.view(), c.ext);
+    }
+  }
+}
+
 TEST(NameSplit, FinalComponentLength) {
   const std::pair<std::string, std::size_t> cases[] = {
       {"a/b\\cde", 3}, {"C:abc", 3}, {"  x.gif", 5},

@@ -4,8 +4,10 @@
 
 namespace {
 
+/// Only "/" separates directories here: the names are the file system's
+/// (a backslash in a directory's name is a byte of that name).
 bool is_separator(char c) {
-  return c == '/' || c == '\\';
+  return c == '/';
 }
 
 }  // namespace

@@ -19,7 +19,6 @@ TEST(ParentDirectories, MakesEveryMissingLevel) {
       {"out/sub/deeper/a.gif", "out/sub/deeper"},
       {"out//two//slashes/a.gif", "out/two/slashes"},
       {"out/sub/", "out/sub"},
-      {"out\\back\\a.gif", "out/back"},
   };
   for (const ParentCase& c : cases) {
     SCOPED_TRACE(c.file);
@@ -27,6 +26,14 @@ TEST(ParentDirectories, MakesEveryMissingLevel) {
     EXPECT_TRUE(make_parent_directories(disk, c.file));
     EXPECT_EQ(disk.entry_kind(c.made), EntryKind::kDirectory);
   }
+}
+
+TEST(ParentDirectories, ABackslashMakesNoDirectoryOfItsOwn) {
+  MemoryDisk disk;
+  EXPECT_TRUE(make_parent_directories(disk, "out/x\\..\\..\\v/a.gif"));
+  EXPECT_EQ(disk.entry_kind("out/x\\..\\..\\v"), EntryKind::kDirectory);
+  EXPECT_EQ(disk.entry_kind("out/x"), EntryKind::kMissing);
+  EXPECT_EQ(disk.entry_kind("v"), EntryKind::kMissing);
 }
 
 TEST(ParentDirectories, ANameWithoutDirectoryNeedsNone) {

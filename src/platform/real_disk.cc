@@ -108,11 +108,6 @@ Handle RealDisk::take_slot(int fd, bool writing) {
 
 const char* RealDisk::system_name(std::string_view name) {
   name_buffer_.assign(name);
-  if (name_buffer_.find('\\') == std::string::npos) return name_buffer_.c_str();
-  // A file whose own name holds a backslash is named as it stands.
-  struct stat st {};
-  if (lstat(name_buffer_.c_str(), &st) == 0) return name_buffer_.c_str();
-  name_buffer_ = fs_path(name);
   return name_buffer_.c_str();
 }
 
@@ -154,13 +149,13 @@ bool RealDisk::same_file(std::string_view a, std::string_view b) {
 
 bool RealDisk::identify(std::string_view name, FileIdentity& identity) {
   struct stat st {};
-  if (handed_over_ && handed_over_->final_path == fs_path(name)) {
+  if (handed_over_ && handed_over_->final_path == name) {
     identity = handed_over_->new_file;
     return true;
   }
   // A file waiting in the batch is the one its name will hold: the run
   // knows its own output by it without putting the batch in place early.
-  const int waiting = batch_.empty() ? -1 : batch_.waiting_for(fs_path(name));
+  const int waiting = batch_.empty() ? -1 : batch_.waiting_for(name);
   if (waiting != -1 && fstat(waiting, &st) == 0) {
     identity.device = static_cast<std::uint64_t>(st.st_dev);
     identity.inode = static_cast<std::uint64_t>(st.st_ino);

@@ -81,9 +81,10 @@ class RealDisk : public Disk {
   bool identify(std::string_view name, FileIdentity& identity) override;
   std::string resolve_case(std::string_view name) override;
 
-  std::vector<std::string> matching_files(std::string_view pattern) override;
+  std::vector<std::string> matching_files(std::string_view pattern,
+                                          Links links) override;
   int subdirectories(std::string_view directory,
-                     std::vector<std::string>& names) override;
+                     std::vector<std::string>& names, Links links) override;
   int make_directory(std::string_view name) override;
 
   void set_put_in_place_turn(PutInPlaceTurn* turn) override { turn_ = turn; }
@@ -104,8 +105,7 @@ class RealDisk : public Disk {
                             std::size_t size);
 
  private:
-  /// The name as the file system is to see it, in name_buffer_: as it
-  /// stands when it exists so, else with "/" for "\\".
+  /// The name as a zero-ended text for the system, in name_buffer_.
   const char* system_name(std::string_view name);
 
   /// A buffer that starts on a page boundary: the kernel copies between it

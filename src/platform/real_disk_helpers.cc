@@ -41,12 +41,7 @@ std::string random_letters() {
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
   x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
   x ^= x >> 31;
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::string letters;
-  for (std::size_t i = 0; i < kTempRandom; ++i, x /= 62)
-    letters += kLetters[x % 62];
-  return letters;
+  return temporary_letters(x);
 }
 
 bool still_at(const std::string& path, dev_t device, ino_t inode) {

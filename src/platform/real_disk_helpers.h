@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/disk.h"
+#include "platform/stale_temporaries.h"
 
 /// Pieces the parts of RealDisk share (its reads, writes, replacements and
 /// case index), kept out of the class.
@@ -18,7 +19,7 @@ constexpr Handle kFirstHandle = 5;
 constexpr std::size_t kPageSize = 4096;
 
 /// Letters random_letters gives, as a temporary name carries them.
-constexpr std::size_t kTempRandom = 6;
+constexpr std::size_t kTempRandom = kTemporaryLetters;
 
 /// read(2) that retries when a signal interrupts it.
 ssize_t read_retry(int fd, char* out, std::size_t count);
@@ -30,7 +31,8 @@ std::size_t final_start(const std::string& path);
 std::string directory_of(const std::string& path);
 
 /// kTempRandom letters or digits that differ from call to call and process
-/// to process; O_EXCL makes a repeat harmless.
+/// to process, checked as temporary_letters checks them; O_EXCL makes a
+/// repeat harmless.
 std::string random_letters();
 
 /// True when the entry at path is the regular file of that device and inode.

@@ -78,7 +78,7 @@ TEST_F(SyncedDisk, ALookAtAWaitingFilesNameSeesItInPlace) {
        }},
       {"search",
        [](RealDisk& disk, const TempDir& dir) {
-         return disk.matching_files(dir.at("*.gif")) ==
+         return disk.matching_files(dir.at("*.gif"), Links::kLeftOut) ==
                 std::vector<std::string>{"new.gif"};
        }},
   };

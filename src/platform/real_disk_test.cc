@@ -202,46 +202,29 @@ TEST(RealDisk, HandleTableAndBadHandles) {
   EXPECT_NE(disk.open_read(dir.at("f")), -1) << "freed slot is reused";
 }
 
-TEST(RealDisk, BackslashesReachTheFileSystemAsSlashes) {
-  TempDir dir;
-  dir.write("sub/a.gif", "GIF");
-  RealDisk disk;
-  std::string name = dir.path() + "sub\\a.gif";
-  Handle h = disk.open_read(name);
-  ASSERT_NE(h, -1);
-  char buf[4] = {};
-  EXPECT_EQ(disk.read(h, buf, 4), 3);
-  EXPECT_STREQ(buf, "GIF");
-  disk.close(h);
-}
-
-TEST(RealDisk, ANameWithABackslashOfItsOwnIsThatFile) {
+TEST(RealDisk, ABackslashIsAByteOfTheNameNeverASeparator) {
   TempDir dir;
   dir.write("sub/a.gif", "mapped");
-  dir.write("sub\\a.gif", "literal");
   RealDisk disk;
+  EXPECT_EQ(disk.open_read(dir.path() + "sub\\a.gif"), -1);
+  dir.write("sub\\a.gif", "literal");
   Handle h = disk.open_read(dir.path() + "sub\\a.gif");
   ASSERT_NE(h, -1);
   char buf[8] = {};
   EXPECT_EQ(disk.read(h, buf, 8), 7);
   EXPECT_STREQ(buf, "literal");
   disk.close(h);
-  EXPECT_TRUE(disk.same_file(dir.path() + "sub\\a.gif", dir.at("sub\\a.gif")));
   EXPECT_FALSE(disk.same_file(dir.path() + "sub\\a.gif", dir.at("sub/a.gif")));
 
-  // Created over the file of that very name; a name that does not exist
-  // as it stands still takes its backslash for a separator.
-  h = disk.create(dir.path() + "sub\\a.gif", -1);
+  // A new name with backslashes is one file beside the others.
+  h = disk.create(dir.path() + "sub\\..\\b.gif", -1);
   ASSERT_NE(h, -1);
   disk.write(h, "new", 3);
-  disk.close(h);
-  EXPECT_EQ(dir.read("sub\\a.gif"), "new");
+  EXPECT_EQ(disk.close(h), 0);
+  EXPECT_EQ(dir.read("sub\\..\\b.gif"), "new");
+  EXPECT_FALSE(dir.exists("b.gif"));
+  EXPECT_FALSE(dir.exists("sub/b.gif"));
   EXPECT_EQ(dir.read("sub/a.gif"), "mapped");
-  h = disk.create(dir.path() + "sub\\b.gif", -1);
-  ASSERT_NE(h, -1);
-  disk.close(h);
-  EXPECT_TRUE(dir.exists("sub/b.gif"));
-  EXPECT_FALSE(dir.exists("sub\\b.gif"));
 }
 
 TEST(RealDisk, EntryKind) {
@@ -257,7 +240,7 @@ TEST(RealDisk, EntryKind) {
       {"folder", EntryKind::kDirectory},   {"folder/", EntryKind::kDirectory},
       {"to_file", EntryKind::kRegular},    {"to_folder", EntryKind::kDirectory},
       {"dangling", EntryKind::kOther},     {"fifo", EntryKind::kOther},
-      {"missing", EntryKind::kMissing},    {"folder\\", EntryKind::kDirectory},
+      {"missing", EntryKind::kMissing},    {"folder\\", EntryKind::kMissing},
       {"file.gif/x", EntryKind::kMissing},
   };
   RealDisk disk;
@@ -274,9 +257,9 @@ TEST(RealDisk, SameFile) {
   ASSERT_EQ(link(dir.at("a.gif").c_str(), dir.at("hard.gif").c_str()), 0);
   ASSERT_EQ(symlink("a.gif", dir.at("soft.gif").c_str()), 0);
   const std::pair<std::string, bool> cases[] = {
-      {"a.gif", true},          {"./a.gif", true},  {"dir/../a.gif", true},
-      {"dir\\..\\a.gif", true}, {"hard.gif", true}, {"soft.gif", true},
-      {"b.gif", false},         {"missing", false}, {"A.GIF", false},
+      {"a.gif", true},           {"./a.gif", true},  {"dir/../a.gif", true},
+      {"dir\\..\\a.gif", false}, {"hard.gif", true}, {"soft.gif", true},
+      {"b.gif", false},          {"missing", false}, {"A.GIF", false},
   };
   RealDisk disk;
   for (const auto& [other, same] : cases)
@@ -292,7 +275,7 @@ TEST(RealDisk, ResolveCase) {
   dir.write("sub/X.TXT", "");
   const std::pair<std::string, std::string> cases[] = {
       {"sub/Exact.TXT", "sub/Exact.TXT"}, {"sub/NOTE.TXT", "sub/note.txt"},
-      {"sub\\NOTE.TXT", "sub\\note.txt"}, {"sub/x.Txt", "sub/x.Txt"},
+      {"sub\\NOTE.TXT", "sub\\NOTE.TXT"}, {"sub/x.Txt", "sub/x.Txt"},
       {"sub/none.txt", "sub/none.txt"},   {"nodir/NOTE.TXT", "nodir/NOTE.TXT"},
   };
   RealDisk disk;

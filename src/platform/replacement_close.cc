@@ -291,7 +291,7 @@ void RealDisk::put_batch_in_place() {
 }
 
 void RealDisk::settle_waiting(std::string_view path) {
-  if (!batch_.empty() && batch_.may_hold(fs_path(path))) put_batch_in_place();
+  if (!batch_.empty() && batch_.may_hold(path)) put_batch_in_place();
 }
 
 void RealDisk::finish_writes() {

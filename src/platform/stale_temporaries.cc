@@ -13,11 +13,36 @@
 namespace {
 
 constexpr std::string_view kMark = ".picnote-";
-constexpr std::size_t kRandomLetters = 6;
+constexpr std::string_view kLetters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+/// Of the six letters, the first three vary; the last three check them.
+constexpr std::size_t kVarying = 3;
+
+/// The three check letters of three varying ones.
+std::string check_letters(std::string_view varying) {
+  std::uint64_t x = 0x7A3C5E1F2B4D6981ULL;
+  for (const char c : varying) {
+    x = (x ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
+    x ^= x >> 29;
+  }
+  x *= 0xBF58476D1CE4E5B9ULL;
+  x ^= x >> 31;
+  std::string letters;
+  for (std::size_t i = kVarying; i < kTemporaryLetters; ++i) {
+    letters += kLetters[x % kLetters.size()];
+    x /= kLetters.size();
+  }
+  return letters;
+}
 
 bool is_letter_or_digit(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-         (c >= '0' && c <= '9');
+  return kLetters.find(c) != std::string_view::npos;
+}
+
+/// True for a file only a run of this program leaves: a regular file with
+/// no other name, owned by the user running.
+bool is_own_leftover(const struct stat& st) {
+  return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == geteuid();
 }
 
 /// Opens the entry name of the directory dir_fd for the lock only, without
@@ -38,7 +63,7 @@ bool remove_if_dead(int dir_fd, const char* name) {
   }, named{};
   // A living writer holds the lock; the lock taken, the name must still be
   // the file locked, not one made meanwhile.
-  if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+  if (fstat(fd, &held) == 0 && is_own_leftover(held) &&
       flock(fd, LOCK_EX | LOCK_NB) == 0 &&
       fstatat(dir_fd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
       named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
@@ -50,15 +75,25 @@ bool remove_if_dead(int dir_fd, const char* name) {
 
 }  // namespace
 
+std::string temporary_letters(std::uint64_t seed) {
+  std::string letters;
+  for (std::size_t i = 0; i < kVarying; ++i) {
+    letters += kLetters[seed % kLetters.size()];
+    seed /= kLetters.size();
+  }
+  return letters + check_letters(letters);
+}
+
 bool is_temporary_name(std::string_view name) {
-  if (name.size() < 2 + kMark.size() + kRandomLetters || name[0] != '.') {
+  if (name.size() < 2 + kMark.size() + kTemporaryLetters || name[0] != '.') {
     return false;
   }
-  const std::string_view tail = name.substr(name.size() - kRandomLetters);
+  const std::string_view tail = name.substr(name.size() - kTemporaryLetters);
   const std::string_view mark =
-      name.substr(name.size() - kRandomLetters - kMark.size(), kMark.size());
+      name.substr(name.size() - kTemporaryLetters - kMark.size(), kMark.size());
   return mark == kMark &&
-         std::all_of(tail.begin(), tail.end(), is_letter_or_digit);
+         std::all_of(tail.begin(), tail.end(), is_letter_or_digit) &&
+         tail.substr(kVarying) == check_letters(tail.substr(0, kVarying));
 }
 
 int open_unnamed_locked(const std::string& directory, mode_t mode) {

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <mutex>
 #include <set>
 #include <string>
@@ -13,8 +14,20 @@
 /// moment they have a name until they are renamed or removed. A file of that
 /// form whose lock can be taken therefore belongs to no living run: its
 /// writer was killed (kill -9, a power loss) before it could remove it.
+/// Their six letters are three that differ from file to file and three that
+/// check them, so that a name a person gave a file of their own
+/// (".notes.txt.picnote-backup") is all but never of the form.
 
-/// True when name (a final component) has the form of a temporary file.
+/// Letters or digits the six of a temporary name are taken from.
+constexpr std::size_t kTemporaryLetters = 6;
+
+/// The six letters of a temporary name made from seed (which differs from
+/// call to call): three from the seed, three that check them.
+std::string temporary_letters(std::uint64_t seed);
+
+/// True when name (a final component) has the form of a temporary file:
+/// ".", a name, ".picnote-" and six letters whose last three check the
+/// first three.
 bool is_temporary_name(std::string_view name);
 
 /// Opens an unnamed file in directory (empty: the current one) for reading
@@ -35,8 +48,9 @@ void lock_temporary(int fd);
 
 /// Removes the temporary files of dead runs, each directory once: the first
 /// time a run writes into a directory it looks through it and removes every
-/// file of the temporary form whose lock it can take. One record serves
-/// every thread of a run.
+/// file that only a run of this program leaves: of the temporary form, a
+/// regular file with no other link, owned by the user running, whose lock it
+/// can take. One record serves every thread of a run.
 class StaleTemporarySweep {
  public:
   /// Sweeps the directory (empty: the current one) unless it was swept

@@ -25,7 +25,7 @@ std::string directory_of_file(const std::string& path) {
 }  // namespace
 
 std::string plain_path(std::string_view name) {
-  const std::string path = fs_path(name);
+  const std::string path(name);
   const bool absolute = path.starts_with('/');
   std::vector<std::string> parts;
   std::size_t start = 0;
@@ -211,7 +211,7 @@ void WrittenFiles::settle(Disk& disk) {
   if (!now || now == claim.before) return;
   record(plain_path(claim.name), *now, claim.source);
   // Most files of a run go into one directory: it is looked at once.
-  std::string directory = directory_of_file(fs_path(claim.name));
+  std::string directory = directory_of_file(claim.name);
   if (directory == last_directory_) return;
   if (const auto identity = identity_of(disk, directory)) {
     directories_.insert(*identity);

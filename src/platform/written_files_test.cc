@@ -19,7 +19,7 @@ TEST(PlainPath, GivesOneTextForEverySpellingOfAPath) {
       {"out/x.gif", "out/x.gif"},
       {"./out/x.gif", "out/x.gif"},
       {"out//x.gif", "out/x.gif"},
-      {"out\\x.gif", "out/x.gif"},
+      {"out\\x.gif", "out\\x.gif"},
       {"out/./sub/../x.gif", "out/x.gif"},
       {"../x.gif", "../x.gif"},
       {"a/../../x.gif", "../x.gif"},

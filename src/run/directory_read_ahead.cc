@@ -4,8 +4,8 @@
 
 #include "platform/signal_cleanup.h"
 
-DirectoryReadAhead::DirectoryReadAhead(const DiskMaker& make_disk)
-    : disk_(make_disk()) {
+DirectoryReadAhead::DirectoryReadAhead(const DiskMaker& make_disk, Links links)
+    : disk_(make_disk()), links_(links) {
   thread_ = std::thread([this] { work(); });
 }
 
@@ -59,11 +59,12 @@ DirectoryReadAhead::Listing DirectoryReadAhead::take(
 }
 
 DirectoryReadAhead::Listing DirectoryReadAhead::list(
-    Disk& disk, const std::string& directory, const std::string& pattern) {
+    Disk& disk, const std::string& directory,
+    const std::string& pattern) const {
   Listing listing;
-  listing.files = disk.matching_files(pattern);
+  listing.files = disk.matching_files(pattern, links_);
   listing.directories_status =
-      disk.subdirectories(directory, listing.directories);
+      disk.subdirectories(directory, listing.directories, links_);
   if (listing.directories_status != 0) {
     listing.directories_error = disk.last_error();
   }

@@ -32,8 +32,9 @@ class DirectoryReadAhead {
   /// Listings asked for and not yet taken, at most this many.
   static constexpr std::size_t kMostAhead = 8;
 
-  /// Lists through a disk of its own, made by make_disk.
-  explicit DirectoryReadAhead(const DiskMaker& make_disk);
+  /// Lists through a disk of its own, made by make_disk, taking symbolic
+  /// links as links says.
+  DirectoryReadAhead(const DiskMaker& make_disk, Links links);
   ~DirectoryReadAhead();
   DirectoryReadAhead(const DirectoryReadAhead&) = delete;
   DirectoryReadAhead& operator=(const DirectoryReadAhead&) = delete;
@@ -53,11 +54,12 @@ class DirectoryReadAhead {
     std::string directory;
     std::string pattern;
   };
-  static Listing list(Disk& disk, const std::string& directory,
-                      const std::string& pattern);
+  Listing list(Disk& disk, const std::string& directory,
+               const std::string& pattern) const;
   void work();
 
   std::unique_ptr<Disk> disk_;
+  Links links_;
   std::mutex mutex_;
   std::condition_variable asked_;
   std::condition_variable listed_;

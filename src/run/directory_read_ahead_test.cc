@@ -28,7 +28,8 @@ class HoldingDisk : public ForwardingDisk {
  public:
   HoldingDisk(Disk& inner, HeldListings& held)
       : ForwardingDisk(inner), held_(held) {}
-  std::vector<std::string> matching_files(std::string_view pattern) override {
+  std::vector<std::string> matching_files(std::string_view pattern,
+                                          Links links) override {
     std::unique_lock lock(held_.mutex);
     held_.listed.emplace_back(pattern);
     held_.changed.notify_all();
@@ -38,7 +39,7 @@ class HoldingDisk : public ForwardingDisk {
       held_.changed.wait(lock, [&] { return held_.let_go; });
     }
     lock.unlock();
-    return ForwardingDisk::matching_files(pattern);
+    return ForwardingDisk::matching_files(pattern, links);
   }
 
  private:
@@ -52,7 +53,8 @@ TEST(DirectoryReadAhead, ListsANewLevelFirstAndTheRestOfALevelAfter) {
   }
   HeldListings held;
   DirectoryReadAhead ahead(
-      [&] { return std::make_unique<HoldingDisk>(memory, held); });
+      [&] { return std::make_unique<HoldingDisk>(memory, held); },
+      Links::kLeftOut);
   ahead.expect("a/", "a/*.gif", true);
   {
     std::unique_lock lock(held.mutex);

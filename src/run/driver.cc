@@ -20,6 +20,7 @@
 #include "gif/gif_signature.h"
 #include "platform/disk.h"
 #include "platform/name_split.h"
+#include "platform/typed_names.h"
 #include "run/disk_problems.h"
 #include "run/file_loop.h"
 #include "run/listed_files.h"
@@ -89,6 +90,10 @@ constexpr LongOption kLongOptions[] = {
      }},
     {"--recursive", false,
      [](RunState& rs, std::string_view) { rs.recursive = true; }},
+    {"--follow", false,
+     [](RunState& rs, std::string_view) { rs.follow_links = true; }},
+    {"--print0", false,
+     [](RunState& rs, std::string_view) { rs.print0 = true; }},
     {"--quiet", false, [](RunState& rs, std::string_view) { rs.quiet = true; }},
     {"--files-from", true,
      [](RunState& rs, std::string_view value) { rs.files_from.assign(value); }},
@@ -128,6 +133,7 @@ struct ShortOption {
 constexpr ShortOption kShortOptions[] = {
     {"-j", "--jobs"},
     {"-r", "--recursive"},
+    {"-L", "--follow"},
     {"-q", "--quiet"},
     {"-0", "--null"},
     {"-p", "--preserve"},
@@ -391,16 +397,21 @@ bool fill_slot(RunState& rs, PathText& slot, const NamePartFields& parts,
   return true;
 }
 
-/// Puts a name into the first free slot; in place there is no destination.
-bool take_name(RunState& rs, std::string_view name) {
+/// Puts a name into the first free slot, as the file system is to see it
+/// (the search string of find and info as typed); in place there is no
+/// destination.
+bool take_name(RunState& rs, std::string_view typed) {
   if (rs.source_file.empty() && !takes_sources_from_list(rs)) {
-    return fill_source(rs, name);
+    return fill_source(rs, typed_name_on_disk(rs.disk, typed));
   }
+  const bool searches =
+      rs.command == Command::kFind || rs.command == Command::kInfo;
+  if (searches && rs.dest_file.empty() && !rs.in_place) {
+    return fill_slot(rs, rs.dest_file, rs.dest_parts(), typed);
+  }
+  const std::string name = typed_name_on_disk(rs.disk, typed);
   if (rs.dest_file.empty() && !rs.in_place) {
-    if (name == kStandardStream && rs.command != Command::kFind &&
-        rs.command != Command::kInfo) {
-      rs.stdout_dest = true;
-    }
+    if (name == kStandardStream) rs.stdout_dest = true;
     return fill_slot(rs, rs.dest_file, rs.dest_parts(), name);
   }
   return fill_slot(rs, rs.text_file, rs.text_parts(), name);
@@ -426,6 +437,13 @@ const char* switch_of(Command command) {
   return "";
 }
 
+/// Whether the run prints the names of files for a script: a quiet find
+/// or info listing, not its JSON records.
+bool prints_names_for_scripts(const RunState& rs) {
+  return rs.quiet && !rs.json &&
+         (rs.command == Command::kFind || rs.command == Command::kInfo);
+}
+
 /// Combinations of options and "-" names that cannot work are refused with
 /// a line that says why; true when refused.
 bool refuse_stream_misuse(RunState& rs) {
@@ -447,6 +465,10 @@ bool refuse_stream_misuse(RunState& rs) {
   } else if (rs.stdout_dest && rs.command == Command::kCreate &&
              rs.source_has_wildcards) {
     why = "standard output (-) takes the copy of one GIF, not of a pattern";
+  } else if (rs.print0 && !prints_names_for_scripts(rs)) {
+    why =
+        "--print0 ends the names that -q /f and -q /i print; it goes with "
+        "those only";
   }
   if (!why) return false;
   if (!rs.help) rs.con.eprintf("picnote: %s\n", why);
@@ -629,7 +651,7 @@ bool settle_directory_destination(RunState& rs) {
     return true;
   if (rs.dest_file.empty() || rs.stdout_dest) return true;
   std::string name(rs.dest_file.view());
-  if (name.back() != '/' && name.back() != '\\') {
+  if (name.back() != '/') {
     if (rs.disk.entry_kind(name) != EntryKind::kDirectory) return true;
     name += '/';
   }
@@ -648,7 +670,9 @@ void print_help_notes(RunState& rs) {
       "         with more is refused. Quote wildcard patterns ('*.gif'), or\n"
       "         the shell expands them into names. A destination that is a\n"
       "         directory, or ends with /, takes each file under its own\n"
-      "         name, as dir/*.* does.\n\n"
+      "         name, as dir/*.* does. A \\ typed in a name separates\n"
+      "         directories as / does; a name found in a directory or\n"
+      "         listed is one name, whatever bytes it holds.\n\n"
       "         --overwrite - /c and /e may write over any existing file.\n"
       "                       Without it /c replaces only a GIF reached\n"
       "                       through a wildcard or directory destination,\n"
@@ -681,13 +705,25 @@ void print_help_notes(RunState& rs) {
       "                       directory and every directory below it, hidden\n"
       "                       ones and links left out; copies and text files\n"
       "                       keep the path below it.\n\n"
+      "         -L or --follow - a pattern's matches and the walk of -r take\n"
+      "                       symbolic links for the files and directories\n"
+      "                       they lead to, each visited once (loops too).\n"
+      "                       Without it they leave links out; a name typed\n"
+      "                       without wildcards (and without -r) or listed\n"
+      "                       is followed through a link always.\n\n"
       "         -q or --quiet - no banner, progress or closing messages:\n"
       "                       only the results (found names, entries,\n"
       "                       records, comment text) on standard output;\n"
       "                       the picnote: lines stay on standard error.\n"
       "                       /f, and /i with searchstring, end with 0\n"
       "                       when found (after an error too, as grep -q\n"
-      "                       does), 1 when not, 2 after an error.\n\n"
+      "                       does), 1 when not, 2 after an error.\n"
+      "                       Names come one a line, a backslash as \\\\,\n"
+      "                       control bytes and bytes that are no UTF-8\n"
+      "                       as \\xHH.\n\n"
+      "         --print0    - -q /f and -q /i print each name as its bytes,\n"
+      "                       ended by a zero byte, and nothing else\n"
+      "                       (xargs -0).\n\n"
       "         --files-from FILE - the sources are the names FILE lists,\n"
       "                       one a line (- for standard input), each taken\n"
       "                       as it stands; with -0 or --null the names end\n"

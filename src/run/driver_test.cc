@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ArgsCase{{"/cx", "/c"}, 0, 0, "/cx.GIF", "", ""},
                     ArgsCase{{"pic."}, 0, 0, "pic.", "", ""},
                     ArgsCase{{"my.dir/pic"}, 0, 0, "my.dir/pic.GIF", "", ""},
-                    ArgsCase{{"my.dir\\*"}, 0, 0, "my.dir\\*.GIF", "", ""},
+                    ArgsCase{{"my.dir\\*"}, 0, 0, "my.dir/*.GIF", "", ""},
                     ArgsCase{{"a", "b", "c"}, 0, 0, "a.GIF", "b", "c"},
                     ArgsCase{{"/e", "a", "", "b"}, 1, 0, "a.GIF", "b", ""},
                     ArgsCase{
@@ -97,9 +97,38 @@ TEST(CheckArgs, SplitsEachNameIntoItsParts) {
   EXPECT_EQ(rs.ddir.view(), "out/");
   EXPECT_EQ(rs.dfile.view(), "*");
   EXPECT_EQ(rs.dext.view(), ".*");
-  EXPECT_EQ(rs.tdir.view(), "notes\\");
+  EXPECT_EQ(rs.tdir.view(), "notes/");
   EXPECT_EQ(rs.tfile.view(), "*");
   EXPECT_EQ(rs.text.view(), ".TXT");
+}
+
+TEST(CheckArgs, TypedBackslashesSeparateUnlessTheNameIsThere) {
+  ScreenConsole screen;
+  MemoryDisk disk;
+  disk.write("a\\b.gif", "GIF89a");
+  disk.write("c\\d.GIF", "GIF89a");
+  const struct {
+    const char* typed;
+    const char* held;
+  } cases[] = {
+      {"a\\b.gif", "a\\b.gif"},
+      {"c\\d", "c\\d.GIF"},
+      {"a\\x.gif", "a/x.gif"},
+      {"up\\x\\..\\*.gif", "up/x/../*.gif"},
+  };
+  for (const auto& c : cases) {
+    RunState rs(screen, disk);
+    const char* argv[] = {"picnote", "/c", c.typed, "out\\*.*"};
+    ASSERT_TRUE(check_args(rs, 4, argv)) << c.typed;
+    EXPECT_EQ(rs.source_file.view(), c.held) << c.typed;
+    EXPECT_EQ(rs.dest_file.view(), "out/*.*") << c.typed;
+  }
+  // The search string is no name: it keeps its backslashes.
+  RunState rs(screen, disk);
+  const char* argv[] = {"picnote", "/f", "x\\*.gif", "a\\b"};
+  ASSERT_TRUE(check_args(rs, 4, argv));
+  EXPECT_EQ(rs.source_file.view(), "x/*.gif");
+  EXPECT_EQ(rs.search_text.view(), "A\\B");
 }
 
 struct ExtraNamesCase {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,7 +120,11 @@ bool make_display_name(RunState& rs) {
     rs.some_file_failed = true;
     return false;
   }
-  rs.source_parts().keep(split_name(rs.source_file.view()));
+  // The drive and directory stay the pattern's: the found name is one
+  // entry, whatever bytes it holds.
+  const SplitName found = split_entry_name(rs.found_name.view());
+  rs.sfile = found.name;
+  rs.sext = found.extension;
   rs.source_file.pad_to(static_cast<std::size_t>(rs.display_width));
   return true;
 }
@@ -173,7 +178,7 @@ bool is_ambiguous(RunState& rs) {
   const std::string dir =
       std::string(rs.sdrive.view()) + std::string(rs.sdir.view());
   for (const std::string& name :
-       rs.disk.matching_files(rs.source_file.view())) {
+       rs.disk.matching_files(rs.source_file.view(), Links::kFollowed)) {
     matches.push_back(dir + name);
   }
   if (matches.size() < 2) return false;
@@ -233,6 +238,48 @@ void visit_named_file(RunState& rs) {
   check_for_escape(rs);
 }
 
+/// How the matches of the run's pattern take symbolic links: a name typed
+/// without wildcards (matched without regard to case) is followed through a
+/// link as a name typed exactly is; a wildcard's matches and a walk's are
+/// followed only under -L.
+Links links_of_matches(const RunState& rs) {
+  if (rs.follow_links) return Links::kFollowed;
+  return rs.source_has_wildcards || rs.recursive ? Links::kLeftOut
+                                                 : Links::kFollowed;
+}
+
+/// The files and directories a run that follows links has reached, so that
+/// each is visited once however many links lead to it, and a link back up
+/// the tree ends no walk in a loop. Nothing is kept where links are left
+/// out: a file or directory is then reached by one name only.
+class ReachedOnce {
+ public:
+  explicit ReachedOnce(bool following) : following_(following) {}
+  /// False when the file or directory of name was reached before; in
+  /// place also when it is a file the run has written, which is one reached
+  /// before under a new identity.
+  bool first_time(const RunState& rs, std::string_view name) {
+    if (!following_) return true;
+    FileIdentity identity;
+    // One that cannot be looked at is left to the visit, which says why.
+    if (!rs.disk.identify(name, identity)) return true;
+    if (rs.in_place && rs.written.holds_identity(identity)) return false;
+    return reached_.insert(identity).second;
+  }
+
+ private:
+  bool following_;
+  std::set<FileIdentity> reached_;
+};
+
+/// Whether the found file of the current directory is reached for the
+/// first time.
+bool first_reach_of_found(RunState& rs, ReachedOnce& reached) {
+  std::string name(rs.sdrive.view());
+  name.append(rs.sdir.view()).append(rs.found_name.view());
+  return reached.first_time(rs, name);
+}
+
 /// A walk down the tree below the source pattern's directory: the parts of
 /// the names it keeps while every directory takes its turn.
 struct TreeWalk {
@@ -245,6 +292,11 @@ struct TreeWalk {
   /// Lists directories ahead of the walk; null when the walk lists each
   /// as it comes to it.
   DirectoryReadAhead* ahead = nullptr;
+  /// How the listings take symbolic links.
+  Links links = Links::kLeftOut;
+  /// The files and directories reached, under -L.
+  ReachedOnce files{false};
+  ReachedOnce directories{false};
   /// The directory's names is a directory's key with the read-ahead: the
   /// pattern's drive and directory with path below it.
   std::string directory_of(const std::string& path) const {
@@ -272,6 +324,9 @@ TreeWalk start_walk(const RunState& rs) {
   walk.final_part =
       std::string(parts.name.view()) + std::string(parts.extension.view());
   walk.dest_top = rs.ddir.view();
+  walk.links = links_of_matches(rs);
+  walk.files = ReachedOnce(rs.follow_links);
+  walk.directories = ReachedOnce(rs.follow_links);
   // A fixed destination name stays one file; a "*" name, or the extract
   // command's named directory, follows the sources down.
   walk.dest_follows =
@@ -317,8 +372,7 @@ bool make_destination_directory(RunState& rs, const TreeWalk& walk) {
 
 /// Visits the matching files of one directory of the tree, in name order;
 /// false when Esc ended the run.
-bool visit_directory_files(RunState& rs, const TreeWalk& walk,
-                           AheadListing& listed) {
+bool visit_directory_files(RunState& rs, TreeWalk& walk, AheadListing& listed) {
   std::string pattern = walk.drive;
   pattern.append(rs.sdir.view()).append(walk.final_part);
   bool first = true;
@@ -328,13 +382,13 @@ bool visit_directory_files(RunState& rs, const TreeWalk& walk,
     listed = walk.ahead->take(rs.disk, directory, pattern);
     names = PackedNames(std::move(listed->files));
   } else {
-    names = PackedNames(rs.disk.matching_files(pattern));
+    names = PackedNames(rs.disk.matching_files(pattern, walk.links));
   }
   // The search lists the directory's matches at once: counted ahead.
   if (!names.empty()) progress_files_found(rs, names.size(), false);
   for (const std::string_view name : names) {
     rs.found_name.assign(name);
-    if (is_own_output(rs)) {
+    if (!first_reach_of_found(rs, walk.files) || is_own_output(rs)) {
       progress_file_passed_over(rs);
       continue;
     }
@@ -392,7 +446,7 @@ TreeLevel list_level(RunState& rs, const TreeWalk& walk,
     error = std::move(listed->directories_error);
     listed.reset();
   } else {
-    status = rs.disk.subdirectories(directory, level.names);
+    status = rs.disk.subdirectories(directory, level.names, walk.links);
     if (status != 0) error = rs.disk.last_error();
   }
   if (status != 0) {
@@ -428,12 +482,13 @@ void walk_tree(RunState& rs) {
   // loop's thread hands over files without waiting for the disk.
   std::optional<DirectoryReadAhead> ahead;
   if (rs.parallel_visits != nullptr) {
-    ahead.emplace(rs.worker_setup->make_disk);
+    ahead.emplace(rs.worker_setup->make_disk, walk.links);
     walk.ahead = &*ahead;
   }
   AheadListing listed;
   std::string path;
   std::vector<TreeLevel> levels;
+  walk.directories.first_time(rs, shown_directory(walk, path));
   bool go_on = enter_directory(rs, walk, path) &&
                visit_directory_files(rs, walk, listed);
   if (go_on) levels.push_back(list_level(rs, walk, path, listed));
@@ -449,6 +504,11 @@ void walk_tree(RunState& rs) {
     expect_next_of_level(walk, path, level);
     path.append(name).append("/");
     if (is_output_directory(rs, walk, path)) continue;
+    // Under -L a link back up the tree, or a second link to a directory,
+    // leads to a directory walked already.
+    if (!walk.directories.first_time(rs, shown_directory(walk, path))) {
+      continue;
+    }
     if (!enter_directory(rs, walk, path)) continue;
     go_on = visit_directory_files(rs, walk, listed);
     if (go_on) levels.push_back(list_level(rs, walk, path, listed));
@@ -492,12 +552,14 @@ void walk_sources(RunState& rs) {
   if (is_ambiguous(rs)) return;
   // Ends with the last match, or when Esc is pressed. The names are kept
   // packed while their files are worked on: a folder may hold millions.
-  const PackedNames names(rs.disk.matching_files(rs.source_file.view()));
+  const PackedNames names(
+      rs.disk.matching_files(rs.source_file.view(), links_of_matches(rs)));
   if (names.empty()) say_no_files(rs);
   if (!names.empty()) progress_files_found(rs, names.size(), true);
+  ReachedOnce reached(rs.follow_links);
   for (const std::string_view name : names) {
     rs.found_name.assign(name);
-    if (is_own_output(rs)) {
+    if (!first_reach_of_found(rs, reached) || is_own_output(rs)) {
       progress_file_passed_over(rs);
       continue;
     }

@@ -43,7 +43,7 @@ bool take_listed_name(RunState& rs, const std::string& name) {
     return false;
   }
   rs.source_file.assign(name);
-  rs.source_parts().keep(split_name(rs.source_file.view()));
+  rs.source_parts().keep(split_listed_path(rs.source_file.view()));
   rs.display_width = static_cast<std::int16_t>(
       rs.sdrive.size() + rs.sdir.size() + kShortNameWidth);
   rs.source_file.pad_to(static_cast<std::size_t>(rs.display_width));

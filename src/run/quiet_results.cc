@@ -5,12 +5,21 @@
 #include "commands/find.h"
 #include "commands/info.h"
 #include "comments/info_report.h"
+#include "console/escaped_name.h"
 #include "run/run_state.h"
 
 namespace {
 
+/// The file's name as a line, escaped so that it stands for that name
+/// only; under --print0 its bytes as they are, ended by a zero byte.
 void write_name(RunState& rs) {
-  std::string line(rs.source_file.name());
+  std::string line;
+  if (rs.print0) {
+    line.assign(rs.source_file.name()).push_back('\0');
+    rs.results().print_bytes(line);
+    return;
+  }
+  line = escaped_name(rs.source_file.name());
   line += '\n';
   rs.results().print(line);
 }
@@ -29,6 +38,8 @@ void list_info_quietly(RunState& rs) {
     ++rs.foundcount;
   }
   write_name(rs);
+  // Names for xargs -0 come alone, one after the other.
+  if (rs.print0) return;
   rs.results().printf(
       "        %s - %d X %d, %d colors %sinterlaced%s\n", rs.version.c_str(),
       static_cast<int>(rs.screen_width), static_cast<int>(rs.screen_height),

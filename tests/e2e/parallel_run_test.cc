@@ -345,8 +345,9 @@ INSTANTIATE_TEST_SUITE_P(
                  2,
                  "Found in : tree/sub/x-trans-07.gif",
                  false},
+        // Links followed (-L), so that a link's line shows.
         TreeCase{"InfoQuiet",
-                 {"/i", "-q", "tree/*.gif"},
+                 {"/i", "-q", "-L", "tree/*.gif"},
                  2,
                  "tree/a-link.gif\n",
                  false},

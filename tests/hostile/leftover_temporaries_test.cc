@@ -1,7 +1,8 @@
 // The temporary files of runs that died: kill -9 in the middle of a large
 // replacement leaves one, and the next run that writes into that directory
 // removes it, while a temporary file whose writer is alive (its lock held)
-// stays.
+// stays, and so does every file a run of picnote did not leave: a user's
+// own file named alike, one of another user, one with a second link.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "hostile/binary_run.h"
+#include "platform/stale_temporaries.h"
 #include "support/gif_bytes.h"
 #include "support/temp_dir.h"
 
@@ -74,23 +76,56 @@ TEST(LeftoverTemporaries, TheNextRunInTheDirectoryRemovesThoseOfDeadRunsOnly) {
   if (leftover.empty()) GTEST_SKIP() << "every run ended before the kill";
   EXPECT_EQ(dir.read("big.gif"), source);
   // A temporary file whose writer is alive: this test holds its lock.
-  const std::string alive = dir.write(".x.gif.picnote-ABCDEF", "being written");
+  const std::string alive_name = ".x.gif.picnote-" + temporary_letters(42);
+  const std::string alive = dir.write(alive_name, "being written");
   const int writer = open(alive.c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(writer, 0);
   ASSERT_EQ(flock(writer, LOCK_EX), 0);
   dir.write("small.gif", GifBytes::header().image().trailer().str());
-  EXPECT_EQ(dir.names(), leftover + " .x.gif.picnote-ABCDEF big.gif small.gif");
+  EXPECT_EQ(dir.names(), leftover + " " + alive_name + " big.gif small.gif");
 
   RunOptions options;
   options.dir = dir.path();
   const BinaryRun run =
       run_binary({"/c", "--in-place", "small.gif", "--comment", "N"}, options);
   EXPECT_EQ(run.exit_status, 0) << describe(run);
-  EXPECT_EQ(dir.names(), ".x.gif.picnote-ABCDEF big.gif small.gif");
-  EXPECT_EQ(dir.read(".x.gif.picnote-ABCDEF"), "being written");
+  EXPECT_EQ(dir.names(), alive_name + " big.gif small.gif");
+  EXPECT_EQ(dir.read(alive_name), "being written");
   EXPECT_EQ(dir.read("small.gif"),
             GifBytes::header().image().comment("N").trailer().str());
   close(writer);
+}
+
+TEST(LeftoverTemporaries, FilesNoRunLeftStay) {
+  const std::string small = GifBytes::header().image().trailer().str();
+  for (const char* jobs : {"-j1", "-j8"}) {
+    SCOPED_TRACE(jobs);
+    TempDir dir;
+    dir.write("d/a.gif", small);
+    dir.write("d/b.gif", small);
+    // A user's own notes, six letters after ".picnote-" as a run's have.
+    dir.write("d/.notes.txt.picnote-backup", "notes\n");
+    const std::string dead = ".a.gif.picnote-" + temporary_letters(1);
+    const std::string linked = ".b.gif.picnote-" + temporary_letters(2);
+    dir.write("d/" + dead, "left by a killed run");
+    dir.write("d/" + linked, "linked elsewhere");
+    ASSERT_EQ(link(dir.at("d/" + linked).c_str(), dir.at("kept").c_str()), 0);
+    std::string expected = linked + " .notes.txt.picnote-backup";
+    if (geteuid() == 0) {
+      const std::string theirs = ".c.gif.picnote-" + temporary_letters(3);
+      dir.write("d/" + theirs, "another user's");
+      ASSERT_EQ(chown(dir.at("d/" + theirs).c_str(), 65534, 65534), 0);
+      expected = linked;
+      expected.append(" ").append(theirs).append(" .notes.txt.picnote-backup");
+    }
+    const BinaryRun run = run_in(
+        dir, {"-q", "/c", "--in-place", "d/*.gif", "--comment", "X", jobs});
+    EXPECT_EQ(run.exit_status, 0) << describe(run);
+    EXPECT_EQ(dir.names("d"), expected + " a.gif b.gif");
+    EXPECT_EQ(dir.read("d/.notes.txt.picnote-backup"), "notes\n");
+    EXPECT_EQ(dir.read("d/a.gif"),
+              GifBytes::header().image().comment("X").trailer().str());
+  }
 }
 
 }  // namespace

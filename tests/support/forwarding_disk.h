@@ -78,12 +78,13 @@ class ForwardingDisk : public Disk {
   std::string resolve_case(std::string_view name) override {
     return inner_->resolve_case(name);
   }
-  std::vector<std::string> matching_files(std::string_view pattern) override {
-    return inner_->matching_files(pattern);
+  std::vector<std::string> matching_files(std::string_view pattern,
+                                          Links links) override {
+    return inner_->matching_files(pattern, links);
   }
   int subdirectories(std::string_view directory,
-                     std::vector<std::string>& names) override {
-    return inner_->subdirectories(directory, names);
+                     std::vector<std::string>& names, Links links) override {
+    return inner_->subdirectories(directory, names, links);
   }
   int make_directory(std::string_view name) override {
     return inner_->make_directory(name);

@@ -44,7 +44,7 @@ std::size_t final_start(const std::string& path) {
 }  // namespace
 
 std::string memory_path(std::string_view name) {
-  const std::string path = fs_path(name);
+  const std::string path(name);
   std::vector<std::string> parts;
   std::size_t start = 0;
   while (start <= path.size()) {
@@ -359,7 +359,7 @@ std::set<std::string> MemoryDisk::entries(const std::string& directory) const {
 }
 
 std::string MemoryDisk::resolve_case(std::string_view name) {
-  const std::string path = fs_path(name);
+  const std::string path(name);
   if (path.empty() || exists(path)) return std::string(name);
   const std::size_t start = final_start(path);
   const std::string wanted = path.substr(start);
@@ -372,7 +372,8 @@ std::string MemoryDisk::resolve_case(std::string_view name) {
   return std::string(name.substr(0, start)) + found;
 }
 
-std::vector<std::string> MemoryDisk::matching_files(std::string_view pattern) {
+std::vector<std::string> MemoryDisk::matching_files(std::string_view pattern,
+                                                    Links /*links*/) {
   return search_directory(
       pattern, [this](const std::string& directory, const NameFilter& wanted,
                       std::vector<std::string>& names) {
@@ -386,9 +387,10 @@ std::vector<std::string> MemoryDisk::matching_files(std::string_view pattern) {
 }
 
 int MemoryDisk::subdirectories(std::string_view directory,
-                               std::vector<std::string>& names) {
+                               std::vector<std::string>& names,
+                               Links /*links*/) {
   names.clear();
-  const std::string path = memory_path(fs_path(directory));
+  const std::string path = memory_path(directory);
   if (!directories_.count(path)) return fail(ENOENT);
   for (const std::string& entry : entries(path)) {
     if (!entry.starts_with('.') && directories_.count(child_of(path, entry))) {

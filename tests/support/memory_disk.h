@@ -81,9 +81,11 @@ class MemoryDisk : public Disk {
   bool identify(std::string_view name, FileIdentity& identity) override;
   std::string resolve_case(std::string_view name) override;
 
-  std::vector<std::string> matching_files(std::string_view pattern) override;
+  /// The memory disk has no symbolic links: links changes nothing.
+  std::vector<std::string> matching_files(std::string_view pattern,
+                                          Links links) override;
   int subdirectories(std::string_view directory,
-                     std::vector<std::string>& names) override;
+                     std::vector<std::string>& names, Links links) override;
   int make_directory(std::string_view name) override;
 
  private:

@@ -52,15 +52,17 @@ TEST_F(MemoryDiskTest, SearchFindsWhatTheRealDiskFinds) {
       {"?.GIF", {"A.GIF", "b.gif"}},
       {"noext.*", {"noext"}},
       {"sub/*.gif", {"Y.Gif", "x.gif"}},
-      {"sub\\*.GIF", {"Y.Gif", "x.gif"}},
+      // A backslash is a byte of a name: no directory "sub\\" is there.
+      {"sub\\*.GIF", {}},
       {"nodir/*.gif", {}},
       {"b.gif", {"b.gif"}},
       {"d.gif", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern);
-    EXPECT_EQ(memory.matching_files(c.pattern), c.names);
-    EXPECT_EQ(real.matching_files(real_name(c.pattern)), c.names);
+    EXPECT_EQ(memory.matching_files(c.pattern, Links::kLeftOut), c.names);
+    EXPECT_EQ(real.matching_files(real_name(c.pattern), Links::kLeftOut),
+              c.names);
   }
 }
 
@@ -73,7 +75,7 @@ TEST_F(MemoryDiskTest, ResolvesCaseAsTheRealDiskDoes) {
       {"B.GIF", "b.gif"},
       {"a.gif", "A.GIF"},
       {"sub/y.gif", "sub/Y.Gif"},
-      {"sub\\X.GIF", "sub\\x.gif"},
+      {"sub\\X.GIF", "sub\\X.GIF"},
       {"SUB/x.gif", "SUB/x.gif"},
       {"Dup.gif", "Dup.gif"},
       {"missing.gif", "missing.gif"},
@@ -146,7 +148,7 @@ TEST_F(MemoryDiskTest, SameFileAsTheRealDisk) {
       {"b.gif", "b.gif", true},
       {"b.gif", "./sub/../b.gif", true},
       {"b.gif", "sub/second.gif", true},
-      {"sub\\second.gif", "b.gif", true},
+      {"sub\\second.gif", "b.gif", false},
       {"b.gif", "c.txt", false},
       {"b.gif", "B.GIF", false},
       {"missing.gif", "missing.gif", false},
@@ -250,12 +252,13 @@ TEST(MemoryDisk, SearchWithADriveLeavesItOutOfTheNames) {
   memory.write("C:x1.gif", "a");
   memory.write("x2.gif", "bb");
   memory.write("/abs/y.gif", "ccc");
-  EXPECT_EQ(memory.matching_files("C:x*.gif"),
+  EXPECT_EQ(memory.matching_files("C:x*.gif", Links::kLeftOut),
             std::vector<std::string>{"x1.gif"});
-  EXPECT_EQ(memory.matching_files("c:x*.gif"), std::vector<std::string>{});
-  EXPECT_EQ(memory.matching_files("/abs/*.gif"),
+  EXPECT_EQ(memory.matching_files("c:x*.gif", Links::kLeftOut),
+            std::vector<std::string>{});
+  EXPECT_EQ(memory.matching_files("/abs/*.gif", Links::kLeftOut),
             std::vector<std::string>{"y.gif"});
-  EXPECT_EQ(memory.matching_files("x?.gif"),
+  EXPECT_EQ(memory.matching_files("x?.gif", Links::kLeftOut),
             std::vector<std::string>{"x2.gif"});
 }
 
@@ -266,7 +269,7 @@ TEST(MemoryDisk, NormalisesPaths) {
   } cases[] = {
       {"a.gif", "a.gif"},
       {"./a.gif", "a.gif"},
-      {"dir\\a.gif", "dir/a.gif"},
+      {"dir\\a.gif", "dir\\a.gif"},
       {"dir//a.gif", "dir/a.gif"},
       {"dir/../a.gif", "a.gif"},
       {"../a.gif", "../a.gif"},

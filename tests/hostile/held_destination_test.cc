@@ -283,4 +283,73 @@ TEST(RenamedOver, WhileTheCopyWaitsToBePutTheNewcomerIsNeverLost) {
   }
 }
 
+// ------------------------------------------ an inode freed and reused
+
+ino_t inode_of(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The run rewrites d/a.gif; while it copies the big files after it, another
+// program removes that copy and renames a new file over d/c.gif, made so that
+// it has the very inode the copy had. It is another file all the same, and
+// is visited as a run that found it there would visit it: never skipped as
+// "written by this run".
+TEST(ReusedInode, IsNotTakenForAFileOfTheRunsOwn) {
+  const std::string big =
+      GifBytes::header().image(0, std::string(4 << 20, 'x')).trailer().str();
+  for (const char* workers : {"1", "8"}) {
+    SCOPED_TRACE(std::string("-j ") + workers);
+    const std::vector<std::string> args = {
+        "-q", "-j", workers, "/c", "--in-place", "d/*.gif", "--comment", "N"};
+    TempDir serial;
+    serial.write("d/c.gif", kNewcomer);
+    ASSERT_EQ(run_in(serial, args).exit_status, 0);
+    bool reused = false;
+    for (int trial = 0; trial < 3 && !reused; ++trial) {
+      TempDir dir;
+      dir.write("d/a.gif", kGif);
+      // Enough that every worker has some before d/c.gif comes.
+      for (int i = 10; i < 30; ++i) {
+        dir.write("d/b" + std::to_string(i) + ".gif", big);
+      }
+      dir.write("d/c.gif", kGif);
+      dir.mkdir("scratch");
+      const ino_t old_a = inode_of(dir.at("d/a.gif"));
+      BinaryRun run;
+      std::thread runner([&] { run = run_in(dir, args); });
+      const auto give_up =
+          std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      ino_t copy = 0;
+      while (copy == 0 && std::chrono::steady_clock::now() < give_up) {
+        const ino_t now = inode_of(dir.at("d/a.gif"));
+        if (now != 0 && now != old_a) copy = now;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
+      bool in_time = copy != 0 && dir.read("d/c.gif") == kGif;
+      if (in_time) unlink(dir.at("d/a.gif").c_str());
+      // New files until one has the freed inode (on workers once the run
+      // lets go of the copy).
+      for (int made = 0; in_time && !reused && made < 2000; ++made) {
+        const std::string path =
+            dir.write("scratch/" + std::to_string(made), kNewcomer);
+        if (inode_of(path) != copy) continue;
+        in_time = dir.read("d/c.gif") == kGif;
+        reused =
+            in_time && rename(path.c_str(), dir.at("d/c.gif").c_str()) == 0;
+      }
+      runner.join();
+      if (!reused) continue;
+      EXPECT_EQ(run.exit_status, 0) << describe(run);
+      EXPECT_EQ(run.err, "") << describe(run);
+      EXPECT_EQ(dir.read("d/c.gif"), serial.read("d/c.gif"));
+      EXPECT_NE(dir.read("d/c.gif"), kNewcomer);
+    }
+    if (!reused) {
+      GTEST_SKIP() << "the file system of /tmp did not give the freed inode "
+                      "to a new file in time";
+    }
+  }
+}
+
 }  // namespace

@@ -535,9 +535,10 @@ void RealDisk::finish_identity(Slot& slot) {
   if (now.st_uid != slot.old_uid) mode &= ~S_ISUID;
   if (now.st_gid != slot.old_gid) mode &= ~S_ISGID;
   if ((now.st_mode & 07777) != mode) fchmod(slot.fd, mode);
-  if (slot.capability && now.st_uid == slot.old_uid &&
-      set_attribute(slot.fd, kCapabilityAttribute, slot.capability->data(),
-                    slot.capability->size()) != 0) {
+  if (!slot.capability || now.st_uid != slot.old_uid) return;
+  const std::string capability = *slot.capability;
+  if (set_attribute(slot.fd, kCapabilityAttribute, capability.data(),
+                    capability.size()) != 0) {
     problems_.push_back({slot.final_path,
                          std::string("its file capabilities could not be "
                                      "kept: ") +

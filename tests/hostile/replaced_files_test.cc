@@ -285,7 +285,7 @@ class ReplacedOwnFiles : public testing::Test {
   }
 
   std::string gif(const std::string& name, uid_t uid, gid_t gid, mode_t mode) {
-    const std::string path = dir_.write("d/" + name, kGif);
+    std::string path = dir_.write("d/" + name, kGif);
     EXPECT_EQ(chown(path.c_str(), uid, gid), 0);
     EXPECT_EQ(chmod(path.c_str(), mode), 0);
     return path;

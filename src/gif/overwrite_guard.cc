@@ -14,6 +14,9 @@ std::string_view kept_file_text(OutputKind output, KeptFile kept) {
       return "is a GIF file and was kept; --overwrite replaces it, and "
              "wildcard patterns must be quoted ('*.gif') so that the shell "
              "does not expand them";
+    case KeptFile::kLinkToNothing:
+      return "is a symbolic link to a file that does not exist, and was "
+             "kept: no file is made at the far end of a link";
     case KeptFile::kChanged:
       return "was put or switched there by someone else while this run "
              "wrote it, and was kept; --overwrite replaces it";
@@ -36,6 +39,7 @@ ReplaceRule output_replace_rule(const OverwriteSettings& settings,
   rule.ctrl_z_ended = settings.output == OutputKind::kTextFile;
   rule.claim_new_name = !settings.overwrite;
   rule.only_the_file_looked_at = settings.in_place;
+  rule.the_file_read = settings.in_place ? source : -1;
   // In place the source is the file to replace, by intent.
   rule.inputs[0] = settings.in_place ? -1 : source;
   rule.inputs[1] = text_handle;

@@ -9,11 +9,16 @@
 /// A handle of an open file; -1 when an open failed.
 using Handle = std::int16_t;
 
-/// Which file a name stands for: the same pair means the same file, however
-/// it is named (another spelling, a symbolic link, a hard link).
+/// Which file a name stands for: the same identity means the same file,
+/// however it is named (another spelling, a symbolic link, a hard link).
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  /// When the inode was made, in nanoseconds, where the file system tells
+  /// (0 where it does not): a file removed frees its inode for the next one
+  /// made, which then has the same device and inode but not the same birth.
+  /// Unlike the change time, a rename or a new link leaves it as it is.
+  std::uint64_t born = 0;
   auto operator<=>(const FileIdentity&) const = default;
 };
 
@@ -72,6 +77,9 @@ struct ReplaceRule {
   /// looked at (in place: the copy is made of it): a file another process
   /// put there meanwhile is kept, even where any file may go.
   bool only_the_file_looked_at = false;
+  /// The file under the name must be this open file (in place: the source
+  /// read), or it is kept; -1 for any.
+  Handle the_file_read = -1;
   /// Open files of the run that are never written over, whatever their
   /// name (the source, the text file); -1 for none.
   Handle inputs[2] = {-1, -1};
@@ -85,6 +93,9 @@ enum class KeptFile {
   kGif,      ///< a GIF file the rule does not let be replaced
   kOther,    ///< any other file the rule does not let be replaced
   kChanged,  ///< a file another process put or switched under the name
+  /// a symbolic link whose target is missing: no file is made at the far
+  /// end of a link
+  kLinkToNothing,
 };
 
 struct WaitingReplacement;
@@ -124,7 +135,9 @@ class Disk {
   /// create, with the file already under the name (followed through
   /// symbolic links) looked at through what was opened, and kept unless
   /// rule lets it be replaced: -1 then, and last_kept() says why. The file
-  /// the close replaces must be the one looked at, or it is kept too.
+  /// the close replaces must be the one looked at, or it is kept too. The
+  /// name is resolved once, and a link whose target is missing is kept: no
+  /// file is made at the far end of a link.
   virtual Handle create_guarded(std::string_view name, Handle mode_of,
                                 const ReplaceRule& rule) = 0;
   /// Why the last create_guarded, or the last close, kept a file; kNone

@@ -11,6 +11,7 @@
 
 #include "base/ascii_case.h"
 #include "platform/signal_cleanup.h"
+#include "platform/waiting_replacement.h"
 
 namespace {
 
@@ -37,11 +38,14 @@ DurableBatch::DurableBatch() {
   waiting_.reserve(kMaxFiles);
   names_.reserve(kMaxFiles);
   // Half of what the process may open, beside the files it reads and
-  // writes and the standard streams.
+  // writes and the standard streams; each waiting file holds its own
+  // descriptor and those of its directory and of the file it replaces.
   rlimit files{};
   if (getrlimit(RLIMIT_NOFILE, &files) == 0 &&
       files.rlim_cur != RLIM_INFINITY) {
-    const rlim_t room = files.rlim_cur > 64 ? (files.rlim_cur - 32) / 2 : 1;
+    const rlim_t room = files.rlim_cur > 64 ? (files.rlim_cur - 32) / 2 /
+                                                  kDescriptorsOfWaitingFile
+                                            : 1;
     limit_ = std::min<std::size_t>(kMaxFiles, room);
   }
 }

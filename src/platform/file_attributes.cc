@@ -8,15 +8,15 @@
 
 namespace {
 
-/// The names of the attributes at path, NUL-separated; false and errno when
-/// they cannot be listed.
-bool list_names(const char* path, std::string& names) {
+/// The names of the attributes of the open file fd, NUL-separated; false
+/// and errno when they cannot be listed.
+bool list_names(int fd, std::string& names) {
   for (int attempt = 0; attempt < 4; ++attempt) {
-    const ssize_t size = llistxattr(path, nullptr, 0);
+    const ssize_t size = flistxattr(fd, nullptr, 0);
     if (size < 0) return false;
     names.resize(static_cast<std::size_t>(size));
     if (size == 0) return true;
-    const ssize_t got = llistxattr(path, names.data(), names.size());
+    const ssize_t got = flistxattr(fd, names.data(), names.size());
     if (got >= 0) {
       names.resize(static_cast<std::size_t>(got));
       return true;
@@ -26,15 +26,15 @@ bool list_names(const char* path, std::string& names) {
   return false;
 }
 
-/// The value of one attribute at path; false and errno when it cannot be
-/// read.
-bool read_value(const char* path, const char* name, std::string& value) {
+/// The value of one attribute of the open file fd; false and errno when it
+/// cannot be read.
+bool read_value(int fd, const char* name, std::string& value) {
   for (int attempt = 0; attempt < 4; ++attempt) {
-    const ssize_t size = lgetxattr(path, name, nullptr, 0);
+    const ssize_t size = fgetxattr(fd, name, nullptr, 0);
     if (size < 0) return false;
     value.resize(static_cast<std::size_t>(size));
     if (size == 0) return true;
-    const ssize_t got = lgetxattr(path, name, value.data(), value.size());
+    const ssize_t got = fgetxattr(fd, name, value.data(), value.size());
     if (got >= 0) {
       value.resize(static_cast<std::size_t>(got));
       return true;
@@ -58,7 +58,7 @@ bool unsupported(int error) {
 
 }  // namespace
 
-AttributeCopy copy_attributes(const char* from_path, int to_fd,
+AttributeCopy copy_attributes(int from_fd, int to_fd,
                               const AttributeSetter& set) {
   const auto put = [&](const char* name, const std::string& value) {
     return set ? set(to_fd, name, value.data(), value.size())
@@ -66,7 +66,7 @@ AttributeCopy copy_attributes(const char* from_path, int to_fd,
   };
   AttributeCopy result;
   std::string names;
-  if (!list_names(from_path, names)) {
+  if (!list_names(from_fd, names)) {
     // A file system without extended attributes has none to lose.
     if (!unsupported(errno)) {
       result.refused.push_back({"", errno});
@@ -82,7 +82,7 @@ AttributeCopy copy_attributes(const char* from_path, int to_fd,
     if (name_text.empty()) continue;
     const bool is_acl = name_text == kAccessAclAttribute;
     old_has_acl = old_has_acl || is_acl;
-    if (!read_value(from_path, name, value)) {
+    if (!read_value(from_fd, name, value)) {
       // Listed but not to be read (gone meanwhile, or not this process's
       // to see): nothing the process could have copied.
       if (errno == ENODATA) continue;
@@ -91,6 +91,10 @@ AttributeCopy copy_attributes(const char* from_path, int to_fd,
       } else {
         result.refused.push_back({std::string(name_text), errno});
       }
+      continue;
+    }
+    if (name_text == kCapabilityAttribute) {
+      result.capability = value;
       continue;
     }
     if (holds_value(to_fd, name, value)) continue;

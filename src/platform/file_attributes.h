@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ using AttributeSetter = std::function<int(int fd, const char* name,
 /// The name under which the access ACL of a file is kept, as an extended
 /// attribute in the kernel's own encoding.
 inline constexpr const char kAccessAclAttribute[] = "system.posix_acl_access";
+
+/// The name under which a file's capabilities are kept.
+inline constexpr const char kCapabilityAttribute[] = "security.capability";
 
 /// What came of giving a replacement the attributes of the file it replaces.
 struct AttributeCopy {
@@ -28,10 +32,13 @@ struct AttributeCopy {
     int error;
   };
   std::vector<Refusal> refused;
+  /// The old file's capabilities, not copied: every write to a file drops
+  /// them (as a change of owner does), so they are set after the last.
+  std::optional<std::string> capability;
 };
 
-/// Copies the extended attributes of the file at from_path (its own, not a
-/// link's target) to the open file to_fd, as cp -a and rsync -AX do: every
+/// Copies the extended attributes of the open file from_fd to the open file
+/// to_fd, as cp -a and rsync -AX do: every
 /// attribute the process can read, its access ACL among them, byte for byte.
 /// An access ACL that to_fd has but the old file has not (one inherited
 /// from the directory's default ACL) is taken away, so that the replacement
@@ -39,5 +46,5 @@ struct AttributeCopy {
 /// same value already are not set again. Without set, fsetxattr sets them. Call
 /// it after the owner and mode are settled: a change of owner clears some
 /// attributes.
-AttributeCopy copy_attributes(const char* from_path, int to_fd,
+AttributeCopy copy_attributes(int from_fd, int to_fd,
                               const AttributeSetter& set = {});

@@ -53,18 +53,22 @@ class FileAttributes : public testing::Test {
     fresh_ = dir_.write("new.gif", "new");
     fd_ = open(fresh_.c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fd_, 0);
+    old_fd_ = open(old_.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(old_fd_, 0);
   }
   void TearDown() override {
     if (fd_ >= 0) close(fd_);
+    if (old_fd_ >= 0) close(old_fd_);
   }
 
   TempDir dir_;
   std::string old_, fresh_, acl_;
   int fd_ = -1;
+  int old_fd_ = -1;
 };
 
 TEST_F(FileAttributes, EveryAttributeAndTheAclAreCopiedByteForByte) {
-  const AttributeCopy copy = copy_attributes(old_.c_str(), fd_);
+  const AttributeCopy copy = copy_attributes(old_fd_, fd_);
   EXPECT_EQ(copy.acl_error, 0);
   EXPECT_TRUE(copy.refused.empty());
   EXPECT_EQ(attribute(fresh_, "user.tag"), "hello");
@@ -81,7 +85,7 @@ TEST_F(FileAttributes, AnAclTheOldFileHasNotIsTakenAway) {
   ASSERT_EQ(removexattr(old_.c_str(), kAccessAclAttribute), 0);
   ASSERT_EQ(fsetxattr(fd_, kAccessAclAttribute, acl_.data(), acl_.size(), 0),
             0);
-  const AttributeCopy copy = copy_attributes(old_.c_str(), fd_);
+  const AttributeCopy copy = copy_attributes(old_fd_, fd_);
   EXPECT_EQ(copy.acl_error, 0);
   EXPECT_EQ(attribute(fresh_, kAccessAclAttribute), "<none>");
   EXPECT_EQ(attribute(fresh_, "user.tag"), "hello");
@@ -99,7 +103,7 @@ TEST_F(FileAttributes, RefusalsOfTheAclAndOfOtherAttributesAreTold) {
     fsetxattr(fd_, "user.tag", "x", 1, 0);
     fremovexattr(fd_, kAccessAclAttribute);
     const AttributeCopy copy = copy_attributes(
-        old_.c_str(), fd_,
+        old_fd_, fd_,
         [&](int fd, const char* name, const void* value, std::size_t size) {
           if (std::strcmp(name, c.refused) == 0) {
             errno = EOPNOTSUPP;
@@ -125,7 +129,7 @@ TEST_F(FileAttributes, ValuesHeldAlreadyAreNotSetAgain) {
             0);
   int calls = 0;
   const AttributeCopy copy = copy_attributes(
-      old_.c_str(), fd_,
+      old_fd_, fd_,
       [&](int, const char*, const void*, std::size_t) { return ++calls, 0; });
   EXPECT_EQ(copy.acl_error, 0);
   EXPECT_EQ(calls, 0);

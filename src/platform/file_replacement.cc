@@ -2,7 +2,9 @@
 // file under its name may be replaced, and the temporary file beside it.
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "base/ascii_case.h"
 #include "platform/name_split.h"
@@ -29,89 +32,165 @@ constexpr int kMaxLinks = 40;
 constexpr std::size_t kNameMax = 255;
 constexpr std::string_view kTempMark = ".picnote-";
 
-/// True when the directory lies within /proc, whose links (/dev/stdout,
-/// /dev/fd/N) name open files rather than places to put a new one.
-bool within_proc(const std::string& directory) {
-  char* real = realpath(directory.empty() ? "." : directory.c_str(), nullptr);
-  if (!real) return false;
-  std::string_view resolved = real;
-  bool inside = resolved == "/proc" || resolved.starts_with("/proc/");
-  std::free(real);
-  return inside;
-}
-
-/// The text of a symbolic link; empty when it cannot be read.
-std::string link_text(const std::string& path) {
+/// The text of the symbolic link name in the directory open at
+/// directory_fd; empty when it cannot be read.
+std::string link_text(int directory_fd, const std::string& name) {
   std::string text(PATH_MAX, '\0');
-  ssize_t size = readlink(path.c_str(), text.data(), text.size());
+  const ssize_t size =
+      readlinkat(directory_fd, name.c_str(), text.data(), text.size());
   if (size <= 0 || static_cast<std::size_t>(size) >= text.size()) return {};
   text.resize(static_cast<std::size_t>(size));
   return text;
 }
 
-/// Where a created file goes: replaced or made anew at path, or written
-/// straight through the name as given.
-struct Destination {
-  /// kOpenFile: a /proc link, written straight through whatever it is.
-  enum Kind { kStraight, kReplace, kNew, kOpenFile } kind;
-  std::string path;
-  struct stat old {};
-};
-
-/// Follows the links of the final component, so that a link's target is
-/// replaced and the link stays. Anything but a regular file or a missing one
-/// is written straight through; so is a name the checks cannot see into,
-/// whose open then reports why.
-Destination locate(const std::string& name) {
-  std::string path = name;
-  for (int hop = 0; hop < kMaxLinks; ++hop) {
-    if (final_start(path) == path.size()) break;  // empty, or ends in "/"
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) {
-      if (errno != ENOENT) break;
-      return {Destination::kNew, path};
-    }
-    if (S_ISREG(st.st_mode)) return {Destination::kReplace, path, st};
-    if (!S_ISLNK(st.st_mode)) break;
-    std::string directory = directory_of(path);
-    if (within_proc(directory)) return {Destination::kOpenFile, name};
-    std::string target = link_text(path);
-    if (target.empty()) break;
-    path = target[0] == '/' ? target : directory + target;
-  }
-  return {Destination::kStraight, name};
+/// True when the directory open at directory_fd lies within /proc, whose
+/// links (/dev/stdout, /dev/fd/N) name open files rather than places to put
+/// a new one.
+bool within_proc(int directory_fd) {
+  struct statfs fs {};
+  return fstatfs(directory_fd, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
 }
 
-/// Creates a new hidden file beside final_path, named after it; the name is
-/// left in temp. named: whether the file is to have its name at once, and
-/// then whether it has (false: the name is chosen, to be given later). -1
-/// and errno on failure.
-int open_temporary(const std::string& final_path, mode_t mode,
+/// Where a created file goes, resolved once: the directory that holds the
+/// name, held open, the final name in it and what that name is. Every later
+/// step is taken relative to the directory, and nothing follows the final
+/// name again.
+struct Destination {
+  enum Kind {
+    kFailed,         ///< the name cannot be resolved: error
+    kNew,            ///< nothing of that name: a free name
+    kReplace,        ///< a regular file, old
+    kSpecial,        ///< a device, FIFO or socket, written through
+    kOpenFile,       ///< a /proc link, written straight through
+    kLinkToNothing,  ///< a symbolic link whose target is missing
+    kDirectory,
+  } kind = kFailed;
+  int error = 0;
+  /// The directory, open with O_PATH; -1 for none. Owned.
+  int directory = -1;
+  /// The directory as text, with its final "/" (empty: the current one).
+  std::string directory_path;
+  std::string name;
+  struct stat old {};
+
+  Destination() = default;
+  Destination(const Destination&) = delete;
+  Destination& operator=(const Destination&) = delete;
+  ~Destination() {
+    if (directory >= 0) ::close(directory);
+  }
+  std::string path() const { return directory_path + name; }
+  /// Hands the directory's descriptor over.
+  int take_directory() { return std::exchange(directory, -1); }
+};
+
+/// Opens the directory part of path (relative to base, the directory of
+/// the link that named it) for the steps relative to it; directories on the
+/// way may be links, as the name's owner made them.
+int open_directory(int base, const std::string& directory) {
+  return openat(base, directory.empty() ? "." : directory.c_str(),
+                O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+/// Resolves name: links of the final component are followed, so that a
+/// link's target is replaced and the link stays, but each step from the
+/// directory it was found in, and a link to nothing is no free name.
+void locate(const std::string& name, Destination& dest) {
+  std::string path = name;
+  int base = AT_FDCWD;
+  for (int hop = 0; hop < kMaxLinks; ++hop) {
+    const std::size_t start = final_start(path);
+    if (start == path.size()) {
+      // Empty, or ends in "/": no name in a directory.
+      struct stat st {};
+      const bool directory =
+          stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      dest.error = directory ? EISDIR : (path.empty() ? ENOENT : errno);
+      dest.kind = directory ? Destination::kDirectory : Destination::kFailed;
+      return;
+    }
+    const std::string directory_text = path.substr(0, start);
+    const int opened = open_directory(base, directory_text);
+    if (opened < 0) {
+      dest.error = errno;
+      dest.kind = Destination::kFailed;
+      return;
+    }
+    dest.directory_path = directory_text.starts_with('/') || hop == 0
+                              ? directory_text
+                              : dest.directory_path + directory_text;
+    if (dest.directory >= 0) ::close(dest.directory);
+    dest.directory = base = opened;
+    dest.name = path.substr(start);
+    if (fstatat(dest.directory, dest.name.c_str(), &dest.old,
+                AT_SYMLINK_NOFOLLOW) != 0) {
+      dest.error = errno;
+      dest.kind = errno != ENOENT ? Destination::kFailed
+                  : hop == 0      ? Destination::kNew
+                                  : Destination::kLinkToNothing;
+      return;
+    }
+    if (S_ISREG(dest.old.st_mode)) {
+      dest.kind = Destination::kReplace;
+      return;
+    }
+    if (S_ISDIR(dest.old.st_mode)) {
+      dest.kind = Destination::kDirectory;
+      dest.error = EISDIR;
+      return;
+    }
+    if (!S_ISLNK(dest.old.st_mode)) {
+      dest.kind = Destination::kSpecial;
+      return;
+    }
+    if (within_proc(dest.directory)) {
+      dest.kind = Destination::kOpenFile;
+      return;
+    }
+    path = link_text(dest.directory, dest.name);
+    if (path.empty()) {
+      dest.error = errno;
+      dest.kind = Destination::kFailed;
+      return;
+    }
+  }
+  dest.error = ELOOP;
+  dest.kind = Destination::kFailed;
+}
+
+/// Creates a new hidden file beside final_path, in the directory open at
+/// directory_fd, named after it; the name (as a path) is left in temp.
+/// named: whether the file is to have its name at once, and then whether it
+/// has (false: the name is chosen, to be given later). -1 and errno on
+/// failure.
+int open_temporary(int directory_fd, const std::string& final_path, mode_t mode,
                    std::string& temp, bool& named) {
-  std::string directory = directory_of(final_path);
+  const std::string directory = directory_of(final_path);
   std::string base = final_path.substr(directory.size());
   base.resize(
       std::min(base.size(), kNameMax - 1 - kTempMark.size() - kTempRandom));
   // Made unnamed and locked, the file has its lock before its name: a
   // later run never takes it for the leftover of a dead one.
-  int unnamed = open_unnamed_locked(directory, mode);
+  int unnamed = open_unnamed_locked_in(directory_fd, mode);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp.assign(directory).append(".").append(base).append(kTempMark);
     temp += random_letters();
+    const std::string temp_name = temp.substr(directory.size());
     if (unnamed >= 0) {
       // A file that waits for its turn to be put in place takes its name
       // only then (the name chosen now): unnamed, it never takes a
       // directory's lock before, and no ending of the run leaves it behind.
       if (!named) return unnamed;
-      if (name_locked_file(unnamed, temp)) return unnamed;
+      if (name_open_file_in(unnamed, directory_fd, temp_name)) return unnamed;
       if (errno == EEXIST) continue;
       // No /proc to link through: the file is made by name after all.
       ::close(unnamed);
       unnamed = -1;
     }
     named = true;
-    int fd = ::open(temp.c_str(),
-                    O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    const int fd =
+        openat(directory_fd, temp_name.c_str(),
+               O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd >= 0) lock_temporary(fd);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -119,41 +198,23 @@ int open_temporary(const std::string& final_path, mode_t mode,
   return -1;
 }
 
-/// Gives the new file the owner, group and permission bits of the one it
-/// replaces, as far as the process may; a set-id bit is kept only with the
-/// owner or group it belongs to. The file was created with the old bits less
-/// the umask, so most often they need no change.
-void take_over_identity(int fd, const struct stat& old) {
-  mode_t mode = old.st_mode & 07777;
-  struct stat now {};
-  if (fstat(fd, &now) != 0) now.st_mode = 0;
-  if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
-    bool both = fchown(fd, old.st_uid, old.st_gid) == 0;
-    bool group = both || fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
-    if (!both && now.st_uid != old.st_uid) mode &= ~S_ISUID;
-    if (!group) mode &= ~S_ISGID;
-  }
-  if ((now.st_mode & 07777) != mode) fchmod(fd, mode);
-}
-
 void clear_nonblocking(int fd) {
   int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
-bool same_inode(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-/// Opens the regular file at path for looking into, links not followed;
-/// -1 unless it is the file st describes.
-int open_to_look(const std::string& path, const struct stat& st) {
-  int fd = ::open(path.c_str(),
-                  O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-  struct stat seen {};
-  if (fd >= 0 && (fstat(fd, &seen) != 0 || !same_inode(seen, st))) {
-    ::close(fd);
-    return -1;
+/// Opens the name in the directory for looking into (for writing when it
+/// may not be read), the final link not followed and a FIFO not waited on;
+/// -1 and errno on failure. for_writing tells which.
+int open_final(int directory_fd, const std::string& name, bool writing,
+               bool& for_writing) {
+  constexpr int kFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
+  for_writing = writing;
+  int fd = openat(directory_fd, name.c_str(),
+                  (writing ? O_WRONLY : O_RDONLY) | kFlags);
+  if (fd < 0 && !writing && errno == EACCES) {
+    fd = openat(directory_fd, name.c_str(), O_WRONLY | kFlags);
+    for_writing = true;
   }
   return fd;
 }
@@ -177,33 +238,102 @@ Handle RealDisk::create_guarded(std::string_view name, Handle mode_of,
   if (!has_free_slot()) return -1;
   settle_waiting(name);
   const std::string given = system_name(name);
-  const Destination dest = locate(given);
-  settle_waiting(dest.path);
-  // Opened neither created nor emptied, and every decision is made on what
-  // the descriptor turns out to be: a name switched meanwhile can send the
-  // bytes nowhere unlooked at. The first look only picks the way of
-  // opening: a device or FIFO for writing (a FIFO's reader is to be met,
-  // not a writer woken) or an open file named through /proc for writing,
-  // anything else for reading, which a regular file does not notice.
-  struct stat hint {};
-  const bool special = dest.kind == Destination::kOpenFile ||
-                       (stat(given.c_str(), &hint) == 0 &&
-                        !S_ISREG(hint.st_mode) && !S_ISDIR(hint.st_mode));
-  const int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-  int fd = ::open(given.c_str(), (special ? O_WRONLY : O_RDONLY) | flags);
-  bool for_writing = special;
-  if (fd < 0 && !special && errno == EACCES) {
-    fd = ::open(given.c_str(), O_WRONLY | flags);
-    for_writing = true;
-  }
-  if (fd < 0) {
-    if (errno == ENOENT && dest.kind == Destination::kNew) {
-      Handle handle = create_replacement(dest.path, nullptr, mode_of);
+  Destination dest;
+  locate(given, dest);
+  if (dest.kind != Destination::kFailed) settle_waiting(dest.path());
+  switch (dest.kind) {
+    case Destination::kFailed:
+    case Destination::kDirectory:
+      fail(dest.error);
+      return -1;
+    case Destination::kLinkToNothing:
+      // No file is made at the far end of a link: whoever may make the
+      // link would choose where the run writes.
+      kept_ = KeptFile::kLinkToNothing;
+      fail(ENOENT);
+      return -1;
+    case Destination::kNew: {
+      const std::string path = dest.path();
+      const Handle handle =
+          create_replacement(dest.take_directory(), path, nullptr, mode_of);
       if (handle != -1)
         slots_[handle - kFirstHandle].claim_new = rule.claim_new_name;
       return handle;
     }
+    case Destination::kSpecial:
+    case Destination::kOpenFile:
+      return open_straight_through(dest.directory, dest.name,
+                                   dest.kind == Destination::kOpenFile);
+    case Destination::kReplace:
+      break;
+  }
+  // Opened neither created nor emptied, links not followed, and every
+  // decision is made on what the descriptor turns out to be.
+  bool for_writing = false;
+  const int look = open_final(dest.directory, dest.name, false, for_writing);
+  if (look < 0) {
+    // Gone, or a link put in its place, since the look a moment ago.
+    if (errno == ENOENT || errno == ELOOP) {
+      kept_ = KeptFile::kChanged;
+      errno = EEXIST;
+    }
     fail(errno);
+    return -1;
+  }
+  struct stat st {};
+  const bool placed =
+      fstat(look, &st) == 0 && S_ISREG(st.st_mode) && same_inode(st, dest.old);
+  const bool is_the_file_read =
+      rule.the_file_read == -1 || is_open_file(rule.the_file_read, st);
+  kept_ = !placed || !is_the_file_read
+              ? KeptFile::kChanged
+              : judge(for_writing ? -1 : look, st, rule);
+  if (kept_ != KeptFile::kNone) {
+    ::close(look);
+    fail(EEXIST);
+    return -1;
+  }
+  // Replacing must not get round a file's own refusal to be written.
+  if (faccessat(dest.directory, dest.name.c_str(), W_OK, AT_EACCESS) != 0) {
+    fail(errno);
+    ::close(look);
+    return -1;
+  }
+  old_looked_at_ = look;
+  const std::string path = dest.path();
+  const Handle handle =
+      create_replacement(dest.take_directory(), path, &st, mode_of);
+  old_looked_at_ = -1;
+  if (handle == -1) {
+    ::close(look);
+    return -1;
+  }
+  // A rule that lets any file go does not care which one is there at the
+  // close (two runs with --overwrite: the last one's copy stays).
+  Slot& slot = slots_[handle - kFirstHandle];
+  slot.replaces_old = !rule.any_file || rule.only_the_file_looked_at;
+  slot.had_old = identity_of_open_file(look, slot.old_file);
+  slot.old_size = st.st_size;
+  if (slot.replaces_old) {
+    slot.old_fd = look;
+  } else {
+    ::close(look);
+  }
+  return handle;
+}
+
+Handle RealDisk::open_straight_through(int directory_fd,
+                                       const std::string& name,
+                                       bool open_file) {
+  // A device or FIFO is opened for writing (a FIFO's reader is to be met,
+  // not a writer woken), as is an open file named through /proc, whose
+  // magic link alone is followed.
+  const int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  const int fd = openat(directory_fd, name.c_str(),
+                        open_file ? flags : flags | O_NOFOLLOW);
+  if (fd < 0) {
+    fail(errno == ELOOP ? EEXIST : errno);
+    if (errno == ELOOP) kept_ = KeptFile::kChanged;
     return -1;
   }
   struct stat st {};
@@ -212,58 +342,23 @@ Handle RealDisk::create_guarded(std::string_view name, Handle mode_of,
     ::close(fd);
     return -1;
   }
-  if (!S_ISREG(st.st_mode) || dest.kind == Destination::kOpenFile) {
-    // A device, FIFO or terminal, or the open file a /proc link names: the
-    // bytes go through this very descriptor.
-    if (!for_writing) {
-      // It was a regular file, or nothing, a moment ago.
-      ::close(fd);
-      kept_ = KeptFile::kChanged;
-      fail(EEXIST);
-      return -1;
-    }
-    if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
-      fail(errno);
-      ::close(fd);
-      return -1;
-    }
-    clear_nonblocking(fd);
-    // Nothing is registered for removal: a device or FIFO is not the run's
-    // to unlink, nor is a file some other process handed over as
-    // /dev/stdout.
-    return take_slot(fd, true);
-  }
-  // The regular file opened must be the one the rename will replace.
-  int look = fd;
-  if (for_writing) {
+  if (S_ISREG(st.st_mode) && !open_file) {
+    // It was a device or FIFO a moment ago.
     ::close(fd);
-    look =
-        dest.kind == Destination::kReplace ? open_to_look(dest.path, st) : -1;
-  }
-  const bool placed = dest.kind == Destination::kReplace &&
-                      still_at(dest.path, st.st_dev, st.st_ino);
-  kept_ = placed ? judge(look, st, rule) : KeptFile::kChanged;
-  if (look >= 0) ::close(look);
-  if (kept_ != KeptFile::kNone) {
+    kept_ = KeptFile::kChanged;
     fail(EEXIST);
     return -1;
   }
-  // Replacing must not get round a file's own refusal to be written.
-  if (faccessat(AT_FDCWD, dest.path.c_str(), W_OK, AT_EACCESS) != 0) {
+  if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
     fail(errno);
+    ::close(fd);
     return -1;
   }
-  Handle handle = create_replacement(dest.path, &st, mode_of);
-  // A rule that lets any file go does not care which one is there at the
-  // close (two runs with --overwrite: the last one's copy stays).
-  if (handle != -1) {
-    Slot& slot = slots_[handle - kFirstHandle];
-    slot.replaces_old = !rule.any_file || rule.only_the_file_looked_at;
-    slot.old_device = st.st_dev;
-    slot.old_inode = st.st_ino;
-    slot.old_size = st.st_size;
-  }
-  return handle;
+  clear_nonblocking(fd);
+  // Nothing is registered for removal: a device or FIFO is not the run's
+  // to unlink, nor is a file some other process handed over as
+  // /dev/stdout.
+  return take_slot(fd, true);
 }
 
 KeptFile RealDisk::judge(int look, const struct stat& st,
@@ -302,9 +397,10 @@ bool RealDisk::is_open_file(Handle handle, const struct stat& st) {
          same_inode(open, st);
 }
 
-Handle RealDisk::create_replacement(const std::string& final_path,
+Handle RealDisk::create_replacement(int directory_fd,
+                                    const std::string& final_path,
                                     const struct stat* old, Handle mode_of) {
-  mode_t mode = old ? old->st_mode & 0777 : mode_of_handle(mode_of);
+  const mode_t mode = old ? old->st_mode & 0777 : mode_of_handle(mode_of);
   std::string directory = directory_of(final_path);
   if (directory != last_swept_) {
     sweep_->sweep_once(directory);
@@ -318,26 +414,36 @@ Handle RealDisk::create_replacement(const std::string& final_path,
     CleanupSignalsHeld held;
     const bool indexed = case_index_current(final_path);
     bool named = turn_ == nullptr || !can_name_open_files();
-    int fd = open_temporary(final_path, mode, temp, named);
+    const int fd = open_temporary(directory_fd, final_path, mode, temp, named);
     if (named) case_index_follow(temp, indexed);
     if (fd < 0) {
       fail(errno);
+      ::close(directory_fd);
       return -1;
     }
     handle = take_slot(fd, true);
     if (handle == -1) {
-      if (named) unlink(temp.c_str());
+      if (named)
+        unlinkat(directory_fd, temp.substr(final_start(temp)).c_str(), 0);
+      ::close(directory_fd);
       return -1;
     }
     Slot& slot = slots_[handle - kFirstHandle];
     slot.temp_path = temp;
     slot.named = named;
     slot.final_path = final_path;
+    slot.directory_fd = directory_fd;
+    slot.final_name = final_path.substr(final_start(final_path));
     register_partial_file();
-    if (old) take_over_identity(fd, *old);
-    if (old && !take_over_attributes(fd, final_path)) {
-      abandon(handle);
-      return -1;
+    if (old) {
+      slot.keeps_identity = true;
+      slot.old_uid = old->st_uid;
+      slot.old_gid = old->st_gid;
+      slot.old_mode = old->st_mode & 07777;
+      if (!take_over_attributes(slot)) {
+        abandon(handle);
+        return -1;
+      }
     }
     const int source = mode_of - kFirstHandle;
     if (settings_.preserve_times && source >= 0 &&
@@ -359,12 +465,15 @@ mode_t RealDisk::mode_of_handle(Handle handle) {
   return st.st_mode & 0777;
 }
 
-bool RealDisk::take_over_attributes(int fd, const std::string& old_path) {
+bool RealDisk::take_over_attributes(Slot& slot) {
+  // The owner first: a change of owner drops some attributes.
+  take_over_owner(slot, false);
   const AttributeCopy copy = copy_attributes(
-      old_path.c_str(), fd,
+      old_looked_at_, slot.fd,
       [this](int to, const char* name, const void* value, std::size_t size) {
         return set_attribute(to, name, value, size);
       });
+  slot.capability = copy.capability;
   // A file left as it was loses nothing: only a replacement's refusals
   // are told.
   for (const AttributeCopy::Refusal& refused : copy.refused) {
@@ -373,8 +482,8 @@ bool RealDisk::take_over_attributes(int fd, const std::string& old_path) {
                                  ? std::string("its attributes")
                                  : "the attribute " + refused.name;
     problems_.push_back(
-        {old_path, what + " could not be kept: " + std::strerror(refused.error),
-         false});
+        {slot.final_path,
+         what + " could not be kept: " + std::strerror(refused.error), false});
   }
   if (copy.acl_error == 0) return true;
   // Without its ACL the copy would grant what the old file did not.
@@ -383,4 +492,57 @@ bool RealDisk::take_over_attributes(int fd, const std::string& old_path) {
                std::strerror(copy.acl_error) +
                "), so the file was left as it was";
   return false;
+}
+
+void RealDisk::take_over_owner(Slot& slot, bool tell) {
+  struct stat now {};
+  if (fstat(slot.fd, &now) != 0) return;
+  if (now.st_uid != slot.old_uid || now.st_gid != slot.old_gid) {
+    if (fchown(slot.fd, slot.old_uid, slot.old_gid) == 0) return;
+    const int error = errno;
+    // Another user's file in a directory one may write: the owner cannot
+    // be kept, the group perhaps.
+    const bool group =
+        now.st_gid == slot.old_gid ||
+        fchown(slot.fd, static_cast<uid_t>(-1), slot.old_gid) == 0;
+    if (!tell) return;
+    const bool owner_kept = now.st_uid == slot.old_uid;
+    std::string what = owner_kept
+                           ? "its group, gid " + std::to_string(slot.old_gid)
+                           : "its owner, uid " + std::to_string(slot.old_uid);
+    if (!owner_kept && !group) {
+      what += ", and group, gid " + std::to_string(slot.old_gid);
+    }
+    const std::string now_held = owner_kept
+                                     ? "gid " + std::to_string(now.st_gid)
+                                     : "uid " + std::to_string(now.st_uid);
+    problems_.push_back({slot.final_path,
+                         what + ", could not be kept (" + std::strerror(error) +
+                             "); it is " + now_held + "'s now",
+                         false});
+  }
+}
+
+void RealDisk::finish_identity(Slot& slot) {
+  if (!slot.keeps_identity) return;
+  // In this order: a change of owner clears the set-id bits and the
+  // capabilities, and the writes before cleared them too.
+  take_over_owner(slot, true);
+  struct stat now {};
+  if (fstat(slot.fd, &now) != 0) return;
+  mode_t mode = slot.old_mode;
+  // A set-id bit is kept only with the owner or group it belongs to.
+  if (now.st_uid != slot.old_uid) mode &= ~S_ISUID;
+  if (now.st_gid != slot.old_gid) mode &= ~S_ISGID;
+  if ((now.st_mode & 07777) != mode) fchmod(slot.fd, mode);
+  if (!slot.capability || now.st_uid != slot.old_uid) return;
+  const std::string capability = *slot.capability;
+  if (set_attribute(slot.fd, kCapabilityAttribute, capability.data(),
+                    capability.size()) != 0) {
+    problems_.push_back({slot.final_path,
+                         std::string("its file capabilities could not be "
+                                     "kept: ") +
+                             std::strerror(errno),
+                         false});
+  }
 }

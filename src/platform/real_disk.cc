@@ -45,9 +45,11 @@ RealDisk::~RealDisk() {
   for (Slot& slot : slots_) {
     if (slot.fd < 0) continue;
     discard(slot);
-    ::close(slot.fd);
-    if (slot.copy_to >= 0) ::close(slot.copy_to);
-    slot.fd = slot.copy_to = -1;
+    for (int* fd :
+         {&slot.fd, &slot.copy_to, &slot.directory_fd, &slot.old_fd}) {
+      if (*fd >= 0) ::close(*fd);
+      *fd = -1;
+    }
   }
   cleanup_set_partial_file(nullptr);
 }
@@ -148,7 +150,6 @@ bool RealDisk::same_file(std::string_view a, std::string_view b) {
 }
 
 bool RealDisk::identify(std::string_view name, FileIdentity& identity) {
-  struct stat st {};
   if (handed_over_ && handed_over_->final_path == name) {
     identity = handed_over_->new_file;
     return true;
@@ -156,18 +157,15 @@ bool RealDisk::identify(std::string_view name, FileIdentity& identity) {
   // A file waiting in the batch is the one its name will hold: the run
   // knows its own output by it without putting the batch in place early.
   const int waiting = batch_.empty() ? -1 : batch_.waiting_for(name);
-  if (waiting != -1 && fstat(waiting, &st) == 0) {
-    identity.device = static_cast<std::uint64_t>(st.st_dev);
-    identity.inode = static_cast<std::uint64_t>(st.st_ino);
-    return true;
-  }
+  if (waiting != -1 && identity_of_open_file(waiting, identity)) return true;
   settle_waiting(name);
-  if (stat(system_name(name), &st) != 0) {
+  struct statx st {};
+  if (statx(AT_FDCWD, system_name(name), 0, STATX_INO | STATX_BTIME, &st) !=
+      0) {
     fail(errno);
     return false;
   }
-  identity.device = static_cast<std::uint64_t>(st.st_dev);
-  identity.inode = static_cast<std::uint64_t>(st.st_ino);
+  identity = identity_of(st);
   // A link to the file being replaced stands for the file replacing it.
   if (handed_over_ && handed_over_->had_old &&
       identity == handed_over_->old_file) {

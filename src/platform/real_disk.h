@@ -148,13 +148,28 @@ class RealDisk : public Disk {
     /// The name was free at the open and is to be taken only while it
     /// still is.
     bool claim_new = false;
+    /// The directory that holds final_path, open since the destination was
+    /// resolved (O_PATH), and the final name in it; -1 for none.
+    int directory_fd = -1;
+    std::string final_name;
     /// The file under final_path that was looked at and may be replaced;
-    /// the rename goes ahead only onto that very file.
+    /// the rename goes ahead only onto that very file, held open at old_fd.
     bool replaces_old = false;
-    dev_t old_device = 0;
-    ino_t old_inode = 0;
+    int old_fd = -1;
+    /// A file was under the name when it was opened: old_file.
+    bool had_old = false;
+    FileIdentity old_file;
     /// The size of that file when it was looked at; -1 when none was.
     off_t old_size = -1;
+    /// The owner, group and permission bits the file takes at the close,
+    /// after its last write: a write by a process without the privilege
+    /// clears the set-id bits, and every write drops file capabilities.
+    bool keeps_identity = false;
+    uid_t old_uid = 0;
+    gid_t old_gid = 0;
+    mode_t old_mode = 0;
+    /// The file capabilities (security.capability) of the file replaced.
+    std::optional<std::string> capability;
     /// The temporary file has its name; a file handed over to wait for its
     /// turn is given temp_path only when put in place.
     bool named = true;
@@ -168,10 +183,24 @@ class RealDisk : public Disk {
   /// opened or truncated.
   bool has_free_slot();
   Handle take_slot(int fd, bool writing);
-  /// Opens a temporary file that takes the place of final_path at the close;
+  /// Opens a temporary file that takes the place of the destination at the
+  /// close, in the directory held open at directory_fd (taken over);
   /// old describes the file there now, or is null when there is none.
-  Handle create_replacement(const std::string& final_path,
+  Handle create_replacement(int directory_fd, const std::string& final_path,
                             const struct stat* old, Handle mode_of);
+  /// Gives the file of a slot, written in full, the owner, permission bits
+  /// and file capabilities of the file it replaces; a change that cannot be
+  /// made is told as a problem.
+  void finish_identity(Slot& slot);
+  /// Opens a device, FIFO or socket (or, with open_file, the open file a
+  /// /proc link names) in the directory for the bytes to go straight
+  /// through.
+  Handle open_straight_through(int directory_fd, const std::string& name,
+                               bool open_file);
+  /// Gives the file of slot the owner and group of the file it replaces, as
+  /// far as the process may; with tell, one that cannot be kept is told as a
+  /// problem.
+  void take_over_owner(Slot& slot, bool tell);
   /// What rule says of the regular file st describes, found under the
   /// name; look reads it (-1 when it cannot be read).
   KeptFile judge(int look, const struct stat& st, const ReplaceRule& rule);
@@ -195,6 +224,8 @@ class RealDisk : public Disk {
   /// Renames a written temporary file onto its final name; false and errno
   /// on failure.
   bool put_in_place(const Slot& slot);
+  /// The same for a file of the --sync batch.
+  bool put_in_place(WaitingReplacement& file);
   /// Frees a slot after its descriptors were closed.
   void release(Slot& slot);
   long read_into(Slot& slot, char* out, std::size_t count);
@@ -219,7 +250,7 @@ class RealDisk : public Disk {
   void register_partial_file();
   /// Gives a replacement the extended attributes and access ACL of the file
   /// it replaces; false (and the reason kept) when the ACL cannot be kept.
-  bool take_over_attributes(int fd, const std::string& old_path);
+  bool take_over_attributes(Slot& slot);
   /// Hands a written temporary file to the batch instead of renaming it.
   void wait_in_batch(Slot& slot);
   /// Puts the batch in place now, keeping its failures as problems.
@@ -269,15 +300,10 @@ class RealDisk : public Disk {
   };
   std::optional<HandedOver> handed_over_;
   DurableBatch batch_;
-  /// What the rename of each file waiting in batch_ must check (a new name
-  /// still free, the old file still the one looked at), by temporary name.
-  struct WaitingCheck {
-    bool claim_new = false;
-    bool replaces_old = false;
-    dev_t old_device = 0;
-    ino_t old_inode = 0;
-  };
-  std::map<std::string, WaitingCheck> waiting_checks_;
+  /// What the rename of each file waiting in batch_ needs (its directory,
+  /// a new name still free, the old file still the one looked at), by
+  /// temporary name; its descriptors but the file's own are held here.
+  std::map<std::string, WaitingReplacement> waiting_checks_;
   std::shared_ptr<StaleTemporarySweep> sweep_;
   /// The directory swept or found swept last, as named: most files of a
   /// run go into the one before.
@@ -285,6 +311,8 @@ class RealDisk : public Disk {
   std::vector<DiskProblem> problems_;
   std::size_t problems_taken_ = 0;
   KeptFile kept_ = KeptFile::kNone;
+  /// The old file looked at, open, while its replacement is made.
+  int old_looked_at_ = -1;
   int last_errno_ = 0;
   std::string last_text_;
   /// Holds names on their way to the file system; kept for the run, so that

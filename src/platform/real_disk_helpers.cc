@@ -1,12 +1,16 @@
 #include "platform/real_disk_helpers.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 namespace real_disk_detail {
 
@@ -37,17 +41,67 @@ std::string random_letters() {
   clock_gettime(CLOCK_REALTIME, &now);
   std::uint64_t x = static_cast<std::uint64_t>(now.tv_nsec) ^
                     (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
-                    (process << 20) ^ ((counter.fetch_add(1) + 1) * 0x9E3779B97F4A7C15ULL);
+                    (process << 20) ^
+                    ((counter.fetch_add(1) + 1) * 0x9E3779B97F4A7C15ULL);
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
   x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
   x ^= x >> 31;
   return temporary_letters(x);
 }
 
-bool still_at(const std::string& path, dev_t device, ino_t inode) {
-  struct stat now {};
-  return lstat(path.c_str(), &now) == 0 && S_ISREG(now.st_mode) &&
-         now.st_dev == device && now.st_ino == inode;
+bool same_inode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool identity_of_open_file(int fd, FileIdentity& identity) {
+  struct statx st {};
+  if (statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) != 0) {
+    return false;
+  }
+  identity = identity_of(st);
+  return true;
+}
+
+FileIdentity identity_of(const struct statx& st) {
+  FileIdentity identity;
+  identity.device = makedev(st.stx_dev_major, st.stx_dev_minor);
+  identity.inode = st.stx_ino;
+  if ((st.stx_mask & STATX_BTIME) != 0) {
+    identity.born =
+        static_cast<std::uint64_t>(st.stx_btime.tv_sec) * 1'000'000'000U +
+        st.stx_btime.tv_nsec;
+  }
+  return identity;
+}
+
+int open_unnamed_locked_in(int directory_fd, mode_t mode) {
+  const int fd =
+      openat(directory_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  if (flock(fd, LOCK_EX) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+bool name_open_file_in(int fd, int directory_fd, const std::string& name) {
+  // A process with the privilege links the descriptor itself, without a
+  // walk through /proc; one without it learns so once.
+  static std::atomic<bool> empty_path_refused{false};
+  if (!empty_path_refused.load(std::memory_order_relaxed)) {
+    if (linkat(fd, "", directory_fd, name.c_str(), AT_EMPTY_PATH) == 0) {
+      return true;
+    }
+    if (errno != ENOENT && errno != EPERM && errno != EINVAL) return false;
+    empty_path_refused.store(true, std::memory_order_relaxed);
+  }
+  // The link through /proc names the open file itself.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, self.c_str(), directory_fd, name.c_str(),
+                AT_SYMLINK_FOLLOW) == 0;
 }
 
 }  // namespace real_disk_detail

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -35,7 +36,23 @@ std::string directory_of(const std::string& path);
 /// repeat harmless.
 std::string random_letters();
 
-/// True when the entry at path is the regular file of that device and inode.
-bool still_at(const std::string& path, dev_t device, ino_t inode);
+/// True when both describe one inode.
+bool same_inode(const struct stat& a, const struct stat& b);
+
+/// The identity of an open file, its birth time with it where the file
+/// system keeps one; false (and errno) when it cannot be looked at.
+bool identity_of_open_file(int fd, FileIdentity& identity);
+
+/// The identity statx describes.
+FileIdentity identity_of(const struct statx& st);
+
+/// Opens an unnamed file in the directory open at directory_fd for reading
+/// and writing, locked, with mode less the umask; -1 and errno when the file
+/// system cannot make unnamed files.
+int open_unnamed_locked_in(int directory_fd, mode_t mode);
+
+/// Gives the unnamed file fd the name name in the directory open at
+/// directory_fd; false and errno (EEXIST when the name is taken) otherwise.
+bool name_open_file_in(int fd, int directory_fd, const std::string& name);
 
 }  // namespace real_disk_detail

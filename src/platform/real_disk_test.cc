@@ -505,7 +505,6 @@ TEST(RealDiskReplace, ALinkNamedAsDestinationHasItsTargetReplaced) {
       {"relative link", "../data/pic.gif", "data/pic.gif", true},
       {"link to a link", "hop.gif", "data/pic.gif", true},
       {"absolute link", "", "data/pic.gif", true},
-      {"dangling link", "../data/new.gif", "data/new.gif", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -526,6 +525,28 @@ TEST(RealDiskReplace, ALinkNamedAsDestinationHasItsTargetReplaced) {
     EXPECT_EQ(dir.names("links"), "hop.gif link.gif");
     EXPECT_EQ(dir.names("data"), c.old_target ? "pic.gif" : "new.gif")
         << "leftover";
+  }
+}
+
+// Whoever may make the link would choose where the file goes: a link to
+// nothing is no free name, however it is reached.
+TEST(RealDiskReplace, ALinkToNothingIsKeptAndNoFileIsMadeAtItsFarEnd) {
+  for (const char* text : {"../data/new.gif", "hop.gif"}) {
+    SCOPED_TRACE(text);
+    TempDir dir;
+    dir.mkdir("links");
+    dir.mkdir("data");
+    ASSERT_EQ(symlink("../data/new.gif", dir.at("links/hop.gif").c_str()), 0);
+    const std::string link = dir.at("links/link.gif");
+    ASSERT_EQ(symlink(text, link.c_str()), 0);
+    RealDisk disk;
+    ReplaceRule any;
+    any.any_file = true;
+    EXPECT_EQ(disk.create_guarded(link, -1, any), -1);
+    EXPECT_EQ(disk.last_kept(), KeptFile::kLinkToNothing);
+    EXPECT_EQ(disk.create(link, -1), -1);
+    EXPECT_EQ(dir.names("data"), "");
+    EXPECT_EQ(dir.names("links"), "hop.gif link.gif");
   }
 }
 

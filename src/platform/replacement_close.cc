@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,19 +14,20 @@
 #include "platform/fd_write.h"
 #include "platform/name_split.h"
 #include "platform/real_disk.h"
-#include "platform/waiting_replacement.h"
 #include "platform/real_disk_helpers.h"
 #include "platform/signal_cleanup.h"
+#include "platform/waiting_replacement.h"
 
 using namespace real_disk_detail;
 
 namespace {
 
 /// True when the file written (open for reading and writing at written)
-/// and the file named b hold the same bytes; false also when either cannot
-/// be read.
-bool same_contents(int written, const std::string& b) {
-  const int fb = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
+/// and the file name in the directory open at directory_fd hold the same
+/// bytes; false also when either cannot be read.
+bool same_contents(int written, int directory_fd, const std::string& name) {
+  const int fb = openat(directory_fd, name.c_str(),
+                        O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   struct stat sa {
   }, sb{};
   bool same = fb >= 0 && fstat(written, &sa) == 0 && fstat(fb, &sb) == 0 &&
@@ -65,7 +67,12 @@ void RealDisk::discard(Slot& slot) {
     return;
   }
   const bool indexed = case_index_current(slot.temp_path);
-  unlink(slot.temp_path.c_str());
+  if (slot.directory_fd >= 0) {
+    unlinkat(slot.directory_fd,
+             slot.temp_path.substr(final_start(slot.temp_path)).c_str(), 0);
+  } else {
+    unlink(slot.temp_path.c_str());
+  }
   case_index_follow(slot.temp_path, indexed);
   slot.temp_path.clear();
   register_partial_file();
@@ -98,6 +105,10 @@ int RealDisk::close(Handle handle) {
     result = -1;
   }
   if (result == 0 && slot->copy_to >= 0 && !copy_out(*slot)) result = -1;
+  // What could not be kept of the old file is told only when the new one
+  // takes its place: a put that fails leaves the old file as it was.
+  const std::size_t problems_before = problems_.size();
+  if (result == 0 && slot->writing) finish_identity(*slot);
   // The times go last: every write before would set them anew.
   if (result == 0 && slot->writing && slot->times[1].tv_nsec != UTIME_OMIT &&
       futimens(slot->fd, slot->times.data()) != 0) {
@@ -122,6 +133,9 @@ int RealDisk::close(Handle handle) {
   if (result == 0 && !slot->temp_path.empty() && !put_in_place(*slot)) {
     fail(errno);
     result = -1;
+    const std::size_t keep = std::max(problems_before, problems_taken_);
+    problems_.erase(problems_.begin() + static_cast<std::ptrdiff_t>(keep),
+                    problems_.end());
   }
   if (lock >= 0) ::close(lock);
   // Renamed, the temporary name is gone; otherwise the old file stays.
@@ -132,20 +146,18 @@ int RealDisk::close(Handle handle) {
 
 void RealDisk::hand_over(Slot& slot) {
   WaitingReplacement file = replacement_of(slot);
-  struct stat st {};
-  if (fstat(slot.fd, &st) == 0) {
-    file.new_file = {static_cast<std::uint64_t>(st.st_dev),
-                     static_cast<std::uint64_t>(st.st_ino)};
-  }
+  identity_of_open_file(slot.fd, file.new_file);
   // Until it is renamed the run knows the name by the file that will have
   // it, as it knows a file waiting in a batch.
-  handed_over_ = HandedOver{file.final_path, slot.old_inode != 0,
-                            {file.old_device, file.old_inode}, file.new_file};
+  handed_over_ =
+      HandedOver{file.final_path, slot.had_old, slot.old_file, file.new_file};
   {
     CleanupSignalsHeld held;
-    // The descriptor goes with the file: it holds the lock until the rename.
+    // The descriptors go with the file: its own holds the lock until the
+    // rename.
     file.lock_fd = slot.fd;
     slot.fd = -1;
+    slot.directory_fd = slot.old_fd = -1;
     slot.temp_path.clear();
     release(slot);
   }
@@ -156,23 +168,28 @@ WaitingReplacement RealDisk::replacement_of(const Slot& slot) {
   WaitingReplacement file;
   file.temp_path = slot.temp_path;
   file.final_path = slot.final_path;
+  file.directory_fd = slot.directory_fd;
+  file.final_name = slot.final_name;
   file.claim_new = slot.claim_new;
   file.replaces_old = slot.replaces_old;
-  file.old_device = static_cast<std::uint64_t>(slot.old_device);
-  file.old_inode = static_cast<std::uint64_t>(slot.old_inode);
+  file.old_fd = slot.old_fd;
   file.named = slot.named;
   return file;
 }
 
 bool RealDisk::put_in_place(const Slot& slot) {
-  const bool indexed = case_index_current(slot.final_path);
+  // The slot keeps its descriptors, which its release closes.
   WaitingReplacement file = replacement_of(slot);
+  return put_in_place(file);
+}
+
+bool RealDisk::put_in_place(WaitingReplacement& file) {
+  const bool indexed = case_index_current(file.final_path);
   KeptFile kept = KeptFile::kNone;
   const bool renamed = put_replacement_in_place(file, kept);
-  let_go_of_replacement(file);
   if (kept != KeptFile::kNone) kept_ = kept;
   const int error = errno;
-  case_index_follow(slot.final_path, indexed);
+  case_index_follow(file.final_path, indexed);
   errno = error;
   return renamed;
 }
@@ -184,10 +201,16 @@ void RealDisk::release(Slot& slot) {
   slot.fd = slot.copy_to = -1;
   slot.writing = false;
   slot.final_path.clear();
-  slot.claim_new = slot.replaces_old = false;
-  slot.old_device = 0;
-  slot.old_inode = 0;
+  slot.claim_new = slot.replaces_old = slot.had_old = false;
+  for (int* fd : {&slot.directory_fd, &slot.old_fd}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
+  slot.final_name.clear();
+  slot.old_file = {};
   slot.old_size = -1;
+  slot.keeps_identity = false;
+  slot.capability.reset();
   slot.named = true;
   slot.begin = slot.end = 0;
   slot.pending_error = 0;
@@ -231,7 +254,7 @@ int RealDisk::close_unless_same(Handle handle) {
   if (!slot) return -1;
   if (!slot->writing || slot->temp_path.empty() || !flush(*slot) ||
       !same_size_as_old(*slot) ||
-      !same_contents(slot->fd, slot->final_path)) {
+      !same_contents(slot->fd, slot->directory_fd, slot->final_name)) {
     return close(handle);
   }
   // The file in place already is the new one, byte for byte: it is kept
@@ -255,10 +278,12 @@ bool RealDisk::same_size_as_old(const Slot& slot) {
 void RealDisk::wait_in_batch(Slot& slot) {
   {
     CleanupSignalsHeld held;
-    waiting_checks_[slot.temp_path] = {slot.claim_new, slot.replaces_old,
-                                       slot.old_device, slot.old_inode};
+    WaitingReplacement waiting = replacement_of(slot);
+    // The batch holds the file's own descriptor and removes the file if
+    // need be; the others wait here.
+    slot.directory_fd = slot.old_fd = -1;
     batch_.add(slot.fd, slot.temp_path, slot.final_path);
-    // The batch holds the descriptor and removes the file if need be.
+    waiting_checks_[slot.temp_path] = std::move(waiting);
     slot.temp_path.clear();
     release(slot);
   }
@@ -269,20 +294,18 @@ void RealDisk::put_batch_in_place() {
   if (batch_.empty()) return;
   std::vector<DurableBatch::Failure> failures;
   batch_.put_in_place(
-      [this](const std::string& temp, const std::string& final_path) {
-        Slot waiting;
-        waiting.temp_path = temp;
-        waiting.final_path = final_path;
+      [this](const std::string& temp, const std::string& /*final_path*/) {
         const auto check = waiting_checks_.find(temp);
-        if (check != waiting_checks_.end()) {
-          waiting.claim_new = check->second.claim_new;
-          waiting.replaces_old = check->second.replaces_old;
-          waiting.old_device = check->second.old_device;
-          waiting.old_inode = check->second.old_inode;
+        if (check == waiting_checks_.end()) {
+          errno = ENOENT;
+          return false;
         }
-        return put_in_place(waiting);
+        return put_in_place(check->second);
       },
       failures);
+  for (auto& [temp, waiting] : waiting_checks_) {
+    let_go_of_replacement(waiting);
+  }
   waiting_checks_.clear();
   for (DurableBatch::Failure& failure : failures) {
     problems_.push_back(

@@ -8,23 +8,27 @@
 #include <cstdio>
 
 #include "platform/real_disk_helpers.h"
-#include "platform/stale_temporaries.h"
+#include "platform/signal_cleanup.h"
+
+using real_disk_detail::same_inode;
 
 namespace {
 
-bool still_holds(const std::string& path, std::uint64_t device,
-                 std::uint64_t inode) {
-  struct stat now {};
-  return lstat(path.c_str(), &now) == 0 && S_ISREG(now.st_mode) &&
-         static_cast<std::uint64_t>(now.st_dev) == device &&
-         static_cast<std::uint64_t>(now.st_ino) == inode;
+/// True when name in the directory is the file held open at held.
+bool holds_file(int directory_fd, const std::string& name, int held) {
+  struct stat now {
+  }, judged{};
+  return fstatat(directory_fd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(now.st_mode) && fstat(held, &judged) == 0 &&
+         same_inode(now, judged);
 }
 
 /// Moves the temporary file onto a name that must still be free.
 bool claim_free_name(const WaitingReplacement& file, KeptFile& kept) {
-  const char* temp = file.temp_path.c_str();
-  const char* final_name = file.final_path.c_str();
-  if (renameat2(AT_FDCWD, temp, AT_FDCWD, final_name, RENAME_NOREPLACE) == 0)
+  const int dir = file.directory_fd;
+  const std::string temp = temp_name_of(file);
+  const char* final_name = file.final_name.c_str();
+  if (renameat2(dir, temp.c_str(), dir, final_name, RENAME_NOREPLACE) == 0)
     return true;
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
     if (errno == EEXIST) kept = KeptFile::kChanged;
@@ -32,8 +36,8 @@ bool claim_free_name(const WaitingReplacement& file, KeptFile& kept) {
   }
   // A file system without the flag: a second link fails just as well when
   // the name is taken.
-  if (link(temp, final_name) == 0) {
-    unlink(temp);
+  if (linkat(dir, temp.c_str(), dir, final_name, 0) == 0) {
+    unlinkat(dir, temp.c_str(), 0);
     return true;
   }
   if (errno == EEXIST) {
@@ -44,12 +48,61 @@ bool claim_free_name(const WaitingReplacement& file, KeptFile& kept) {
   // Nor hard links: the name is looked at once more, as near to the rename
   // as it can be.
   struct stat st {};
-  if (lstat(final_name, &st) == 0) {
+  if (fstatat(dir, final_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
     kept = KeptFile::kChanged;
     errno = EEXIST;
     return false;
   }
-  return rename(temp, final_name) == 0;
+  return renameat(dir, temp.c_str(), dir, final_name) == 0;
+}
+
+/// Replaces the file looked at with the temporary file, where the file
+/// system cannot swap two names: the name is looked at once more, as near
+/// to the rename as it can be.
+bool rename_over_old(const WaitingReplacement& file, const std::string& temp,
+                     KeptFile& kept) {
+  const int dir = file.directory_fd;
+  if (!holds_file(dir, file.final_name, file.old_fd)) {
+    kept = KeptFile::kChanged;
+    errno = EEXIST;
+    return false;
+  }
+  return renameat(dir, temp.c_str(), dir, file.final_name.c_str()) == 0;
+}
+
+/// Swaps the temporary file with the file under the name, then keeps the
+/// swap only when what came out is the file looked at: anything else (a
+/// file renamed onto the name meanwhile) is swapped back and kept, and the
+/// old file removed only after the check.
+bool swap_with_old(WaitingReplacement& file, KeptFile& kept) {
+  const int dir = file.directory_fd;
+  const std::string temp = temp_name_of(file);
+  const char* final_name = file.final_name.c_str();
+  // Until the old file is gone the temporary name holds it, which the
+  // signal cleanup must not remove.
+  CleanupSignalsHeld held;
+  if (renameat2(dir, temp.c_str(), dir, final_name, RENAME_EXCHANGE) != 0) {
+    if (errno == EINVAL) return rename_over_old(file, temp, kept);
+    if (errno == ENOENT) {
+      // Nothing under the name any more: the file looked at is gone.
+      kept = KeptFile::kChanged;
+      errno = EEXIST;
+    }
+    return false;
+  }
+  if (holds_file(dir, temp, file.old_fd)) {
+    file.in_place = true;
+    unlinkat(dir, temp.c_str(), 0);
+    return true;
+  }
+  kept = KeptFile::kChanged;
+  if (renameat2(dir, temp.c_str(), dir, final_name, RENAME_EXCHANGE) != 0) {
+    // The newcomer stays under the temporary name, never to be removed.
+    file.in_place = true;
+    return false;
+  }
+  errno = EEXIST;
+  return false;
 }
 
 /// Gives an unnamed file its temporary name, or another of the same form
@@ -57,7 +110,8 @@ bool claim_free_name(const WaitingReplacement& file, KeptFile& kept) {
 /// stays good) while the name is taken.
 bool name_waiting_file(WaitingReplacement& file) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    if (name_locked_file(file.lock_fd, file.temp_path)) {
+    if (real_disk_detail::name_open_file_in(file.lock_fd, file.directory_fd,
+                                            temp_name_of(file))) {
       file.named = true;
       return true;
     }
@@ -69,15 +123,25 @@ bool name_waiting_file(WaitingReplacement& file) {
   return false;
 }
 
-void let_go_of_lock(WaitingReplacement& file) {
-  if (file.lock_fd < 0) return;
+void close_kept(int& fd) {
+  if (fd < 0) return;
+  ::close(fd);
+  fd = -1;
+}
+
+void let_go_of_descriptors(WaitingReplacement& file) {
   const int error = errno;
-  ::close(file.lock_fd);
-  file.lock_fd = -1;
+  close_kept(file.lock_fd);
+  close_kept(file.old_fd);
+  close_kept(file.directory_fd);
   errno = error;
 }
 
 }  // namespace
+
+std::string temp_name_of(const WaitingReplacement& file) {
+  return file.temp_path.substr(real_disk_detail::final_start(file.temp_path));
+}
 
 bool put_replacement_in_place(WaitingReplacement& file, KeptFile& kept) {
   kept = KeptFile::kNone;
@@ -85,23 +149,23 @@ bool put_replacement_in_place(WaitingReplacement& file, KeptFile& kept) {
   if (!file.named && !name_waiting_file(file)) return false;
   if (file.claim_new) {
     renamed = claim_free_name(file, kept);
-  } else if (file.replaces_old &&
-             !still_holds(file.final_path, file.old_device, file.old_inode)) {
-    // Another file took the place of the one that was looked at.
-    kept = KeptFile::kChanged;
-    errno = EEXIST;
+  } else if (file.replaces_old) {
+    renamed = swap_with_old(file, kept);
   } else {
-    renamed = rename(file.temp_path.c_str(), file.final_path.c_str()) == 0;
+    renamed = renameat(file.directory_fd, temp_name_of(file).c_str(),
+                       file.directory_fd, file.final_name.c_str()) == 0;
   }
-  file.in_place = renamed;
+  file.in_place = file.in_place || renamed;
   return renamed;
 }
 
 void let_go_of_replacement(WaitingReplacement& file) {
-  let_go_of_lock(file);
+  let_go_of_descriptors(file);
 }
 
 void drop_replacement(WaitingReplacement& file) {
-  if (file.named && !file.in_place) unlink(file.temp_path.c_str());
-  let_go_of_lock(file);
+  if (file.named && !file.in_place) {
+    unlinkat(file.directory_fd, temp_name_of(file).c_str(), 0);
+  }
+  let_go_of_descriptors(file);
 }

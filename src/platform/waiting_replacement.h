@@ -5,22 +5,37 @@
 
 #include "platform/disk.h"
 
+/// Descriptors a waiting replacement holds at most: its own file (with the
+/// lock), the directory of its name and the file it is to replace.
+inline constexpr int kDescriptorsOfWaitingFile = 3;
+
 /// A created file written in full that waits to take the place of its
 /// name: what the rename needs, and the lock that tells other runs its
 /// writer is alive. Files written side by side wait so, to be put in place
 /// one after another in the order of the run.
+///
+/// The destination was resolved once, when the file was opened: the
+/// directory that holds its name is held open, and every step (the name
+/// given to an unnamed file, the rename, the check of what was replaced) is
+/// taken relative to it, so that a directory or link switched meanwhile
+/// cannot send the file elsewhere.
 struct WaitingReplacement {
-  /// The temporary file's name: given it when it is put in place unless
-  /// it is named already.
+  /// The temporary file's path, as the signal cleanup removes it: given
+  /// it when it is put in place unless it is named already.
   std::string temp_path;
   bool named = true;
+  /// The path the run knows the file by.
   std::string final_path;
+  /// The directory of both names, open (O_PATH); -1 for none.
+  int directory_fd = -1;
+  /// The final name within that directory.
+  std::string final_name;
   /// The name was free when the file was opened and must still be.
   bool claim_new = false;
-  /// The file under the name when it was opened, which must still be there.
+  /// The file under the name when it was opened, which must still be there:
+  /// old_fd holds it open, so that its inode is no other file's meanwhile.
   bool replaces_old = false;
-  std::uint64_t old_device = 0;
-  std::uint64_t old_inode = 0;
+  int old_fd = -1;
   /// A descriptor of the temporary file, holding its lock; -1 for none.
   int lock_fd = -1;
   /// Renamed onto its name: the temporary name is gone.
@@ -29,16 +44,22 @@ struct WaitingReplacement {
   FileIdentity new_file;
 };
 
-/// Renames the temporary file onto its name if the name still holds what
-/// the checks expect; false and errno on failure, with kept telling a file
-/// that was kept (KeptFile::kChanged) or kNone. The descriptor stays open
-/// (let_go_of_replacement closes it), so that a thread that puts many files
-/// in place one after another leaves their closing to others.
+/// The final component of the temporary file's name.
+std::string temp_name_of(const WaitingReplacement& file);
+
+/// Puts the temporary file in place of its name if the name still holds
+/// what the checks expect; false and errno on failure, with kept telling a
+/// file that was kept (KeptFile::kChanged) or kNone. A file that replaces
+/// one looked at is swapped with the name's file (RENAME_EXCHANGE) and the
+/// file swapped out checked: one that is not the file looked at is swapped
+/// back and kept. The descriptors stay open (let_go_of_replacement closes
+/// them), so that a thread that puts many files in place one after another
+/// leaves their closing to others.
 bool put_replacement_in_place(WaitingReplacement& file, KeptFile& kept);
 
-/// Closes the descriptor of a replacement put in place.
+/// Closes the descriptors of a replacement put in place.
 void let_go_of_replacement(WaitingReplacement& file);
 
 /// Removes the temporary file of a replacement that will not be put in
-/// place (or was), so that the old file stays; the lock is let go.
+/// place (or was), so that the old file stays; the descriptors are closed.
 void drop_replacement(WaitingReplacement& file);

@@ -33,12 +33,15 @@ constexpr std::size_t kMostFilesInBatch = 64;
 constexpr std::size_t kMostFilesWrittenInBatch = 16;
 
 /// The files a run that writes may keep waiting at once, open: half the
-/// descriptors the process may have, the rest for the visits.
+/// descriptors the process may have (each waiting file holds a few), the
+/// rest for the visits.
 std::size_t most_files_waiting() {
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
     return 512;
-  return std::max<std::size_t>(static_cast<std::size_t>(limit.rlim_cur) / 2, 1);
+  return std::max<std::size_t>(static_cast<std::size_t>(limit.rlim_cur) / 2 /
+                                   kDescriptorsOfWaitingFile,
+                               1);
 }
 
 RecordingConsole::Face face_of(Console& con) {

@@ -6,7 +6,9 @@
 // nobody, so that a file without read right cannot be opened.
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -38,9 +40,14 @@ void make_folder(const TempDir& dir) {
   dir.mkdir("out");
   ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
   ASSERT_EQ(chmod(dir.at("out").c_str(), 0777), 0);
-  // Writable by nobody, whose runs replace them in place or by --overwrite.
+  // Nobody's own, whose runs replace them in place or by --overwrite (a
+  // file of another user's would be given to nobody, which is told).
+  const passwd* nobody = getpwnam("nobody");
   for (const char* name : {"a.gif", "a2.gif", "c.gif"}) {
     ASSERT_EQ(chmod(dir.at(name).c_str(), 0666), 0);
+    if (nobody && geteuid() == 0) {
+      ASSERT_EQ(chown(dir.at(name).c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
   }
   ASSERT_EQ(chmod(dir.at("d.gif").c_str(), 0), 0);
   ASSERT_EQ(chmod(dir.at("tree/locked").c_str(), 0), 0);

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,9 +20,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <regex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +44,12 @@ const std::regex kTempOfOut(R"(\.out\.gif\.picnote-[A-Za-z0-9]{6})");
 
 /// A 89a GIF without comments whose image data is sub-blocks of 255 bytes
 /// filled with fill, about megabytes in size: its copy is its own bytes.
+/// The user id of nobody, as whom some runs are made.
+uid_t nobody_uid() {
+  const passwd* nobody = getpwnam("nobody");
+  return nobody ? nobody->pw_uid : 65534;
+}
+
 std::string big_gif(std::size_t megabytes, char fill) {
   std::string gif = GifBytes::header("89a", 100, 100).str();
   gif.append("\x2c\0\0\0\0\x64\0\x64\0\0\x08", 11);
@@ -449,6 +456,11 @@ TEST_F(AllOrNothing, AnotherUsersFilesAreReplacedOnlyWhereTheyAllowIt) {
   const std::string denied =
       "\n\nError opening destination GIF file out/root.gif: Permission "
       "denied\npicnote: out/root.gif: Permission denied\n";
+  const std::string given_away =
+      "picnote: out/root.gif: its owner, uid 0, and group, gid 0, could not "
+      "be kept "
+      "(Operation not permitted); it is uid " +
+      std::to_string(nobody_uid()) + "'s now\n";
   struct Case {
     const char* what;
     mode_t directory;
@@ -474,8 +486,9 @@ TEST_F(AllOrNothing, AnotherUsersFilesAreReplacedOnlyWhereTheyAllowIt) {
     options.wrapper = wrapper;
     BinaryRun run =
         run_binary({"/c", "--overwrite", "src.gif", "out/root.gif"}, options);
-    EXPECT_EQ(run.err, c.replaced ? "" : denied) << describe(run);
-    EXPECT_EQ(run.exit_status, c.replaced ? 0 : 2);
+    // The copy cannot be given to root: said, not done silently.
+    EXPECT_EQ(run.err, c.replaced ? given_away : denied) << describe(run);
+    EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(dir.read("out/root.gif"), c.replaced ? copy : "old");
     EXPECT_EQ(mode_of(out), c.file) << "the bits stay";
     EXPECT_EQ(dir.names("out"), "root.gif");
@@ -529,8 +542,8 @@ TEST_F(AllOrNothing, AnOpenFileNamedThroughProcIsWrittenInPlace) {
 TEST_F(AllOrNothing, KillNineDuringInPlaceLeavesTheOldFileOrTheWholeNewOne) {
   const std::string source = big_gif(100, 'p');
   // The copy is the source with the comment put before its trailer.
-  const std::string replaced =
-      source.substr(0, source.size() - 1) + std::string("\x21\xFE\x03new\0\x3B", 8);
+  const std::string replaced = source.substr(0, source.size() - 1) +
+                               std::string("\x21\xFE\x03new\0\x3B", 8);
   const unsigned seed = std::random_device{}();
   std::mt19937 random(seed);
   std::vector<long> moments{-1, 0, static_cast<long>(source.size())};
@@ -556,7 +569,8 @@ TEST_F(AllOrNothing, KillNineDuringInPlaceLeavesTheOldFileOrTheWholeNewOne) {
           const std::string names = dir_.names("ip");
           seen = std::regex_search(names, found, temp_name) &&
                  size_of(dir_.at("ip/" + found.str())) >= moment;
-          if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
+          if (!seen)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         if (!seen) moment_text += " (run had ended)";
       }

@@ -22,6 +22,7 @@
 #include "support/folder_run.h"
 #include "support/gif_bytes.h"
 #include "support/help_text.h"
+#include "support/link_switcher.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -49,8 +50,8 @@ const std::map<std::string, std::string> kFolder = {
 };
 
 std::string warned(const std::string& creating, const std::string& padded) {
-  return " \nCreating " + creating + " \nWARNING - Cannot overwrite " +
-         padded + " \nDone.\n";
+  return " \nCreating " + creating + " \nWARNING - Cannot overwrite " + padded +
+         " \nDone.\n";
 }
 
 std::string kept_line(const std::string& name, const std::string& what) {
@@ -225,43 +226,6 @@ INSTANTIATE_TEST_SUITE_P(Table, ExistingDestination,
 
 // ---------------------------------------------- a link switched meanwhile
 
-/// Keeps switching the symbolic link at link between two targets, each
-/// switch one rename, until it is destroyed.
-class LinkSwitcher {
- public:
-  LinkSwitcher(std::string link, std::string first, std::string second)
-      : link_(std::move(link)) {
-    const std::string spare = link_ + ".switching";
-    thread_ = std::thread([this, spare, first, second] {
-      for (bool one = true; !stop_; one = !one) {
-        unlink(spare.c_str());
-        if (symlink((one ? first : second).c_str(), spare.c_str()) != 0 ||
-            rename(spare.c_str(), link_.c_str()) != 0) {
-          failed_ = true;
-          return;
-        }
-        ++switches_;
-      }
-    });
-  }
-  ~LinkSwitcher() {
-    stop_ = true;
-    thread_.join();
-  }
-  LinkSwitcher(const LinkSwitcher&) = delete;
-  LinkSwitcher& operator=(const LinkSwitcher&) = delete;
-
-  long switches() const { return switches_; }
-  bool failed() const { return failed_; }
-
- private:
-  std::string link_;
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> failed_{false};
-  std::atomic<long> switches_{0};
-  std::thread thread_;
-};
-
 struct SwitchCase {
   const char* what;
   std::vector<std::string> args;
@@ -372,7 +336,8 @@ class SlowSourceRun {
   void feed(const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-      const ssize_t put = write(feed_, bytes.data() + done, bytes.size() - done);
+      const ssize_t put =
+          write(feed_, bytes.data() + done, bytes.size() - done);
       if (put <= 0) return;
       done += static_cast<std::size_t>(put);
     }
@@ -432,8 +397,9 @@ TEST(NewName, TakenByAnotherRunMeanwhileIsKept) {
   EXPECT_EQ(quick.exit_status, 0) << describe(quick);
   slow.feed(big.substr(1000));
   EXPECT_EQ(slow.finish(), 2);
-  EXPECT_EQ(slow.out(), kBanner + " \nCreating new.gif  \nWARNING - Cannot "
-                                  "overwrite new.gif      \nDone.\n");
+  EXPECT_EQ(slow.out(), kBanner +
+                            " \nCreating new.gif  \nWARNING - Cannot "
+                            "overwrite new.gif      \nDone.\n");
   EXPECT_EQ(slow.err(),
             "\npicnote: new.gif: was put or switched there by someone else "
             "while this run wrote it, and was kept; --overwrite replaces "
@@ -450,20 +416,20 @@ TEST(NewName, OfTwoRunsStartedTogetherExactlyOneWins) {
   const std::string block(255, 'b');
   std::string chain;
   for (int i = 0; i < 40000; ++i) chain.append(1, '\xff').append(block);
-  const std::string big = GifBytes::header("89a", 100, 100)
-                              .image(0, std::string("\x08", 1) + chain +
-                                            std::string(1, '\0'))
-                              .trailer()
-                              .str();
+  const std::string big =
+      GifBytes::header("89a", 100, 100)
+          .image(0, std::string("\x08", 1) + chain + std::string(1, '\0'))
+          .trailer()
+          .str();
   dir.write("big.gif", big);
   dir.write("small.gif", kSource);
   // What each run writes when it has the name to itself.
   RunOptions options;
   options.dir = dir.path();
-  ASSERT_EQ(run_binary({"/c", "big.gif", "big-alone.gif", "--comment", "A"},
-                       options)
-                .exit_status,
-            0);
+  ASSERT_EQ(
+      run_binary({"/c", "big.gif", "big-alone.gif", "--comment", "A"}, options)
+          .exit_status,
+      0);
   const std::string big_copy = read_file(dir.at("big-alone.gif"));
   std::filesystem::remove(dir.at("big-alone.gif"));
   const std::string small_copy =

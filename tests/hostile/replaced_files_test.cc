@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -238,6 +240,152 @@ TEST_F(ReplacedFiles, PreserveKeepsTheSourceTimesWithoutItTheyAreNew) {
       unlink(dir_.at("out.gif").c_str());
       unlink(dir_.at("in.txt").c_str());
     }
+  }
+}
+
+// ------------------------------- owner, set-id bits and file capabilities
+
+/// The command that runs a program as uid and gid 1234 without groups, or
+/// empty when this machine cannot do that (not root, no setpriv, or the
+/// binary out of that user's reach).
+std::vector<std::string> as_user_1234() {
+  if (geteuid() != 0 || !have_tool("setpriv") ||
+      !others_can_reach(PICNOTE_BINARY)) {
+    return {};
+  }
+  return {"setpriv", "--reuid=1234", "--regid=1234", "--clear-groups"};
+}
+
+struct Owned {
+  uid_t uid;
+  gid_t gid;
+  mode_t mode;
+  bool operator==(const Owned&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Owned& o) {
+  return os << o.uid << ":" << o.gid << " " << std::oct << o.mode << std::dec;
+}
+
+Owned owned(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return {st.st_uid, st.st_gid, st.st_mode & 07777};
+}
+
+/// A folder d/ of GIFs that another user may reach, for runs in place.
+class ReplacedOwnFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+    if (!others_can_reach(dir_.path())) {
+      GTEST_SKIP() << "other users cannot reach " << dir_.path();
+    }
+    dir_.mkdir("d");
+  }
+
+  std::string gif(const std::string& name, uid_t uid, gid_t gid, mode_t mode) {
+    std::string path = dir_.write("d/" + name, kGif);
+    EXPECT_EQ(chown(path.c_str(), uid, gid), 0);
+    EXPECT_EQ(chmod(path.c_str(), mode), 0);
+    return path;
+  }
+
+  BinaryRun in_place(const char* workers,
+                     const std::vector<std::string>& wrapper = {}) {
+    RunOptions options;
+    options.dir = dir_.path();
+    options.wrapper = wrapper;
+    return run_binary(
+        {"-q", "-j", workers, "/c", "--in-place", "d/*.gif", "--comment", "N"},
+        options);
+  }
+
+  TempDir dir_;
+};
+
+// A user's own set-id files keep their bits: the mode is set after the last
+// write, which would clear them for a process without the privilege.
+TEST_F(ReplacedOwnFiles, AUsersOwnSetIdFilesKeepTheirBits) {
+  const std::vector<std::string> wrapper = as_user_1234();
+  if (wrapper.empty()) GTEST_SKIP() << "cannot run the binary as uid 1234";
+  ASSERT_EQ(chown(dir_.at("d").c_str(), 1234, 1234), 0);
+  for (const char* workers : {"1", "8"}) {
+    SCOPED_TRACE(std::string("-j ") + workers);
+    const std::map<std::string, mode_t> modes = {
+        {"a.gif", 04755}, {"b.gif", 02755}, {"c.gif", 06750}, {"d.gif", 0640}};
+    for (const auto& [name, mode] : modes) gif(name, 1234, 1234, mode);
+    const BinaryRun run = in_place(workers, wrapper);
+    EXPECT_EQ(run.exit_status, 0) << describe(run);
+    EXPECT_EQ(run.err, "") << describe(run);
+    for (const auto& [name, mode] : modes) {
+      EXPECT_EQ(dir_.read("d/" + name), kCopy) << name;
+      EXPECT_EQ(owned(dir_.at("d/" + name)), (Owned{1234, 1234, mode})) << name;
+    }
+    EXPECT_EQ(dir_.names("d"), "a.gif b.gif c.gif d.gif");
+  }
+}
+
+// Another user's file in a folder one may write is replaced by a copy of
+// one's own: said in a line, not done silently; the bits stay but for the
+// set-id ones, which belong to the owner.
+TEST_F(ReplacedOwnFiles, AnOwnerThatCannotBeKeptIsTold) {
+  const std::vector<std::string> wrapper = as_user_1234();
+  if (wrapper.empty()) GTEST_SKIP() << "cannot run the binary as uid 1234";
+  ASSERT_EQ(chmod(dir_.at("d").c_str(), 0777), 0);
+  for (const char* workers : {"1", "8"}) {
+    SCOPED_TRACE(std::string("-j ") + workers);
+    gif("a.gif", 1234, 1234, 0644);
+    gif("b.gif", 0, 0, 0666);
+    gif("c.gif", 4321, 1234, 04666);
+    const BinaryRun run = in_place(workers, wrapper);
+    EXPECT_EQ(run.exit_status, 2) << describe(run);
+    EXPECT_EQ(run.err,
+              "picnote: d/b.gif: its owner, uid 0, and group, gid 0, could "
+              "not be kept (Operation not permitted); it is uid 1234's now\n"
+              "picnote: d/c.gif: its owner, uid 4321, could not be kept "
+              "(Operation not permitted); it is uid 1234's now\n")
+        << describe(run);
+    EXPECT_EQ(owned(dir_.at("d/a.gif")), (Owned{1234, 1234, 0644}));
+    EXPECT_EQ(owned(dir_.at("d/b.gif")), (Owned{1234, 1234, 0666}));
+    EXPECT_EQ(owned(dir_.at("d/c.gif")), (Owned{1234, 1234, 0666}));
+    for (const char* name : {"a.gif", "b.gif", "c.gif"}) {
+      EXPECT_EQ(dir_.read(std::string("d/") + name), kCopy) << name;
+    }
+    EXPECT_EQ(dir_.names("d"), "a.gif b.gif c.gif");
+  }
+}
+
+// File capabilities, which every write drops, are set again after the last
+// one, as cp -a keeps them; so are root's set-id bits and another owner.
+TEST_F(ReplacedOwnFiles, KeepTheirFileCapabilitiesOwnerAndSetIdBits) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may set file capabilities";
+  if (!have_tool("setcap") || !have_tool("getcap")) {
+    GTEST_SKIP() << "needs setcap and getcap (libcap2-bin)";
+  }
+  for (const char* workers : {"1", "8"}) {
+    SCOPED_TRACE(std::string("-j ") + workers);
+    const std::string a = gif("a.gif", 0, 0, 0755);
+    const std::string b = gif("b.gif", 4321, 8765, 06755);
+    if (std::system(("setcap cap_net_raw+ep " + shell_quote(a) +
+                     " && setcap cap_chown,cap_kill=eip " + shell_quote(b))
+                        .c_str()) != 0) {
+      GTEST_SKIP() << "the file system refuses file capabilities";
+    }
+    const std::string caps_before = command_output(
+        "cd " + shell_quote(dir_.at("d")) + " && getcap a.gif b.gif");
+    ASSERT_NE(caps_before, "");
+    const BinaryRun run = in_place(workers);
+    EXPECT_EQ(run.exit_status, 0) << describe(run);
+    EXPECT_EQ(run.err, "") << describe(run);
+    EXPECT_EQ(command_output("cd " + shell_quote(dir_.at("d")) +
+                             " && getcap a.gif b.gif"),
+              caps_before);
+    EXPECT_EQ(owned(a), (Owned{0, 0, 0755}));
+    EXPECT_EQ(owned(b), (Owned{4321, 8765, 06755}));
+    EXPECT_EQ(dir_.read("d/a.gif"), kCopy);
+    EXPECT_EQ(dir_.read("d/b.gif"), kCopy);
+    EXPECT_EQ(dir_.names("d"), "a.gif b.gif");
   }
 }
 

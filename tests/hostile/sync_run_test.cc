@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -89,10 +90,13 @@ TEST(SyncRun, OneSyncfsPerBatchThenTheRenamesThenTheDirectory) {
         << (log.empty() ? std::string() : log.front());
     EXPECT_EQ(calls_of(log, "fdatasync").size(), 0u);
     EXPECT_EQ(calls_of(log, "fsync").size(), c.batches);
-    const std::vector<std::size_t> renames = calls_of(log, "rename");
-    EXPECT_EQ(renames.size() + calls_of(log, "renameat").size() +
-                  calls_of(log, "renameat2").size(),
-              static_cast<std::size_t>(c.files));
+    std::vector<std::size_t> renames = calls_of(log, "rename");
+    for (const char* call : {"renameat", "renameat2"}) {
+      const std::vector<std::size_t> more = calls_of(log, call);
+      renames.insert(renames.end(), more.begin(), more.end());
+    }
+    std::sort(renames.begin(), renames.end());
+    EXPECT_EQ(renames.size(), static_cast<std::size_t>(c.files));
     // Each batch: its syncfs before its renames, its fsync after them.
     ASSERT_FALSE(renames.empty());
     EXPECT_LT(calls_of(log, "syncfs").front(), renames.front());

@@ -272,10 +272,14 @@ class RefusedPut : public testing::Test {
     }
     const CommandResult nobody = capture_command("id -u nobody");
     const uid_t uid = static_cast<uid_t>(std::stoul(nobody.text));
+    const CommandResult group = capture_command("id -g nobody");
+    const gid_t gid = static_cast<gid_t>(std::stoul(group.text));
+    // nobody's own files in its own group: their owner and group are kept,
+    // so that the only line of a run is the refused file's.
     for (int i = 0; i < kFiles; ++i) {
       const std::string path = dir_.at(name_of(i));
       const bool refused = i == kRefused;
-      if (chown(path.c_str(), refused ? uid + 1 : uid, refused ? uid + 1 : 0) !=
+      if (chown(path.c_str(), refused ? uid + 1 : uid, refused ? uid + 1 : gid) !=
               0 ||
           chmod(path.c_str(), refused ? 0666 : 0644) != 0) {
         return false;

@@ -28,7 +28,7 @@ constexpr char kOneSmallFrameAndNoMore[] =
     R"("local_colors":null,"delay_cs":0,"disposal":0,)"
     R"("transparent_index":null,"user_input":false}],"loop_count":null,)"
     R"("duration_cs":0,"background_index":0,"aspect":0,"xmp":null,)"
-    R"("icc_profile":null,"plain_text":[]})"
+    R"("xmp_properties":[],"icc_profile":null,"plain_text":[]})"
     "\n";
 
 /// The GIF: header, one comment of kSubBlocks sub-blocks of 'w' whose last
@@ -197,11 +197,11 @@ TEST_F(LongCommentJson, ManyFramesInLittleMemory) {
   EXPECT_EQ(
       command_output("grep -o " + shell_quote(frame) + " " + out + " | wc -l"),
       std::to_string(kManyFrames) + "\n");
-  const std::string end = frame +
-                          R"(],"loop_count":null,"duration_cs":800000,)"
-                          R"("background_index":0,"aspect":0,"xmp":null,)"
-                          R"("icc_profile":null,"plain_text":[]})"
-                          "\n";
+  const std::string end =
+      frame + R"(],"loop_count":null,"duration_cs":800000,)"
+              R"("background_index":0,"aspect":0,"xmp":null,)"
+              R"("xmp_properties":[],"icc_profile":null,"plain_text":[]})"
+              "\n";
   EXPECT_EQ(command_output("tail -c " + std::to_string(end.size()) + " " + out),
             end);
 }

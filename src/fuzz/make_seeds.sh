@@ -72,6 +72,9 @@ for ((v = 255; v >= 0; v--)); do xmp_trailer+=$(printf '\\x%02x' "$v"); done
 xmp_trailer+='\x00'
 seed metadata.gif "$header89$netscape\x21\xff\x0bXMP DataXMP<x:xmpmeta>T\xc3\xbc</x:xmpmeta>$xmp_trailer$gce\x21\xff\x0bICCRGBG1012\x04prof\x00\x21\xff\x0bMGK8BIM0000\x028B\x00$comment$image;"
 
+# XMP properties and a plain text that hold the find target's search string.
+seed xmp.gif "$header89\x21\xff\x0bXMP DataXMP<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description xmlns:dc='http://purl.org/dc/elements/1.1/' dc:format='e w'><dc:title><rdf:Alt><rdf:li xml:lang='x-default'>E\n W</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>$xmp_trailer$image\x21\x01\x0c\x00\x00\x00\x00\x01\x00\x01\x00\x01\x01\x00\x00\x03e w\x00;"
+
 if [[ -d $corpus ]]; then
   cp "$corpus"/*.gif "$out/gif/"
 else

@@ -1,6 +1,8 @@
 #include "comments/xmp_search.h"
 
+#include <cstddef>
 #include <optional>
+#include <string>
 
 #include "gif/xmp_properties.h"
 
@@ -32,13 +34,35 @@ class ValueSearch final : public XmpPropertySink {
 
 }  // namespace
 
+/// Bytes of a packet held for the search of its bytes, which only a packet
+/// that is not well-formed needs; a longer one has its bytes searched as
+/// they come.
+constexpr std::size_t kMostHeldBytes = 64 * 1024;
+
 struct XmpTextSearch::State {
   explicit State(const SearchString& search)
       : values(search), reader(values), bytes(search) {}
 
+  void take_bytes(std::string_view piece) {
+    if (!searching_bytes && held.size() + piece.size() <= kMostHeldBytes) {
+      held.append(piece);
+      return;
+    }
+    search_held_bytes();
+    bytes.feed(piece);
+  }
+  void search_held_bytes() {
+    if (searching_bytes) return;
+    searching_bytes = true;
+    bytes.feed(held);
+    held.clear();
+  }
+
   ValueSearch values;
   XmpPropertyReader reader;
   FoldedTextSearch bytes;
+  std::string held;
+  bool searching_bytes = false;
   std::optional<bool> answer;
 };
 
@@ -49,14 +73,18 @@ XmpTextSearch::~XmpTextSearch() = default;
 
 void XmpTextSearch::feed(std::string_view piece) {
   state_->reader.feed(piece);
-  state_->bytes.feed(piece);
+  state_->take_bytes(piece);
 }
 
 bool XmpTextSearch::found() {
   State& state = *state_;
   if (!state.answer) {
-    const bool well_formed = state.reader.finish();
-    state.answer = well_formed ? state.values.found() : state.bytes.found();
+    if (state.reader.finish()) {
+      state.answer = state.values.found();
+    } else {
+      state.search_held_bytes();
+      state.answer = state.bytes.found();
+    }
   }
   return *state.answer;
 }

@@ -57,12 +57,3 @@ class XmpPropertyReader {
   struct State;
   std::unique_ptr<State> state_;
 };
-
-/// A sink that keeps nothing, for a look that only asks whether a packet
-/// is well-formed.
-class IgnoredXmpProperties final : public XmpPropertySink {
- public:
-  void property_begins(std::string_view /*name*/) override {}
-  void value_piece(std::string_view /*piece*/) override {}
-  void property_ends() override {}
-};

@@ -1,5 +1,6 @@
 #include "gif/xmp_properties_json.h"
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -58,6 +59,9 @@ PacketRead read_properties(CommentLook& chain, XmpPropertySink& sink) {
   return {whole, reader.finish()};
 }
 
+/// Bytes of pairs written aside while the packet is read the first time.
+constexpr std::size_t kMostHeld = 64 * 1024;
+
 /// The look at the first XMP packet the walk meets.
 class XmpPropertiesWriter final : public WalkListener {
  public:
@@ -67,10 +71,26 @@ class XmpPropertiesWriter final : public WalkListener {
   bool xmp(CommentLook& chain) override {
     if (met_) return chain.read(nullptr);
     met_ = true;
-    IgnoredXmpProperties ignored;
-    const PacketRead first = read_properties(chain, ignored);
+    // The first read writes the pairs aside as long as they fit; only
+    // longer ones are written by a second.
+    std::string held;
+    bool overflowed = false;
+    const std::function<void()> hold = [&] {
+      if (held.size() <= kMostHeld) return;
+      overflowed = true;
+      held.clear();
+    };
+    JsonPropertyPairs held_pairs(held, hold);
+    const PacketRead first = read_properties(chain, held_pairs);
     if (!first.well_formed) {
       out_ += "null";
+      return first.whole;
+    }
+    if (!overflowed) {
+      out_ += '[';
+      out_ += held;
+      out_ += ']';
+      flush_();
       return first.whole;
     }
     if (!chain.go_back()) {

@@ -18,10 +18,11 @@ struct XmpPropertiesLook {
 /// Appends the JSON value of xmp_properties for the XMP packet whose
 /// extension begins at xmp_at (GifRecord::first_xmp_at): a list of
 /// [name, value] pairs (XmpPropertyReader), or null when the packet is not
-/// well-formed XML or cannot be read within the reader's bounds. The packet
-/// is read twice, once to know it is well-formed, once to write the pairs
-/// as they are read, so that the value costs no more memory however long
-/// the packet; flush_when_full is called as the text in out grows.
+/// well-formed XML or cannot be read within the reader's bounds. The pairs
+/// are written aside while the packet is read to know it is well-formed;
+/// when they pass 64 KiB, the packet is read again to write them as they
+/// are read, so that the value costs no more memory however long the
+/// packet. flush_when_full is called as the text in out grows.
 XmpPropertiesLook append_xmp_properties_json(
     Disk& disk, Handle source, std::uint64_t xmp_at, std::string& out,
     const std::function<void()>& flush_when_full);

@@ -9,7 +9,7 @@ _picnote_switches='/c /e /d /f /i /h -c -e -d -f -i -h -r -L -q -0 -p -j'
 _picnote_long_options='--help --version --overwrite --in-place --comment
   --json --recursive --follow --quiet --print0 --files-from --null
   --preserve --sync
-  --progress --charset --strip --strip=all --jobs --'
+  --progress --charset --search-in --strip --strip=all --jobs --'
 
 # Fills COMPREPLY with the GIF files and directories whose names begin with
 # the word being completed.
@@ -51,6 +51,10 @@ _picnote() {
     mapfile -t COMPREPLY < <(compgen -W 'auto utf-8 cp437 latin1' -- "$cur")
     return
     ;;
+  --search-in)
+    mapfile -t COMPREPLY < <(compgen -W 'comments xmp plain_text all' -- "$cur")
+    return
+    ;;
   esac
 
   # The command (the last switch counts; /c when none), and the names
@@ -66,7 +70,7 @@ _picnote() {
     case $lower in
     --) ended=1 ;;
     /[cedfih] | -[cedfih] | /\? | -\?) command=${lower:1:1} ;;
-    --comment | --files-from | --charset | --jobs | -j)
+    --comment | --files-from | --charset | --search-in | --jobs | -j)
       # Its value is the next word, unless it came after "=".
       [[ ${COMP_WORDS[i + 1]} != = ]] && ((i++))
       ;;

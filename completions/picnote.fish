@@ -32,7 +32,7 @@ function __picnote_state
                 set ended 1
             case /c /e /d /f /i /h -c -e -d -f -i -h
                 set command (string sub -s 2 -l 1 -- $lower)
-            case --comment --files-from --charset --jobs -j
+            case --comment --files-from --charset --search-in --jobs -j
                 set skip 1
             case '--*' -r -q -0 -p '-j*'
             case '*'
@@ -40,7 +40,7 @@ function __picnote_state
         end
     end
     # The word being completed is the value of --comment, --files-from,
-    # --charset or --jobs.
+    # --charset, --search-in or --jobs.
     if test $skip -eq 1
         set names -1
     end
@@ -74,6 +74,11 @@ function __picnote_after_charset
     test "$words[-1]" = --charset
 end
 
+function __picnote_after_search_in
+    set -l words (commandline -opc)
+    test "$words[-1]" = --search-in
+end
+
 # GIF files (any case) and directories that begin with the word.
 function __picnote_gif_names
     set -l token (commandline -ct)
@@ -91,6 +96,7 @@ complete -c picnote -n __picnote_wants_source -a '(__picnote_gif_names)'
 complete -c picnote -n __picnote_wants_any_file -F
 complete -c picnote -n __picnote_after_files_from -F
 complete -c picnote -n __picnote_after_charset -x -a 'auto utf-8 cp437 latin1'
+complete -c picnote -n __picnote_after_search_in -x -a 'comments xmp plain_text all'
 for switch in c e d f i h
     complete -c picnote -n __picnote_wants_switch -a /$switch -d 'switch'
 end
@@ -125,3 +131,4 @@ complete -c picnote -n __picnote_wants_switch -l progress -d 'show the progress'
 complete -c picnote -n __picnote_wants_switch -l jobs -x -d 'the number of files worked on at once'
 complete -c picnote -n __picnote_wants_switch -l strip -d 'copy without comments, XMP and foreign application extensions'
 complete -c picnote -n __picnote_wants_switch -l charset -x -a 'auto utf-8 cp437 latin1' -d 'the character set comments are shown and searched in'
+complete -c picnote -n __picnote_wants_switch -l search-in -x -a 'comments xmp plain_text all' -d 'where /f looks: comments, xmp, plain_text or all'

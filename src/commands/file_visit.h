@@ -118,6 +118,11 @@ struct RunSettings {
   /// (and, under kAll, the colour profile) besides the comments
   /// (gif/metadata_strip.h).
   MetadataStrip strip = MetadataStrip::kNone;
+  /// After --search-in: where the find command looks (search_in), from the
+  /// list as typed (search_in_list), checked once the whole line is read.
+  SearchPlaces search_in;
+  bool search_in_given = false;
+  std::string search_in_list;
   /// After -j or --jobs: how many files are visited at once (jobs_given;
   /// 0 asks for one a core); the driver then settles jobs for the run.
   int jobs = 1;

@@ -7,19 +7,44 @@
 #include "commands/file_visit.h"
 #include "comments/info_report.h"
 #include "comments/search.h"
+#include "comments/xmp_search.h"
 #include "gif/gif_record.h"
 #include "gif/record_json.h"
 #include "gif/sub_block_stretches.h"
+#include "gif/xmp_packet.h"
 
 namespace {
 
-/// Find: a file is listed when one of its comments holds the search string.
+/// Find: a file is listed when one of the texts --search-in names holds the
+/// search string: a comment, the first XMP packet, a plain text.
 class FindChoice : public RecordChoice {
  public:
   explicit FindChoice(FileVisit& rs) : rs_(rs) {}
 
   bool comment(CommentLook& chain) override {
-    if (found_) return chain.read(nullptr);
+    if (found_ || !rs_.search_in.comments) return chain.read(nullptr);
+    return search_text(chain);
+  }
+  bool plain_text(CommentLook& chain) override {
+    if (found_ || !rs_.search_in.plain_text) return chain.read(nullptr);
+    return search_text(chain);
+  }
+  bool xmp(CommentLook& chain) override {
+    if (found_ || !rs_.search_in.xmp || xmp_seen_) return chain.read(nullptr);
+    xmp_seen_ = true;
+    XmpTextSearch search(rs_.search_string());
+    XmpPacketText text;
+    const auto to_search = [&](std::string_view part) { search.feed(part); };
+    const bool whole = chain.read_with_sizes(
+        [&](std::string_view part) { text.feed(part, to_search); });
+    text.finish(to_search);
+    found_ = search.found();
+    return whole;
+  }
+  bool chosen(const GifRecord&) override { return found_; }
+
+ private:
+  bool search_text(CommentLook& chain) {
     FoldedTextSearch search(rs_.search_string());
     // Fed the stretches /f reads, so that --charset=auto decides alike.
     SubBlockStretches stretches;
@@ -30,11 +55,10 @@ class FindChoice : public RecordChoice {
     found_ = search.found();
     return whole;
   }
-  bool chosen(const GifRecord&) override { return found_; }
 
- private:
   FileVisit& rs_;
   bool found_ = false;
+  bool xmp_seen_ = false;
 };
 
 /// Info: every file, or with a search string the files whose size text

@@ -26,9 +26,11 @@ ChainUse SourceScan::on_extension(std::uint8_t label) {
   switch (label) {
     case kCommentLabel:
       return on_comment();
-    case kPlainTextLabel:
-    case kGraphicControlLabel:
     case kApplicationLabel:
+      return on_application();
+    case kPlainTextLabel:
+      return on_plain_text();
+    case kGraphicControlLabel:
       return ChainUse::kSkip;
     default:
       // An unknown extension still carries a chain: skip it as one.

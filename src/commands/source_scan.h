@@ -17,6 +17,10 @@ class SourceScan : public GifConsumer {
 
   /// A comment extension, its chain not yet read.
   virtual ChainUse on_comment() = 0;
+  /// An application extension and a plain text extension, their chains not
+  /// yet read: stepped over unless the command looks at them.
+  virtual ChainUse on_application() { return ChainUse::kSkip; }
+  virtual ChainUse on_plain_text() { return ChainUse::kSkip; }
   /// After the header was found to be a GIF's: false ends the scan there.
   virtual bool on_gif_header() { return true; }
 

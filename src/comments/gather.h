@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -35,3 +37,35 @@ class CommentChain {
   CommentSource source_;
   bool ended_ = false;
 };
+
+/// Reads a chain's bytes as they lie in the file, each size byte before its
+/// sub-block, up to its terminator (which is left out), a stretch at a time
+/// into the comment buffer: the text of an XMP packet is written so.
+class ChainWithSizes {
+ public:
+  explicit ChainWithSizes(const CommentSource& source) : source_(source) {}
+
+  /// Puts the next stretch into comment and hands it out in stretch; false
+  /// once the chain has ended.
+  bool next(std::string_view& stretch);
+
+ private:
+  CommentSource source_;
+  bool ended_ = false;
+};
+
+/// The first sub-block of a chain (an application extension's identifier,
+/// a plain text extension's grid header).
+struct FirstBlock {
+  std::array<char, 255> bytes{};
+  std::size_t size = 0;
+  /// False when the chain ended there: a size byte of 0, the end of the
+  /// source, or a sub-block cut short by it.
+  bool more = false;
+
+  std::string_view view() const { return {bytes.data(), size}; }
+};
+
+/// Reads the first sub-block of the chain whose first size byte is next in
+/// the source.
+FirstBlock read_first_block(const TransferParts& transfer);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii_case.h"
 #include "base/charset.h"
 #include "comments/unicode_fold.h"
 #include "gif/gif_layout.h"
@@ -172,28 +173,46 @@ bool folded_text_holds(const SearchString& search, std::string_view text) {
   return folded.found();
 }
 
-namespace {
-
-/// Reads the comment through its terminator; true when it holds the search
-/// string.
-bool comment_holds_search_string(const CommentSource& source,
-                                 const SearchString& search) {
+bool chain_holds_search_string(const CommentSource& source,
+                               const SearchString& search) {
   FoldedTextSearch folded(search);
   CommentChain chain(source);
   for (std::string_view stretch; chain.next(stretch);) folded.feed(stretch);
   return folded.found();
 }
 
-}  // namespace
-
-void search_comments(const CommentSource& source, const SearchString& search,
-                     const FoundFiles& found) {
-  if (!comment_holds_search_string(source, search)) return;
+void report_found_file(const FoundFiles& found) {
   found.screen.goto_remembered();
   found.screen.con.printf(" \nFound in : %s ", found.source_file.c_str());
   found.screen.store_cursor();
   if (!found.found_in_file) {
     found.found_in_file = true;
     ++found.foundcount;
+  }
+}
+
+void search_comments(const CommentSource& source, const SearchString& search,
+                     const FoundFiles& found) {
+  if (chain_holds_search_string(source, search)) report_found_file(found);
+}
+
+std::optional<SearchPlaces> search_places_named(std::string_view list) {
+  SearchPlaces places{false, false, false};
+  for (;;) {
+    const std::size_t comma = list.find(',');
+    const std::string_view name = list.substr(0, comma);
+    if (equal_ignoring_case(name, "comments")) {
+      places.comments = true;
+    } else if (equal_ignoring_case(name, "xmp")) {
+      places.xmp = true;
+    } else if (equal_ignoring_case(name, "plain_text")) {
+      places.plain_text = true;
+    } else if (equal_ignoring_case(name, "all")) {
+      places = {true, true, true};
+    } else {
+      return std::nullopt;
+    }
+    if (comma == std::string_view::npos) return places;
+    list.remove_prefix(comma + 1);
   }
 }

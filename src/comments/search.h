@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "base/charset.h"
@@ -20,6 +21,23 @@ struct SearchString {
   /// (kCommentBufferSize bytes); null for none.
   char* folded_copy;
 };
+
+/// Where the find command looks for the search string (--search-in): the
+/// comments, as it does unless told otherwise; the text of the XMP packet;
+/// the text of the plain text extensions.
+struct SearchPlaces {
+  bool comments = true;
+  bool xmp = false;
+  bool plain_text = false;
+};
+
+/// The names --search-in takes, as a message lists them.
+inline constexpr std::string_view kSearchPlaceNames =
+    "comments, xmp, plain_text or all";
+
+/// The places a --search-in list names: names of kSearchPlaceNames (ASCII
+/// case ignored), a comma between two; none when a part names none.
+std::optional<SearchPlaces> search_places_named(std::string_view list);
 
 /// Where the find command tells of a file one of whose comments holds the
 /// search string: the placed console, the file's name, the file's mark that
@@ -57,6 +75,16 @@ class FoldedTextSearch {
 /// string, folded alike: the find command's test on a whole text
 /// (FoldedTextSearch fed one piece).
 bool folded_text_holds(const SearchString& search, std::string_view text);
+
+/// Reads a text's chain through its terminator, a stretch at a time
+/// (CommentChain); true when it holds the search string. A plain text
+/// extension's text is read so once its grid header is passed.
+bool chain_holds_search_string(const CommentSource& source,
+                               const SearchString& search);
+
+/// Tells of a file that holds the search string: "Found in : NAME" at the
+/// remembered place, and the file counted once however often it is told.
+void report_found_file(const FoundFiles& found);
 
 /// The find command's work on one comment extension: reads it through,
 /// converted by --charset (FoldedTextSearch), folding line breaks and runs of

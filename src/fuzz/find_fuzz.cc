@@ -1,5 +1,6 @@
-// The find command on arbitrary bytes as the source. The search string
-// holds a blank, so folded runs of blanks and line breaks take part.
+// The find command on arbitrary bytes as the source, in the comments and
+// then in every place --search-in names. The search string holds a blank,
+// so folded runs of blanks and line breaks take part.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (fuzz::occurrences(screen.transcript(), "Found in 0 of 1") + found != 1 ||
       (found == 1 && !searched)) {
     fuzz::fail("the count of found files is wrong");
+  }
+  // Searched everywhere, the file is still counted once, and found whenever
+  // its comments alone found it.
+  fuzz::EndlessKeysScreen everywhere;
+  fuzz::run(everywhere, {"/f", ws.at("SRC.GIF"), "e w", "--search-in=all"});
+  const int found_anywhere =
+      fuzz::occurrences(everywhere.transcript(), "Found in 1 of 1");
+  if (fuzz::occurrences(everywhere.transcript(), "Found in 0 of 1") +
+              found_anywhere !=
+          1 ||
+      found_anywhere < found) {
+    fuzz::fail("the count of files found anywhere is wrong");
   }
   ws.expect_only({"SRC.GIF"});
   return 0;

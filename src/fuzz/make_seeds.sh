@@ -9,6 +9,8 @@
 #   OUT/safe  bytes for safe_text_fuzz: a piece size, then text with escape
 #             sequences, C1 controls and broken UTF-8
 #   OUT/names command lines for names_fuzz, arguments cut by zero bytes
+#   OUT/xmp   XMP packets for xmp_properties_fuzz: a piece size, then the
+#             packet's text
 # Usage: make_seeds.sh OUT [CORPUS]
 set -euo pipefail
 
@@ -16,7 +18,7 @@ out=$1
 here=$(cd "$(dirname "$0")" && pwd)
 corpus=${2:-$here/../../tests/data/corpus}
 rm -rf "$out"
-mkdir -p "$out/gif" "$out/text" "$out/keys" "$out/safe" "$out/names"
+mkdir -p "$out/gif" "$out/text" "$out/keys" "$out/safe" "$out/names" "$out/xmp"
 
 # seed NAME BYTES...: one file from printf escapes.
 seed() {
@@ -70,6 +72,9 @@ for ((v = 255; v >= 0; v--)); do xmp_trailer+=$(printf '\\x%02x' "$v"); done
 xmp_trailer+='\x00'
 seed metadata.gif "$header89$netscape\x21\xff\x0bXMP DataXMP<x:xmpmeta>T\xc3\xbc</x:xmpmeta>$xmp_trailer$gce\x21\xff\x0bICCRGBG1012\x04prof\x00\x21\xff\x0bMGK8BIM0000\x028B\x00$comment$image;"
 
+# XMP properties and a plain text that hold the find target's search string.
+seed xmp.gif "$header89\x21\xff\x0bXMP DataXMP<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description xmlns:dc='http://purl.org/dc/elements/1.1/' dc:format='e w'><dc:title><rdf:Alt><rdf:li xml:lang='x-default'>E\n W</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>$xmp_trailer$image\x21\x01\x0c\x00\x00\x00\x00\x01\x00\x01\x00\x01\x01\x00\x00\x03e w\x00;"
+
 if [[ -d $corpus ]]; then
   cp "$corpus"/*.gif "$out/gif/"
 else
@@ -99,3 +104,10 @@ printf '\x01\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xe0\x80\x7f\t' >"$out/safe/inva
 printf '/c\x00  C:dir\\sub/*.gif\x00out/*.*\x00note' >"$out/names/create"
 printf -- '-i\x00pics/.\x00480\x00extra\x00/F' >"$out/names/info"
 printf '/e\x00..\x00*.DOC\x00--version\x00--help' >"$out/names/extract"
+
+rdf="<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+end='</rdf:RDF></x:xmpmeta>'
+dc="xmlns:dc='http://purl.org/dc/elements/1.1/' xmlns:st='urn:st'"
+printf '%b' "\x07<?xpacket begin='\xef\xbb\xbf' id='W5M0MpCehiHzreSzNTczkc9d'?>$rdf<rdf:Description $dc dc:format='gif'><dc:creator><rdf:Seq><rdf:li>Jane Dev</rdf:li></rdf:Seq></dc:creator><dc:rights><rdf:Alt><rdf:li xml:lang='x-default'>CC-BY</rdf:li><rdf:li xml:lang='de'>CC &amp; BY</rdf:li></rdf:Alt></dc:rights></rdf:Description>$end<?xpacket end='w'?>" >"$out/xmp/arrays"
+printf '%b' "\x00$rdf<rdf:Description $dc><dc:a rdf:parseType='Resource'><st:b>1</st:b><rdf:value>v</rdf:value></dc:a><dc:c><rdf:Description st:d='2'/></dc:c><dc:e st:f='3'/><dc:g rdf:resource='urn:g'/><dc:h>t <b>x</b><![CDATA[<y>]]></dc:h></rdf:Description>$end" >"$out/xmp/structures"
+printf '%b' "\x03<!DOCTYPE x [<!ENTITY a 'aaaa'><!ENTITY b '&a;&a;&a;'>]>$rdf<rdf:Description $dc><dc:a>&b;&#233;&#x1F600;</dc:a><dc:b>\xff</dc:b></rdf:Description>$end" >"$out/xmp/entities"

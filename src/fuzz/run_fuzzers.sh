@@ -33,6 +33,7 @@ fuzz_one() {
     key_parser_fuzz) seeds=$work/seeds/keys ;;
     safe_text_fuzz) seeds=$work/seeds/safe ;;
     names_fuzz) seeds=$work/seeds/names ;;
+    xmp_properties_fuzz) seeds=$work/seeds/xmp ;;
   esac
   mkdir -p "$work/corpus/$target"
   if "$build/$target" -seed=1 -max_total_time="$seconds" -timeout=10 \

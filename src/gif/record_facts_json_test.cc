@@ -45,7 +45,7 @@ constexpr const char* kNoControl =
 
 constexpr const char* kNothingMore =
     R"("loop_count":null,"duration_cs":0,"background_index":0,"aspect":0,)"
-    R"("xmp":null,"icc_profile":null,"plain_text":[]})"
+    R"("xmp":null,"xmp_properties":[],"icc_profile":null,"plain_text":[]})"
     "\n";
 
 std::string ramp_of(std::size_t size) {
@@ -86,7 +86,7 @@ TEST(RecordFactsJsonTest, EveryFactOfASmallFile) {
       R"("transparent_index":255,"user_input":false}],)"
       R"("loop_count":3,"duration_cs":27,"background_index":3,"aspect":49,)"
       "\"xmp\":\"<x:xmpmeta>h\xc3\xa9llo</x:xmpmeta>\\n\","
-      R"("icc_profile":300,"plain_text":["Hello",")" +
+      R"("xmp_properties":null,"icc_profile":300,"plain_text":["Hello",")" +
       std::string(300, 't') + "\"]}\n";
 
   const std::vector<FactsCase> cases = {
@@ -101,7 +101,8 @@ TEST(RecordFactsJsonTest, EveryFactOfASmallFile) {
        line_head(1, false, "", R"("NETSCAPE2.0")", false) + R"("frames":[)" +
            small_frame(kNoControl) + "]," +
            R"("loop_count":0,"duration_cs":0,"background_index":0,)"
-           R"("aspect":0,"xmp":null,"icc_profile":null,"plain_text":[]})"
+           R"("aspect":0,"xmp":null,)"
+           R"("xmp_properties":[],"icc_profile":null,"plain_text":[]})"
            "\n"},
       // The last looping block that has the form counts, as in exiftool,
       // gifsicle and Pillow; one of another size or id does not.
@@ -117,7 +118,8 @@ TEST(RecordFactsJsonTest, EveryFactOfASmallFile) {
                  R"("NETSCAPE2.0","NETSCAPE2.0","ANIMEXTS1.0","NETSCAPE2.0")",
                  false) +
            R"("frames":[],"loop_count":9,"duration_cs":0,)"
-           R"("background_index":0,"aspect":0,"xmp":null,"icc_profile":null,)"
+           R"("background_index":0,"aspect":0,"xmp":null,)"
+           R"("xmp_properties":[],"icc_profile":null,)"
            R"("plain_text":[]})"
            "\n"},
       // A looping block of another id after the last one that has the
@@ -130,7 +132,8 @@ TEST(RecordFactsJsonTest, EveryFactOfASmallFile) {
            .str(),
        line_head(0, false, "", R"("NETSCAPE2.0","NETSCAPE2.0")", false) +
            R"("frames":[],"loop_count":4,"duration_cs":0,)"
-           R"("background_index":0,"aspect":0,"xmp":null,"icc_profile":null,)"
+           R"("background_index":0,"aspect":0,"xmp":null,)"
+           R"("xmp_properties":[],"icc_profile":null,)"
            R"("plain_text":[]})"
            "\n"},
       // A control without an image after it changes no frame; one of
@@ -161,7 +164,8 @@ TEST(RecordFactsJsonTest, EveryFactOfASmallFile) {
            small_frame(R"("delay_cs":65535,"disposal":0,)"
                        R"("transparent_index":null,"user_input":false)") +
            R"(],"loop_count":null,"duration_cs":131070,"background_index":0,)"
-           R"("aspect":0,"xmp":null,"icc_profile":null,"plain_text":[]})"
+           R"("aspect":0,"xmp":null,)"
+           R"("xmp_properties":[],"icc_profile":null,"plain_text":[]})"
            "\n"},
       // An XMP packet long enough that the walk of its bytes as sub-blocks
       // lands inside the magic trailer, and not UTF-8: base64.
@@ -175,14 +179,14 @@ TEST(RecordFactsJsonTest, EveryFactOfASmallFile) {
              append_base64(value, "\xff" + ramp_of(4999));
              return value;
            }() +
-           R"(","icc_profile":null,"plain_text":[]})"
+           R"(","xmp_properties":null,"icc_profile":null,"plain_text":[]})"
            "\n"},
       {"XmpBeginningWithTheMark",
        GifBytes::header().xmp("base64:x").trailer().str(),
        line_head(0, false, "", R"("XMP DataXMP")", false) +
            R"("frames":[],"loop_count":null,"duration_cs":0,)"
            R"("background_index":0,"aspect":0,"xmp":"base64:YmFzZTY0Ong=",)"
-           R"("icc_profile":null,"plain_text":[]})"
+           R"("xmp_properties":null,"icc_profile":null,"plain_text":[]})"
            "\n"},
       // Of two packets, the first; a packet without its trailer is all its
       // bytes.
@@ -195,14 +199,14 @@ TEST(RecordFactsJsonTest, EveryFactOfASmallFile) {
        line_head(0, false, "", R"("XMP DataXMP","XMP DataXMP")", false) +
            R"("frames":[],"loop_count":null,"duration_cs":0,)"
            R"("background_index":0,"aspect":0,"xmp":"\u0002ab",)"
-           R"("icc_profile":null,"plain_text":[]})"
+           R"("xmp_properties":null,"icc_profile":null,"plain_text":[]})"
            "\n"},
       {"XmpCutShort",
        GifBytes::header().raw({0x21, 0xFF, 0x0B}).raw("XMP DataXMP<abc").str(),
        line_head(0, false, "", R"("XMP DataXMP")", true) +
            R"("frames":[],"loop_count":null,"duration_cs":0,)"
            R"("background_index":0,"aspect":0,"xmp":"<abc",)"
-           R"("icc_profile":null,"plain_text":[]})"
+           R"("xmp_properties":null,"icc_profile":null,"plain_text":[]})"
            "\n"},
       // The first ICC profile counts, all its sub-blocks; an empty one is 0.
       {"IccProfiles",
@@ -213,13 +217,15 @@ TEST(RecordFactsJsonTest, EveryFactOfASmallFile) {
            .str(),
        line_head(0, false, "", R"("ICCRGBG1012","ICCRGBG1012")", false) +
            R"("frames":[],"loop_count":null,"duration_cs":0,)"
-           R"("background_index":0,"aspect":0,"xmp":null,"icc_profile":600,)"
+           R"("background_index":0,"aspect":0,"xmp":null,)"
+           R"("xmp_properties":[],"icc_profile":600,)"
            R"("plain_text":[]})"
            "\n"},
       {"EmptyIccProfile", GifBytes::header().icc_profile("").trailer().str(),
        line_head(0, false, "", R"("ICCRGBG1012")", false) +
            R"("frames":[],"loop_count":null,"duration_cs":0,)"
-           R"("background_index":0,"aspect":0,"xmp":null,"icc_profile":0,)"
+           R"("background_index":0,"aspect":0,"xmp":null,)"
+           R"("xmp_properties":[],"icc_profile":0,)"
            R"("plain_text":[]})"
            "\n"},
       // Plain texts as comments are written; one that ends where its grid
@@ -234,7 +240,8 @@ TEST(RecordFactsJsonTest, EveryFactOfASmallFile) {
            .str(),
        line_head(0, false, "", "", false) +
            R"("frames":[],"loop_count":null,"duration_cs":0,)"
-           R"("background_index":0,"aspect":0,"xmp":null,"icc_profile":null,)"
+           R"("background_index":0,"aspect":0,"xmp":null,)"
+           R"("xmp_properties":[],"icc_profile":null,)"
            R"("plain_text":["base64:Y2Fm6Q==","","","line\n"]})"
            "\n"},
       {"ImageDescriptorCutShort",
@@ -247,7 +254,8 @@ TEST(RecordFactsJsonTest, EveryFactOfASmallFile) {
            R"("interlaced":false,"local_colors":null,"delay_cs":4,)"
            R"("disposal":1,"transparent_index":null,"user_input":false}],)"
            R"("loop_count":null,"duration_cs":4,"background_index":0,)"
-           R"("aspect":0,"xmp":null,"icc_profile":null,"plain_text":[]})"
+           R"("aspect":0,"xmp":null,)"
+           R"("xmp_properties":[],"icc_profile":null,"plain_text":[]})"
            "\n"},
   };
   for (const FactsCase& c : cases) {
@@ -280,7 +288,63 @@ TEST(RecordFactsJsonTest, CharsetConvertsPlainTextsAsComments) {
             line_head(0, false, "\"caf\xc3\xa9\"", "\"XMP DataXMP\"", false) +
                 R"("frames":[],"loop_count":null,"duration_cs":0,)"
                 R"("background_index":0,"aspect":0,"xmp":"base64:6Q==",)"
-                "\"icc_profile\":null,\"plain_text\":[\"\xc3\x80 la\"]}\n");
+                "\"xmp_properties\":null,\"icc_profile\":null,\"plain_text\":["
+                "\"\xc3\x80 la\"]}\n");
+}
+
+// The first packet's properties as pairs, after its text: an item of each
+// array, a language after the name, a value that begins with the mark in
+// base64 and controls escaped as in every string; a second packet is not
+// looked at. A packet that is not well-formed gives null.
+TEST(RecordFactsJsonTest, XmpPropertiesAsPairs) {
+  const std::string packet =
+      "<?xpacket begin='\xef\xbb\xbf' id='W5M0MpCehiHzreSzNTczkc9d'?>"
+      "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+      "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+      "<rdf:Description xmlns:dc='http://purl.org/dc/elements/1.1/' "
+      "dc:format='image/gif'><dc:creator><rdf:Seq><rdf:li>Jane Dev</rdf:li>"
+      "</rdf:Seq></dc:creator><dc:rights><rdf:Alt>"
+      "<rdf:li xml:lang='x-default'>CC-BY 4.0</rdf:li>"
+      "<rdf:li xml:lang='de'>\"a\"\tb</rdf:li></rdf:Alt></dc:rights>"
+      "<dc:source>base64:x</dc:source></rdf:Description></rdf:RDF>"
+      "</x:xmpmeta><?xpacket end='w'?>";
+  const std::string pairs =
+      R"([["dc:format","image/gif"],["dc:creator","Jane Dev"],)"
+      R"(["dc:rights","CC-BY 4.0"],["dc:rights[de]","\"a\"\tb"],)"
+      R"(["dc:source","base64:YmFzZTY0Ong="]])";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string xmp_and_properties;
+  };
+  std::string xmp_value;
+  append_json_text(xmp_value, packet);
+  const std::vector<Case> cases = {
+      {"WellFormed", GifBytes::header().xmp(packet).xmp("<a/>").trailer().str(),
+       "\"xmp\":" + xmp_value + ",\"xmp_properties\":" + pairs},
+      {"NotWellFormed",
+       GifBytes::header().xmp(packet.substr(0, 200)).trailer().str(),
+       "\"xmp\":" +
+           [&] {
+             std::string cut;
+             append_json_text(cut, packet.substr(0, 200));
+             return cut;
+           }() +
+           ",\"xmp_properties\":null"},
+      {"Empty", GifBytes::header().xmp("").trailer().str(),
+       R"("xmp":"","xmp_properties":null)"},
+  };
+  for (const Case& c : cases) {
+    MemoryDisk disk;
+    disk.write("a.gif", c.bytes);
+    const std::string line = record_json_line(disk, "a.gif");
+    const std::size_t from = line.find("\"xmp\":");
+    const std::size_t to = line.find(",\"icc_profile\":");
+    ASSERT_NE(from, std::string::npos) << c.name;
+    ASSERT_NE(to, std::string::npos) << c.name;
+    EXPECT_EQ(line.substr(from, to - from), c.xmp_and_properties) << c.name;
+    EXPECT_EQ(disk.open_files(), 0u);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "base/json_text.h"
 #include "gif/sub_block_stretches.h"
 #include "gif/xmp_packet.h"
+#include "gif/xmp_properties_json.h"
 
 namespace {
 
@@ -328,6 +329,15 @@ RecordOutcome write_record_json(Disk& disk, Handle source,
     const bool read = walk_blocks_from(disk, source, facts.first_xmp_at, xmp);
     if (!xmp.written()) out.text() += "null";
     note_second_look(outcome, read, xmp.written(), disk);
+  }
+  append_key(out.text(), "xmp_properties");
+  if (facts.first_xmp_at == 0) {
+    out.text() += "[]";
+  } else {
+    const XmpPropertiesLook look =
+        append_xmp_properties_json(disk, source, facts.first_xmp_at, out.text(),
+                                   [&] { out.flush_when_full(); });
+    note_second_look(outcome, look.read, look.found, disk);
   }
   append_key(out.text(), "icc_profile");
   append_number_or_null(out.text(), facts.icc_profile_size);

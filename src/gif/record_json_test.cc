@@ -51,7 +51,7 @@ TEST(RecordJsonTest, OneObjectPerLine) {
        R"("local_colors":null,"delay_cs":0,"disposal":0,)"
        R"("transparent_index":null,"user_input":false}],"loop_count":0,)"
        R"("duration_cs":0,"background_index":0,"aspect":0,"xmp":"",)"
-       R"("icc_profile":null,"plain_text":[]})"
+       R"("xmp_properties":null,"icc_profile":null,"plain_text":[]})"
        "\n"},
       {"NoTableNoBlocks", "caf\xc3\xa9.gif",
        GifBytes::header(std::string("8\0a", 3)).str(),

@@ -109,6 +109,11 @@ constexpr LongOption kLongOptions[] = {
        rs.charset_given = true;
        rs.charset_name.assign(value);
      }},
+    {"--search-in", true,
+     [](RunState& rs, std::string_view value) {
+       rs.search_in_given = true;
+       rs.search_in_list.assign(value);
+     }},
     {"--jobs", true,
      [](RunState& rs, std::string_view value) {
        rs.jobs_given = true;
@@ -201,10 +206,11 @@ bool apply_long_option(RunState& rs, const LongWord& word) {
       !word.option->value_after_equals_only) {
     rs.con.eprintf("picnote: %.*s needs a value: %.*s %s\n", size,
                    word.text.data(), size, word.text.data(),
-                   names_a_file                       ? "FILE"
-                   : word.option->name == "--charset" ? "NAME"
-                   : word.option->name == "--jobs"    ? "N"
-                                                      : "TEXT");
+                   names_a_file                         ? "FILE"
+                   : word.option->name == "--charset"   ? "NAME"
+                   : word.option->name == "--jobs"      ? "N"
+                   : word.option->name == "--search-in" ? "LIST"
+                                                        : "TEXT");
     return false;
   }
   if (names_a_file && word.value.empty()) {
@@ -254,6 +260,22 @@ bool settle_charset(RunState& rs) {
       "picnote: unknown character set \"%s\"; --charset takes %.*s\n",
       rs.charset_name.c_str(), static_cast<int>(kCharsetNames.size()),
       kCharsetNames.data());
+  return false;
+}
+
+/// The places a --search-in list names; false (after a line that lists the
+/// names taken) when a part names none.
+bool settle_search_in(RunState& rs) {
+  if (!rs.search_in_given) return true;
+  if (const std::optional<SearchPlaces> places =
+          search_places_named(rs.search_in_list)) {
+    rs.search_in = *places;
+    return true;
+  }
+  rs.con.eprintf(
+      "picnote: --search-in takes %.*s, or a list of them with commas: %s\n",
+      static_cast<int>(kSearchPlaceNames.size()), kSearchPlaceNames.data(),
+      rs.search_in_list.c_str());
   return false;
 }
 
@@ -454,6 +476,8 @@ bool refuse_stream_misuse(RunState& rs) {
   } else if (rs.strip != MetadataStrip::kNone &&
              rs.command != Command::kCreate) {
     why = "--strip goes with /c only";
+  } else if (rs.search_in_given && rs.command != Command::kFind) {
+    why = "--search-in goes with /f only";
   } else if (rs.comment_given && !rs.text_file.empty()) {
     why =
         "--comment gives the comment; a text file named as well is one "
@@ -742,7 +766,12 @@ void print_help_notes(RunState& rs) {
       "                       access and modification times (cp -p).\n\n"
       "         --charset=CS - how /d shows and /f compares comment bytes\n"
       "                       from 0x80 up: auto (UTF-8, else code page\n"
-      "                       437), utf-8, cp437 or latin1.\n\n";
+      "                       437), utf-8, cp437 or latin1.\n\n"
+      "         --search-in LIST, --search-in=LIST\n"
+      "                     - where /f looks: comments (the default), xmp\n"
+      "                       (the values of the XMP packet's properties),\n"
+      "                       plain_text (the plain text extensions) or\n"
+      "                       all; several with commas: comments,xmp.\n\n";
   rs.results().print(kNotes);
 }
 
@@ -945,6 +974,7 @@ bool check_args(RunState& rs, const CommandLine& line) {
   }
   for (const Switch* sw : line.switches) apply_switch(rs, *sw);
   if (!settle_charset(rs)) taken = false;
+  if (!settle_search_in(rs)) taken = false;
   // Which command reads how many names is known only at the end: the last
   // command switch counts.
   std::vector<std::string_view> names = line.names;

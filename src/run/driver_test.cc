@@ -264,14 +264,17 @@ TEST(Driver, LongHelpAddsNotesOnNamesAndTheLongOptions) {
         "\n         --files-from FILE - ", "\n         --progress  - ",
         "\n         -j N or --jobs N - ",
         "\n         --sync      - ", "\n         -p or --preserve - ",
-        "\n         --charset=CS - "}) {
+        "\n         --charset=CS - ",
+        "\n         --search-in LIST, --search-in=LIST\n"}) {
     EXPECT_NE(notes.find(start), std::string::npos) << start;
   }
-  EXPECT_EQ(screen.line(6).substr(0, 19), "         --progress");
-  EXPECT_EQ(screen.line(9).substr(0, 25), "         -j N or --jobs N");
-  EXPECT_EQ(screen.line(15).substr(0, 15), "         --sync");
-  EXPECT_EQ(screen.line(18).substr(0, 14), "         -p or");
-  EXPECT_EQ(screen.line(21).substr(0, 18), "         --charset");
+  EXPECT_EQ(screen.line(1).substr(0, 38),
+            "                       of their number");
+  EXPECT_EQ(screen.line(3).substr(0, 25), "         -j N or --jobs N");
+  EXPECT_EQ(screen.line(9).substr(0, 15), "         --sync");
+  EXPECT_EQ(screen.line(12).substr(0, 14), "         -p or");
+  EXPECT_EQ(screen.line(15).substr(0, 18), "         --charset");
+  EXPECT_EQ(screen.line(19).substr(0, 20), "         --search-in");
 }
 
 TEST(Driver, HelpColumnsLineUp) {

@@ -28,7 +28,7 @@ constexpr char kOneSmallFrameAndNoMore[] =
     R"("local_colors":null,"delay_cs":0,"disposal":0,)"
     R"("transparent_index":null,"user_input":false}],"loop_count":null,)"
     R"("duration_cs":0,"background_index":0,"aspect":0,"xmp":null,)"
-    R"("icc_profile":null,"plain_text":[]})"
+    R"("xmp_properties":[],"icc_profile":null,"plain_text":[]})"
     "\n";
 
 /// The GIF: header, one comment of kSubBlocks sub-blocks of 'w' whose last
@@ -135,11 +135,14 @@ TEST_F(LongCommentJson, StandardInputFromAPipeInLittleMemory) {
 /// Bytes of the long XMP packet: 100 MB of "x" between "<x>" and "</x>".
 constexpr long kXmpFill = 100'000'000;
 
-/// The GIF: header, an XMP packet of kXmpFill bytes and its magic trailer,
-/// the trailer.
-void write_long_xmp_gif(const std::string& path) {
+/// The GIF: header, an XMP packet of kXmpFill bytes of 'x' between open
+/// and close and its magic trailer, the trailer.
+void write_long_xmp_gif(const std::string& path,
+                        const std::string& open = "<x>",
+                        const std::string& close = "</x>") {
   std::ofstream out(path, std::ios::binary);
-  std::string head = GifBytes::header().str() + "\x21\xFF\x0BXMP DataXMP<x>";
+  std::string head =
+      GifBytes::header().str() + "\x21\xFF\x0BXMP DataXMP" + open;
   out.write(head.data(), static_cast<std::streamsize>(head.size()));
   const std::string run(1 << 20, 'x');
   long left = kXmpFill;
@@ -151,7 +154,7 @@ void write_long_xmp_gif(const std::string& path) {
   // The tail of an XMP extension with an empty packet: its magic trailer
   // and terminator, then the file's trailer.
   const std::string empty = GifBytes().xmp("").trailer().str();
-  const std::string tail = "</x>" + empty.substr(14);
+  const std::string tail = close + empty.substr(14);
   out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
 }
 
@@ -167,6 +170,29 @@ TEST_F(LongCommentJson, LongXmpPacketInLittleMemory) {
                      out + "; jq -c .applications " + out),
       std::to_string(kXmpFill + 7) + " <x>xxxx xxx</x>\n" +
           "[\"XMP DataXMP\"]\n");
+}
+
+// A property's value of kXmpFill bytes is written, and searched, as it is
+// read: in as little memory.
+TEST_F(LongCommentJson, LongXmpPropertyInLittleMemory) {
+  if (!have_tool("jq")) GTEST_SKIP() << "jq is not installed";
+  write_long_xmp_gif(
+      dir_.at("xmp.gif"),
+      "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+      "<rdf:Description xmlns:dc='http://purl.org/dc/elements/1.1/'>"
+      "<dc:description>",
+      std::string(" ") + kLastWords +
+          "</dc:description></rdf:Description></rdf:RDF>");
+  EXPECT_LT(peak_of("", "/i --json xmp.gif"), kPeakLimitKib);
+  const std::string out = shell_quote(dir_.at("out.jsonl"));
+  EXPECT_EQ(command_output("jq -c '.xmp_properties | [length, .[0][0], "
+                           "(.[0][1] | length), .[0][1][-14:]]' " +
+                           out),
+            "[1,\"dc:description\"," + std::to_string(kXmpFill + 15) +
+                ",\"the last words\"]\n");
+  EXPECT_LT(peak_of("", "-q /f xmp.gif 'last words' --search-in=xmp"),
+            kPeakLimitKib);
+  EXPECT_EQ(dir_.read("out.jsonl"), "xmp.gif\n");
 }
 
 /// Images of the many-frames file, each after its graphic control: their
@@ -197,11 +223,11 @@ TEST_F(LongCommentJson, ManyFramesInLittleMemory) {
   EXPECT_EQ(
       command_output("grep -o " + shell_quote(frame) + " " + out + " | wc -l"),
       std::to_string(kManyFrames) + "\n");
-  const std::string end = frame +
-                          R"(],"loop_count":null,"duration_cs":800000,)"
-                          R"("background_index":0,"aspect":0,"xmp":null,)"
-                          R"("icc_profile":null,"plain_text":[]})"
-                          "\n";
+  const std::string end =
+      frame + R"(],"loop_count":null,"duration_cs":800000,)"
+              R"("background_index":0,"aspect":0,"xmp":null,)"
+              R"("xmp_properties":[],"icc_profile":null,"plain_text":[]})"
+              "\n";
   EXPECT_EQ(command_output("tail -c " + std::to_string(end.size()) + " " + out),
             end);
 }

@@ -418,8 +418,8 @@ TEST(GifRecordInterop, JsonLinesReadBackThroughJq) {
                 "\"global_colors\",\"images\",\"interlaced\",\"comments\","
                 "\"applications\",\"truncated\",\"trailing_bytes\","
                 "\"frames\",\"loop_count\",\"duration_cs\","
-                "\"background_index\",\"aspect\",\"xmp\",\"icc_profile\","
-                "\"plain_text\"]\n"
+                "\"background_index\",\"aspect\",\"xmp\",\"xmp_properties\","
+                "\"icc_profile\",\"plain_text\"]\n"
                 "1 [\"file\",\"error\"]\n");
 }
 

@@ -14,12 +14,13 @@ inline const std::string kRecordEndOneSmallImage =
     R"("local_colors":null,"delay_cs":0,"disposal":0,)"
     R"("transparent_index":null,"user_input":false}],"loop_count":null,)"
     R"("duration_cs":0,"background_index":0,"aspect":0,"xmp":null,)"
-    R"("icc_profile":null,"plain_text":[]})"
+    R"("xmp_properties":[],"icc_profile":null,"plain_text":[]})"
     "\n";
 /// The same for a file without images.
 inline const std::string kRecordEndNoImage =
     R"(,"frames":[],"loop_count":null,"duration_cs":0,"background_index":0,)"
-    R"("aspect":0,"xmp":null,"icc_profile":null,"plain_text":[]})"
+    R"("aspect":0,"xmp":null,"xmp_properties":[],"icc_profile":null,)"
+    R"("plain_text":[]})"
     "\n";
 
 /// Takes every file.

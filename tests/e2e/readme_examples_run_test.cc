@@ -4,8 +4,8 @@
 // ("## " heading), the commands of a section one after the other in it.
 // What a command writes to standard output and standard error, together in
 // one pipe as `2>&1 | cat` shows them, is compared with the output the page
-// shows, line by line with the blanks at the ends of lines left out (a page
-// cannot show them), and its exit status with the one the page states (0
+// shows, line by line with the blanks and carriage returns at the ends of lines
+// left out (a page cannot show them), and its exit status with the one the page states (0
 // unless the command ends in "# exit status N"). The rules of the markdown
 // are in tests/support/markdown_examples.h. Every relative link of the pages
 // points to a file that exists and to a heading it has.

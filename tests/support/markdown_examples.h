@@ -54,5 +54,6 @@ std::vector<PageLink> page_links(std::string_view page);
 /// repeats.
 std::set<std::string> heading_anchors(std::string_view page);
 
-/// Each line with its blanks at the end left out.
+/// Each line with its blanks and carriage returns at the end left out:
+/// what a page cannot show.
 std::string without_trailing_blanks(std::string_view text);

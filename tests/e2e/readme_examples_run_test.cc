@@ -17,6 +17,9 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -99,12 +102,34 @@ void run_block(const std::string& page, const ExampleBlock& block,
   }
 }
 
+/// The indented lines of the page that begin with "$ ".
+std::size_t prompt_lines(const std::string& text) {
+  static const std::regex kPrompt("^ {4,}\\$ ");
+  std::size_t count = 0;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_search(line, kPrompt)) ++count;
+  }
+  return count;
+}
+
+std::size_t commands_in(const std::vector<ExampleBlock>& blocks) {
+  std::size_t count = 0;
+  for (const ExampleBlock& block : blocks) count += block.commands.size();
+  return count;
+}
+
 class PageExamples : public testing::TestWithParam<std::string> {};
 
 TEST_P(PageExamples, GiveTheOutputShown) {
   const std::string& page = GetParam();
   const std::vector<ExampleBlock> blocks = example_blocks(page_text(page));
-  ASSERT_FALSE(blocks.empty()) << page << " shows no example";
+  if (page == "README.md") {
+    ASSERT_FALSE(blocks.empty()) << "README.md shows no example";
+  }
+  EXPECT_EQ(commands_in(blocks), prompt_lines(page_text(page)))
+      << page << ": an indented \"$ \" line outside an example block (one"
+      << " needs a blank line before it, also after a directive)";
   std::unique_ptr<TempDir> scratch;
   int section = -1;
   for (const ExampleBlock& block : blocks) {

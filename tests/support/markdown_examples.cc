@@ -37,7 +37,7 @@ bool goes_on(const std::string& command_line) {
 }
 
 int stated_status(const std::string& command) {
-  static const std::regex kStatus("# exit status ([0-9]+)\\s*$");
+  static const std::regex kStatus("# exit status ([0-9]+)\\b[^\\n]*$");
   std::smatch found;
   if (std::regex_search(command, found, kStatus)) return std::stoi(found[1]);
   return 0;

@@ -14,8 +14,9 @@
 /// command whose line ends with "\", "|" or "&&" goes on on the next line.
 /// The lines after a command, up to the next "$ " line, are the output it
 /// shows, without the blank lines that part it from the next command (so an
-/// output cannot end in a blank line). A command that ends in a comment
-/// "# exit status N" ends with status N, every other with 0.
+/// output cannot end in a blank line). A command whose last line ends in a
+/// comment "# exit status N" (words may follow N) ends with status N, every
+/// other with 0.
 ///
 /// An HTML comment line "<!-- examples: setup: COMMAND -->" before a block
 /// (hidden from the reader) names a command that makes the files the block

@@ -5,10 +5,10 @@
 // What a command writes to standard output and standard error, together in
 // one pipe as `2>&1 | cat` shows them, is compared with the output the page
 // shows, line by line with the blanks and carriage returns at the ends of lines
-// left out (a page cannot show them), and its exit status with the one the page states (0
-// unless the command ends in "# exit status N"). The rules of the markdown
-// are in tests/support/markdown_examples.h. Every relative link of the pages
-// points to a file that exists and to a heading it has.
+// left out (a page cannot show them), and its exit status with the one the page
+// states (0 unless the command ends in "# exit status N"). The rules of the
+// markdown are in tests/support/markdown_examples.h. Every relative link of the
+// pages points to a file that exists and to a heading it has.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -89,8 +89,9 @@ void run_block(const std::string& page, const ExampleBlock& block,
                const TempDir& scratch) {
   for (const std::string& setup : block.setup) {
     const ShellOutcome made = run_in(scratch.path(), setup);
-    EXPECT_EQ(made.status, 0) << page << ":" << block.line << ": setup "
-                              << setup << "\n" << made.text;
+    EXPECT_EQ(made.status, 0)
+        << page << ":" << block.line << ": setup " << setup << "\n"
+        << made.text;
   }
   for (const ShownCommand& shown : block.commands) {
     const ShellOutcome ran = run_in(scratch.path(), shown.command);
@@ -159,8 +160,8 @@ TEST_P(PageExamples, LinkToFilesAndHeadingsThatExist) {
     const std::size_t hash = link.target.find('#');
     const std::string file = link.target.substr(0, hash);
     const fs::path target = file.empty() ? kSourceDir / page : page_dir / file;
-    const std::string where = page + ":" + std::to_string(link.line) + ": " +
-                              link.target;
+    const std::string where =
+        page + ":" + std::to_string(link.line) + ": " + link.target;
     ASSERT_TRUE(fs::exists(target)) << where;
     if (hash == std::string::npos) continue;
     const std::string anchor = link.target.substr(hash + 1);
@@ -173,8 +174,7 @@ std::string test_name(const testing::TestParamInfo<std::string>& info) {
   std::string name = info.param;
   std::replace_if(
       name.begin(), name.end(),
-      [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
-      '_');
+      [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
   return name;
 }
 

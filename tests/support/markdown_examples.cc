@@ -29,7 +29,9 @@ bool is_blank(const std::string& line) {
   return indent_of(line) == line.size();
 }
 
-bool begins_command(const std::string& line) { return line.starts_with("$ "); }
+bool begins_command(const std::string& line) {
+  return line.starts_with("$ ");
+}
 
 bool goes_on(const std::string& command_line) {
   const std::string text = without_trailing_blanks(command_line);

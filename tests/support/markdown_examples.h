@@ -31,9 +31,9 @@ struct ShownCommand {
 };
 
 struct ExampleBlock {
-  int line = 0;          ///< Line of the page where the block begins.
-  int section = 0;       ///< Counts the "## " headings above the block.
-  std::string heading;   ///< The heading of that section.
+  int line = 0;         ///< Line of the page where the block begins.
+  int section = 0;      ///< Counts the "## " headings above the block.
+  std::string heading;  ///< The heading of that section.
   std::vector<std::string> setup;
   std::optional<std::string> not_run_reason;
   std::vector<ShownCommand> commands;

@@ -43,12 +43,13 @@ long size_of(const std::string& path) {
 }
 
 /// Kills a run of picnote --in-place on big.gif with kill -9 once its
-/// temporary file holds a megabyte; the temporary file's name, or "" when
-/// the run ended first.
+/// temporary name holds a file of a megabyte or more; that name, or ""
+/// when the run ended first. On one thread the copy is named as soon as it
+/// is begun (workers name theirs only just before the put).
 std::string kill_mid_write(const TempDir& dir) {
   const std::regex temp_name(R"(\.big\.gif\.picnote-[A-Za-z0-9]{6})");
-  const pid_t pid = start_binary(
-      dir.path(), {"/c", "--in-place", "big.gif", "--comment", "new"});
+  const pid_t pid = start_binary(dir.path(), {"-j", "1", "/c", "--in-place",
+                                              "big.gif", "--comment", "new"});
   std::string temp;
   for (int status = 0; temp.empty() && waitpid(pid, &status, WNOHANG) == 0;) {
     std::smatch found;
@@ -74,7 +75,15 @@ TEST(LeftoverTemporaries, TheNextRunInTheDirectoryRemovesThoseOfDeadRunsOnly) {
     leftover = kill_mid_write(dir);
   }
   if (leftover.empty()) GTEST_SKIP() << "every run ended before the kill";
-  EXPECT_EQ(dir.read("big.gif"), source);
+  // The copy is written without a name and named just before it is
+  // swapped into place, so the kill finds the name holding the new copy
+  // (not yet put) or the old file (swapped out, not yet removed): either
+  // way the file itself is whole, old or new.
+  const std::string rewritten = source.substr(0, source.size() - 1) +
+                                std::string("\x21\xfe\x03new\0;", 8);
+  const std::string after_kill = dir.read("big.gif");
+  EXPECT_TRUE(after_kill == source || after_kill == rewritten)
+      << "big.gif is " << after_kill.size() << " bytes, neither whole copy";
   // A temporary file whose writer is alive: this test holds its lock.
   const std::string alive_name = ".x.gif.picnote-" + temporary_letters(42);
   const std::string alive = dir.write(alive_name, "being written");

@@ -2,9 +2,10 @@
 // in the middle of an in-place run over a thousand files, a file system
 // that fills up under an in-place run, and a pipe closed after the first
 // line; and another program putting a file under a name whose new copy
-// waits its turn. Whatever stops the run, the files before the stop in walk order are
-// done, the ones after are untouched, none is half-written, no temporary
-// file is left, and what the run says is what a run on one thread says.
+// waits its turn. Whatever stops the run, the files before the stop in walk
+// order are done, the ones after are untouched, none is half-written, no
+// temporary file is left, and what the run says is what a run on one thread
+// says.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,8 +20,8 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -333,7 +334,8 @@ pid_t process_in(const TempDir& dir) {
   std::string wanted = dir.path();
   while (wanted.size() > 1 && wanted.back() == '/') wanted.pop_back();
   for (const std::string& entry : directory_listing("/proc")) {
-    if (entry.empty() || entry.find_first_not_of("0123456789") != std::string::npos)
+    if (entry.empty() ||
+        entry.find_first_not_of("0123456789") != std::string::npos)
       continue;
     char cwd[4096];
     const std::string link = "/proc/" + entry + "/cwd";
@@ -355,12 +357,38 @@ int unnamed_files_held(pid_t pid, const std::string& folder) {
     const ssize_t size = readlink(link.c_str(), target, sizeof target - 1);
     if (size <= 0) continue;
     const std::string text(target, static_cast<std::size_t>(size));
-    if (text.rfind(folder + "#", 0) == 0 && text.ends_with("(deleted)")) ++count;
+    if (text.rfind(folder + "#", 0) == 0 && text.ends_with("(deleted)"))
+      ++count;
   }
   return count;
 }
 
-TEST(ParallelStop, AFileReplacedWhileItsNewCopyWaitsIsVisitedAgainAsOnOneThread) {
+/// True while the process holds open a file without a name in folder that
+/// is more than a few bytes long but short of below bytes: a large copy
+/// still being written. Files are put in place in walk order, so nothing
+/// after that file has been put yet.
+bool large_copy_being_written(pid_t pid, const std::string& folder,
+                              long below) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const std::string& fd : directory_listing(fds)) {
+    char target[4096];
+    const std::string link = fds + "/" + fd;
+    const ssize_t size = readlink(link.c_str(), target, sizeof target - 1);
+    if (size <= 0) continue;
+    const std::string text(target, static_cast<std::size_t>(size));
+    if (text.rfind(folder + "#", 0) != 0 || !text.ends_with("(deleted)"))
+      continue;
+    struct stat st {};
+    if (stat(link.c_str(), &st) == 0 && st.st_size > 4096 &&
+        st.st_size < below) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST(ParallelStop,
+     AFileReplacedWhileItsNewCopyWaitsIsVisitedAgainAsOnOneThread) {
   // A big file first in the walk holds back the putting in place of the
   // small ones after it, whose new copies wait meanwhile; another program
   // then puts a different GIF under one of their names. That copy must not
@@ -408,8 +436,11 @@ TEST(ParallelStop, AFileReplacedWhileItsNewCopyWaitsIsVisitedAgainAsOnOneThread)
     while (!replaced && std::chrono::steady_clock::now() < give_up) {
       if (pid < 0) pid = process_in(dir);
       // The big one's copy and those of nine small files after it, each
-      // visited whole, wait: the first small ones among them.
-      if (pid > 0 && unnamed_files_held(pid, dir.at("pics/")) >= 10) {
+      // visited whole, wait: the first small ones among them. The big one
+      // still being written, none of them has been put in place yet.
+      if (pid > 0 && unnamed_files_held(pid, dir.at("pics/")) >= 10 &&
+          large_copy_being_written(pid, dir.at("pics/"),
+                                   static_cast<long>(big.size() / 2))) {
         ASSERT_EQ(rename(dir.at("newcomer.gif").c_str(),
                          dir.at("pics/" + target).c_str()),
                   0);
@@ -440,10 +471,9 @@ TEST(ParallelStop, AFileReplacedWhileItIsCopiedInPlaceOnOneThreadIsKept) {
   TempDir dir;
   const std::string newcomer =
       GifBytes::header().comment("put there meanwhile").image().trailer().str();
-  dir.write("pics/a-big.gif", GifBytes::header()
-                                  .image(0, std::string(48 << 20, 'x'))
-                                  .trailer()
-                                  .str());
+  const std::string big =
+      GifBytes::header().image(0, std::string(48 << 20, 'x')).trailer().str();
+  dir.write("pics/a-big.gif", big);
   dir.write("newcomer.gif", newcomer);
   BinaryRun run;
   std::thread runner([&] {
@@ -454,7 +484,15 @@ TEST(ParallelStop, AFileReplacedWhileItIsCopiedInPlaceOnOneThreadIsKept) {
   const auto give_up =
       std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!replaced && std::chrono::steady_clock::now() < give_up) {
-    if (temporaries_in(dir.at("pics")) != "") {
+    // Only while the copy is written: once it is put, the name holds the
+    // old file for a moment, and a file put under the name then comes
+    // after the run's.
+    const std::string listed = temporaries_in(dir.at("pics"));
+    const std::string temporary = listed.substr(0, listed.find(' '));
+    struct stat st {};
+    if (!temporary.empty() &&
+        stat(dir.at("pics/" + temporary).c_str(), &st) == 0 &&
+        st.st_size < static_cast<long>(big.size() / 2)) {
       replaced = rename(dir.at("newcomer.gif").c_str(),
                         dir.at("pics/a-big.gif").c_str()) == 0;
     }

@@ -452,12 +452,26 @@ TEST(ParallelStop,
     }
     runner.join();
     if (!replaced) continue;
-    EXPECT_EQ(run.exit_status, 0) << describe(run);
-    EXPECT_EQ(run.out, serial.out);
-    EXPECT_EQ(run.err, serial.err);
-    EXPECT_EQ(dir.read("pics/" + target), serial_dir.read("pics/" + target));
+    if (run.exit_status == 2) {
+      // The newcomer came while the file's own visit still wrote its copy
+      // (a slow build can be that late): it is kept and the run says so,
+      // as a run on one thread does in that case.
+      EXPECT_NE(run.err.find("picnote: pics/" + target +
+                             ": was put or switched there by someone else "
+                             "while this run wrote it, and was kept; "
+                             "--overwrite replaces it\n"),
+                std::string::npos)
+          << describe(run);
+      EXPECT_EQ(dir.read("pics/" + target), newcomer);
+    } else {
+      EXPECT_EQ(run.exit_status, 0) << describe(run);
+      EXPECT_EQ(run.out, serial.out);
+      EXPECT_EQ(run.err, serial.err);
+      EXPECT_EQ(dir.read("pics/" + target), serial_dir.read("pics/" + target));
+    }
     for (int i = 0; i < kFiles; ++i) {
       const std::string name = "pics/f" + four_digits(i) + ".gif";
+      if (name == "pics/" + target) continue;
       EXPECT_EQ(dir.read(name), serial_dir.read(name)) << name;
     }
     EXPECT_EQ(temporaries_in(dir.at("pics")), "");

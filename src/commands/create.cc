@@ -1,6 +1,8 @@
 #include "commands/create.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -139,6 +141,23 @@ bool replaces_comments(const FileVisit& rs) {
   return !rs.text_file.empty() || rs.comment_given;
 }
 
+/// The copy reads "89a": a comment extension is a GIF89a block. A strip
+/// that writes no comment of its own keeps the version as it stands, so
+/// that a source with nothing to strip is copied byte for byte.
+bool writes_version_89a(const FileVisit& rs) {
+  return rs.strip == MetadataStrip::kNone || replaces_comments(rs);
+}
+
+/// "unexpected byte 0x47 at offset 207": a byte where a block should begin
+/// that begins none.
+std::string unexpected_byte(std::uint8_t byte, std::uint64_t offset) {
+  char text[64];
+  std::snprintf(text, sizeof text, "unexpected byte 0x%02X at offset %llu",
+                static_cast<unsigned>(byte),
+                static_cast<unsigned long long>(offset));
+  return text;
+}
+
 bool is_known_extension(std::uint8_t label) {
   return label == kPlainTextLabel || label == kGraphicControlLabel ||
          label == kApplicationLabel;
@@ -146,17 +165,20 @@ bool is_known_extension(std::uint8_t label) {
 
 /// The copy: every record is copied as it stands but the comments, which
 /// are dropped or replaced, and under --strip the application extensions it
-/// leaves out; the run's comment goes before the trailer of a source that
-/// had none.
+/// leaves out; the run's comment takes the place of the source's first
+/// comment (its later ones are left out), or goes before the trailer of a
+/// source that had none.
 class CreateCopy : public GifConsumer {
  public:
-  CreateCopy(FileVisit& rs, GifReader& reader) : rs_(rs), reader_(reader) {}
+  CreateCopy(FileVisit& rs, BlockTransfer& reader) : rs_(rs), reader_(reader) {}
 
-  /// The header with "89a" put in its version field; a short header that
-  /// starts with the signature is copied with its zero bytes. The
-  /// destination is opened once the source is known to be a GIF.
+  /// The header, with "89a" put in its version field unless a strip keeps
+  /// it; a short header that starts with the signature is copied with its
+  /// zero bytes. The destination is opened once the source is known to be a
+  /// GIF.
   bool on_header(std::uint8_t* header, long /*got*/) override {
-    std::copy_n(kVersion89a, 3, header + kVersionOffset);
+    if (writes_version_89a(rs_))
+      std::copy_n(kVersion89a, 3, header + kVersionOffset);
     if (!has_gif_signature(rs_)) {
       report_not_gif(rs_);
       return false;
@@ -169,8 +191,10 @@ class CreateCopy : public GifConsumer {
   ChainUse on_image() override { return ChainUse::kCopy; }
   ChainUse on_extension(std::uint8_t label) override {
     if (label == kCommentLabel) {
+      // One comment of the run's own, in the first one's place.
+      if (replaces_comments(rs_) && !comment_seen_)
+        put_comments(rs_.comment_insertion());
       comment_seen_ = true;
-      if (replaces_comments(rs_)) put_comments(rs_.comment_insertion());
       return ChainUse::kDrop;
     }
     if (label == kApplicationLabel && rs_.strip != MetadataStrip::kNone) {
@@ -182,14 +206,30 @@ class CreateCopy : public GifConsumer {
     return ChainUse::kCopy;
   }
   // A stray zero byte is copied as an empty chain and the walk goes on, as
-  // other decoders read on past it to the blocks behind.
-  ChainUse on_stray_byte(std::uint8_t /*byte*/) override {
-    return ChainUse::kCopy;
+  // other decoders read on past it to the blocks behind. Any other byte
+  // opens a chain of its size: a copy copies it (and names the first such
+  // byte should the source then seem to end early); a strip, which promises
+  // to change only what it strips, stops there and names the byte.
+  ChainUse on_stray_byte(std::uint8_t byte) override {
+    if (byte == 0) return ChainUse::kCopy;
+    if (rs_.strip == MetadataStrip::kNone) {
+      if (first_stray_.empty())
+        first_stray_ = unexpected_byte(byte, reader_.offset() - 1);
+      return ChainUse::kCopy;
+    }
+    stop_at_unexpected_byte(byte);
+    return ChainUse::kTaken;
   }
+  bool finished() const override { return stopped_; }
+  /// Under --strip=all, the privacy strip, the copy ends with the trailer:
+  /// bytes appended after it are left out. Otherwise they are copied.
   ChainUse on_trailer() override {
     if (replaces_comments(rs_) && !comment_seen_)
       new_comments(rs_.comment_insertion());
-    return ChainUse::kCopy;
+    if (rs_.strip != MetadataStrip::kAll) return ChainUse::kCopy;
+    const std::uint8_t trailer = kTrailer;
+    reader_.write(&trailer, 1);
+    return ChainUse::kSkip;
   }
   /// Reported; in place the source is kept.
   void on_trailing_bytes_failed() override {
@@ -197,15 +237,19 @@ class CreateCopy : public GifConsumer {
     rs_.some_file_failed = true;
     if (rs_.in_place) keep_source_missing_trailing_bytes(rs_);
   }
+  /// The end came early, or, after a stray byte read as a chain, where the
+  /// walk no longer saw the blocks: the byte is named then.
   void on_cut_short() override {
     rs_.con.print(" \nEnd of file. Invalid GIF format.\n");
     rs_.some_file_warned = true;
+    const std::string what = first_stray_.empty()
+                                 ? std::string("ends before its trailer")
+                                 : first_stray_;
     if (rs_.in_place) {
-      keep_cut_source(rs_);
+      keep_source_as_it_is(rs_, what);
     } else {
       rs_.list_file_problem(rs_.source_file.name(),
-                            "ends before its trailer; the copy holds what "
-                            "there was");
+                            what + "; the copy holds what there was");
     }
   }
 
@@ -213,10 +257,30 @@ class CreateCopy : public GifConsumer {
   bool opened() const { return opened_; }
 
  private:
+  /// The screen says the file is no valid GIF, as at an early end, and the
+  /// next placed message goes below what is said; in place the source is
+  /// kept as it is, a copy holds the blocks before the byte.
+  void stop_at_unexpected_byte(std::uint8_t byte) {
+    stopped_ = true;
+    rs_.con.print(" \nInvalid GIF format.\n");
+    rs_.some_file_warned = true;
+    const std::string what = unexpected_byte(byte, reader_.offset() - 1);
+    if (rs_.in_place) {
+      keep_source_as_it_is(rs_, what);
+    } else {
+      rs_.list_file_problem(rs_.source_file.name(),
+                            what + "; the copy holds what came before it");
+    }
+    rs_.store_cursor();
+  }
+
   FileVisit& rs_;
-  GifReader& reader_;
+  BlockTransfer& reader_;
   bool comment_seen_ = false;
   bool opened_ = false;
+  bool stopped_ = false;
+  /// The first stray byte other than zero that a copy met, named.
+  std::string first_stray_;
 };
 
 /// Closes both files and empties the destination name. The destination is

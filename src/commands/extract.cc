@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "base/ascii_case.h"
@@ -59,9 +60,35 @@ class ExtractScan : public SourceScan {
   }
   ChainUse on_comment() override {
     extract_comment(rs_.comment_extraction());
+    ++comments_;
     return ChainUse::kTaken;
   }
+
+  /// Comment extensions met in the source.
+  long comments() const { return comments_; }
+
+ private:
+  long comments_ = 0;
 };
+
+/// The text file holds the last comment only, the form the create command
+/// reads back: a source of several says so on standard error, under -q
+/// too, since the others are left out.
+void warn_of_comments_left_out(FileVisit& rs, long comments) {
+  if (comments < 2) return;
+  const std::string what = std::to_string(comments) + " comments; " +
+                           std::string(rs.extract_file.name()) +
+                           " holds the last (--json lists all)";
+  // On the screen, on a line of its own below the file's, and the next
+  // placed message below it.
+  const bool on_screen = rs.con.errors_on_screen();
+  if (on_screen) {
+    rs.goto_remembered();
+    rs.con.print_error("\n");
+  }
+  rs.report_file_problem(rs.source_file.name(), what);
+  if (on_screen) rs.store_cursor();
+}
 
 }  // namespace
 
@@ -89,5 +116,7 @@ bool derive_extract_name(FileVisit& rs, std::string& name) {
 
 void extract_comments(FileVisit& rs) {
   ExtractScan scan(rs);
-  if (scan_source(rs, scan)) close_text_file(rs.comment_extraction());
+  if (!scan_source(rs, scan)) return;
+  if (close_text_file(rs.comment_extraction()))
+    warn_of_comments_left_out(rs, scan.comments());
 }

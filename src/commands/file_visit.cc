@@ -83,7 +83,7 @@ InfoEntry FileVisit::info_entry() {
 }
 
 CommentShowing FileVisit::comment_showing() {
-  return {comment_source(), placed(), results(), sfile, sext};
+  return {comment_source(), placed(), results(), sfile, sext, pager_stop};
 }
 
 CommentExtraction FileVisit::comment_extraction() {

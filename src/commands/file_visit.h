@@ -222,6 +222,11 @@ struct FileVisit : RunSettings,
   bool some_file_failed = false;
   bool some_file_warned = false;
 
+  /// The display command's pager was told to go on with the next file or to
+  /// end the display of every file (comments/comment_display.h); the file
+  /// loop ends the run at the second as after its last file.
+  PagerStop pager_stop = PagerStop::kNone;
+
   /// The files the run has written, and the directories they went into.
   WrittenFiles written;
 

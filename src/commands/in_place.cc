@@ -18,10 +18,9 @@ void drop_copy(FileVisit& rs) {
 
 }  // namespace
 
-void keep_cut_source(FileVisit& rs) {
+void keep_source_as_it_is(FileVisit& rs, const std::string& what) {
   drop_copy(rs);
-  rs.report_file_problem(rs.source_file.name(),
-                         "ends before its trailer; kept as it is");
+  rs.report_file_problem(rs.source_file.name(), what + "; kept as it is");
 }
 
 void keep_source_missing_trailing_bytes(FileVisit& rs) {

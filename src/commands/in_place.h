@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/disk.h"
 
 struct FileVisit;
@@ -9,9 +11,10 @@ struct FileVisit;
 /// part of the name).
 void name_destination_as_source(FileVisit& rs);
 
-/// A source that ends before its trailer (a download still under way, say)
-/// stays as it is: its copy is dropped, and standard error says so.
-void keep_cut_source(FileVisit& rs);
+/// A source that ends before its trailer (a download still under way, say),
+/// or in which a byte begins no block (what tells which), stays as it is:
+/// its copy is dropped, and standard error says what with "; kept as it is".
+void keep_source_as_it_is(FileVisit& rs, const std::string& what);
 
 /// A read that failed among the bytes after the trailer: a copy without
 /// them would lose bytes, so the source is kept and the copy dropped.

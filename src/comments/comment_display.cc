@@ -163,18 +163,18 @@ void extract_comment(const CommentExtraction& extraction) {
   }
 }
 
-void close_text_file(const CommentExtraction& extraction) {
+bool close_text_file(const CommentExtraction& extraction) {
   Handle& text = extraction.text_handle;
-  if (text == -1) return;
+  if (text == -1) return false;
   const OutputGuard& guard = extraction.guard;
   Handle handle = text;
   text = -1;
-  if (guard.disk.close(handle) == 0) return;
+  if (guard.disk.close(handle) == 0) return true;
   // The name was taken, or its file switched, while the text was written.
   if (const KeptFile kept = guard.disk.last_kept(); kept != KeptFile::kNone) {
     guard.screen.goto_remembered();
     warn_kept_file(guard, kept);
-    return;
+    return false;
   }
   disk_full(guard.screen.con, guard.output_name);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "comments/gather.h"
 #include "console/console.h"
 #include "console/placed_console.h"
@@ -12,16 +14,26 @@
 constexpr char kTextFileOpenFailed[] =
     "\n\nError opening destination text file";
 
+/// What a key at the screen pager's prompt asked for besides the next page:
+/// nothing more, the end of this file's comments and on with the next file
+/// (`n`), or the end of the display of every file (`q`), as in more and less.
+enum class PagerStop : std::uint8_t {
+  kNone,
+  kNextFile,
+  kAllFiles,
+};
+
 /// What the display command shows a comment with: where it is read from,
 /// the placed console, the console that takes the text on a pipe or file
-/// (FileVisit::results), and the source's name and extension for the
-/// prompts.
+/// (FileVisit::results), the source's name and extension for the prompts,
+/// and the stop a key at the pager asked for.
 struct CommentShowing {
   CommentSource source;
   PlacedConsole screen;
   Console& results;
   const NameText& source_name;
   const NameText& source_extension;
+  PagerStop& stop;
 };
 
 /// What the extract command writes a comment into its text file with: where
@@ -45,5 +57,5 @@ void show_comment(const CommentShowing& showing);
 void extract_comment(const CommentExtraction& extraction);
 
 /// Closes the extract command's text file after the walk of a source, when
-/// one was created.
-void close_text_file(const CommentExtraction& extraction);
+/// one was created; true when it was, and holds what was written.
+bool close_text_file(const CommentExtraction& extraction);

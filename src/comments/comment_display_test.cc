@@ -215,16 +215,27 @@ TEST(Pager, PlainOutputGetsTheTextStraightThrough) {
       "\n\nPICNOTE V1.0\n" + numbered_lines(30, "\r\n") + "esc ^[[1m\nDone.\n");
 }
 
-TEST(Pager, PlainOutputKeepsCommentsOnLinesOfTheirOwn) {
+// Comments stand on lines of their own, and a line naming the file goes
+// before each file's first comment: once for a file of two comments, none
+// for a file without.
+TEST(Pager, PlainOutputKeepsCommentsOnLinesOfTheirOwnUnderTheirFilesName) {
   MemoryDisk disk;
   MemoryDir dir(disk);
   dir.write("a.gif", gif_with_comment("first\r\n"));
-  dir.write("b.gif", gif_with_comment("second"));
+  dir.write("b.gif", GifBytes::header()
+                         .comment("second")
+                         .image()
+                         .comment("third")
+                         .trailer()
+                         .str());
   dir.write("c.gif", gif_with_comment(""));
+  dir.write("d.gif", GifBytes::header().image().trailer().str());
   PlainScreen screen;
   EXPECT_EQ(run_picnote({"/d", dir.at("*.gif")}, screen, disk), 0);
   EXPECT_EQ(screen.transcript(),
-            "\n\nPICNOTE V1.0\nfirst\r\nsecond\n\nDone.\n");
+            "\n\nPICNOTE V1.0\n==> pics/a.gif <==\nfirst\r\n"
+            "==> pics/b.gif <==\nsecond\nthird\n==> pics/c.gif <==\n\n"
+            "Done.\n");
 }
 
 // ---- The extract command's text file.

@@ -127,13 +127,14 @@ TEST(MissingTextFile, EveryCommentIsDroppedAndNoneAdded) {
     Bytes source;
     int messages;
   } cases[] = {
+      // The text file is opened once, for the first comment's place.
       {"two comments",
        join({header,
              GifBytes().comment("x").bytes(),
              image,
              GifBytes().comment("y").bytes(),
              {0x3B}}),
-       2},
+       1},
       {"no comment", expected, 1},
   };
   for (const auto& c : cases) {
@@ -147,11 +148,12 @@ TEST(MissingTextFile, EveryCommentIsDroppedAndNoneAdded) {
     // some_file_failed shows as the exit status 2 and the missing "Done.".
     EXPECT_EQ(run_picnote(args, screen, disk), 2) << c.name;
     EXPECT_EQ(hex(dir.read("b.gif")), hex(expected)) << c.name;
-    std::string messages;
-    for (int i = 0; i < c.messages; ++i) messages += error;
-    EXPECT_EQ(screen.transcript(),
-              kBanner + " \nCreating " + dir.at("b.gif") + " " + messages)
-        << c.name;
+    std::string shown = kBanner;
+    shown += " \nCreating ";
+    shown += dir.at("b.gif");
+    shown += " ";
+    for (int i = 0; i < c.messages; ++i) shown += error;
+    EXPECT_EQ(screen.transcript(), shown) << c.name;
   }
 }
 

@@ -45,13 +45,21 @@ ShownPrompt cut_to_columns(std::string_view safe_text, int room) {
   return shown;
 }
 
+/// `q` ends the display of every file, `n` goes on with the next file; any
+/// other key shows the next page.
+PagerStop stop_of_key(int key) {
+  if (key == 'q' || key == 'Q') return PagerStop::kAllFiles;
+  if (key == 'n' || key == 'N') return PagerStop::kNextFile;
+  return PagerStop::kNone;
+}
+
 class ScreenPager {
  public:
   explicit ScreenPager(const CommentShowing& showing)
       : showing_(showing), page_(text_rows(), showing.screen.con.columns()) {}
 
-  /// Shows the bytes, pausing at each full page; false once `q` ended the
-  /// comment.
+  /// Shows the bytes, pausing at each full page; false once `q` or `n`
+  /// ended the comment (showing.stop says which).
   bool feed(std::string_view bytes) {
     safe_.clear();
     filter_.feed(bytes, safe_);
@@ -81,9 +89,10 @@ class ScreenPager {
   }
 
   /// Draws the page and its prompt on a cleared screen, and again after a
-  /// stop and continue, until a key comes; false for `q`. After the end
-  /// prompt and after `q` the prompt is blanked and the cursor left on the
-  /// last row, where the next message goes.
+  /// stop and continue, until a key comes; false for `q` and `n`, which set
+  /// showing.stop. After the end prompt and after those the prompt is
+  /// blanked and the cursor left on the last row, where the next message
+  /// goes.
   bool show_page(const PromptText& prompt) {
     Console& con = showing_.screen.con;
     int key = 0;
@@ -99,7 +108,9 @@ class ScreenPager {
       con.print(shown.text);
       key = con.prompt_key();
     } while (key == Console::kContinued);
-    const bool quit = key == 'q' || key == 'Q';
+    const PagerStop stop = stop_of_key(key);
+    const bool quit = stop != PagerStop::kNone;
+    if (quit) showing_.stop = stop;
     if (quit || &prompt == &kEndPrompt) {
       con.move_cursor(column, prompt_row());
       con.print(std::string(static_cast<std::size_t>(shown.columns), ' ') +

@@ -96,11 +96,44 @@ TEST(ScreenPager, CountsTheRowsOfWrappedLinesAsTheyAreShown) {
   EXPECT_EQ(screen.at_prompts[1][2], "");
 }
 
-TEST(ScreenPager, QEndsTheCommentAndTheRunGoesOnWithTheNextFile) {
-  for (int quit : {'q', 'Q'}) {
+// As in more and less: `q` ends the display of every file, at a page's
+// prompt or at the end prompt, and the run closes as after its last file.
+TEST(ScreenPager, QEndsTheDisplayOfEveryFile) {
+  for (int quit : {int{'q'}, int{'Q'}}) {
+    for (bool at_end : {false, true}) {
+      FittingScreen screen;
+      screen.script = {quit};
+      const std::string first = at_end ? "short" : numbered_lines(60, "\n");
+      EXPECT_EQ(display(screen, {first, "second", "third"}), 0);
+      ASSERT_EQ(screen.at_prompts.size(), 1u) << at_end;
+      if (!at_end) {
+        EXPECT_EQ(screen.at_prompts[0], page(1, 23, kMoreA));
+      }
+      EXPECT_EQ(screen.transcript().find(label(24)), std::string::npos);
+      EXPECT_EQ(screen.transcript().find("second"), std::string::npos);
+      EXPECT_EQ(screen.transcript().find("Interrupted"), std::string::npos);
+      EXPECT_EQ(screen.line(23), "");
+      EXPECT_EQ(screen.line(24), "Done.");
+    }
+  }
+}
+
+// `n` ends this file's comments, the later ones in the same file too, and
+// the display goes on with the next file's.
+TEST(ScreenPager, NGoesOnWithTheNextFilesComment) {
+  for (int next : {int{'n'}, int{'N'}}) {
+    MemoryDisk disk;
+    MemoryDir dir(disk);
+    dir.write("a.gif", GifBytes::header()
+                           .comment(numbered_lines(60, "\n"))
+                           .image()
+                           .comment("later in a")
+                           .trailer()
+                           .str());
+    dir.write("b.gif", gif_with_comment("second"));
     FittingScreen screen;
-    screen.script = {quit};
-    EXPECT_EQ(display(screen, {numbered_lines(60, "\n"), "second"}), 0);
+    screen.script = {next};
+    EXPECT_EQ(run_picnote({"/d", dir.at("*.gif")}, screen, disk), 0);
     ASSERT_EQ(screen.at_prompts.size(), 2u);
     EXPECT_EQ(screen.at_prompts[0], page(1, 23, kMoreA));
     std::vector<std::string> second(25, "");
@@ -108,6 +141,7 @@ TEST(ScreenPager, QEndsTheCommentAndTheRunGoesOnWithTheNextFile) {
     second[23] = kIndent + "<End of Comments for b.gif - Press a key>";
     EXPECT_EQ(screen.at_prompts[1], second);
     EXPECT_EQ(screen.transcript().find(label(24)), std::string::npos);
+    EXPECT_EQ(screen.transcript().find("later in a"), std::string::npos);
     EXPECT_EQ(screen.line(24), "Done.");
   }
 }

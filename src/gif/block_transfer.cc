@@ -11,6 +11,13 @@ namespace {
 
 constexpr int kSubBlocksPerSpin = 30;
 
+/// Counts the bytes a read or a step of the source passed (nothing for a
+/// failed one).
+void count_source_bytes(const TransferParts& parts, long passed) {
+  if (passed > 0)
+    parts.file.source_offset += static_cast<std::uint64_t>(passed);
+}
+
 }  // namespace
 
 void turn_spinner(const PlacedConsole& screen) {
@@ -29,12 +36,15 @@ void disk_full(Console& con, const PathText& output_name) {
 }
 
 bool read_source_byte(const TransferParts& parts) {
-  return parts.disk.read(parts.file.shandle, parts.buffer, 1) == 1;
+  const long got = parts.disk.read(parts.file.shandle, parts.buffer, 1);
+  count_source_bytes(parts, got);
+  return got == 1;
 }
 
 long read_source_full(const TransferParts& parts, void* buffer,
                       std::size_t count) {
   long got = parts.disk.read(parts.file.shandle, buffer, count);
+  count_source_bytes(parts, got);
   std::size_t have = got > 0 ? static_cast<std::size_t>(got) : 0;
   std::memset(static_cast<char*>(buffer) + have, 0, count - have);
   return got;
@@ -113,10 +123,12 @@ void transfer_by_reads(const TransferParts& parts, std::int16_t bytecount,
         read_failed ? -1
                     : parts.disk.read(parts.file.shandle, fill, wanted + 1);
     read_failed = false;
+    count_source_bytes(parts, got);
     if (got < 0) {
       parts.file.source_ended = true;
       // The size byte is still read after a failed data read.
       if (parts.disk.read(parts.file.shandle, fill, 1) == 1) {
+        count_source_bytes(parts, 1);
         ++fill;
         ++numbytes;
       }
@@ -176,6 +188,7 @@ bool pass_chain(const TransferParts& parts, std::int16_t bytecount,
       at = seen;
     }
     parts.disk.skip(source, at);
+    count_source_bytes(parts, static_cast<long>(at));
     count_progress_bytes(parts, at);
   }
   return true;
@@ -208,6 +221,7 @@ void copy_chain_in_place(const TransferParts& parts, std::int16_t bytecount) {
     }
     if (numbytes != 0) write_dest(parts, data, numbytes);
     parts.disk.skip(source, numbytes);
+    count_source_bytes(parts, static_cast<long>(numbytes));
     count_progress_bytes(parts, numbytes);
     if (bytecount == 0) return;
     if (numbytes == 0) {
@@ -271,6 +285,7 @@ std::uint8_t move_image_descriptor(const TransferParts& parts, bool copy) {
 BlockTransfer::BlockTransfer(const TransferParts& parts, GifHeaderFacts& facts)
     : parts_(parts), facts_(facts) {
   parts_.file.source_ended = false;
+  parts_.file.source_offset = 0;
 }
 
 long BlockTransfer::read_header(std::uint8_t*& header) {
@@ -334,5 +349,10 @@ bool BlockTransfer::copy_rest_of_source() {
     if (have < 0) return false;
     write_dest(parts_, data, static_cast<std::size_t>(have));
     parts_.disk.skip(parts_.file.shandle, static_cast<std::size_t>(have));
+    count_source_bytes(parts_, have);
   }
+}
+
+std::uint64_t BlockTransfer::offset() const {
+  return parts_.file.source_offset;
 }

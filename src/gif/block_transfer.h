@@ -24,6 +24,9 @@ struct TransferFile {
   std::uint16_t block_byte = 0;
   /// The walk has met the end of the source or a failed read.
   bool source_ended = false;
+  /// Bytes of the source the moves have read or stepped over since the walk
+  /// began: the offset of the next byte, which a message about a byte names.
+  std::uint64_t source_offset = 0;
   /// Set by each image descriptor: the latest image is interlaced. The scan
   /// keeps it set once an image was, so that it tells of any image.
   bool interlaced = false;
@@ -134,6 +137,8 @@ class BlockTransfer final : public GifReader {
   /// Bytes after the trailer (data appended by some tools, or the other
   /// half of a polyglot file) are copied as they stand, from the read-ahead.
   bool copy_rest_of_source() override;
+  /// Where the next byte of the source lies, from its first byte.
+  std::uint64_t offset() const;
 
  private:
   TransferParts parts_;

@@ -397,8 +397,8 @@ class RecordWalk final : public GifConsumer {
     std::uint8_t size = 0;
     if (!in_.next(size) || size == 0) return;
     if (take_bytes(in_, block, size) < size) return;
-    if (size == kLoopBlockSize && block[0] == kLoopBlockId &&
-        !record_.loop_count) {
+    // The last looping block counts, as other readers take it.
+    if (size == kLoopBlockSize && block[0] == kLoopBlockId) {
       record_.loop_count = read_le16(block + 1);
     }
     pass_chain(in_, nullptr);

@@ -60,8 +60,9 @@ struct GifRecord {
   /// Where the first image or graphic control extension begins, whichever
   /// comes first; 0 when there is neither.
   std::uint64_t first_frame_at = 0;
-  /// The loop count of the first looping extension ("NETSCAPE2.0" or
-  /// "ANIMEXTS1.0", first sub-block of 3 bytes with id 1); 0 is forever.
+  /// The loop count of the last looping extension ("NETSCAPE2.0" or
+  /// "ANIMEXTS1.0", first sub-block of 3 bytes with id 1), the one that
+  /// exiftool, gifsicle and Pillow take; 0 is forever.
   std::optional<std::uint16_t> loop_count;
   std::uint8_t background_index = 0;  ///< The header's background colour.
   std::uint8_t aspect = 0;            ///< The header's pixel aspect byte.

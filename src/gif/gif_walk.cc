@@ -41,7 +41,9 @@ void move_extension(GifReader& reader, GifConsumer& consumer) {
 
 void move_stray_byte(GifReader& reader, GifConsumer& consumer,
                      std::uint8_t byte) {
-  const bool copy = copies(consumer.on_stray_byte(byte));
+  const ChainUse use = consumer.on_stray_byte(byte);
+  if (use == ChainUse::kTaken) return;
+  const bool copy = copies(use);
   if (copy) write_byte(reader, byte);
   reader.move_rest_of_chain(byte, copy);
 }

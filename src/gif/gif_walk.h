@@ -71,7 +71,8 @@ class GifConsumer {
   virtual ChainUse on_extension(std::uint8_t label) = 0;
   /// A byte where a block should start that is neither introducer nor
   /// trailer: the size byte of a chain (a zero byte is an empty one, so the
-  /// blocks behind it are seen as other decoders see them).
+  /// blocks behind it are seen as other decoders see them). kTaken leaves
+  /// the chain unread: the consumer stops the walk there (finished()).
   virtual ChainUse on_stray_byte(std::uint8_t /*byte*/) {
     return ChainUse::kSkip;
   }

@@ -100,6 +100,8 @@ const Bytes kAppended = to_bytes("appended");
 Bytes source_header() {
   return bytes(GifBytes::header("87a", 2, 2, 0x80));
 }
+/// The header of a copy that holds a comment of the run's own (a strip
+/// that writes none keeps source_header).
 Bytes copy_header() {
   return bytes(GifBytes::header("89a", 2, 2, 0x80));
 }
@@ -132,11 +134,15 @@ std::vector<StripCase> strip_cases() {
       join({bytes(frame()), bytes(animexts()), bytes(unknown_label()),
             bytes(plain_text()), bytes(frame_control()), bytes(frame()),
             kTrailer, kAppended});
+  // --strip=all, the privacy strip, leaves out what follows the trailer.
+  const Bytes frames_after_strip_all = join(
+      {bytes(frame()), bytes(animexts()), bytes(unknown_label()),
+       bytes(plain_text()), bytes(frame_control()), bytes(frame()), kTrailer});
   const Bytes stripped =
-      join({copy_header(), bytes(loop()), bytes(frame_control()), bytes(icc()),
-            bytes(frame()), bytes(animexts()), bytes(unknown_label()),
-            bytes(plain_text()), bytes(frame_control()), bytes(frame()),
-            kTrailer, kAppended});
+      join({source_header(), bytes(loop()), bytes(frame_control()),
+            bytes(icc()), bytes(frame()), bytes(animexts()),
+            bytes(unknown_label()), bytes(plain_text()), bytes(frame_control()),
+            bytes(frame()), kTrailer, kAppended});
   // Without --strip only the comment goes.
   const Bytes full_copy_without_comment =
       join({copy_header(), bytes(loop()), bytes(xmp()), bytes(frame_control()),
@@ -147,8 +153,6 @@ std::vector<StripCase> strip_cases() {
       {source_header(), bytes(frame()), {0x21, 0xFF, 0x0B}, to_bytes("XMP D")});
   Bytes cut_loop = join({source_header(), bytes(frame()), bytes(loop())});
   cut_loop.resize(cut_loop.size() - 3);
-  Bytes cut_loop_copy = cut_loop;
-  cut_loop_copy[4] = '9';
   return {
       {"StripKeepsLoopingAndProfile",
        full_source(),
@@ -158,10 +162,8 @@ std::vector<StripCase> strip_cases() {
       {"StripAllDropsTheProfile",
        full_source(),
        {"--strip=all"},
-       join({copy_header(), bytes(loop()), bytes(frame_control()),
-             bytes(frame()), bytes(animexts()), bytes(unknown_label()),
-             bytes(plain_text()), bytes(frame_control()), bytes(frame()),
-             kTrailer, kAppended}),
+       join({source_header(), bytes(loop()), bytes(frame_control()),
+             frames_after_strip_all}),
        kIllegal},
       {"StripWithCommentInTheOldOnesPlace",
        full_source(),
@@ -173,7 +175,7 @@ std::vector<StripCase> strip_cases() {
        full_source(),
        {"--strip=all", "--comment", "new"},
        join({copy_header(), bytes(loop()), bytes(new_comment()),
-             bytes(frame_control()), frames_after_strip}),
+             bytes(frame_control()), frames_after_strip_all}),
        kIllegal},
       {"StripWithCommentBeforeTrailerWhenThereWasNone",
        source_without_comment(),
@@ -184,7 +186,7 @@ std::vector<StripCase> strip_cases() {
       {"StripWithoutComment",
        source_without_comment(),
        {"--strip"},
-       join({copy_header(), bytes(loop()), bytes(frame()), kTrailer}),
+       join({source_header(), bytes(loop()), bytes(frame()), kTrailer}),
        ""},
       {"WithoutStripApplicationsStay",
        full_source(),
@@ -199,7 +201,7 @@ std::vector<StripCase> strip_cases() {
              bytes(frame()),
              kTrailer}),
        {"--strip"},
-       join({copy_header(), bytes(frame()), bytes(frame()), kTrailer}),
+       join({source_header(), bytes(frame()), bytes(frame()), kTrailer}),
        ""},
       {"NothingToStripIsTheSameBytes",
        join({copy_header(), bytes(loop()), bytes(frame_control()),
@@ -208,15 +210,29 @@ std::vector<StripCase> strip_cases() {
        join({copy_header(), bytes(loop()), bytes(frame_control()),
              bytes(frame()), kTrailer}),
        ""},
+      // A GIF87a with nothing to strip is copied as it stands, the bytes
+      // after its trailer too (--strip keeps them, as exiftool does).
+      {"NothingToStripIn87aIsTheSameBytes",
+       join({source_header(), bytes(loop()), bytes(frame()), kTrailer,
+             kAppended}),
+       {"--strip"},
+       join({source_header(), bytes(loop()), bytes(frame()), kTrailer,
+             kAppended}),
+       ""},
+      {"StripAllLeavesOutTheBytesAfterTheTrailer",
+       join({source_header(), bytes(frame()), kTrailer, kAppended}),
+       {"--strip=all"},
+       join({source_header(), bytes(frame()), kTrailer}),
+       ""},
       {"EndInsideIdentifier",
        cut_in_identifier,
        {"--strip"},
-       join({copy_header(), bytes(frame())}),
+       join({source_header(), bytes(frame())}),
        kEndOfFile},
       {"EndInsideKeptLoopExtension",
        cut_loop,
        {"--strip"},
-       cut_loop_copy,
+       cut_loop,
        kEndOfFile},
   };
 }

@@ -103,9 +103,9 @@ TEST(RecordFactsJsonTest, EveryFactOfASmallFile) {
            R"("loop_count":0,"duration_cs":0,"background_index":0,)"
            R"("aspect":0,"xmp":null,"icc_profile":null,"plain_text":[]})"
            "\n"},
-      // The first looping block that has the form counts; one of another
-      // size or id does not.
-      {"LoopsOfTheFirstLoopingBlock",
+      // The last looping block that has the form counts, as in exiftool,
+      // gifsicle and Pillow; one of another size or id does not.
+      {"LoopsOfTheLastLoopingBlock",
        GifBytes::header()
            .application("NETSCAPE2.0", std::string("\x02\x05\x00", 3))
            .application("NETSCAPE2.0", std::string("\x01\x05\x00\x00", 4))
@@ -116,7 +116,20 @@ TEST(RecordFactsJsonTest, EveryFactOfASmallFile) {
        line_head(0, false, "",
                  R"("NETSCAPE2.0","NETSCAPE2.0","ANIMEXTS1.0","NETSCAPE2.0")",
                  false) +
-           R"("frames":[],"loop_count":300,"duration_cs":0,)"
+           R"("frames":[],"loop_count":9,"duration_cs":0,)"
+           R"("background_index":0,"aspect":0,"xmp":null,"icc_profile":null,)"
+           R"("plain_text":[]})"
+           "\n"},
+      // A looping block of another id after the last one that has the
+      // form leaves its count.
+      {"LoopsOfTheLastBlockThatHasTheForm",
+       GifBytes::header()
+           .netscape_loop(4)
+           .application("NETSCAPE2.0", std::string("\x02\x05\x00", 3))
+           .trailer()
+           .str(),
+       line_head(0, false, "", R"("NETSCAPE2.0","NETSCAPE2.0")", false) +
+           R"("frames":[],"loop_count":4,"duration_cs":0,)"
            R"("background_index":0,"aspect":0,"xmp":null,"icc_profile":null,)"
            R"("plain_text":[]})"
            "\n"},

@@ -424,12 +424,7 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"TextFromStandardInput",
                    {"/c", "a.gif", "-", "-"},
                    "typed\x1A",
-                   GifBytes::header()
-                       .comment("typed")
-                       .image()
-                       .comment("typed")
-                       .trailer()
-                       .str(),
+                   GifBytes::header().comment("typed").image().trailer().str(),
                    "Creating (stdout)"}),
     [](const testing::TestParamInfo<StreamCase>& info) {
       return info.param.name;

@@ -195,6 +195,8 @@ bool is_ambiguous(RunState& rs) {
 }  // namespace
 
 bool check_for_escape(RunState& rs) {
+  // The pager's `q` ends the display of every file, as the last file does.
+  if (rs.pager_stop == PagerStop::kAllFiles) return true;
   if (rs.json) return false;
   if (!rs.con.key_waiting()) return false;
   if ((rs.con.take_key() & 0xFF) != kEscape) return false;

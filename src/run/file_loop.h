@@ -24,4 +24,5 @@ void before_looking_at(RunState& rs, std::string_view name);
 
 /// Takes one waiting key, if any; Esc ends the run (true). Records are
 /// written for a script, which types no keys, so they are never stopped so.
+/// The pager's `q` ended the display of every file: true, and nothing said.
 bool check_for_escape(RunState& rs);

@@ -36,8 +36,11 @@ std::string difference(const std::vector<std::string>& shown,
     std::string a = i < shown.size() ? shown[i] : "(none)";
     std::string b = i < expected.size() ? expected[i] : "(none)";
     if (a != b) {
-      return "line " + std::to_string(i + 1) + " shown as \"" + a +
-             "\", expected \"" + b + "\"";
+      std::string told = "line " + std::to_string(i + 1);
+      told += " shown as \"" + a;
+      told += "\", expected \"" + b;
+      told += "\"";
+      return told;
     }
   }
   return "";
@@ -187,7 +190,11 @@ TEST(PagerInTmux, CountsTheShownWidthOfEscapedBytesAndTabs) {
     text += label(i) + "\t" + std::string(20, '\x1b') + letters + "\n";
     std::string escapes;
     for (int e = 0; e < 20; ++e) escapes += "^[";
-    shown.push_back(label(i) + std::string(5, ' ') + escapes + letters);
+    std::string row = label(i);
+    row.append(5, ' ');
+    row += escapes;
+    row += letters;
+    shown.push_back(row);
   }
   TempDir dir;
   dir.write("a.gif", GifBytes::header().comment(text).image().trailer().str());
@@ -200,7 +207,7 @@ TEST(PagerInTmux, CountsTheShownWidthOfEscapedBytesAndTabs) {
   ASSERT_TRUE(pane.wait_for("EXIT=0")) << pane.screen_text();
 }
 
-TEST(PagerInTmux, QEndsTheCommentAndTheNextFilesCommentShows) {
+TEST(PagerInTmux, NEndsTheCommentAndTheNextFilesCommentShows) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
   for (const char* name : {"a.gif", "b.gif"}) {
@@ -223,7 +230,7 @@ TEST(PagerInTmux, QEndsTheCommentAndTheNextFilesCommentShows) {
   expected[22] = more_a;
   EXPECT_EQ(first, expected);
 
-  pane.type("q");
+  pane.type("n");
   Pages pages = read_pages(pane, "b.gif", 80, 24);
   std::vector<std::string> lines = {"b"};
   for (int i = 1; i <= 60; ++i) lines.push_back(label(i));
@@ -232,6 +239,36 @@ TEST(PagerInTmux, QEndsTheCommentAndTheNextFilesCommentShows) {
   ASSERT_TRUE(pane.wait_for("EXIT=0")) << pane.screen_text();
   std::string screen = pane.screen_text();
   EXPECT_NE(screen.find("Done."), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Interrupted"), std::string::npos) << screen;
+}
+
+// As in more and less, one `q` ends the display of every file: the run
+// closes with "Done." and status 0, and the second file's comment is never
+// shown.
+TEST(PagerInTmux, OneQEndsTheDisplayOfEveryFile) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  for (const char* name : {"a.gif", "b.gif"}) {
+    dir.write(name, GifBytes::header()
+                        .comment(std::string(1, name[0]) + "\n" +
+                                 numbered_lines(60, "\n"))
+                        .image()
+                        .comment("second comment of " + std::string(name))
+                        .trailer()
+                        .str());
+  }
+  TmuxSession pane(dir.path(), 80, 24);
+  pane.type(shell_quote(PICNOTE_BINARY) + " /d '*.gif'; echo EXIT=$?");
+  pane.keys("Enter");
+  const std::string more_a = prompt_row(more_prompt("a.gif"), 80);
+  ASSERT_FALSE(next_prompt_screen(pane, {}, {more_a}, 24).empty())
+      << pane.screen_text();
+  pane.type("q");
+  ASSERT_TRUE(pane.wait_for("EXIT=0")) << pane.screen_text();
+  const std::string screen = pane.screen_text();
+  EXPECT_NE(screen.find("Done."), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("b.gif"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("second comment"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Interrupted"), std::string::npos) << screen;
 }
 

@@ -73,4 +73,32 @@ TEST_F(ErrorLinesInTmux, AQuietRunShowsTheLines) {
                 "[rc=2]\n$");
 }
 
+// The lines of these warnings stand on lines of their own below the file's,
+// and the closing message below them: /e's of the comments its text file
+// leaves out (status 0), and a strip's of the byte that begins no block,
+// under the screen's message (status 2).
+TEST_F(ErrorLinesInTmux, WarningsStandBelowTheFilesLine) {
+  dir_.write("three.gif", GifBytes::header()
+                              .comment("a")
+                              .image()
+                              .comment("b")
+                              .comment("c")
+                              .trailer()
+                              .str());
+  const std::string stray = GifBytes::header().image().str() +
+                            GifBytes::header().image().trailer().str();
+  dir_.write("stray.gif", stray);
+  run("./picnote /e three.gif");
+  ASSERT_TRUE(session_->wait_for("[rc=0]")) << session_->screen_text();
+  EXPECT_EQ(session_->screen_text(),
+            "\n\nPICNOTE V1.0\n\nCreating three.TXT\n"
+            "picnote: three.gif: 3 comments; three.TXT holds the last "
+            "(--json lists all)\n\nDone.\n[rc=0]\n$");
+  EXPECT_EQ(screen_after("./picnote /c --in-place --strip stray.gif"),
+            "\n\nPICNOTE V1.0\n\nCreating stray.gif\nInvalid GIF format.\n"
+            "picnote: stray.gif: unexpected byte 0x47 at offset 28; kept as it "
+            "is\n\nDone.\n[rc=2]\n$");
+  EXPECT_EQ(dir_.read("stray.gif"), stray);
+}
+
 }  // namespace

@@ -196,10 +196,9 @@ TEST(ScriptsRun, QuietRunsWriteWhatLoudOnesWrite) {
   run_binary({"-q", "/e", "a.gif", "out/"}, options);
   EXPECT_EQ(dir.read("out/a.TXT"), "Harbour at dawn\x1a");
   run_binary({"-q", "/c", "c.gif", "out/*.*", "note.txt"}, options);
-  // Each comment is replaced by the note.
+  // The note takes the first comment's place; the second goes.
   EXPECT_EQ(dir.read("out/c.gif"), GifBytes::header("89a", 24, 12, 0x81)
                                        .image(0x40)
-                                       .comment("From the note")
                                        .comment("From the note")
                                        .trailer()
                                        .str());

@@ -47,6 +47,36 @@ TEST(StripRun, InPlaceLeavesAFileWithNothingToStripUntouched) {
   EXPECT_EQ(dir.names(), "anim.gif");
 }
 
+// A GIF87a (with bytes after its trailer, which --strip keeps) and a
+// GIF87a without: a strip keeps the version, so in place neither is
+// written, its time stamps and inode stay as they were.
+TEST(StripRun, InPlaceLeavesA87aWithNothingToStripUntouched) {
+  const std::string bare87 = GifBytes::header("87a").image().trailer().str();
+  struct Case {
+    std::string bytes;
+    const char* option;
+  };
+  for (const Case& c : {Case{bare87, "--strip"}, Case{bare87, "--strip=all"},
+                        Case{bare87 + "appended", "--strip"}}) {
+    SCOPED_TRACE(std::string(c.option) + " " + hex(c.bytes));
+    TempDir dir;
+    const std::string path = dir.write("old.gif", c.bytes);
+    age(path);
+    const struct stat before = stat_of(path);
+    const BinaryRun run =
+        run_in(dir, {"-q", "/c", "--in-place", c.option, "old.gif"});
+    EXPECT_EQ(run.exit_status, 0) << describe(run);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    const struct stat after = stat_of(path);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(hex(dir.read("old.gif")), hex(c.bytes));
+    EXPECT_EQ(dir.names(), "old.gif");
+  }
+}
+
 TEST(StripRun, InPlaceReplacesAFileWithMetadata) {
   TempDir dir;
   const std::string source = GifBytes::header("89a", 1, 1, 0)
@@ -117,7 +147,8 @@ TEST(StripRun, NextArgumentIsNoValue) {
             GifBytes::header("87a").comment("c").image().trailer().str());
   const BinaryRun run = run_in(dir, {"/c", "--strip", "a.gif", "b.gif"});
   EXPECT_EQ(run.exit_status, 0) << describe(run);
-  EXPECT_EQ(dir.read("b.gif"), GifBytes::header("89a").image().trailer().str());
+  // The strip keeps the version as it stands.
+  EXPECT_EQ(dir.read("b.gif"), GifBytes::header("87a").image().trailer().str());
 }
 
 }  // namespace

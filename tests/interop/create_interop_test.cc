@@ -139,9 +139,9 @@ void check_copy(const std::string& source, bool with_text) {
     return;
   }
   ASSERT_TRUE(copy_comments) << "the copy cannot be walked to its trailer";
-  std::size_t expected = 0;
-  if (with_text)
-    expected = source_comments->empty() ? 1 : source_comments->size();
+  // The text's comment, once, in the first comment's place or before the
+  // trailer.
+  const std::size_t expected = with_text ? 1 : 0;
   EXPECT_EQ(copy_comments->size(), expected);
   for (const std::string& text : *copy_comments) EXPECT_EQ(text, kComment);
   EXPECT_EQ(gifsicle_comment_lines(copy), static_cast<int>(expected));

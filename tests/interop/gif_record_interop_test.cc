@@ -15,6 +15,7 @@
 
 #include "gif/gif_record.h"
 #include "platform/real_disk.h"
+#include "support/gif_bytes.h"
 #include "support/independent_walk.h"
 #include "support/record_line.h"
 #include "support/shell.h"
@@ -317,6 +318,43 @@ TEST(GifRecordInterop, AnimationOfGifsicleWithTheXmpOfExiftool) {
   if (have_tool("identify")) {
     EXPECT_EQ(identify_frames(gif), frames_as_identify(record));
   }
+}
+
+// Two looping blocks with other counts: the record takes the last, as
+// gifsicle reads NETSCAPE2.0 then ANIMEXTS1.0, and exiftool (which knows
+// NETSCAPE2.0 only) reads two NETSCAPE2.0 blocks.
+TEST(GifRecordInterop, LoopCountOfTheLastLoopingBlockAsGifsicleAndExiftool) {
+  if (!have_tool("gifsicle") || !have_tool("exiftool")) {
+    GTEST_SKIP() << "gifsicle or exiftool is not installed";
+  }
+  TempDir dir;
+  const std::string mixed =
+      dir.write("mixed.gif",
+                GifBytes::header()
+                    .netscape_loop(5)
+                    .image()
+                    .application("ANIMEXTS1.0", std::string("\x01\x09\x00", 3))
+                    .image()
+                    .trailer()
+                    .str());
+  const std::string netscape = dir.write("netscape.gif", GifBytes::header()
+                                                             .netscape_loop(5)
+                                                             .image()
+                                                             .netscape_loop(7)
+                                                             .image()
+                                                             .trailer()
+                                                             .str());
+  RealDisk disk;
+  const GifRecord of_mixed = read_gif_record(disk, mixed);
+  EXPECT_EQ(of_mixed.loop_count, std::optional<std::uint16_t>(9));
+  expect_same(of_mixed, walk_in_memory(file_bytes(mixed)));
+  expect_same_animation(of_mixed, gifsicle_view(mixed));
+  const GifRecord of_netscape = read_gif_record(disk, netscape);
+  EXPECT_EQ(of_netscape.loop_count, std::optional<std::uint16_t>(7));
+  expect_same_animation(of_netscape, gifsicle_view(netscape));
+  EXPECT_EQ(command_output("exiftool -s3 -AnimationIterations " +
+                           shell_quote(netscape)),
+            "7\n");
 }
 
 TEST(GifRecordInterop, JsonLinesReadBackThroughJq) {

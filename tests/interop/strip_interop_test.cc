@@ -2,8 +2,9 @@
 // packet by exiftool first: ImageMagick must decode every frame of the copy
 // to the pixels of the source's frame, with the same delays, disposal and
 // loop count; exiftool must find no comment and no XMP in it; and the copy
-// must be the source with the stripped extensions cut out and version 89a,
-// by a walk of its own.
+// must be the source with the stripped extensions cut out, its version as it
+// stands (and under --strip=all without the bytes after its trailer), by a
+// walk of its own. A commented GIF87a stripped is what exiftool -all= makes.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 
 #include "hostile/binary_run.h"
 #include "support/corpus.h"
+#include "support/gif_bytes.h"
 #include "support/independent_walk.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
@@ -73,7 +75,8 @@ std::string metadata_tags(const std::string& path) {
 
 /// What --strip (at_all: --strip=all) makes of source: the source without
 /// its comments and without every application extension but the looping
-/// ones (and the colour profile, unless at_all), version 89a.
+/// ones (and the colour profile, unless at_all), its version as it stands;
+/// with at_all, without the bytes after its trailer too.
 std::string expected_copy(const std::string& source, bool at_all) {
   std::string copy;
   std::size_t at = 0;
@@ -87,8 +90,11 @@ std::string expected_copy(const std::string& source, bool at_all) {
     copy.append(source, at, span.offset - at);
     at = span.offset + span.size;
   }
-  copy.append(source, at, std::string::npos);
-  copy.replace(3, 3, "89a");
+  // --strip=all leaves out the bytes after the trailer; a strip keeps the
+  // version as it stands.
+  const std::size_t end =
+      at_all ? walk_in_memory(source).trailer_end : source.size();
+  if (at < end) copy.append(source, at, end - at);
   return copy;
 }
 
@@ -143,6 +149,74 @@ TEST(StripInterop, CorpusFilesKeepTheirFramesAndLoseTheirMetadata) {
         some_metadata || !walk_in_memory(read_file(file)).comments.empty();
   }
   EXPECT_TRUE(some_metadata) << "no corpus file has a comment of its own";
+}
+
+// exiftool -all= keeps a GIF87a's version and the bytes after its trailer:
+// --strip writes the same bytes. gifsicle drops those bytes (and warns of
+// them in its input): --strip=all leaves them out too.
+TEST(StripInterop, StripIsExiftoolsAndStripAllEndsAtTheTrailer) {
+  if (!have_tool("exiftool") || !have_tool("gifsicle")) {
+    GTEST_SKIP() << "exiftool or gifsicle is not installed";
+  }
+  TempDir dir;
+  const std::string source = GifBytes::header("87a")
+                                 .comment("hi")
+                                 .xmp("<x:xmpmeta/>")
+                                 .image()
+                                 .trailer()
+                                 .str() +
+                             "TRAILING-SECRET";
+  dir.write("a.gif", source);
+  dir.write("exiftool.gif", source);
+  ASSERT_EQ(capture_command("exiftool -q -all= -overwrite_original " +
+                            shell_quote(dir.at("exiftool.gif")))
+                .status,
+            0);
+  const BinaryRun strip =
+      run_in(dir, {"-q", "/c", "a.gif", "strip.gif", "--strip"});
+  ASSERT_EQ(strip.exit_status, 0) << describe(strip);
+  EXPECT_EQ(hex(dir.read("strip.gif")), hex(dir.read("exiftool.gif")));
+  const BinaryRun all =
+      run_in(dir, {"-q", "/c", "a.gif", "all.gif", "--strip=all"});
+  ASSERT_EQ(all.exit_status, 0) << describe(all);
+  const std::string stripped = dir.read("all.gif");
+  EXPECT_EQ(stripped.substr(0, 6), "GIF87a");
+  EXPECT_EQ(stripped.back(), '\x3B');
+  EXPECT_EQ(stripped.find("TRAILING-SECRET"), std::string::npos);
+  const auto garbage_warning = [&](const std::string& name) {
+    // Its warnings, on its error output, are what is read.
+    return capture_command("(gifsicle " + shell_quote(dir.at(name)) +
+                           " -o /dev/null 2>&1)")
+               .text.find("trailing garbage") != std::string::npos;
+  };
+  EXPECT_TRUE(garbage_warning("strip.gif"));
+  EXPECT_FALSE(garbage_warning("all.gif"));
+}
+
+// A file cut short after its image with a whole GIF behind it: the byte
+// that begins no block is the one gifsicle names, at the same offset, and
+// the strip in place keeps the file.
+TEST(StripInterop, TheByteAStripNamesIsTheOneGifsicleNames) {
+  if (!have_tool("gifsicle")) GTEST_SKIP() << "gifsicle is not installed";
+  TempDir dir;
+  const std::string corpus(PICNOTE_CORPUS_DIR);
+  const std::string source = read_file(corpus + "/minusnode-notrailer.gif") +
+                             read_file(corpus + "/x-trans.gif");
+  dir.write("cat.gif", source);
+  const std::string gifsicle =
+      capture_command("(gifsicle --info " + shell_quote(dir.at("cat.gif")) +
+                      " 2>&1 >/dev/null)")
+          .text;
+  EXPECT_NE(gifsicle.find("unknown block type 71 at file offset 96"),
+            std::string::npos)
+      << gifsicle;
+  const BinaryRun run =
+      run_in(dir, {"-q", "/c", "--in-place", "--strip", "cat.gif"});
+  EXPECT_EQ(run.exit_status, 2) << describe(run);
+  EXPECT_EQ(run.err,
+            "picnote: cat.gif: unexpected byte 0x47 at offset 96; kept as it "
+            "is\n");
+  EXPECT_TRUE(dir.read("cat.gif") == source);
 }
 
 }  // namespace

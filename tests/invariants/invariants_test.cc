@@ -121,20 +121,22 @@ GifWalk walk_gif(std::string_view gif) {
   return walk;
 }
 
-/// The blocks the copy must hold: each comment of the source replaced by
-/// the text's comment extension (dropped when there is none), and the text's
-/// one added before the trailer of a source that had no comment.
+/// The blocks the copy must hold: the source's first comment replaced by
+/// the text's comment extension and the later ones dropped (all dropped when
+/// there is no text), and the text's one added before the trailer of a
+/// source that had no comment.
 std::vector<std::string> expected_blocks(const GifWalk& source,
                                          const std::string* text_comment) {
   std::vector<std::string> blocks;
   bool had_comment = false;
   for (const GifBlock& block : source.blocks) {
-    had_comment |= block.comment;
     if (!block.comment) {
       blocks.push_back(block.bytes);
-    } else if (text_comment) {
+    } else if (text_comment && !had_comment) {
+      // The text takes the first comment's place; the later ones go.
       blocks.push_back(*text_comment);
     }
+    had_comment |= block.comment;
   }
   if (text_comment && !had_comment && source.end == WalkEnd::kTrailer) {
     blocks.push_back(*text_comment);

@@ -4,6 +4,7 @@
 
 Facts walk_in_memory(std::string_view file) {
   Facts facts;
+  facts.trailer_end = file.size();
   auto byte = [&](std::size_t at) {
     return static_cast<unsigned>(static_cast<unsigned char>(file[at]));
   };
@@ -39,6 +40,7 @@ Facts walk_in_memory(std::string_view file) {
     const unsigned id = byte(at++);
     if (id == 0x3B) {
       facts.truncated = false;
+      facts.trailer_end = at;
       return facts;
     }
     if (id == 0x00) continue;
@@ -119,8 +121,8 @@ Facts walk_in_memory(std::string_view file) {
         }
         if (size == 11 &&
             (identifier == "NETSCAPE2.0" || identifier == "ANIMEXTS1.0") &&
-            !facts.loop_count && data_at + 4 <= file.size() &&
-            byte(data_at) == 3 && byte(data_at + 1) == 1) {
+            data_at + 4 <= file.size() && byte(data_at) == 3 &&
+            byte(data_at + 1) == 1) {
           facts.loop_count = byte(data_at + 2) + 256 * byte(data_at + 3);
         }
         if (!whole) break;

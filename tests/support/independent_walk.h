@@ -33,6 +33,8 @@ struct Facts {
   std::vector<std::string> comments;
   std::vector<std::string> applications;
   bool truncated = true;
+  /// Bytes up to and with the trailer; the whole file when it has none.
+  std::size_t trailer_end = 0;
   std::vector<FrameFacts> frames;
   std::optional<unsigned> loop_count;
   unsigned background_index = 0;

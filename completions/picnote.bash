@@ -6,8 +6,8 @@
 # comment's text or the count of -j.
 
 _picnote_switches='/c /e /d /f /i /h -c -e -d -f -i -h -r -q -0 -p -j'
-_picnote_long_options='--help --version --overwrite --in-place --comment
-  --json --recursive --quiet --files-from --null --preserve --sync
+_picnote_long_options='--help --version --overwrite --in-place --append
+  --comment --json --recursive --quiet --files-from --null --preserve --sync
   --progress --charset --strip --strip=all --jobs --'
 
 # Fills COMPREPLY with the GIF files and directories whose names begin with

@@ -110,6 +110,7 @@ complete -c picnote -n __picnote_wants_switch -l help -d 'the help text with not
 complete -c picnote -n __picnote_wants_switch -l version -d 'the version'
 complete -c picnote -n __picnote_wants_switch -l overwrite -d 'write over an existing GIF named as destination'
 complete -c picnote -n __picnote_wants_switch -l in-place -d 'replace each source by its copy'
+complete -c picnote -n __picnote_wants_switch -l append -d 'add the comment after the last one, keeping them'
 complete -c picnote -n __picnote_wants_switch -l comment -x -d 'the comment text itself, in place of a text file'
 complete -c picnote -n __picnote_wants_switch -l json -d 'one JSON record per file'
 complete -c picnote -n __picnote_wants_switch -l recursive -d 'match the source pattern in every directory below'

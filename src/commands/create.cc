@@ -136,16 +136,22 @@ void close_dest(FileVisit& rs) {
   disk_full(rs.con, rs.output_name());
 }
 
-/// A comment of the run's own takes the place of the source's comments.
-bool replaces_comments(const FileVisit& rs) {
+/// The run has a comment of its own: given, or in a text file.
+bool writes_a_comment(const FileVisit& rs) {
   return !rs.text_file.empty() || rs.comment_given;
+}
+
+/// A comment of the run's own takes the place of the source's comments;
+/// under --append it joins them.
+bool replaces_comments(const FileVisit& rs) {
+  return writes_a_comment(rs) && !rs.append;
 }
 
 /// The copy reads "89a": a comment extension is a GIF89a block. A strip
 /// that writes no comment of its own keeps the version as it stands, so
 /// that a source with nothing to strip is copied byte for byte.
 bool writes_version_89a(const FileVisit& rs) {
-  return rs.strip == MetadataStrip::kNone || replaces_comments(rs);
+  return rs.strip == MetadataStrip::kNone || writes_a_comment(rs);
 }
 
 /// "unexpected byte 0x47 at offset 207": a byte where a block should begin
@@ -167,10 +173,13 @@ bool is_known_extension(std::uint8_t label) {
 /// are dropped or replaced, and under --strip the application extensions it
 /// leaves out; the run's comment takes the place of the source's first
 /// comment (its later ones are left out), or goes before the trailer of a
-/// source that had none.
+/// source that had none. Under --append the source's comments are copied,
+/// and the run's comment goes after the last of them (comments_in_source
+/// says which that is).
 class CreateCopy : public GifConsumer {
  public:
-  CreateCopy(FileVisit& rs, BlockTransfer& reader) : rs_(rs), reader_(reader) {}
+  CreateCopy(FileVisit& rs, BlockTransfer& reader, int comments_in_source)
+      : rs_(rs), reader_(reader), comments_in_source_(comments_in_source) {}
 
   /// The header, with "89a" put in its version field unless a strip keeps
   /// it; a short header that starts with the signature is copied with its
@@ -191,6 +200,7 @@ class CreateCopy : public GifConsumer {
   ChainUse on_image() override { return ChainUse::kCopy; }
   ChainUse on_extension(std::uint8_t label) override {
     if (label == kCommentLabel) {
+      if (rs_.append) return append_after_last_comment();
       // One comment of the run's own, in the first one's place.
       if (replaces_comments(rs_) && !comment_seen_)
         put_comments(rs_.comment_insertion());
@@ -224,7 +234,7 @@ class CreateCopy : public GifConsumer {
   /// Under --strip=all, the privacy strip, the copy ends with the trailer:
   /// bytes appended after it are left out. Otherwise they are copied.
   ChainUse on_trailer() override {
-    if (replaces_comments(rs_) && !comment_seen_)
+    if (writes_a_comment(rs_) && !comment_seen_)
       new_comments(rs_.comment_insertion());
     if (rs_.strip != MetadataStrip::kAll) return ChainUse::kCopy;
     const std::uint8_t trailer = kTrailer;
@@ -257,6 +267,18 @@ class CreateCopy : public GifConsumer {
   bool opened() const { return opened_; }
 
  private:
+  /// Under --append: the source's comment is copied, and behind its last
+  /// one the run's comment is written.
+  ChainUse append_after_last_comment() {
+    if (++comments_copied_ < comments_in_source_) return ChainUse::kCopy;
+    const std::uint8_t introducer[] = {kExtensionIntroducer, kCommentLabel};
+    reader_.write(introducer, sizeof introducer);
+    reader_.move_chain(true);
+    if (!comment_seen_) put_comments(rs_.comment_insertion());
+    comment_seen_ = true;
+    return ChainUse::kTaken;
+  }
+
   /// The screen says the file is no valid GIF, as at an early end, and the
   /// next placed message goes below what is said; in place the source is
   /// kept as it is, a copy holds the blocks before the byte.
@@ -276,12 +298,64 @@ class CreateCopy : public GifConsumer {
 
   FileVisit& rs_;
   BlockTransfer& reader_;
+  /// Under --append, the comments the source holds, and those copied so
+  /// far.
+  int comments_in_source_;
+  int comments_copied_ = 0;
   bool comment_seen_ = false;
   bool opened_ = false;
   bool stopped_ = false;
   /// The first stray byte other than zero that a copy met, named.
   std::string first_stray_;
 };
+
+/// A quiet walk of the source that counts its comments, as the copy's walk
+/// will meet them; nothing is shown or written.
+class CommentCount : public GifConsumer {
+ public:
+  /// facts: where the walk's reader puts the header it reads.
+  explicit CommentCount(const GifHeaderFacts& facts) : facts_(facts) {}
+  bool on_header(std::uint8_t* /*header*/, long /*got*/) override {
+    return has_gif_signature(facts_);
+  }
+  ChainUse on_extension(std::uint8_t label) override {
+    if (label == kCommentLabel) ++count_;
+    return ChainUse::kSkip;
+  }
+  void on_cut_short() override {}
+  int count() const { return count_; }
+
+ private:
+  const GifHeaderFacts& facts_;
+  int count_ = 0;
+};
+
+/// Under --append, the comments of the open source, counted by a walk of
+/// its own that leaves it where it began; -1 (after the line) when it
+/// cannot be read again from its start.
+int count_comments_for_append(FileVisit& rs) {
+  if (!rs.append) return 0;
+  TransferParts parts = rs.transfer_parts();
+  // The copy's walk shows the progress; this one passes quietly.
+  parts.progress_line = nullptr;
+  BlockTransfer transfer(parts, rs);
+  CommentCount count(rs);
+  walk_gif(transfer, count);
+  if (rs.disk.seek(rs.shandle, 0) == 0) return count.count();
+  rs.report_file_problem(
+      rs.source_file.name(),
+      "cannot be read again for --append: " + rs.disk.last_error());
+  rs.some_file_failed = true;
+  return -1;
+}
+
+/// Opens the source; standard input under --append as a source that can
+/// be read twice.
+Handle open_create_source(FileVisit& rs) {
+  if (rs.append && rs.stdin_source)
+    return rs.disk.open_standard_input_to_reread();
+  return open_source(rs.disk, rs.source_file.name(), rs.stdin_source);
+}
 
 /// Closes both files and empties the destination name. The destination is
 /// closed (and checked) while dest_file still names it for the disk-full
@@ -304,15 +378,20 @@ void write_newgif(FileVisit& rs) {
     return;
   }
   if (!claim_output_name(rs.output_guard(), rs.source_file.name())) return;
-  rs.shandle = open_source(rs.disk, rs.source_file.name(), rs.stdin_source);
+  rs.shandle = open_create_source(rs);
   if (rs.shandle == -1) {
     rs.report_failed_open(kSourceOpenFailed, rs.source_file.name());
     return;
   }
   // The copy writes the image data from the read-ahead.
   rs.disk.read_ahead_widely(rs.shandle);
+  const int comments_in_source = count_comments_for_append(rs);
+  if (comments_in_source < 0) {
+    close_source(rs.disk, rs.shandle);
+    return;
+  }
   BlockTransfer transfer(rs.transfer_parts(), rs);
-  CreateCopy copy(rs, transfer);
+  CreateCopy copy(rs, transfer, comments_in_source);
   walk_gif(transfer, copy);
   if (copy.opened()) {
     clean_up(rs);

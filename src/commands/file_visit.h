@@ -110,6 +110,10 @@ struct RunSettings {
   /// (and, under kAll, the colour profile) besides the comments
   /// (gif/metadata_strip.h).
   MetadataStrip strip = MetadataStrip::kNone;
+  /// True after --append: the create command's comment goes after the
+  /// source's last comment (before the trailer when it has none), and the
+  /// source's comments stay.
+  bool append = false;
   /// After -j or --jobs: how many files are visited at once (jobs_given;
   /// 0 asks for one a core); the driver then settles jobs for the run.
   int jobs = 1;

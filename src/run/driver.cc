@@ -82,6 +82,8 @@ constexpr LongOption kLongOptions[] = {
      [](RunState& rs, std::string_view) { rs.overwrite = true; }},
     {"--in-place", false,
      [](RunState& rs, std::string_view) { rs.in_place = true; }},
+    {"--append", false,
+     [](RunState& rs, std::string_view) { rs.append = true; }},
     {"--comment", true,
      [](RunState& rs, std::string_view value) {
        rs.comment_given = true;
@@ -126,11 +128,8 @@ struct ShortOption {
 };
 
 constexpr ShortOption kShortOptions[] = {
-    {"-j", "--jobs"},
-    {"-r", "--recursive"},
-    {"-q", "--quiet"},
-    {"-0", "--null"},
-    {"-p", "--preserve"},
+    {"-j", "--jobs"}, {"-r", "--recursive"}, {"-q", "--quiet"},
+    {"-0", "--null"}, {"-p", "--preserve"},
 };
 
 bool is_long_option(std::string_view arg) {
@@ -426,6 +425,22 @@ const char* switch_of(Command command) {
   return "";
 }
 
+/// Why --append cannot work on this line, or null: it adds the run's
+/// comment to a copy's comments, so it needs a comment and keeps them.
+const char* append_misuse(const RunState& rs) {
+  if (!rs.append) return nullptr;
+  if (rs.command != Command::kCreate) return "--append goes with /c only";
+  if (rs.strip != MetadataStrip::kNone) {
+    return "--append keeps the comments and --strip leaves them out; use "
+           "one or the other";
+  }
+  if (!rs.comment_given && rs.text_file.empty()) {
+    return "--append needs the comment to add: --comment TEXT or a text "
+           "file";
+  }
+  return nullptr;
+}
+
 /// Combinations of options and "-" names that cannot work are refused with
 /// a line that says why; true when refused.
 bool refuse_stream_misuse(RunState& rs) {
@@ -436,6 +451,8 @@ bool refuse_stream_misuse(RunState& rs) {
   } else if (rs.strip != MetadataStrip::kNone &&
              rs.command != Command::kCreate) {
     why = "--strip goes with /c only";
+  } else if (const char* append_why = append_misuse(rs)) {
+    why = append_why;
   } else if (rs.comment_given && !rs.text_file.empty()) {
     why =
         "--comment gives the comment; a text file named as well is one "
@@ -667,6 +684,9 @@ void print_help_notes(RunState& rs) {
       "         --comment TEXT, --comment=TEXT\n"
       "                     - /c takes TEXT, byte for byte, as the comment\n"
       "                       in place of a text file.\n\n"
+      "         --append    - /c adds the comment (--comment or a text\n"
+      "                       file) after the file's last comment, or\n"
+      "                       before its trailer; its comments stay.\n\n"
       "         -           - as the source, standard input; as the\n"
       "                       destination of /c or /e, standard output (the\n"
       "                       messages go to standard error); as the text\n"

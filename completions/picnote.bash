@@ -5,10 +5,10 @@
 # for the destination and the text file, nothing for a search string or a
 # comment's text or the count of -j.
 
-_picnote_switches='/c /e /d /f /i /h -c -e -d -f -i -h -r -q -0 -p -j'
+_picnote_switches='/c /e /d /f /i /h -c -e -d -f -i -h -r -q -0 -p -j -n'
 _picnote_long_options='--help --version --overwrite --in-place --append
-  --comment --json --recursive --quiet --files-from --null --preserve --sync
-  --progress --charset --strip --strip=all --jobs --'
+  --dry-run --comment --json --recursive --quiet --files-from --null
+  --preserve --sync --progress --charset --strip --strip=all --jobs --'
 
 # Fills COMPREPLY with the GIF files and directories whose names begin with
 # the word being completed.
@@ -71,7 +71,7 @@ _picnote() {
       ;;
     --*=* | --*) ;;
     =) ((i++)) ;;
-    -r | -q | -0 | -p | -j?*) ;;
+    -r | -q | -0 | -p | -n | -j?*) ;;
     *) ((names++)) ;;
     esac
   done

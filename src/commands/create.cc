@@ -4,16 +4,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
 #include "base/ascii_case.h"
 #include "commands/command_messages.h"
+#include "commands/dry_run_report.h"
 #include "commands/file_visit.h"
 #include "commands/in_place.h"
 #include "commands/source_scan.h"
 #include "comments/insertion.h"
 #include "gif/block_transfer.h"
+#include "gif/destination_count.h"
 #include "gif/gif_header.h"
 #include "gif/gif_layout.h"
 #include "gif/gif_signature.h"
@@ -24,6 +27,8 @@
 namespace {
 
 constexpr char kVersion89a[] = "89a";
+/// The identifier of an XMP packet's application extension.
+constexpr std::string_view kXmpIdentifier = "XMP DataXMP";
 
 /// The destination name of this source: under a "*" name part every source
 /// gets its own name; a fixed name stays as the command line gave it until a
@@ -56,9 +61,14 @@ bool settle_text_file_name(FileVisit& rs) {
   return false;
 }
 
+/// The handle a dry run's destination has: its bytes go to the run's
+/// DestinationCount (TransferFile::dry_run_count), never to the disk.
+constexpr Handle kDryRunHandle = std::numeric_limits<Handle>::max();
+
 void print_status_line(FileVisit& rs) {
   rs.goto_remembered();
-  if (!rs.dest_file.empty()) {
+  // A dry run creates nothing: its line comes once the copy is counted.
+  if (!rs.dest_file.empty() && !rs.dry_run) {
     rs.con.printf(kCreatingFormat, rs.dest_file.c_str());
     rs.dest_file.pad_to(static_cast<std::size_t>(rs.display_width));
   }
@@ -95,9 +105,47 @@ bool open_text_for_check(FileVisit& rs, Handle& handle) {
   return false;
 }
 
+/// Why the file under the destination's name would be kept by a real run
+/// (the rule create_guarded follows, output_replace_rule), judged without
+/// opening anything for writing; kNone when it could be written.
+KeptFile kept_by_dry_run(FileVisit& rs) {
+  const std::string_view dest = rs.dest_file.name();
+  if (rs.disk.entry_kind(dest) != EntryKind::kRegular) return KeptFile::kNone;
+  if (!rs.in_place && rs.disk.same_file(dest, rs.source_file.name()))
+    return KeptFile::kInput;
+  if (!rs.text_file.empty() && rs.disk.same_file(dest, rs.text_file.name()))
+    return KeptFile::kInput;
+  const ReplaceRule rule =
+      output_replace_rule(rs.overwrite_settings(), rs.shandle, -1);
+  if (rule.any_file) return KeptFile::kNone;
+  const bool gif = names_gif_file(rs.disk, dest);
+  if (gif && rule.gif_file) return KeptFile::kNone;
+  return gif ? KeptFile::kGif : KeptFile::kOther;
+}
+
+/// A dry run's destination: the checks a real open makes on the name, and
+/// in place the file itself opened to compare the copy with. -1 after the
+/// message when a real run would not write it.
+Handle open_dry_run_destination(FileVisit& rs, DestinationCount& count) {
+  Handle text = -1;
+  if (!open_text_for_check(rs, text)) return -1;
+  if (text != -1) rs.disk.close(text);
+  if (!rs.stdout_dest) {
+    if (const KeptFile kept = kept_by_dry_run(rs); kept != KeptFile::kNone) {
+      warn_kept_file(rs.output_guard(), kept);
+      return -1;
+    }
+  }
+  count.compare_with(rs.in_place ? rs.disk.open_read(rs.source_file.name())
+                                 : Handle{-1});
+  rs.dry_run_count = &count;
+  return kDryRunHandle;
+}
+
 /// Opens the destination for the open source; -1 after the message when
 /// it cannot be or may not be written.
-Handle open_destination(FileVisit& rs) {
+Handle open_destination(FileVisit& rs, DestinationCount& count) {
+  if (rs.dry_run) return open_dry_run_destination(rs, count);
   if (rs.stdout_dest) return rs.disk.create_standard_output(false);
   Handle text = -1;
   if (!open_text_for_check(rs, text)) return -1;
@@ -119,6 +167,15 @@ Handle open_destination(FileVisit& rs) {
     }
   }
   return -1;
+}
+
+/// A dry run's destination: the compared file is closed.
+void close_dry_run_dest(FileVisit& rs) {
+  rs.dhandle = -1;
+  if (rs.dry_run_count == nullptr) return;
+  if (Handle compared = rs.dry_run_count->compared(); compared != -1)
+    rs.disk.close(compared);
+  rs.dry_run_count = nullptr;
 }
 
 /// Closes the destination; a failed close is reported as write_dest does.
@@ -178,8 +235,12 @@ bool is_known_extension(std::uint8_t label) {
 /// says which that is).
 class CreateCopy : public GifConsumer {
  public:
-  CreateCopy(FileVisit& rs, BlockTransfer& reader, int comments_in_source)
-      : rs_(rs), reader_(reader), comments_in_source_(comments_in_source) {}
+  CreateCopy(FileVisit& rs, BlockTransfer& reader, int comments_in_source,
+             DestinationCount& count)
+      : rs_(rs),
+        reader_(reader),
+        comments_in_source_(comments_in_source),
+        count_(count) {}
 
   /// The header, with "89a" put in its version field unless a strip keeps
   /// it; a short header that starts with the signature is copied with its
@@ -192,7 +253,7 @@ class CreateCopy : public GifConsumer {
       report_not_gif(rs_);
       return false;
     }
-    rs_.dhandle = open_destination(rs_);
+    rs_.dhandle = open_destination(rs_, count_);
     opened_ = rs_.dhandle != -1;
     return opened_;
   }
@@ -200,15 +261,16 @@ class CreateCopy : public GifConsumer {
   ChainUse on_image() override { return ChainUse::kCopy; }
   ChainUse on_extension(std::uint8_t label) override {
     if (label == kCommentLabel) {
+      ++tally_.comments_before;
       if (rs_.append) return append_after_last_comment();
       // One comment of the run's own, in the first one's place.
       if (replaces_comments(rs_) && !comment_seen_)
-        put_comments(rs_.comment_insertion());
+        count_inserted(put_comments(rs_.comment_insertion()));
       comment_seen_ = true;
       return ChainUse::kDrop;
     }
     if (label == kApplicationLabel && rs_.strip != MetadataStrip::kNone) {
-      return move_application_stripped(reader_, rs_.strip);
+      return move_application_stripped_counted();
     }
     // Still copied whole: dropping the introducer and label would leave the
     // chain where a block belongs and break the copy.
@@ -235,7 +297,7 @@ class CreateCopy : public GifConsumer {
   /// bytes appended after it are left out. Otherwise they are copied.
   ChainUse on_trailer() override {
     if (writes_a_comment(rs_) && !comment_seen_)
-      new_comments(rs_.comment_insertion());
+      count_inserted(new_comments(rs_.comment_insertion()));
     if (rs_.strip != MetadataStrip::kAll) return ChainUse::kCopy;
     const std::uint8_t trailer = kTrailer;
     reader_.write(&trailer, 1);
@@ -265,16 +327,35 @@ class CreateCopy : public GifConsumer {
 
   /// True when the destination was opened (and is to be closed).
   bool opened() const { return opened_; }
+  /// What the copy changed, for a dry run's line.
+  const DryRunOutcome& tally() const { return tally_; }
 
  private:
+  void count_inserted(bool written) {
+    if (written) ++tally_.comments_after;
+  }
+
+  /// --strip: the application extension is moved as the strip says, and an
+  /// XMP packet left out is counted.
+  ChainUse move_application_stripped_counted() {
+    std::string identifier;
+    const ChainUse use =
+        move_application_stripped(reader_, rs_.strip, &identifier);
+    if (identifier == kXmpIdentifier &&
+        !keeps_application(identifier, rs_.strip))
+      ++tally_.xmp_removed;
+    return use;
+  }
+
   /// Under --append: the source's comment is copied, and behind its last
   /// one the run's comment is written.
   ChainUse append_after_last_comment() {
+    ++tally_.comments_after;
     if (++comments_copied_ < comments_in_source_) return ChainUse::kCopy;
     const std::uint8_t introducer[] = {kExtensionIntroducer, kCommentLabel};
     reader_.write(introducer, sizeof introducer);
     reader_.move_chain(true);
-    if (!comment_seen_) put_comments(rs_.comment_insertion());
+    if (!comment_seen_) count_inserted(put_comments(rs_.comment_insertion()));
     comment_seen_ = true;
     return ChainUse::kTaken;
   }
@@ -302,6 +383,8 @@ class CreateCopy : public GifConsumer {
   /// far.
   int comments_in_source_;
   int comments_copied_ = 0;
+  DestinationCount& count_;
+  DryRunOutcome tally_;
   bool comment_seen_ = false;
   bool opened_ = false;
   bool stopped_ = false;
@@ -349,6 +432,23 @@ int count_comments_for_append(FileVisit& rs) {
   return -1;
 }
 
+/// The dry run's line for the file whose copy was counted: unchanged when,
+/// in place, the copy is its bytes as they stand or it is kept as it is.
+void report_dry_run(FileVisit& rs, const DryRunOutcome& tally,
+                    DestinationCount& count, const BlockTransfer& transfer) {
+  DryRunOutcome outcome = tally;
+  outcome.name = rs.dest_file.name();
+  const bool dropped = rs.dhandle == -1;
+  outcome.unchanged = rs.in_place && (dropped || count.same_as_compared());
+  const long length = rs.disk.length(rs.shandle);
+  outcome.source_bytes =
+      length >= 0 ? static_cast<std::uint64_t>(length) : transfer.offset();
+  outcome.copy_bytes = count.bytes();
+  rs.goto_remembered();
+  rs.results().print(dry_run_line(outcome).c_str());
+  rs.store_cursor();
+}
+
 /// Opens the source; standard input under --append as a source that can
 /// be read twice.
 Handle open_create_source(FileVisit& rs) {
@@ -361,7 +461,11 @@ Handle open_create_source(FileVisit& rs) {
 /// closed (and checked) while dest_file still names it for the disk-full
 /// message.
 void clean_up(FileVisit& rs) {
-  if (rs.dhandle != -1) close_dest(rs);
+  if (rs.dry_run) {
+    close_dry_run_dest(rs);
+  } else if (rs.dhandle != -1) {
+    close_dest(rs);
+  }
   close_source(rs.disk, rs.shandle);
   rs.dest_file.clear();
 }
@@ -391,9 +495,11 @@ void write_newgif(FileVisit& rs) {
     return;
   }
   BlockTransfer transfer(rs.transfer_parts(), rs);
-  CreateCopy copy(rs, transfer, comments_in_source);
+  DestinationCount count(rs.disk);
+  CreateCopy copy(rs, transfer, comments_in_source, count);
   walk_gif(transfer, copy);
   if (copy.opened()) {
+    if (rs.dry_run) report_dry_run(rs, copy.tally(), count, transfer);
     clean_up(rs);
   } else {
     close_source(rs.disk, rs.shandle);

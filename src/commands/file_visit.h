@@ -114,6 +114,9 @@ struct RunSettings {
   /// source's last comment (before the trailer when it has none), and the
   /// source's comments stay.
   bool append = false;
+  /// True after -n or --dry-run: the create command writes nothing; each
+  /// file gets a line on what its copy would be (commands/dry_run_report.h).
+  bool dry_run = false;
   /// After -j or --jobs: how many files are visited at once (jobs_given;
   /// 0 asks for one a core); the driver then settles jobs for the run.
   int jobs = 1;

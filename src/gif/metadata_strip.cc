@@ -22,7 +22,8 @@ bool keeps_application(std::string_view identifier, MetadataStrip level) {
   return identifier == kColourProfileId && level != MetadataStrip::kAll;
 }
 
-ChainUse move_application_stripped(GifReader& reader, MetadataStrip level) {
+ChainUse move_application_stripped(GifReader& reader, MetadataStrip level,
+                                   std::string* identifier_read) {
   // The identifier block as it came: its size byte, then its bytes.
   std::array<std::uint8_t, 1 + kMaxSubBlock> first{};
   if (!reader.read_byte(first[0])) return ChainUse::kTaken;
@@ -32,6 +33,7 @@ ChainUse move_application_stripped(GifReader& reader, MetadataStrip level) {
   }
   const std::string_view identifier(reinterpret_cast<const char*>(&first[1]),
                                     size);
+  if (identifier_read != nullptr) identifier_read->assign(identifier);
   if (!keeps_application(identifier, level)) {
     // An identifier block of size 0 was the whole chain.
     if (size != 0) reader.drop_chain();

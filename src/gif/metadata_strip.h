@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "gif/gif_walk.h"
@@ -32,4 +33,6 @@ bool keeps_application(std::string_view identifier, MetadataStrip level);
 /// so, or dropped (its chain stepped over quietly). The answer for the
 /// walk: the consumer has moved the chain itself. A source that ends inside
 /// the identifier block leaves the reader ended and nothing written.
-ChainUse move_application_stripped(GifReader& reader, MetadataStrip level);
+/// identifier, when given, takes the identifier read.
+ChainUse move_application_stripped(GifReader& reader, MetadataStrip level,
+                                   std::string* identifier = nullptr);

@@ -84,6 +84,8 @@ constexpr LongOption kLongOptions[] = {
      [](RunState& rs, std::string_view) { rs.in_place = true; }},
     {"--append", false,
      [](RunState& rs, std::string_view) { rs.append = true; }},
+    {"--dry-run", false,
+     [](RunState& rs, std::string_view) { rs.dry_run = true; }},
     {"--comment", true,
      [](RunState& rs, std::string_view value) {
        rs.comment_given = true;
@@ -128,8 +130,15 @@ struct ShortOption {
 };
 
 constexpr ShortOption kShortOptions[] = {
-    {"-j", "--jobs"}, {"-r", "--recursive"}, {"-q", "--quiet"},
-    {"-0", "--null"}, {"-p", "--preserve"},
+    // One row a line, which clang-format would pack.
+    // clang-format off
+    {"-j", "--jobs"},
+    {"-r", "--recursive"},
+    {"-q", "--quiet"},
+    {"-0", "--null"},
+    {"-p", "--preserve"},
+    {"-n", "--dry-run"},
+    // clang-format on
 };
 
 bool is_long_option(std::string_view arg) {
@@ -451,6 +460,8 @@ bool refuse_stream_misuse(RunState& rs) {
   } else if (rs.strip != MetadataStrip::kNone &&
              rs.command != Command::kCreate) {
     why = "--strip goes with /c only";
+  } else if (rs.dry_run && rs.command != Command::kCreate) {
+    why = "--dry-run goes with /c only";
   } else if (const char* append_why = append_misuse(rs)) {
     why = append_why;
   } else if (rs.comment_given && !rs.text_file.empty()) {
@@ -687,6 +698,11 @@ void print_help_notes(RunState& rs) {
       "         --append    - /c adds the comment (--comment or a text\n"
       "                       file) after the file's last comment, or\n"
       "                       before its trailer; its comments stay.\n\n"
+      "         -n or --dry-run - /c writes nothing; each file gets a line\n"
+      "                       on standard output, as a result (-q keeps\n"
+      "                       it): 'NAME: unchanged' or 'would write NAME:\n"
+      "                       comments 3 -> 1, XMP removed, 1,204 bytes\n"
+      "                       less'. The status is a real run's.\n\n"
       "         -           - as the source, standard input; as the\n"
       "                       destination of /c or /e, standard output (the\n"
       "                       messages go to standard error); as the text\n"

@@ -23,6 +23,7 @@
 #include "gif/gif_walk.h"
 #include "gif/metadata_strip.h"
 #include "gif/overwrite_guard.h"
+#include "gif/xmp_document.h"
 
 namespace {
 
@@ -204,11 +205,19 @@ bool replaces_comments(const FileVisit& rs) {
   return writes_a_comment(rs) && !rs.append;
 }
 
+/// --xmp alone changes the XMP only: the comments stay as they stand, as
+/// they do under --append.
+bool keeps_comments_for_xmp(const FileVisit& rs) {
+  return !rs.xmp_packet.empty() && !writes_a_comment(rs) &&
+         rs.strip == MetadataStrip::kNone;
+}
+
 /// The copy reads "89a": a comment extension is a GIF89a block. A strip
 /// that writes no comment of its own keeps the version as it stands, so
 /// that a source with nothing to strip is copied byte for byte.
 bool writes_version_89a(const FileVisit& rs) {
-  return rs.strip == MetadataStrip::kNone || writes_a_comment(rs);
+  return rs.strip == MetadataStrip::kNone || writes_a_comment(rs) ||
+         !rs.xmp_packet.empty();
 }
 
 /// "unexpected byte 0x47 at offset 207": a byte where a block should begin
@@ -258,20 +267,31 @@ class CreateCopy : public GifConsumer {
     return opened_;
   }
   ChainUse header_use() override { return ChainUse::kCopy; }
-  ChainUse on_image() override { return ChainUse::kCopy; }
+  ChainUse on_image() override {
+    put_xmp_before_images();
+    return ChainUse::kCopy;
+  }
   ChainUse on_extension(std::uint8_t label) override {
     if (label == kCommentLabel) {
       ++tally_.comments_before;
       if (rs_.append) return append_after_last_comment();
+      if (keeps_comments_for_xmp(rs_)) {
+        ++tally_.comments_after;
+        return ChainUse::kCopy;
+      }
       // One comment of the run's own, in the first one's place.
       if (replaces_comments(rs_) && !comment_seen_)
         count_inserted(put_comments(rs_.comment_insertion()));
       comment_seen_ = true;
       return ChainUse::kDrop;
     }
-    if (label == kApplicationLabel && rs_.strip != MetadataStrip::kNone) {
-      return move_application_stripped_counted();
+    if (label == kApplicationLabel &&
+        (rs_.strip != MetadataStrip::kNone || !rs_.xmp_packet.empty())) {
+      return move_application();
     }
+    // A graphic control or plain text extension begins the first image.
+    if (label == kGraphicControlLabel || label == kPlainTextLabel)
+      put_xmp_before_images();
     // Still copied whole: dropping the introducer and label would leave the
     // chain where a block belongs and break the copy.
     if (!is_known_extension(label)) rs_.con.print(kIllegalExtension);
@@ -296,6 +316,7 @@ class CreateCopy : public GifConsumer {
   /// Under --strip=all, the privacy strip, the copy ends with the trailer:
   /// bytes appended after it are left out. Otherwise they are copied.
   ChainUse on_trailer() override {
+    put_xmp_before_images();
     if (writes_a_comment(rs_) && !comment_seen_)
       count_inserted(new_comments(rs_.comment_insertion()));
     if (rs_.strip != MetadataStrip::kAll) return ChainUse::kCopy;
@@ -335,16 +356,30 @@ class CreateCopy : public GifConsumer {
     if (written) ++tally_.comments_after;
   }
 
-  /// --strip: the application extension is moved as the strip says, and an
-  /// XMP packet left out is counted.
-  ChainUse move_application_stripped_counted() {
-    std::string identifier;
-    const ChainUse use =
-        move_application_stripped(reader_, rs_.strip, &identifier);
-    if (identifier == kXmpIdentifier &&
-        !keeps_application(identifier, rs_.strip))
-      ++tally_.xmp_removed;
-    return use;
+  /// --strip, --xmp: an application extension is moved as the strip says,
+  /// and an XMP packet left out is counted; under --xmp the run's packet
+  /// takes the place of the source's first one, and its later ones are
+  /// left out.
+  ChainUse move_application() {
+    const ApplicationStart start = read_application_start(reader_);
+    if (!start.whole) return ChainUse::kTaken;
+    const bool xmp = start.identifier() == kXmpIdentifier;
+    if (xmp && !rs_.xmp_packet.empty()) {
+      ++tally_.xmp_replaced;
+      put_xmp_before_images();
+      return finish_application(reader_, start, false);
+    }
+    const bool keep = keeps_application(start.identifier(), rs_.strip);
+    if (xmp && !keep) ++tally_.xmp_removed;
+    return finish_application(reader_, start, keep);
+  }
+
+  /// Under --xmp, the run's packet, once: where the source's stood, else
+  /// before the first image (or the trailer of a file without one).
+  void put_xmp_before_images() {
+    if (rs_.xmp_packet.empty() || tally_.xmp_written) return;
+    write_xmp_extension(reader_, rs_.xmp_packet);
+    tally_.xmp_written = true;
   }
 
   /// Under --append: the source's comment is copied, and behind its last
@@ -449,6 +484,14 @@ void report_dry_run(FileVisit& rs, const DryRunOutcome& tally,
   rs.store_cursor();
 }
 
+/// The picnote: line of an XMP document that is not well-formed XML: its
+/// name, the line of the fault and expat's words.
+void refuse_xmp_document(FileVisit& rs, const XmlFault& fault) {
+  const std::string where = rs.xmp_file + ":" + std::to_string(fault.line);
+  rs.report_file_problem(
+      where, "not well-formed XML (" + fault.what + "); nothing was written");
+}
+
 /// Opens the source; standard input under --append as a source that can
 /// be read twice.
 Handle open_create_source(FileVisit& rs) {
@@ -504,4 +547,38 @@ void write_newgif(FileVisit& rs) {
   } else {
     close_source(rs.disk, rs.shandle);
   }
+}
+
+bool load_xmp_packet(FileVisit& rs) {
+  if (rs.xmp_file.empty()) return true;
+  const Handle handle = rs.disk.open_read(rs.xmp_file);
+  if (handle == -1) {
+    rs.report_file_problem(rs.xmp_file, rs.disk.last_error());
+    rs.some_file_failed = true;
+    return false;
+  }
+  std::string document;
+  for (;;) {
+    const long got = rs.disk.read(handle, rs.transfer_buffer, kByteBufferSize);
+    if (got <= 0) {
+      if (got < 0) {
+        rs.report_file_problem(rs.xmp_file, rs.disk.last_error());
+        rs.disk.close(handle);
+        rs.some_file_failed = true;
+        return false;
+      }
+      break;
+    }
+    document.append(reinterpret_cast<const char*>(rs.transfer_buffer),
+                    static_cast<std::size_t>(got));
+  }
+  rs.disk.close(handle);
+  XmlFault fault;
+  if (!is_well_formed_xml(document, fault)) {
+    refuse_xmp_document(rs, fault);
+    rs.some_file_failed = true;
+    return false;
+  }
+  rs.xmp_packet = xmp_packet_of(document);
+  return true;
 }

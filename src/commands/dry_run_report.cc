@@ -28,6 +28,8 @@ std::string dry_run_line(const DryRunOutcome& outcome) {
          std::to_string(outcome.comments_before) + " -> " +
          std::to_string(outcome.comments_after);
   if (outcome.xmp_removed > 0) line += ", XMP removed";
+  if (outcome.xmp_written)
+    line += outcome.xmp_replaced > 0 ? ", XMP replaced" : ", XMP written";
   line += ", " + size_change(outcome.source_bytes, outcome.copy_bytes);
   return line + "\n";
 }

@@ -35,6 +35,10 @@ TEST(DryRunLine, SaysWhatTheCopyWouldBe) {
       {{"d.gif", false, 2, 0, 2, 2000000, 1000},
        "would write d.gif: comments 2 -> 0, XMP removed, 1,999,000 bytes "
        "less\n"},
+      {{"e.gif", false, 1, 1, 0, 100, 500, 0, true},
+       "would write e.gif: comments 1 -> 1, XMP written, 400 bytes more\n"},
+      {{"e.gif", false, 0, 0, 0, 500, 480, 1, true},
+       "would write e.gif: comments 0 -> 0, XMP replaced, 20 bytes less\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(dry_run_line(c.outcome), c.line);
 }

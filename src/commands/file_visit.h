@@ -117,6 +117,10 @@ struct RunSettings {
   /// True after -n or --dry-run: the create command writes nothing; each
   /// file gets a line on what its copy would be (commands/dry_run_report.h).
   bool dry_run = false;
+  /// After --xmp: the XMP document named (xmp_file), and, once it is read,
+  /// the packet that becomes each copy's one XMP packet (xmp_packet).
+  std::string xmp_file;
+  std::string xmp_packet;
   /// After -j or --jobs: how many files are visited at once (jobs_given;
   /// 0 asks for one a core); the driver then settles jobs for the run.
   int jobs = 1;

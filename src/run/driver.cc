@@ -12,6 +12,7 @@
 #include "base/ascii_case.h"
 #include "base/program_exit.h"
 #include "commands/command_messages.h"
+#include "commands/create.h"
 #include "comments/insertion.h"
 #include "comments/unicode_capitals.h"
 #include "console/console.h"
@@ -86,6 +87,8 @@ constexpr LongOption kLongOptions[] = {
      [](RunState& rs, std::string_view) { rs.append = true; }},
     {"--dry-run", false,
      [](RunState& rs, std::string_view) { rs.dry_run = true; }},
+    {"--xmp", true,
+     [](RunState& rs, std::string_view value) { rs.xmp_file.assign(value); }},
     {"--comment", true,
      [](RunState& rs, std::string_view value) {
        rs.comment_given = true;
@@ -198,7 +201,8 @@ bool apply_long_option(RunState& rs, const LongWord& word) {
     rs.con.eprintf("picnote: unknown option %.*s\n", size, word.text.data());
     return false;
   }
-  const bool names_a_file = word.option->name == "--files-from";
+  const bool names_a_file =
+      word.option->name == "--files-from" || word.option->name == "--xmp";
   if (word.option->takes_value && !word.has_value &&
       !word.option->value_after_equals_only) {
     rs.con.eprintf("picnote: %.*s needs a value: %.*s %s\n", size,
@@ -207,6 +211,10 @@ bool apply_long_option(RunState& rs, const LongWord& word) {
                    : word.option->name == "--charset" ? "NAME"
                    : word.option->name == "--jobs"    ? "N"
                                                       : "TEXT");
+    return false;
+  }
+  if (word.option->name == "--xmp" && word.value.empty()) {
+    rs.con.eprintf("picnote: --xmp needs the name of an XMP document\n");
     return false;
   }
   if (names_a_file && word.value.empty()) {
@@ -462,6 +470,8 @@ bool refuse_stream_misuse(RunState& rs) {
     why = "--strip goes with /c only";
   } else if (rs.dry_run && rs.command != Command::kCreate) {
     why = "--dry-run goes with /c only";
+  } else if (!rs.xmp_file.empty() && rs.command != Command::kCreate) {
+    why = "--xmp goes with /c only";
   } else if (const char* append_why = append_misuse(rs)) {
     why = append_why;
   } else if (rs.comment_given && !rs.text_file.empty()) {
@@ -903,6 +913,7 @@ int run(RunState& rs, const CommandLine& line, Allocate allocate) {
   if (!take_text_from_standard_input(rs.comment_insertion())) return 2;
   // A missing text file would drop the comment of every copy of the run.
   if (!text_file_opens(rs.comment_insertion())) return 2;
+  if (!load_xmp_packet(rs)) return 2;
   if (rs.json) return run_records(rs);
   run_frame(rs);
   return run_status(rs);

@@ -7,7 +7,7 @@
 
 _picnote_switches='/c /e /d /f /i /h -c -e -d -f -i -h -r -q -0 -p -j -n'
 _picnote_long_options='--help --version --overwrite --in-place --append
-  --dry-run --comment --json --recursive --quiet --files-from --null
+  --dry-run --xmp --comment --json --recursive --quiet --files-from --null
   --preserve --sync --progress --charset --strip --strip=all --jobs --'
 
 # Fills COMPREPLY with the GIF files and directories whose names begin with
@@ -38,7 +38,7 @@ _picnote() {
     cur=
   fi
   case $option in
-  --files-from)
+  --files-from | --xmp)
     compopt -o filenames 2>/dev/null
     mapfile -t COMPREPLY < <(compgen -f -- "$cur")
     return
@@ -65,7 +65,7 @@ _picnote() {
     case $lower in
     --) ended=1 ;;
     /[cedfih] | -[cedfih] | /\? | -\?) command=${lower:1:1} ;;
-    --comment | --files-from | --charset | --jobs | -j)
+    --comment | --files-from | --xmp | --charset | --jobs | -j)
       # Its value is the next word, unless it came after "=".
       [[ ${COMP_WORDS[i + 1]} != = ]] && ((i++))
       ;;

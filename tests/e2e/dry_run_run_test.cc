@@ -108,6 +108,11 @@ std::vector<DryCase> dry_cases() {
        {"--in-place", "--append", "*.gif", "--comment", "new"},
        "would write a.gif: comments 0 -> 1, 7 bytes more\n"
        "would write b.gif: comments 3 -> 4, 7 bytes more\n"},
+      {"XmpReplacedAndWritten",
+       {{"a.gif", xmp_gif()}, {"b.gif", bare}, {"meta.xmp", "<x:xmpmeta/>"}},
+       {"--in-place", "*.gif", "--xmp", "meta.xmp"},
+       "would write a.gif: comments 3 -> 3, XMP replaced, 49 bytes more\n"
+       "would write b.gif: comments 0 -> 0, XMP written, 358 bytes more\n"},
       {"ACopyIsAlwaysWritten",
        {{"a.gif", bare}},
        {"a.gif", "b.gif"},

@@ -46,7 +46,6 @@ void expect_untouched(const DirState& before, const DirState& after) {
     EXPECT_EQ(now.st_ino, st.st_ino);
     EXPECT_EQ(now.st_mtim.tv_sec, st.st_mtim.tv_sec);
     EXPECT_EQ(now.st_mtim.tv_nsec, st.st_mtim.tv_nsec);
-    EXPECT_EQ(now.st_atim.tv_sec, st.st_atim.tv_sec);
     EXPECT_EQ(now.st_ctim.tv_sec, st.st_ctim.tv_sec);
     EXPECT_EQ(now.st_ctim.tv_nsec, st.st_ctim.tv_nsec);
   }

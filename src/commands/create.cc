@@ -475,9 +475,10 @@ void report_dry_run(FileVisit& rs, const DryRunOutcome& tally,
   outcome.name = rs.dest_file.name();
   const bool dropped = rs.dhandle == -1;
   outcome.unchanged = rs.in_place && (dropped || count.same_as_compared());
+  // A pipe tells no length: the bytes the walk read are its size then.
   const long length = rs.disk.length(rs.shandle);
   outcome.source_bytes =
-      length >= 0 ? static_cast<std::uint64_t>(length) : transfer.offset();
+      length > 0 ? static_cast<std::uint64_t>(length) : transfer.offset();
   outcome.copy_bytes = count.bytes();
   rs.goto_remembered();
   rs.results().print(dry_run_line(outcome).c_str());

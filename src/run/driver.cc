@@ -1003,6 +1003,7 @@ bool writes_data_to_standard_output(const CommandLine& line) {
       help = true;
   }
   bool in_place = false;
+  bool dry_run = false;
   // With a list of sources the destination is the line's first name.
   std::size_t destination = 1;
   for (const LongWord& word : line.options) {
@@ -1010,8 +1011,10 @@ bool writes_data_to_standard_output(const CommandLine& line) {
     if (word.option->name == "--help") help = true;
     if (word.option->name == "--in-place") in_place = true;
     if (word.option->name == "--files-from") destination = 0;
+    // A dry run writes no copy: its lines are what standard output holds.
+    if (word.option->name == "--dry-run") dry_run = true;
   }
-  return !help && !in_place &&
+  return !help && !in_place && !dry_run &&
          (command == Command::kCreate || command == Command::kExtract) &&
          line.names.size() > destination &&
          line.names[destination] == kStandardStream;

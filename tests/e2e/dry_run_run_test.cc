@@ -248,6 +248,23 @@ TEST(DryRunOverCorpus, MatchesTheRealRunFileByFile) {
   }
 }
 
+// With "-" as the destination nothing goes to standard output but the line.
+TEST(DryRun, ToStandardOutputWritesTheLineThere) {
+  TempDir dir;
+  const std::string gif =
+      GifBytes::header().comment("a").comment("b").image().trailer().str();
+  const BinaryRun run =
+      run_in(dir, {"-q", "-n", "/c", "-", "-", "--comment", "x"}, gif);
+  EXPECT_EQ(run.exit_status, 0) << describe(run);
+  EXPECT_EQ(run.out, "would write (stdout): comments 2 -> 1, 5 bytes less\n");
+  EXPECT_EQ(run.err, "");
+  const BinaryRun appended = run_in(
+      dir, {"-q", "-n", "/c", "-", "-", "--append", "--comment", "x"}, gif);
+  EXPECT_EQ(appended.out,
+            "would write (stdout): comments 2 -> 3, 5 bytes more\n");
+  EXPECT_EQ(dir.names(), "");
+}
+
 TEST(DryRun, GoesWithTheCreateCommandOnly) {
   TempDir dir;
   dir.write("a.gif", GifBytes::header().image().trailer().str());

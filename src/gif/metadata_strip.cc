@@ -50,12 +50,3 @@ ChainUse finish_application(GifReader& reader, const ApplicationStart& start,
   reader.move_rest_of_chain(next_size, true);
   return ChainUse::kTaken;
 }
-
-ChainUse move_application_stripped(GifReader& reader, MetadataStrip level,
-                                   std::string* identifier_read) {
-  const ApplicationStart start = read_application_start(reader);
-  if (!start.whole) return ChainUse::kTaken;
-  if (identifier_read != nullptr) identifier_read->assign(start.identifier());
-  return finish_application(reader, start,
-                            keeps_application(start.identifier(), level));
-}

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
+#include "gif/gif_layout.h"
 #include "gif/gif_walk.h"
 
 /// What --strip leaves out of the create command's copy besides the
@@ -30,7 +30,7 @@ bool keeps_application(std::string_view identifier, MetadataStrip level);
 /// The identifier block of an application extension as it came: its size
 /// byte, then its bytes.
 struct ApplicationStart {
-  std::uint8_t block[1 + 255] = {};
+  std::uint8_t block[1 + kMaxSubBlock] = {};
   /// False when the source ended inside the block.
   bool whole = false;
 
@@ -47,16 +47,7 @@ ApplicationStart read_application_start(GifReader& reader);
 /// Moves the rest of the extension whose identifier block was read: keep
 /// copies it whole (introducer, label, identifier block, chain as they
 /// stand), otherwise its chain is stepped over quietly. The answer for the
-/// walk: the consumer has moved the chain itself.
+/// walk: the consumer has moved the chain itself. A source that ended
+/// inside the identifier block leaves nothing written.
 ChainUse finish_application(GifReader& reader, const ApplicationStart& start,
                             bool keep);
-
-/// Moves an application extension whose introducer and label the walk has
-/// read: its identifier block is read, then the whole extension is copied
-/// (introducer, label and chain as they stand) when keeps_application says
-/// so, or dropped (its chain stepped over quietly). The answer for the
-/// walk: the consumer has moved the chain itself. A source that ends inside
-/// the identifier block leaves the reader ended and nothing written.
-/// identifier, when given, takes the identifier read.
-ChainUse move_application_stripped(GifReader& reader, MetadataStrip level,
-                                   std::string* identifier = nullptr);

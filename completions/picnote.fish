@@ -32,15 +32,15 @@ function __picnote_state
                 set ended 1
             case /c /e /d /f /i /h -c -e -d -f -i -h
                 set command (string sub -s 2 -l 1 -- $lower)
-            case --comment --files-from --charset --search-in --jobs -j
+            case --comment --files-from --xmp --charset --search-in --jobs -j
                 set skip 1
-            case '--*' -r -q -0 -p '-j*'
+            case '--*' -r -L -q -0 -p -n '-j*'
             case '*'
                 set names (math $names + 1)
         end
     end
     # The word being completed is the value of --comment, --files-from,
-    # --charset, --search-in or --jobs.
+    # --xmp, --charset, --search-in or --jobs.
     if test $skip -eq 1
         set names -1
     end
@@ -66,7 +66,7 @@ end
 
 function __picnote_after_files_from
     set -l words (commandline -opc)
-    test "$words[-1]" = --files-from
+    contains -- "$words[-1]" --files-from --xmp
 end
 
 function __picnote_after_charset
@@ -112,11 +112,15 @@ complete -c picnote -n __picnote_wants_switch -a '-q' -d 'fewer messages'
 complete -c picnote -n __picnote_wants_switch -a '-0' -d 'names in the list end in a zero byte'
 complete -c picnote -n __picnote_wants_switch -a '-p' -d 'keep the file attributes of each source'
 complete -c picnote -n __picnote_wants_switch -a '-j' -d 'the number of files worked on at once'
+complete -c picnote -n __picnote_wants_switch -a '-n' -d 'write nothing; say what each file would become'
 complete -c picnote -n __picnote_wants_switch -a '--' -d 'the end of the options'
 complete -c picnote -n __picnote_wants_switch -l help -d 'the help text with notes on names and options'
 complete -c picnote -n __picnote_wants_switch -l version -d 'the version'
 complete -c picnote -n __picnote_wants_switch -l overwrite -d 'write over an existing GIF named as destination'
 complete -c picnote -n __picnote_wants_switch -l in-place -d 'replace each source by its copy'
+complete -c picnote -n __picnote_wants_switch -l append -d 'add the comment after the last one, keeping them'
+complete -c picnote -n __picnote_wants_switch -l dry-run -d 'write nothing; say what each file would become'
+complete -c picnote -n __picnote_wants_switch -l xmp -r -d 'the XMP document that becomes the one XMP packet'
 complete -c picnote -n __picnote_wants_switch -l comment -x -d 'the comment text itself, in place of a text file'
 complete -c picnote -n __picnote_wants_switch -l json -d 'one JSON record per file'
 complete -c picnote -n __picnote_wants_switch -l recursive -d 'match the source pattern in every directory below'

@@ -4,26 +4,32 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
 #include "base/ascii_case.h"
 #include "commands/command_messages.h"
+#include "commands/dry_run_report.h"
 #include "commands/file_visit.h"
 #include "commands/in_place.h"
 #include "commands/source_scan.h"
 #include "comments/insertion.h"
 #include "gif/block_transfer.h"
+#include "gif/destination_count.h"
 #include "gif/gif_header.h"
 #include "gif/gif_layout.h"
 #include "gif/gif_signature.h"
 #include "gif/gif_walk.h"
 #include "gif/metadata_strip.h"
 #include "gif/overwrite_guard.h"
+#include "gif/xmp_document.h"
 
 namespace {
 
 constexpr char kVersion89a[] = "89a";
+/// The identifier of an XMP packet's application extension.
+constexpr std::string_view kXmpIdentifier = "XMP DataXMP";
 
 /// The destination name of this source: under a "*" name part every source
 /// gets its own name; a fixed name stays as the command line gave it until a
@@ -56,9 +62,14 @@ bool settle_text_file_name(FileVisit& rs) {
   return false;
 }
 
+/// The handle a dry run's destination has: its bytes go to the run's
+/// DestinationCount (TransferFile::dry_run_count), never to the disk.
+constexpr Handle kDryRunHandle = std::numeric_limits<Handle>::max();
+
 void print_status_line(FileVisit& rs) {
   rs.goto_remembered();
-  if (!rs.dest_file.empty()) {
+  // A dry run creates nothing: its line comes once the copy is counted.
+  if (!rs.dest_file.empty() && !rs.dry_run) {
     rs.con.printf(kCreatingFormat, rs.dest_file.c_str());
     rs.dest_file.pad_to(static_cast<std::size_t>(rs.display_width));
   }
@@ -95,9 +106,47 @@ bool open_text_for_check(FileVisit& rs, Handle& handle) {
   return false;
 }
 
+/// Why the file under the destination's name would be kept by a real run
+/// (the rule create_guarded follows, output_replace_rule), judged without
+/// opening anything for writing; kNone when it could be written.
+KeptFile kept_by_dry_run(FileVisit& rs) {
+  const std::string_view dest = rs.dest_file.name();
+  if (rs.disk.entry_kind(dest) != EntryKind::kRegular) return KeptFile::kNone;
+  if (!rs.in_place && rs.disk.same_file(dest, rs.source_file.name()))
+    return KeptFile::kInput;
+  if (!rs.text_file.empty() && rs.disk.same_file(dest, rs.text_file.name()))
+    return KeptFile::kInput;
+  const ReplaceRule rule =
+      output_replace_rule(rs.overwrite_settings(), rs.shandle, -1);
+  if (rule.any_file) return KeptFile::kNone;
+  const bool gif = names_gif_file(rs.disk, dest);
+  if (gif && rule.gif_file) return KeptFile::kNone;
+  return gif ? KeptFile::kGif : KeptFile::kOther;
+}
+
+/// A dry run's destination: the checks a real open makes on the name, and
+/// in place the file itself opened to compare the copy with. -1 after the
+/// message when a real run would not write it.
+Handle open_dry_run_destination(FileVisit& rs, DestinationCount& count) {
+  Handle text = -1;
+  if (!open_text_for_check(rs, text)) return -1;
+  if (text != -1) rs.disk.close(text);
+  if (!rs.stdout_dest) {
+    if (const KeptFile kept = kept_by_dry_run(rs); kept != KeptFile::kNone) {
+      warn_kept_file(rs.output_guard(), kept);
+      return -1;
+    }
+  }
+  count.compare_with(rs.in_place ? rs.disk.open_read(rs.source_file.name())
+                                 : Handle{-1});
+  rs.dry_run_count = &count;
+  return kDryRunHandle;
+}
+
 /// Opens the destination for the open source; -1 after the message when
 /// it cannot be or may not be written.
-Handle open_destination(FileVisit& rs) {
+Handle open_destination(FileVisit& rs, DestinationCount& count) {
+  if (rs.dry_run) return open_dry_run_destination(rs, count);
   if (rs.stdout_dest) return rs.disk.create_standard_output(false);
   Handle text = -1;
   if (!open_text_for_check(rs, text)) return -1;
@@ -121,6 +170,15 @@ Handle open_destination(FileVisit& rs) {
   return -1;
 }
 
+/// A dry run's destination: the compared file is closed.
+void close_dry_run_dest(FileVisit& rs) {
+  rs.dhandle = -1;
+  if (rs.dry_run_count == nullptr) return;
+  if (Handle compared = rs.dry_run_count->compared(); compared != -1)
+    rs.disk.close(compared);
+  rs.dry_run_count = nullptr;
+}
+
 /// Closes the destination; a failed close is reported as write_dest does.
 void close_dest(FileVisit& rs) {
   Handle handle = rs.dhandle;
@@ -136,16 +194,30 @@ void close_dest(FileVisit& rs) {
   write_failed(rs.con, rs.output_name(), rs.disk.last_error_number());
 }
 
-/// A comment of the run's own takes the place of the source's comments.
-bool replaces_comments(const FileVisit& rs) {
+/// The run has a comment of its own: given, or in a text file.
+bool writes_a_comment(const FileVisit& rs) {
   return !rs.text_file.empty() || rs.comment_given;
+}
+
+/// A comment of the run's own takes the place of the source's comments;
+/// under --append it joins them.
+bool replaces_comments(const FileVisit& rs) {
+  return writes_a_comment(rs) && !rs.append;
+}
+
+/// --xmp alone changes the XMP only: the comments stay as they stand, as
+/// they do under --append.
+bool keeps_comments_for_xmp(const FileVisit& rs) {
+  return !rs.xmp_packet.empty() && !writes_a_comment(rs) &&
+         rs.strip == MetadataStrip::kNone;
 }
 
 /// The copy reads "89a": a comment extension is a GIF89a block. A strip
 /// that writes no comment of its own keeps the version as it stands, so
 /// that a source with nothing to strip is copied byte for byte.
 bool writes_version_89a(const FileVisit& rs) {
-  return rs.strip == MetadataStrip::kNone || replaces_comments(rs);
+  return rs.strip == MetadataStrip::kNone || writes_a_comment(rs) ||
+         !rs.xmp_packet.empty();
 }
 
 /// "unexpected byte 0x47 at offset 207": a byte where a block should begin
@@ -167,10 +239,17 @@ bool is_known_extension(std::uint8_t label) {
 /// are dropped or replaced, and under --strip the application extensions it
 /// leaves out; the run's comment takes the place of the source's first
 /// comment (its later ones are left out), or goes before the trailer of a
-/// source that had none.
+/// source that had none. Under --append the source's comments are copied,
+/// and the run's comment goes after the last of them (comments_in_source
+/// says which that is).
 class CreateCopy : public GifConsumer {
  public:
-  CreateCopy(FileVisit& rs, BlockTransfer& reader) : rs_(rs), reader_(reader) {}
+  CreateCopy(FileVisit& rs, BlockTransfer& reader, int comments_in_source,
+             DestinationCount& count)
+      : rs_(rs),
+        reader_(reader),
+        comments_in_source_(comments_in_source),
+        count_(count) {}
 
   /// The header, with "89a" put in its version field unless a strip keeps
   /// it; a short header that starts with the signature is copied with its
@@ -183,23 +262,36 @@ class CreateCopy : public GifConsumer {
       report_not_gif(rs_);
       return false;
     }
-    rs_.dhandle = open_destination(rs_);
+    rs_.dhandle = open_destination(rs_, count_);
     opened_ = rs_.dhandle != -1;
     return opened_;
   }
   ChainUse header_use() override { return ChainUse::kCopy; }
-  ChainUse on_image() override { return ChainUse::kCopy; }
+  ChainUse on_image() override {
+    put_xmp_before_images();
+    return ChainUse::kCopy;
+  }
   ChainUse on_extension(std::uint8_t label) override {
     if (label == kCommentLabel) {
+      ++tally_.comments_before;
+      if (rs_.append) return append_after_last_comment();
+      if (keeps_comments_for_xmp(rs_)) {
+        ++tally_.comments_after;
+        return ChainUse::kCopy;
+      }
       // One comment of the run's own, in the first one's place.
       if (replaces_comments(rs_) && !comment_seen_)
-        put_comments(rs_.comment_insertion());
+        count_inserted(put_comments(rs_.comment_insertion()));
       comment_seen_ = true;
       return ChainUse::kDrop;
     }
-    if (label == kApplicationLabel && rs_.strip != MetadataStrip::kNone) {
-      return move_application_stripped(reader_, rs_.strip);
+    if (label == kApplicationLabel &&
+        (rs_.strip != MetadataStrip::kNone || !rs_.xmp_packet.empty())) {
+      return move_application();
     }
+    // A graphic control or plain text extension begins the first image.
+    if (label == kGraphicControlLabel || label == kPlainTextLabel)
+      put_xmp_before_images();
     // Still copied whole: dropping the introducer and label would leave the
     // chain where a block belongs and break the copy.
     if (!is_known_extension(label)) rs_.con.print(kIllegalExtension);
@@ -224,8 +316,9 @@ class CreateCopy : public GifConsumer {
   /// Under --strip=all, the privacy strip, the copy ends with the trailer:
   /// bytes appended after it are left out. Otherwise they are copied.
   ChainUse on_trailer() override {
-    if (replaces_comments(rs_) && !comment_seen_)
-      new_comments(rs_.comment_insertion());
+    put_xmp_before_images();
+    if (writes_a_comment(rs_) && !comment_seen_)
+      count_inserted(new_comments(rs_.comment_insertion()));
     if (rs_.strip != MetadataStrip::kAll) return ChainUse::kCopy;
     const std::uint8_t trailer = kTrailer;
     reader_.write(&trailer, 1);
@@ -255,8 +348,53 @@ class CreateCopy : public GifConsumer {
 
   /// True when the destination was opened (and is to be closed).
   bool opened() const { return opened_; }
+  /// What the copy changed, for a dry run's line.
+  const DryRunOutcome& tally() const { return tally_; }
 
  private:
+  void count_inserted(bool written) {
+    if (written) ++tally_.comments_after;
+  }
+
+  /// --strip, --xmp: an application extension is moved as the strip says,
+  /// and an XMP packet left out is counted; under --xmp the run's packet
+  /// takes the place of the source's first one, and its later ones are
+  /// left out.
+  ChainUse move_application() {
+    const ApplicationStart start = read_application_start(reader_);
+    if (!start.whole) return ChainUse::kTaken;
+    const bool xmp = start.identifier() == kXmpIdentifier;
+    if (xmp && !rs_.xmp_packet.empty()) {
+      ++tally_.xmp_replaced;
+      put_xmp_before_images();
+      return finish_application(reader_, start, false);
+    }
+    const bool keep = keeps_application(start.identifier(), rs_.strip);
+    if (xmp && !keep) ++tally_.xmp_removed;
+    return finish_application(reader_, start, keep);
+  }
+
+  /// Under --xmp, the run's packet, once: where the source's stood, else
+  /// before the first image (or the trailer of a file without one).
+  void put_xmp_before_images() {
+    if (rs_.xmp_packet.empty() || tally_.xmp_written) return;
+    write_xmp_extension(reader_, rs_.xmp_packet);
+    tally_.xmp_written = true;
+  }
+
+  /// Under --append: the source's comment is copied, and behind its last
+  /// one the run's comment is written.
+  ChainUse append_after_last_comment() {
+    ++tally_.comments_after;
+    if (++comments_copied_ < comments_in_source_) return ChainUse::kCopy;
+    const std::uint8_t introducer[] = {kExtensionIntroducer, kCommentLabel};
+    reader_.write(introducer, sizeof introducer);
+    reader_.move_chain(true);
+    if (!comment_seen_) count_inserted(put_comments(rs_.comment_insertion()));
+    comment_seen_ = true;
+    return ChainUse::kTaken;
+  }
+
   /// The screen says the file is no valid GIF, as at an early end, and the
   /// next placed message goes below what is said; in place the source is
   /// kept as it is, a copy holds the blocks before the byte.
@@ -276,6 +414,12 @@ class CreateCopy : public GifConsumer {
 
   FileVisit& rs_;
   BlockTransfer& reader_;
+  /// Under --append, the comments the source holds, and those copied so
+  /// far.
+  int comments_in_source_;
+  int comments_copied_ = 0;
+  DestinationCount& count_;
+  DryRunOutcome tally_;
   bool comment_seen_ = false;
   bool opened_ = false;
   bool stopped_ = false;
@@ -283,11 +427,89 @@ class CreateCopy : public GifConsumer {
   std::string first_stray_;
 };
 
+/// A quiet walk of the source that counts its comments, as the copy's walk
+/// will meet them; nothing is shown or written.
+class CommentCount : public GifConsumer {
+ public:
+  /// facts: where the walk's reader puts the header it reads.
+  explicit CommentCount(const GifHeaderFacts& facts) : facts_(facts) {}
+  bool on_header(std::uint8_t* /*header*/, long /*got*/) override {
+    return has_gif_signature(facts_);
+  }
+  ChainUse on_extension(std::uint8_t label) override {
+    if (label == kCommentLabel) ++count_;
+    return ChainUse::kSkip;
+  }
+  void on_cut_short() override {}
+  int count() const { return count_; }
+
+ private:
+  const GifHeaderFacts& facts_;
+  int count_ = 0;
+};
+
+/// Under --append, the comments of the open source, counted by a walk of
+/// its own that leaves it where it began; -1 (after the line) when it
+/// cannot be read again from its start.
+int count_comments_for_append(FileVisit& rs) {
+  if (!rs.append) return 0;
+  TransferParts parts = rs.transfer_parts();
+  // The copy's walk shows the progress; this one passes quietly.
+  parts.progress_line = nullptr;
+  BlockTransfer transfer(parts, rs);
+  CommentCount count(rs);
+  walk_gif(transfer, count);
+  if (rs.disk.seek(rs.shandle, 0) == 0) return count.count();
+  rs.report_file_problem(
+      rs.source_file.name(),
+      "cannot be read again for --append: " + rs.disk.last_error());
+  rs.some_file_failed = true;
+  return -1;
+}
+
+/// The dry run's line for the file whose copy was counted: unchanged when,
+/// in place, the copy is its bytes as they stand or it is kept as it is.
+void report_dry_run(FileVisit& rs, const DryRunOutcome& tally,
+                    DestinationCount& count, const BlockTransfer& transfer) {
+  DryRunOutcome outcome = tally;
+  outcome.name = rs.dest_file.name();
+  const bool dropped = rs.dhandle == -1;
+  outcome.unchanged = rs.in_place && (dropped || count.same_as_compared());
+  // A pipe tells no length: the bytes the walk read are its size then.
+  const long length = rs.disk.length(rs.shandle);
+  outcome.source_bytes =
+      length > 0 ? static_cast<std::uint64_t>(length) : transfer.offset();
+  outcome.copy_bytes = count.bytes();
+  rs.goto_remembered();
+  rs.results().print(dry_run_line(outcome).c_str());
+  rs.store_cursor();
+}
+
+/// The picnote: line of an XMP document that is not well-formed XML: its
+/// name, the line of the fault and expat's words.
+void refuse_xmp_document(FileVisit& rs, const XmlFault& fault) {
+  const std::string where = rs.xmp_file + ":" + std::to_string(fault.line);
+  rs.report_file_problem(
+      where, "not well-formed XML (" + fault.what + "); nothing was written");
+}
+
+/// Opens the source; standard input under --append as a source that can
+/// be read twice.
+Handle open_create_source(FileVisit& rs) {
+  if (rs.append && rs.stdin_source)
+    return rs.disk.open_standard_input_to_reread();
+  return open_source(rs.disk, rs.source_file.name(), rs.stdin_source);
+}
+
 /// Closes both files and empties the destination name. The destination is
 /// closed (and checked) while dest_file still names it for the disk-full
 /// message.
 void clean_up(FileVisit& rs) {
-  if (rs.dhandle != -1) close_dest(rs);
+  if (rs.dry_run) {
+    close_dry_run_dest(rs);
+  } else if (rs.dhandle != -1) {
+    close_dest(rs);
+  }
   close_source(rs.disk, rs.shandle);
   rs.dest_file.clear();
 }
@@ -304,19 +526,60 @@ void write_newgif(FileVisit& rs) {
     return;
   }
   if (!claim_output_name(rs.output_guard(), rs.source_file.name())) return;
-  rs.shandle = open_source(rs.disk, rs.source_file.name(), rs.stdin_source);
+  rs.shandle = open_create_source(rs);
   if (rs.shandle == -1) {
     rs.report_failed_open(kSourceOpenFailed, rs.source_file.name());
     return;
   }
   // The copy writes the image data from the read-ahead.
   rs.disk.read_ahead_widely(rs.shandle);
+  const int comments_in_source = count_comments_for_append(rs);
+  if (comments_in_source < 0) {
+    close_source(rs.disk, rs.shandle);
+    return;
+  }
   BlockTransfer transfer(rs.transfer_parts(), rs);
-  CreateCopy copy(rs, transfer);
+  DestinationCount count(rs.disk);
+  CreateCopy copy(rs, transfer, comments_in_source, count);
   walk_gif(transfer, copy);
   if (copy.opened()) {
+    if (rs.dry_run) report_dry_run(rs, copy.tally(), count, transfer);
     clean_up(rs);
   } else {
     close_source(rs.disk, rs.shandle);
   }
+}
+
+bool load_xmp_packet(FileVisit& rs) {
+  if (rs.xmp_file.empty()) return true;
+  const Handle handle = rs.disk.open_read(rs.xmp_file);
+  if (handle == -1) {
+    rs.report_file_problem(rs.xmp_file, rs.disk.last_error());
+    rs.some_file_failed = true;
+    return false;
+  }
+  std::string document;
+  for (;;) {
+    const long got = rs.disk.read(handle, rs.transfer_buffer, kByteBufferSize);
+    if (got <= 0) {
+      if (got < 0) {
+        rs.report_file_problem(rs.xmp_file, rs.disk.last_error());
+        rs.disk.close(handle);
+        rs.some_file_failed = true;
+        return false;
+      }
+      break;
+    }
+    document.append(reinterpret_cast<const char*>(rs.transfer_buffer),
+                    static_cast<std::size_t>(got));
+  }
+  rs.disk.close(handle);
+  XmlFault fault;
+  if (!is_well_formed_xml(document, fault)) {
+    refuse_xmp_document(rs, fault);
+    rs.some_file_failed = true;
+    return false;
+  }
+  rs.xmp_packet = xmp_packet_of(document);
+  return true;
 }

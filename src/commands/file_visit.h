@@ -123,6 +123,17 @@ struct RunSettings {
   SearchPlaces search_in;
   bool search_in_given = false;
   std::string search_in_list;
+  /// True after --append: the create command's comment goes after the
+  /// source's last comment (before the trailer when it has none), and the
+  /// source's comments stay.
+  bool append = false;
+  /// True after -n or --dry-run: the create command writes nothing; each
+  /// file gets a line on what its copy would be (commands/dry_run_report.h).
+  bool dry_run = false;
+  /// After --xmp: the XMP document named (xmp_file), and, once it is read,
+  /// the packet that becomes each copy's one XMP packet (xmp_packet).
+  std::string xmp_file;
+  std::string xmp_packet;
   /// After -j or --jobs: how many files are visited at once (jobs_given;
   /// 0 asks for one a core); the driver then settles jobs for the run.
   int jobs = 1;

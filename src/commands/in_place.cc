@@ -11,8 +11,9 @@ void name_destination_as_source(FileVisit& rs) {
 
 namespace {
 
+/// A dry run's copy was never a file: there is nothing to abandon.
 void drop_copy(FileVisit& rs) {
-  rs.disk.abandon(rs.dhandle);
+  if (!rs.dry_run) rs.disk.abandon(rs.dhandle);
   rs.dhandle = -1;
 }
 

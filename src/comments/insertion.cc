@@ -123,17 +123,18 @@ void write_given_comment(const CommentInsertion& insertion) {
 
 /// Writes the whole comment extension: every byte of the text file, its
 /// last one only when it is not Ctrl-Z, in pieces of 255 and one last piece
-/// of the rest. Nothing at all when the text file cannot be opened.
-void write_comment_extension(const CommentInsertion& insertion) {
+/// of the rest. Nothing at all when the text file cannot be opened; true
+/// when the extension was written.
+bool write_comment_extension(const CommentInsertion& insertion) {
   Disk& disk = insertion.transfer.disk;
   if (insertion.comment_given) {
     write_given_comment(insertion);
-    return;
+    return true;
   }
   insertion.text_handle = disk.open_read(insertion.text_file.name());
   if (insertion.text_handle == -1) {
     report_text_file(insertion);
-    return;
+    return false;
   }
   const long length =
       std::clamp<long>(disk.length(insertion.text_handle), 0,
@@ -152,6 +153,7 @@ void write_comment_extension(const CommentInsertion& insertion) {
   write_tail(insertion, static_cast<std::size_t>(flen));
   write_dest_byte(insertion.transfer, 0);
   disk.close(insertion.text_handle);
+  return true;
 }
 
 }  // namespace
@@ -223,10 +225,10 @@ bool text_file_opens(const CommentInsertion& insertion) {
   return !gif;
 }
 
-void put_comments(const CommentInsertion& insertion) {
-  write_comment_extension(insertion);
+bool put_comments(const CommentInsertion& insertion) {
+  return write_comment_extension(insertion);
 }
 
-void new_comments(const CommentInsertion& insertion) {
-  write_comment_extension(insertion);
+bool new_comments(const CommentInsertion& insertion) {
+  return write_comment_extension(insertion);
 }

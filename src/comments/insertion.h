@@ -46,9 +46,10 @@ bool take_text_from_standard_input(const CommentInsertion& insertion);
 bool text_file_opens(const CommentInsertion& insertion);
 
 /// Writes a whole comment extension made from text_file in place of a source
-/// comment extension (nothing when the text file cannot be opened).
-void put_comments(const CommentInsertion& insertion);
+/// comment extension (nothing when the text file cannot be opened); true
+/// when it was written.
+bool put_comments(const CommentInsertion& insertion);
 
 /// Writes the same comment extension before the trailer of a source that had
-/// none.
-void new_comments(const CommentInsertion& insertion);
+/// none; true when it was written.
+bool new_comments(const CommentInsertion& insertion);

@@ -4,6 +4,7 @@
 
 #include "base/program_exit.h"
 #include "console/progress_line.h"
+#include "gif/destination_count.h"
 #include "gif/gif_header.h"
 #include "gif/gif_layout.h"
 
@@ -77,6 +78,10 @@ void close_source(Disk& disk, Handle& source) {
 
 void write_dest(const TransferParts& parts, const void* buffer,
                 std::size_t count) {
+  if (parts.file.dry_run_count != nullptr) {
+    parts.file.dry_run_count->take(buffer, count);
+    return;
+  }
   long written = parts.disk.write(parts.file.dhandle, buffer, count);
   if (written >= 0 && static_cast<std::size_t>(written) == count) return;
   // A write that falls short without failing has run out of room.

@@ -10,6 +10,7 @@
 #include "platform/disk.h"
 #include "platform/name_split.h"
 
+class DestinationCount;
 class ProgressLine;
 
 /// The open files of the current source's walk and the marks the moves of
@@ -19,6 +20,9 @@ struct TransferFile {
   /// The open source and destination GIF.
   Handle shandle = -1;
   Handle dhandle = -1;
+  /// Under --dry-run, where the destination's bytes go instead of dhandle
+  /// (gif/destination_count.h); null otherwise.
+  DestinationCount* dry_run_count = nullptr;
   /// The byte read where a block begins (its introducer); just before a
   /// sub-block chain is moved, the chain's first size byte.
   std::uint16_t block_byte = 0;

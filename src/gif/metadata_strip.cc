@@ -1,6 +1,5 @@
 #include "gif/metadata_strip.h"
 
-#include <array>
 #include <cstddef>
 
 #include "gif/gif_layout.h"
@@ -22,24 +21,28 @@ bool keeps_application(std::string_view identifier, MetadataStrip level) {
   return identifier == kColourProfileId && level != MetadataStrip::kAll;
 }
 
-ChainUse move_application_stripped(GifReader& reader, MetadataStrip level) {
-  // The identifier block as it came: its size byte, then its bytes.
-  std::array<std::uint8_t, 1 + kMaxSubBlock> first{};
-  if (!reader.read_byte(first[0])) return ChainUse::kTaken;
-  const std::size_t size = first[0];
-  for (std::size_t i = 1; i <= size; ++i) {
-    if (!reader.read_byte(first[i])) return ChainUse::kTaken;
+ApplicationStart read_application_start(GifReader& reader) {
+  ApplicationStart start;
+  if (!reader.read_byte(start.block[0])) return start;
+  for (std::size_t i = 1; i <= start.size(); ++i) {
+    if (!reader.read_byte(start.block[i])) return start;
   }
-  const std::string_view identifier(reinterpret_cast<const char*>(&first[1]),
-                                    size);
-  if (!keeps_application(identifier, level)) {
+  start.whole = true;
+  return start;
+}
+
+ChainUse finish_application(GifReader& reader, const ApplicationStart& start,
+                            bool keep) {
+  if (!start.whole) return ChainUse::kTaken;
+  const std::size_t size = start.size();
+  if (!keep) {
     // An identifier block of size 0 was the whole chain.
     if (size != 0) reader.drop_chain();
     return ChainUse::kTaken;
   }
   const std::uint8_t introducer[] = {kExtensionIntroducer, kApplicationLabel};
   reader.write(introducer, sizeof introducer);
-  reader.write(first.data(), 1 + size);
+  reader.write(start.block, 1 + size);
   if (size == 0) return ChainUse::kTaken;
   std::uint8_t next_size = 0;
   if (!reader.read_byte(next_size)) return ChainUse::kTaken;

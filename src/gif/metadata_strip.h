@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "gif/gif_layout.h"
 #include "gif/gif_walk.h"
 
 /// What --strip leaves out of the create command's copy besides the
@@ -26,10 +27,27 @@ constexpr std::size_t kApplicationIdSize = 11;
 /// size) only when nothing is stripped.
 bool keeps_application(std::string_view identifier, MetadataStrip level);
 
-/// Moves an application extension whose introducer and label the walk has
-/// read: its identifier block is read, then the whole extension is copied
-/// (introducer, label and chain as they stand) when keeps_application says
-/// so, or dropped (its chain stepped over quietly). The answer for the
-/// walk: the consumer has moved the chain itself. A source that ends inside
-/// the identifier block leaves the reader ended and nothing written.
-ChainUse move_application_stripped(GifReader& reader, MetadataStrip level);
+/// The identifier block of an application extension as it came: its size
+/// byte, then its bytes.
+struct ApplicationStart {
+  std::uint8_t block[1 + kMaxSubBlock] = {};
+  /// False when the source ended inside the block.
+  bool whole = false;
+
+  std::size_t size() const { return block[0]; }
+  std::string_view identifier() const {
+    return {reinterpret_cast<const char*>(&block[1]), size()};
+  }
+};
+
+/// Reads the identifier block of an application extension whose
+/// introducer and label the walk has read.
+ApplicationStart read_application_start(GifReader& reader);
+
+/// Moves the rest of the extension whose identifier block was read: keep
+/// copies it whole (introducer, label, identifier block, chain as they
+/// stand), otherwise its chain is stepped over quietly. The answer for the
+/// walk: the consumer has moved the chain itself. A source that ended
+/// inside the identifier block leaves nothing written.
+ChainUse finish_application(GifReader& reader, const ApplicationStart& start,
+                            bool keep);

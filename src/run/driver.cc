@@ -12,6 +12,7 @@
 #include "base/ascii_case.h"
 #include "base/program_exit.h"
 #include "commands/command_messages.h"
+#include "commands/create.h"
 #include "comments/insertion.h"
 #include "comments/unicode_capitals.h"
 #include "console/console.h"
@@ -83,6 +84,12 @@ constexpr LongOption kLongOptions[] = {
      [](RunState& rs, std::string_view) { rs.overwrite = true; }},
     {"--in-place", false,
      [](RunState& rs, std::string_view) { rs.in_place = true; }},
+    {"--append", false,
+     [](RunState& rs, std::string_view) { rs.append = true; }},
+    {"--dry-run", false,
+     [](RunState& rs, std::string_view) { rs.dry_run = true; }},
+    {"--xmp", true,
+     [](RunState& rs, std::string_view value) { rs.xmp_file.assign(value); }},
     {"--comment", true,
      [](RunState& rs, std::string_view value) {
        rs.comment_given = true;
@@ -136,12 +143,16 @@ struct ShortOption {
 };
 
 constexpr ShortOption kShortOptions[] = {
+    // One row a line, which clang-format would pack.
+    // clang-format off
     {"-j", "--jobs"},
     {"-r", "--recursive"},
     {"-L", "--follow"},
     {"-q", "--quiet"},
     {"-0", "--null"},
     {"-p", "--preserve"},
+    {"-n", "--dry-run"},
+    // clang-format on
 };
 
 bool is_long_option(std::string_view arg) {
@@ -201,7 +212,8 @@ bool apply_long_option(RunState& rs, const LongWord& word) {
     rs.con.eprintf("picnote: unknown option %.*s\n", size, word.text.data());
     return false;
   }
-  const bool names_a_file = word.option->name == "--files-from";
+  const bool names_a_file =
+      word.option->name == "--files-from" || word.option->name == "--xmp";
   if (word.option->takes_value && !word.has_value &&
       !word.option->value_after_equals_only) {
     rs.con.eprintf("picnote: %.*s needs a value: %.*s %s\n", size,
@@ -211,6 +223,10 @@ bool apply_long_option(RunState& rs, const LongWord& word) {
                    : word.option->name == "--jobs"      ? "N"
                    : word.option->name == "--search-in" ? "LIST"
                                                         : "TEXT");
+    return false;
+  }
+  if (word.option->name == "--xmp" && word.value.empty()) {
+    rs.con.eprintf("picnote: --xmp needs the name of an XMP document\n");
     return false;
   }
   if (names_a_file && word.value.empty()) {
@@ -466,6 +482,22 @@ bool prints_names_for_scripts(const RunState& rs) {
          (rs.command == Command::kFind || rs.command == Command::kInfo);
 }
 
+/// Why --append cannot work on this line, or null: it adds the run's
+/// comment to a copy's comments, so it needs a comment and keeps them.
+const char* append_misuse(const RunState& rs) {
+  if (!rs.append) return nullptr;
+  if (rs.command != Command::kCreate) return "--append goes with /c only";
+  if (rs.strip != MetadataStrip::kNone) {
+    return "--append keeps the comments and --strip leaves them out; use "
+           "one or the other";
+  }
+  if (!rs.comment_given && rs.text_file.empty()) {
+    return "--append needs the comment to add: --comment TEXT or a text "
+           "file";
+  }
+  return nullptr;
+}
+
 /// Combinations of options and "-" names that cannot work are refused with
 /// a line that says why; true when refused.
 bool refuse_stream_misuse(RunState& rs) {
@@ -478,6 +510,12 @@ bool refuse_stream_misuse(RunState& rs) {
     why = "--strip goes with /c only";
   } else if (rs.search_in_given && rs.command != Command::kFind) {
     why = "--search-in goes with /f only";
+  } else if (rs.dry_run && rs.command != Command::kCreate) {
+    why = "--dry-run goes with /c only";
+  } else if (!rs.xmp_file.empty() && rs.command != Command::kCreate) {
+    why = "--xmp goes with /c only";
+  } else if (const char* append_why = append_misuse(rs)) {
+    why = append_why;
   } else if (rs.comment_given && !rs.text_file.empty()) {
     why =
         "--comment gives the comment; a text file named as well is one "
@@ -715,6 +753,20 @@ void print_help_notes(RunState& rs) {
       "         --comment TEXT, --comment=TEXT\n"
       "                     - /c takes TEXT, byte for byte, as the comment\n"
       "                       in place of a text file.\n\n"
+      "         --append    - /c adds the comment (--comment or a text\n"
+      "                       file) after the file's last comment, or\n"
+      "                       before its trailer; its comments stay.\n\n"
+      "         -n or --dry-run - /c writes nothing; each file gets a line\n"
+      "                       on standard output, as a result (-q keeps\n"
+      "                       it): 'NAME: unchanged' or 'would write NAME:\n"
+      "                       comments 3 -> 1, XMP removed, 1,204 bytes\n"
+      "                       less'. The status is a real run's.\n\n"
+      "         --xmp FILE  - /c makes the XMP document FILE (well-formed\n"
+      "                       XML; its <?xpacket wrapper added when\n"
+      "                       missing) the file's one XMP packet, where the\n"
+      "                       old one stood or before the first image; the\n"
+      "                       comments stay unless a comment or --strip is\n"
+      "                       given.\n\n"
       "         -           - as the source, standard input; as the\n"
       "                       destination of /c or /e, standard output (the\n"
       "                       messages go to standard error); as the text\n"
@@ -932,6 +984,7 @@ int run(RunState& rs, const CommandLine& line, Allocate allocate) {
   if (!take_text_from_standard_input(rs.comment_insertion())) return 2;
   // A missing text file would drop the comment of every copy of the run.
   if (!text_file_opens(rs.comment_insertion())) return 2;
+  if (!load_xmp_packet(rs)) return 2;
   if (rs.json) return run_records(rs);
   run_frame(rs);
   return run_status(rs);
@@ -1023,6 +1076,7 @@ bool writes_data_to_standard_output(const CommandLine& line) {
       help = true;
   }
   bool in_place = false;
+  bool dry_run = false;
   // With a list of sources the destination is the line's first name.
   std::size_t destination = 1;
   for (const LongWord& word : line.options) {
@@ -1030,8 +1084,10 @@ bool writes_data_to_standard_output(const CommandLine& line) {
     if (word.option->name == "--help") help = true;
     if (word.option->name == "--in-place") in_place = true;
     if (word.option->name == "--files-from") destination = 0;
+    // A dry run writes no copy: its lines are what standard output holds.
+    if (word.option->name == "--dry-run") dry_run = true;
   }
-  return !help && !in_place &&
+  return !help && !in_place && !dry_run &&
          (command == Command::kCreate || command == Command::kExtract) &&
          line.names.size() > destination &&
          line.names[destination] == kStandardStream;

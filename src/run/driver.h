@@ -65,7 +65,7 @@ bool check_args(RunState& rs, int argc, const char* const* argv);
 
 /// True when the command line sends the copy or the extracted text to
 /// standard output ("-" as the destination), so that every message must go
-/// to the error output.
+/// to the error output. A dry run writes none.
 bool writes_data_to_standard_output(const CommandLine& line);
 
 /// Prints the help text.

@@ -1,0 +1,86 @@
+#include "gif/xmp_document.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/gif_bytes.h"
+
+namespace {
+
+TEST(WellFormedXml, NamesTheLineOfTheFault) {
+  const struct {
+    const char* document;
+    bool well_formed;
+    unsigned long line;
+    const char* what;
+  } cases[] = {
+      {"<a/>", true, 0, ""},
+      {"<?xpacket begin=''?><a>\n<b/></a><?xpacket end='w'?>", true, 0, ""},
+      {"<a>\n<b>\n</a>", false, 3, "mismatched tag"},
+      {"", false, 1, "no element found"},
+      {"<a/>\n\n<b/>", false, 3, "junk after document element"},
+      {"<a x='1' x='2'/>", false, 1, "duplicate attribute"},
+      {"<a>&nope;</a>", false, 1, "undefined entity"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.document);
+    XmlFault fault;
+    EXPECT_EQ(is_well_formed_xml(c.document, fault), c.well_formed);
+    EXPECT_EQ(fault.line, c.line);
+    EXPECT_EQ(fault.what, c.what);
+  }
+}
+
+TEST(XmpPacketOf, AddsTheWrapperOnlyWhenMissing) {
+  const std::string begin =
+      "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n";
+  const std::string end = "\n<?xpacket end=\"w\"?>";
+  const struct {
+    std::string document;
+    std::string packet;
+  } cases[] = {
+      {"<x/>", begin + "<x/>" + end},
+      {"<?xml version='1.0'?>\n<x/>", begin + "<x/>" + end},
+      {"\xEF\xBB\xBF<?xml version='1.0'?>\r\n<x/>", begin + "<x/>" + end},
+      {"<?xpacket begin='' id='i'?><x/><?xpacket end='r'?>",
+       "<?xpacket begin='' id='i'?><x/><?xpacket end='r'?>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(xmp_packet_of(c.document), c.packet);
+    XmlFault fault;
+    EXPECT_TRUE(is_well_formed_xml(xmp_packet_of(c.document), fault))
+        << fault.what;
+  }
+}
+
+/// A reader that only keeps what is written.
+class WrittenBytes final : public GifReader {
+ public:
+  long read_header(std::uint8_t*& /*header*/) override { return 0; }
+  void move_global_table(std::uint8_t /*packed*/, bool /*copy*/) override {}
+  bool read_byte(std::uint8_t& /*byte*/) override { return false; }
+  bool ended() const override { return true; }
+  void write(const std::uint8_t* bytes, std::size_t count) override {
+    written.append(reinterpret_cast<const char*>(bytes), count);
+  }
+  std::uint8_t move_image_descriptor(bool /*copy*/) override { return 0; }
+  void move_chain(bool /*copy*/) override {}
+  void move_rest_of_chain(std::uint8_t /*first_size*/, bool /*copy*/) override {
+  }
+  void drop_chain() override {}
+  bool copy_rest_of_source() override { return true; }
+
+  std::string written;
+};
+
+TEST(WriteXmpExtension, IsTheExtensionXmpWritersMake) {
+  for (const std::string& packet :
+       {std::string("<x/>"), std::string(1000, 'p'), std::string()}) {
+    WrittenBytes reader;
+    write_xmp_extension(reader, packet);
+    EXPECT_EQ(hex(reader.written), hex(GifBytes().xmp(packet).str()));
+  }
+}
+
+}  // namespace

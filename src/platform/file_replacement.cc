@@ -20,6 +20,7 @@
 #include "platform/real_disk.h"
 #include "platform/real_disk_helpers.h"
 #include "platform/signal_cleanup.h"
+#include "platform/stale_temporaries.h"
 
 using namespace real_disk_detail;
 
@@ -171,7 +172,7 @@ int open_temporary(int directory_fd, const std::string& final_path, mode_t mode,
       std::min(base.size(), kNameMax - 1 - kTempMark.size() - kTempRandom));
   // Made unnamed and locked, the file has its lock before its name: a
   // later run never takes it for the leftover of a dead one.
-  int unnamed = open_unnamed_locked_in(directory_fd, mode);
+  int unnamed = open_unnamed_locked(directory_fd, mode);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp.assign(directory).append(".").append(base).append(kTempMark);
     temp += random_letters();
@@ -181,7 +182,7 @@ int open_temporary(int directory_fd, const std::string& final_path, mode_t mode,
       // only then (the name chosen now): unnamed, it never takes a
       // directory's lock before, and no ending of the run leaves it behind.
       if (!named) return unnamed;
-      if (name_open_file_in(unnamed, directory_fd, temp_name)) return unnamed;
+      if (name_locked_file(unnamed, directory_fd, temp_name)) return unnamed;
       if (errno == EEXIST) continue;
       // No /proc to link through: the file is made by name after all.
       ::close(unnamed);

@@ -74,34 +74,4 @@ FileIdentity identity_of(const struct statx& st) {
   return identity;
 }
 
-int open_unnamed_locked_in(int directory_fd, mode_t mode) {
-  const int fd =
-      openat(directory_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
-  if (fd < 0) return -1;
-  if (flock(fd, LOCK_EX) != 0) {
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return -1;
-  }
-  return fd;
-}
-
-bool name_open_file_in(int fd, int directory_fd, const std::string& name) {
-  // A process with the privilege links the descriptor itself, without a
-  // walk through /proc; one without it learns so once.
-  static std::atomic<bool> empty_path_refused{false};
-  if (!empty_path_refused.load(std::memory_order_relaxed)) {
-    if (linkat(fd, "", directory_fd, name.c_str(), AT_EMPTY_PATH) == 0) {
-      return true;
-    }
-    if (errno != ENOENT && errno != EPERM && errno != EINVAL) return false;
-    empty_path_refused.store(true, std::memory_order_relaxed);
-  }
-  // The link through /proc names the open file itself.
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  return linkat(AT_FDCWD, self.c_str(), directory_fd, name.c_str(),
-                AT_SYMLINK_FOLLOW) == 0;
-}
-
 }  // namespace real_disk_detail

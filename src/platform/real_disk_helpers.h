@@ -46,13 +46,4 @@ bool identity_of_open_file(int fd, FileIdentity& identity);
 /// The identity statx describes.
 FileIdentity identity_of(const struct statx& st);
 
-/// Opens an unnamed file in the directory open at directory_fd for reading
-/// and writing, locked, with mode less the umask; -1 and errno when the file
-/// system cannot make unnamed files.
-int open_unnamed_locked_in(int directory_fd, mode_t mode);
-
-/// Gives the unnamed file fd the name name in the directory open at
-/// directory_fd; false and errno (EEXIST when the name is taken) otherwise.
-bool name_open_file_in(int fd, int directory_fd, const std::string& name);
-
 }  // namespace real_disk_detail

@@ -96,9 +96,9 @@ bool is_temporary_name(std::string_view name) {
          tail.substr(kVarying) == check_letters(tail.substr(0, kVarying));
 }
 
-int open_unnamed_locked(const std::string& directory, mode_t mode) {
-  const char* path = directory.empty() ? "." : directory.c_str();
-  const int fd = ::open(path, O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+int open_unnamed_locked(int directory_fd, mode_t mode) {
+  const int fd =
+      openat(directory_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
   if (fd < 0) return -1;
   if (flock(fd, LOCK_EX) != 0) {
     const int error = errno;
@@ -114,18 +114,20 @@ bool can_name_open_files() {
   return proc_here;
 }
 
-bool name_locked_file(int fd, const std::string& path) {
+bool name_locked_file(int fd, int directory_fd, const std::string& name) {
   // A process with the privilege links the descriptor itself, without a
   // walk through /proc; one without it learns so once.
   static std::atomic<bool> empty_path_refused{false};
   if (!empty_path_refused.load(std::memory_order_relaxed)) {
-    if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (linkat(fd, "", directory_fd, name.c_str(), AT_EMPTY_PATH) == 0) {
+      return true;
+    }
     if (errno != ENOENT && errno != EPERM && errno != EINVAL) return false;
     empty_path_refused.store(true, std::memory_order_relaxed);
   }
   // The link through /proc names the open file itself.
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(),
+  return linkat(AT_FDCWD, self.c_str(), directory_fd, name.c_str(),
                 AT_SYMLINK_FOLLOW) == 0;
 }
 

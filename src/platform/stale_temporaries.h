@@ -30,17 +30,17 @@ std::string temporary_letters(std::uint64_t seed);
 /// first three.
 bool is_temporary_name(std::string_view name);
 
-/// Opens an unnamed file in directory (empty: the current one) for reading
+/// Opens an unnamed file in the directory open at directory_fd for reading
 /// and writing, locked, with mode less the umask; -1 and errno when the file
 /// system cannot make unnamed files. It takes a name with name_locked_file.
-int open_unnamed_locked(const std::string& directory, mode_t mode);
+int open_unnamed_locked(int directory_fd, mode_t mode);
 
 /// Whether an unnamed file can be given a name (through /proc).
 bool can_name_open_files();
 
-/// Gives the unnamed file fd the name path; false and errno (EEXIST when
-/// path is taken) otherwise.
-bool name_locked_file(int fd, const std::string& path);
+/// Gives the unnamed file fd the name name in the directory open at
+/// directory_fd; false and errno (EEXIST when the name is taken) otherwise.
+bool name_locked_file(int fd, int directory_fd, const std::string& name);
 
 /// Takes the lock of a temporary file just made by name, where no unnamed
 /// file could be made.

@@ -100,17 +100,20 @@ TEST(StaleTemporaries, AnotherUsersFileOfTheFormStays) {
 
 TEST(StaleTemporaries, AnUnnamedFileIsLockedBeforeItHasAName) {
   TempDir dir;
-  const int fd = open_unnamed_locked(dir.path(), 0644);
+  const int directory_fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(directory_fd, 0);
+  const int fd = open_unnamed_locked(directory_fd, 0644);
   if (fd < 0) GTEST_SKIP() << "no unnamed files (O_TMPFILE) here";
   EXPECT_EQ(dir.names(), "");
-  const std::string name = dir.at(temporary("x.gif", 5));
-  ASSERT_TRUE(name_locked_file(fd, name));
-  EXPECT_FALSE(name_locked_file(fd, name));
+  const std::string name = temporary("x.gif", 5);
+  ASSERT_TRUE(name_locked_file(fd, directory_fd, name));
+  EXPECT_FALSE(name_locked_file(fd, directory_fd, name));
   EXPECT_EQ(errno, EEXIST);
   StaleTemporarySweep sweep;
   EXPECT_EQ(sweep.sweep_once(dir.path()), 0);
   EXPECT_TRUE(dir.exists(temporary("x.gif", 5)));
   close(fd);
+  close(directory_fd);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/real_disk_helpers.h"
 #include "platform/signal_cleanup.h"
+#include "platform/stale_temporaries.h"
 
 using real_disk_detail::same_inode;
 
@@ -110,8 +111,7 @@ bool swap_with_old(WaitingReplacement& file, KeptFile& kept) {
 /// stays good) while the name is taken.
 bool name_waiting_file(WaitingReplacement& file) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    if (real_disk_detail::name_open_file_in(file.lock_fd, file.directory_fd,
-                                            temp_name_of(file))) {
+    if (name_locked_file(file.lock_fd, file.directory_fd, temp_name_of(file))) {
       file.named = true;
       return true;
     }

@@ -346,10 +346,11 @@ pid_t process_in(const TempDir& dir) {
   return -1;
 }
 
-/// How many files without a name in folder the process holds open: the
-/// new copies, written, that wait their turn to be put in place.
-int unnamed_files_held(pid_t pid, const std::string& folder) {
-  int count = 0;
+/// The descriptors (/proc/PID/fd/N) of the files without a name in folder
+/// that the process holds open.
+std::vector<std::string> unnamed_files_of(pid_t pid,
+                                          const std::string& folder) {
+  std::vector<std::string> links;
   const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
   for (const std::string& fd : directory_listing(fds)) {
     char target[4096];
@@ -357,10 +358,17 @@ int unnamed_files_held(pid_t pid, const std::string& folder) {
     const ssize_t size = readlink(link.c_str(), target, sizeof target - 1);
     if (size <= 0) continue;
     const std::string text(target, static_cast<std::size_t>(size));
-    if (text.rfind(folder + "#", 0) == 0 && text.ends_with("(deleted)"))
-      ++count;
+    if (text.rfind(folder + "#", 0) == 0 && text.ends_with("(deleted)")) {
+      links.push_back(link);
+    }
   }
-  return count;
+  return links;
+}
+
+/// How many files without a name in folder the process holds open: the
+/// new copies, written, that wait their turn to be put in place.
+int unnamed_files_held(pid_t pid, const std::string& folder) {
+  return static_cast<int>(unnamed_files_of(pid, folder).size());
 }
 
 /// True while the process holds open a file without a name in folder that
@@ -369,15 +377,7 @@ int unnamed_files_held(pid_t pid, const std::string& folder) {
 /// after that file has been put yet.
 bool large_copy_being_written(pid_t pid, const std::string& folder,
                               long below) {
-  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-  for (const std::string& fd : directory_listing(fds)) {
-    char target[4096];
-    const std::string link = fds + "/" + fd;
-    const ssize_t size = readlink(link.c_str(), target, sizeof target - 1);
-    if (size <= 0) continue;
-    const std::string text(target, static_cast<std::size_t>(size));
-    if (text.rfind(folder + "#", 0) != 0 || !text.ends_with("(deleted)"))
-      continue;
+  for (const std::string& link : unnamed_files_of(pid, folder)) {
     struct stat st {};
     if (stat(link.c_str(), &st) == 0 && st.st_size > 4096 &&
         st.st_size < below) {

@@ -106,8 +106,14 @@ void write_old_files(const TempDir& dir, const std::string& folder) {
 /// names at every step of their putting in place.
 class RenamingNeighbour {
  public:
+  /// Returns once the neighbour has renamed a first file, so that it is at
+  /// work before the run it is to meet begins, however loaded the machine.
   explicit RenamingNeighbour(const TempDir& dir)
-      : dir_(dir), thread_([this] { rename_until_stopped(); }) {}
+      : dir_(dir), thread_([this] { rename_until_stopped(); }) {
+    while (renamed_.load() == 0 && !stopping_.load()) {
+      std::this_thread::yield();
+    }
+  }
   ~RenamingNeighbour() { stop(); }
   RenamingNeighbour(const RenamingNeighbour&) = delete;
   RenamingNeighbour& operator=(const RenamingNeighbour&) = delete;
@@ -116,7 +122,7 @@ class RenamingNeighbour {
   int stop() {
     stopping_.store(true);
     if (thread_.joinable()) thread_.join();
-    return renamed_;
+    return renamed_.load();
   }
 
  private:
@@ -132,7 +138,7 @@ class RenamingNeighbour {
 
   const TempDir& dir_;
   std::atomic<bool> stopping_{false};
-  int renamed_ = 0;
+  std::atomic<int> renamed_{0};
   std::thread thread_;
 };
 
@@ -279,8 +285,8 @@ class RefusedPut : public testing::Test {
     for (int i = 0; i < kFiles; ++i) {
       const std::string path = dir_.at(name_of(i));
       const bool refused = i == kRefused;
-      if (chown(path.c_str(), refused ? uid + 1 : uid, refused ? uid + 1 : gid) !=
-              0 ||
+      if (chown(path.c_str(), refused ? uid + 1 : uid,
+                refused ? uid + 1 : gid) != 0 ||
           chmod(path.c_str(), refused ? 0666 : 0644) != 0) {
         return false;
       }

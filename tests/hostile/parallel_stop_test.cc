@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -329,8 +330,9 @@ TEST(ParallelStop, APipeClosedAfterTheFirstLineEndsTheRunAsOnOneThread) {
 
 // ------------------------------------------------------ a concurrent writer
 
-/// The process whose working directory is dir (the run started there).
-pid_t process_in(const TempDir& dir) {
+/// The process named command whose working directory is dir (the run
+/// started there).
+pid_t process_in(const TempDir& dir, const std::string& command) {
   std::string wanted = dir.path();
   while (wanted.size() > 1 && wanted.back() == '/') wanted.pop_back();
   for (const std::string& entry : directory_listing("/proc")) {
@@ -340,8 +342,11 @@ pid_t process_in(const TempDir& dir) {
     char cwd[4096];
     const std::string link = "/proc/" + entry + "/cwd";
     const ssize_t size = readlink(link.c_str(), cwd, sizeof cwd - 1);
-    if (size > 0 && std::string(cwd, static_cast<std::size_t>(size)) == wanted)
-      return static_cast<pid_t>(std::stoi(entry));
+    if (size <= 0 || std::string(cwd, static_cast<std::size_t>(size)) != wanted)
+      continue;
+    std::string name;
+    std::ifstream("/proc/" + entry + "/comm") >> name;
+    if (name == command) return static_cast<pid_t>(std::stoi(entry));
   }
   return -1;
 }
@@ -389,6 +394,7 @@ bool large_copy_being_written(pid_t pid, const std::string& folder,
 
 TEST(ParallelStop,
      AFileReplacedWhileItsNewCopyWaitsIsVisitedAgainAsOnOneThread) {
+  if (!have_tool("strace")) GTEST_SKIP() << "needs strace";
   // A big file first in the walk holds back the putting in place of the
   // small ones after it, whose new copies wait meanwhile; another program
   // then puts a different GIF under one of their names. That copy must not
@@ -428,13 +434,29 @@ TEST(ParallelStop,
     TempDir dir;
     fill(dir, false);
     dir.write("newcomer.gif", newcomer);
+    // strace holds each thread's first put back two seconds: the big
+    // file's, first in the walk, holds the others back with it, so that a
+    // newcomer renamed in after the check below still comes before the
+    // put of its name however loaded the machine is.
+    RunOptions options;
+    options.dir = dir.path();
+    options.wrapper = {"strace",
+                       "-f",
+                       "-qq",
+                       "-o",
+                       "/dev/null",
+                       "-E",
+                       "ASAN_OPTIONS=detect_leaks=0",
+                       "-e",
+                       "inject=renameat2:delay_enter=2000000:when=1",
+                       "--"};
     BinaryRun run;
-    std::thread runner([&] { run = run_in(dir, args); });
+    std::thread runner([&] { run = run_binary(args, options); });
     const auto give_up =
         std::chrono::steady_clock::now() + std::chrono::seconds(20);
     pid_t pid = -1;
     while (!replaced && std::chrono::steady_clock::now() < give_up) {
-      if (pid < 0) pid = process_in(dir);
+      if (pid < 0) pid = process_in(dir, "picnote");
       // The big one's copy and those of nine small files after it, each
       // visited whole, wait: the first small ones among them. The big one
       // still being written, none of them has been put in place yet.
@@ -482,6 +504,9 @@ TEST(ParallelStop,
 TEST(ParallelStop, AFileReplacedWhileItIsCopiedInPlaceOnOneThreadIsKept) {
   // On one thread the copy is named beside the file as it is written; the
   // file put under the name meanwhile is another program's, and stays.
+  // strace holds the put back two seconds, so that the newcomer goes in
+  // before it however loaded the machine is.
+  if (!have_tool("strace")) GTEST_SKIP() << "needs strace";
   TempDir dir;
   const std::string newcomer =
       GifBytes::header().comment("put there meanwhile").image().trailer().str();
@@ -489,24 +514,30 @@ TEST(ParallelStop, AFileReplacedWhileItIsCopiedInPlaceOnOneThreadIsKept) {
       GifBytes::header().image(0, std::string(48 << 20, 'x')).trailer().str();
   dir.write("pics/a-big.gif", big);
   dir.write("newcomer.gif", newcomer);
+  RunOptions options;
+  options.dir = dir.path();
+  // LeakSanitizer (the asan build) cannot work under ptrace.
+  options.wrapper = {"strace",
+                     "-f",
+                     "-qq",
+                     "-o",
+                     "/dev/null",
+                     "-E",
+                     "ASAN_OPTIONS=detect_leaks=0",
+                     "-e",
+                     "inject=renameat2:delay_enter=2000000:when=1",
+                     "--"};
   BinaryRun run;
   std::thread runner([&] {
-    run = run_in(dir, {"/c", "--in-place", "pics/a-big.gif", "--comment",
-                       "new text", "-j", "1"});
+    run = run_binary({"/c", "--in-place", "pics/a-big.gif", "--comment",
+                      "new text", "-j", "1"},
+                     options);
   });
   bool replaced = false;
   const auto give_up =
       std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!replaced && std::chrono::steady_clock::now() < give_up) {
-    // Only while the copy is written: once it is put, the name holds the
-    // old file for a moment, and a file put under the name then comes
-    // after the run's.
-    const std::string listed = temporaries_in(dir.at("pics"));
-    const std::string temporary = listed.substr(0, listed.find(' '));
-    struct stat st {};
-    if (!temporary.empty() &&
-        stat(dir.at("pics/" + temporary).c_str(), &st) == 0 &&
-        st.st_size < static_cast<long>(big.size() / 2)) {
+    if (temporaries_in(dir.at("pics")) != "") {
       replaced = rename(dir.at("newcomer.gif").c_str(),
                         dir.at("pics/a-big.gif").c_str()) == 0;
     }

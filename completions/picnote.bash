@@ -7,7 +7,7 @@
 
 _picnote_switches='/c /e /d /f /i /h -c -e -d -f -i -h -r -L -q -0 -p -j'
 _picnote_long_options='--help --version --overwrite --in-place --comment
-  --json --recursive --follow --quiet --print0 --files-from --null
+  --json --recursive --follow --quiet --print0 --files-from --set-from --null
   --preserve --sync
   --progress --charset --search-in --strip --strip=all --jobs --'
 
@@ -39,7 +39,7 @@ _picnote() {
     cur=
   fi
   case $option in
-  --files-from)
+  --files-from | --set-from)
     compopt -o filenames 2>/dev/null
     mapfile -t COMPREPLY < <(compgen -f -- "$cur")
     return
@@ -70,7 +70,7 @@ _picnote() {
     case $lower in
     --) ended=1 ;;
     /[cedfih] | -[cedfih] | /\? | -\?) command=${lower:1:1} ;;
-    --comment | --files-from | --charset | --search-in | --jobs | -j)
+    --comment | --files-from | --set-from | --charset | --search-in | --jobs | -j)
       # Its value is the next word, unless it came after "=".
       [[ ${COMP_WORDS[i + 1]} != = ]] && ((i++))
       ;;

@@ -136,15 +136,24 @@ void close_dest(FileVisit& rs) {
   write_failed(rs.con, rs.output_name(), rs.disk.last_error_number());
 }
 
-/// A comment of the run's own takes the place of the source's comments.
+/// A comment of the run's own, or the comments of a --set-from record,
+/// take the place of the source's comments.
 bool replaces_comments(const FileVisit& rs) {
-  return !rs.text_file.empty() || rs.comment_given;
+  return !rs.text_file.empty() || rs.comment_given || rs.set_comments;
+}
+
+/// A --set-from record that leaves the comments out keeps them as they
+/// stand; every other copy drops or replaces them.
+bool keeps_comments(const FileVisit& rs) {
+  return !rs.set_from.empty() && !rs.set_comments;
 }
 
 /// The copy reads "89a": a comment extension is a GIF89a block. A strip
 /// that writes no comment of its own keeps the version as it stands, so
-/// that a source with nothing to strip is copied byte for byte.
+/// that a source with nothing to strip is copied byte for byte; so does a
+/// --set-from record that writes no comment.
 bool writes_version_89a(const FileVisit& rs) {
+  if (!rs.set_from.empty()) return rs.set_comments && !rs.set_comments->empty();
   return rs.strip == MetadataStrip::kNone || replaces_comments(rs);
 }
 
@@ -191,6 +200,7 @@ class CreateCopy : public GifConsumer {
   ChainUse on_image() override { return ChainUse::kCopy; }
   ChainUse on_extension(std::uint8_t label) override {
     if (label == kCommentLabel) {
+      if (keeps_comments(rs_)) return ChainUse::kCopy;
       // One comment of the run's own, in the first one's place.
       if (replaces_comments(rs_) && !comment_seen_)
         put_comments(rs_.comment_insertion());

@@ -23,6 +23,7 @@
 #include "run/quiet_results.h"
 #include "run/run_progress.h"
 #include "run/run_state.h"
+#include "run/set_from_records.h"
 
 namespace {
 
@@ -527,12 +528,16 @@ void visit_standard_input(RunState& rs) {
 /// Whether the run's files go to workers: more than one job, a program that
 /// gives them disks, and a command whose files can be visited side by side.
 bool visits_on_workers(const RunState& rs) {
-  return rs.jobs > 1 && rs.worker_setup != nullptr &&
+  return rs.jobs > 1 && !takes_records(rs) && rs.worker_setup != nullptr &&
          rs.worker_setup->console != nullptr && ParallelVisits::suits(rs);
 }
 
 /// Every source of the run, by the way the line names them.
 void walk_sources(RunState& rs) {
+  if (takes_records(rs)) {
+    visit_set_records(rs);
+    return;
+  }
   if (takes_sources_from_list(rs)) {
     visit_listed_files(rs);
     return;

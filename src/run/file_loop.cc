@@ -41,6 +41,7 @@ void visit_file(RunState& rs) {
     return;
   }
   if (rs.quiet && visit_for_quiet_result(rs)) return;
+  if (takes_records(rs) && holds_its_record(rs)) return;
   switch (rs.command) {
     case Command::kCreate:
       write_newgif(rs);
@@ -528,7 +529,7 @@ void visit_standard_input(RunState& rs) {
 /// Whether the run's files go to workers: more than one job, a program that
 /// gives them disks, and a command whose files can be visited side by side.
 bool visits_on_workers(const RunState& rs) {
-  return rs.jobs > 1 && !takes_records(rs) && rs.worker_setup != nullptr &&
+  return rs.jobs > 1 && rs.worker_setup != nullptr &&
          rs.worker_setup->console != nullptr && ParallelVisits::suits(rs);
 }
 

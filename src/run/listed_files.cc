@@ -68,6 +68,8 @@ const char* records_misuse(const RunState& rs) {
     return "--set-from and --files-from both name the files; give one";
   }
   if (rs.list_null) return "-0 (--null) goes with --files-from";
+  if (rs.recursive)
+    return "--set-from names every file itself; -r walks a pattern";
   if (rs.comment_given || !rs.text_file.empty() ||
       rs.strip != MetadataStrip::kNone) {
     return "--set-from takes each file's comments from its record; "

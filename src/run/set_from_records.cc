@@ -51,22 +51,6 @@ class CommentsCompare : public WalkListener {
   bool differ_ = false;
 };
 
-/// Whether the current file, a whole GIF, already holds what the record
-/// sets, so that there is nothing to write. A file that cannot be read, is
-/// no GIF or ends early is not: its visit says what it is.
-bool holds_the_record(RunState& rs, const SetRecord& record) {
-  const std::string name(rs.source_file.name());
-  const Handle handle = rs.disk.open_read(name);
-  if (handle == -1) return false;
-  static const std::vector<std::string> kNone;
-  CommentsCompare compare(record.comments ? *record.comments : kNone);
-  const GifRecord facts = walk_gif_record(rs.disk, handle, name,
-                                          record.comments ? &compare : nullptr);
-  rs.disk.close(handle);
-  if (!facts.error.empty() || facts.truncated) return false;
-  return !record.comments || compare.same();
-}
-
 /// The list's name as the picnote: lines show it.
 std::string list_name(const RunState& rs) {
   return rs.set_from == kStandardInput ? std::string("(stdin)") : rs.set_from;
@@ -87,16 +71,25 @@ void visit_record(RunState& rs, const SetRecord& record) {
   }
   before_looking_at(rs, record.file);
   ++rs.filecount;
-  if (holds_the_record(rs, record)) {
-    progress_file_passed_over(rs);
-    return;
-  }
   rs.set_comments = record.comments ? &*record.comments : nullptr;
-  visit_file(rs);
+  visit_in_turn(rs);
   rs.set_comments = nullptr;
 }
 
 }  // namespace
+
+bool holds_its_record(RunState& rs) {
+  const std::string name(rs.source_file.name());
+  const Handle handle = rs.disk.open_read(name);
+  if (handle == -1) return false;
+  static const std::vector<std::string> kNone;
+  CommentsCompare compare(rs.set_comments ? *rs.set_comments : kNone);
+  const GifRecord facts = walk_gif_record(rs.disk, handle, name,
+                                          rs.set_comments ? &compare : nullptr);
+  rs.disk.close(handle);
+  if (!facts.error.empty() || facts.truncated) return false;
+  return !rs.set_comments || compare.same();
+}
 
 bool takes_records(const RunState& rs) {
   return !rs.set_from.empty();

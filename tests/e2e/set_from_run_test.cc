@@ -314,6 +314,41 @@ TEST(SetFrom, ReadsTheRecordsFromStandardInputWithNamesInDirectories) {
   EXPECT_EQ(bad.exit_status, 2);
 }
 
+// Workers visit the records' files side by side; what the run says and
+// writes is what one thread gives.
+TEST(SetFrom, OnWorkersWritesWhatOneThreadWrites) {
+  TempDir dir;
+  std::string records;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".gif";
+    dir.write(name, GifBytes::header().comment("old").image().trailer().str());
+    // Every fifth record names a file that is not there, every seventh
+    // one leaves the comments as they are.
+    const std::string file = i % 5 == 4 ? "gone" + name : name;
+    records += R"({"file":")" + file + R"(")";
+    if (i % 7 != 3)
+      records += R"(,"comments":["c)" + std::to_string(i) + R"("])";
+    records += "}\n";
+  }
+  dir.write("meta.jsonl", records);
+  const BinaryRun run =
+      run_in(dir, {"-q", "-j", "4", "/c", "--set-from", "meta.jsonl"});
+  std::string expected_err;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".gif";
+    if (i % 5 == 4) {
+      expected_err += "picnote: gone" + name + ": No such file or directory\n";
+      continue;
+    }
+    const std::string comment = i % 7 == 3 ? "old" : "c" + std::to_string(i);
+    EXPECT_EQ(dir.read(name),
+              GifBytes::header().comment(comment).image().trailer().str())
+        << name;
+  }
+  EXPECT_EQ(run.err, expected_err);
+  EXPECT_EQ(run.exit_status, 2);
+}
+
 struct MisuseCase {
   std::string name;
   std::vector<std::string> args;
@@ -351,6 +386,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "meta.jsonl"},
                    "--set-from and --files-from both name the files; give "
                    "one"},
+        MisuseCase{"Recursive",
+                   {"-q", "/c", "-r", "--set-from", "meta.jsonl"},
+                   "--set-from names every file itself; -r walks a pattern"},
+        MisuseCase{"ASourceOnTheLine",
+                   {"-q", "/c", "--set-from", "meta.jsonl", "a.gif"},
+                   "--set-from takes each file's comments from its record; "
+                   "--comment, --strip or a text file as well is one too "
+                   "many"},
         MisuseCase{"NoList",
                    {"-q", "/c", "--set-from="},
                    "--set-from needs the name of a list of records (- for "

@@ -8,8 +8,8 @@
 _picnote_switches='/c /e /d /f /i /h -c -e -d -f -i -h -r -L -q -0 -p -j -n'
 _picnote_long_options='--help --version --overwrite --in-place --append
   --dry-run --xmp --comment --json --recursive --follow --quiet --print0
-  --files-from --null --preserve --sync --progress --charset --search-in
-  --strip --strip=all --jobs --'
+  --files-from --set-from --null --preserve --sync --progress --charset
+  --search-in --strip --strip=all --jobs --'
 
 # Fills COMPREPLY with the GIF files and directories whose names begin with
 # the word being completed.
@@ -39,7 +39,7 @@ _picnote() {
     cur=
   fi
   case $option in
-  --files-from | --xmp)
+  --files-from | --set-from | --xmp)
     compopt -o filenames 2>/dev/null
     mapfile -t COMPREPLY < <(compgen -f -- "$cur")
     return
@@ -70,7 +70,7 @@ _picnote() {
     case $lower in
     --) ended=1 ;;
     /[cedfih] | -[cedfih] | /\? | -\?) command=${lower:1:1} ;;
-    --comment | --files-from | --xmp | --charset | --search-in | --jobs | -j)
+    --comment | --files-from | --set-from | --xmp | --charset | --search-in | --jobs | -j)
       # Its value is the next word, unless it came after "=".
       [[ ${COMP_WORDS[i + 1]} != = ]] && ((i++))
       ;;

@@ -32,7 +32,7 @@ function __picnote_state
                 set ended 1
             case /c /e /d /f /i /h -c -e -d -f -i -h
                 set command (string sub -s 2 -l 1 -- $lower)
-            case --comment --files-from --xmp --charset --search-in --jobs -j
+            case --comment --files-from --set-from --xmp --charset --search-in --jobs -j
                 set skip 1
             case '--*' -r -L -q -0 -p -n '-j*'
             case '*'
@@ -66,7 +66,7 @@ end
 
 function __picnote_after_files_from
     set -l words (commandline -opc)
-    contains -- "$words[-1]" --files-from --xmp
+    contains -- "$words[-1]" --files-from --set-from --xmp
 end
 
 function __picnote_after_charset
@@ -128,6 +128,7 @@ complete -c picnote -n __picnote_wants_switch -l follow -d 'follow symbolic link
 complete -c picnote -n __picnote_wants_switch -l quiet -d 'fewer messages'
 complete -c picnote -n __picnote_wants_switch -l print0 -d 'end each name a quiet find or info prints with a zero byte'
 complete -c picnote -n __picnote_wants_switch -l files-from -r -d 'read the source names from a file'
+complete -c picnote -n __picnote_wants_switch -l set-from -r -d 'set each file\'s comments from JSON Lines records'
 complete -c picnote -n __picnote_wants_switch -l null -d 'names in the list end in a zero byte'
 complete -c picnote -n __picnote_wants_switch -l preserve -d 'keep the file attributes of each source'
 complete -c picnote -n __picnote_wants_switch -l sync -d 'write each file through to the disk'

@@ -48,7 +48,56 @@ void append_escaped(std::string& out, char c) {
   append_code_escape(out, code);
 }
 
+/// The value of a base64 digit, or -1 for a byte that is none.
+int base64_digit(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+/// How many "=" end a group of four: 0 to 2 at the end of the text, and
+/// none before it; -1 for a misplaced one.
+int padding_of(std::string_view group, bool last) {
+  const int pads = group[3] != '=' ? 0 : group[2] != '=' ? 1 : 2;
+  if (pads > 0 && !last) return -1;
+  if (group[0] == '=' || group[1] == '=') return -1;
+  if (pads == 0 && group[2] == '=') return -1;
+  return pads;
+}
+
 }  // namespace
+
+bool decode_base64(std::string_view text, std::string& out) {
+  out.clear();
+  if (text.size() % 4 != 0) return false;
+  out.reserve(text.size() / 4 * 3);
+  for (std::size_t at = 0; at < text.size(); at += 4) {
+    const std::string_view group = text.substr(at, 4);
+    const int pads = padding_of(group, at + 4 == text.size());
+    if (pads < 0) return false;
+    std::uint32_t bits = 0;
+    for (int i = 0; i < 4 - pads; ++i) {
+      const int digit = base64_digit(group[static_cast<std::size_t>(i)]);
+      if (digit < 0) return false;
+      bits |= static_cast<std::uint32_t>(digit) << (18 - 6 * i);
+    }
+    out += static_cast<char>((bits >> 16) & 0xFF);
+    if (pads < 2) out += static_cast<char>((bits >> 8) & 0xFF);
+    if (pads < 1) out += static_cast<char>(bits & 0xFF);
+  }
+  return true;
+}
+
+bool read_json_text(std::string_view value, std::string& bytes) {
+  if (!value.starts_with(kBase64Mark)) {
+    bytes.assign(value);
+    return true;
+  }
+  return decode_base64(value.substr(kBase64Mark.size()), bytes);
+}
 
 bool is_valid_utf8(std::string_view bytes) {
   JsonTextForm form;

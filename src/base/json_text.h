@@ -16,6 +16,16 @@ bool is_valid_utf8(std::string_view bytes);
 /// Appends bytes in standard base64 (RFC 4648 alphabet, "=" padding).
 void append_base64(std::string& out, std::string_view bytes);
 
+/// Reads base64 as append_base64 writes it (groups of four, "=" padding
+/// at the end only) into out; false, with out unspecified, for anything
+/// else.
+bool decode_base64(std::string_view text, std::string& out);
+
+/// The bytes a JSON string value written by append_json_text stands for,
+/// from its decoded text: the text itself, or, after kBase64Mark, the bytes
+/// of the base64. False when the base64 is not well-formed.
+bool read_json_text(std::string_view value, std::string& bytes);
+
 /// Decides, from a text handed over in pieces (a sequence may be split
 /// between two), which form its JSON string value takes: the text itself
 /// when it is well-formed UTF-8 that does not begin with kBase64Mark, so

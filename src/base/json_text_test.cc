@@ -130,6 +130,54 @@ TEST(Base64Test, EncodesWithPadding) {
   }
 }
 
+TEST(Base64Test, DecodesWhatItEncodes) {
+  const std::vector<std::string> cases = {"",
+                                          "f",
+                                          "fo",
+                                          "foo",
+                                          "foob",
+                                          "fooba",
+                                          "foobar",
+                                          "\xfb\xff\xbf",
+                                          std::string("\0\0", 2),
+                                          std::string(256, '\xA5')};
+  for (const std::string& bytes : cases) {
+    std::string encoded;
+    append_base64(encoded, bytes);
+    std::string decoded = "stale";
+    EXPECT_TRUE(decode_base64(encoded, decoded)) << encoded;
+    EXPECT_EQ(decoded, bytes) << encoded;
+  }
+}
+
+TEST(Base64Test, RefusesWhatIsNoBase64) {
+  for (const char* text : {"Zg=", "Zg", "Z===", "====", "=Zg=", "Zg==Zm9v",
+                           "Zm9=Zm9v", "Zm9v!A==", "Zm 9v", "Zm9v\n"}) {
+    std::string out;
+    EXPECT_FALSE(decode_base64(text, out)) << text;
+  }
+}
+
+TEST(JsonTextTest, ReadsBackEveryValueItWrites) {
+  const std::vector<std::string> cases = {"plain text",
+                                          "",
+                                          "\xff\xfe",
+                                          "base64:looks like the mark",
+                                          std::string("GIF\xe9\0", 5),
+                                          "caf\xc3\xa9"};
+  for (const std::string& bytes : cases) {
+    std::string json;
+    append_json_text(json, bytes);
+    // The value between the quotes; none of these needs an escape.
+    const std::string value = json.substr(1, json.size() - 2);
+    std::string read = "stale";
+    EXPECT_TRUE(read_json_text(value, read)) << json;
+    EXPECT_EQ(read, bytes) << json;
+  }
+  std::string read;
+  EXPECT_FALSE(read_json_text("base64:Zg=", read));
+}
+
 TEST(JsonTextTest, BinaryValueIsPrefixedBase64) {
   EXPECT_EQ(json_text("\xff\xfe"), R"("base64://4=")");
   EXPECT_EQ(json_text(std::string("GIF\xe9\0", 5)), R"("base64:R0lG6QA=")");

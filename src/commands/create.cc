@@ -194,9 +194,16 @@ void close_dest(FileVisit& rs) {
   write_failed(rs.con, rs.output_name(), rs.disk.last_error_number());
 }
 
-/// The run has a comment of its own: given, or in a text file.
+/// The run has a comment of its own: given, in a text file, or the
+/// comments of a --set-from record (which may be none at all).
 bool writes_a_comment(const FileVisit& rs) {
-  return !rs.text_file.empty() || rs.comment_given;
+  return !rs.text_file.empty() || rs.comment_given || rs.set_comments;
+}
+
+/// A --set-from record that leaves the comments out keeps them as they
+/// stand.
+bool keeps_comments_of_record(const FileVisit& rs) {
+  return !rs.set_from.empty() && !rs.set_comments;
 }
 
 /// A comment of the run's own takes the place of the source's comments;
@@ -214,8 +221,10 @@ bool keeps_comments_for_xmp(const FileVisit& rs) {
 
 /// The copy reads "89a": a comment extension is a GIF89a block. A strip
 /// that writes no comment of its own keeps the version as it stands, so
-/// that a source with nothing to strip is copied byte for byte.
+/// that a source with nothing to strip is copied byte for byte; so does a
+/// --set-from record that writes no comment.
 bool writes_version_89a(const FileVisit& rs) {
+  if (!rs.set_from.empty()) return rs.set_comments && !rs.set_comments->empty();
   return rs.strip == MetadataStrip::kNone || writes_a_comment(rs) ||
          !rs.xmp_packet.empty();
 }
@@ -275,7 +284,7 @@ class CreateCopy : public GifConsumer {
     if (label == kCommentLabel) {
       ++tally_.comments_before;
       if (rs_.append) return append_after_last_comment();
-      if (keeps_comments_for_xmp(rs_)) {
+      if (keeps_comments_for_xmp(rs_) || keeps_comments_of_record(rs_)) {
         ++tally_.comments_after;
         return ChainUse::kCopy;
       }

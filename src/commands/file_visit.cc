@@ -93,5 +93,6 @@ CommentExtraction FileVisit::comment_extraction() {
 CommentInsertion FileVisit::comment_insertion() {
   return {transfer_parts(), *this,        command == Command::kCreate,
           text_file,        text_parts(), source_parts(),
-          thandle,          comment_text, comment_given};
+          thandle,          comment_text, comment_given,
+          set_comments};
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/charset.h"
 #include "base/fixed_text.h"
@@ -138,6 +139,10 @@ struct RunSettings {
   /// 0 asks for one a core); the driver then settles jobs for the run.
   int jobs = 1;
   bool jobs_given = false;
+  /// After --set-from: the JSON Lines file ("-" for standard input) whose
+  /// records name the files, each replaced in place with the parts its
+  /// record sets (run/set_from_records.h).
+  std::string set_from;
 };
 
 /// The names of the run and their parts. Typed on the command line; during
@@ -194,6 +199,10 @@ struct CurrentFile : GifHeaderFacts, TransferFile {
 
   /// The open text file.
   Handle thandle = -1;
+
+  /// Under --set-from, the comments the current file's record gives, which
+  /// become its comments; null when the record leaves them as they are.
+  const std::vector<std::string>* set_comments = nullptr;
 };
 
 /// The working buffers, allocated once by the driver.

@@ -106,12 +106,12 @@ void write_tail(const CommentInsertion& insertion, std::size_t count) {
                     count - first);
 }
 
-/// Writes the comment given on the command line (or read from standard
-/// input): every byte, in pieces of 255 and one last piece of the rest.
-void write_given_comment(const CommentInsertion& insertion) {
+/// Writes one comment extension of text: every byte, in pieces of 255 and
+/// one last piece of the rest.
+void write_comment_of(const CommentInsertion& insertion,
+                      std::string_view text) {
   write_dest_byte(insertion.transfer, kExtensionIntroducer);
   write_dest_byte(insertion.transfer, kCommentLabel);
-  std::string_view text = insertion.comment_text;
   while (!text.empty()) {
     const std::size_t piece = std::min(text.size(), kMaxSubBlock);
     write_sub_block(insertion,
@@ -127,8 +127,19 @@ void write_given_comment(const CommentInsertion& insertion) {
 /// when the extension was written.
 bool write_comment_extension(const CommentInsertion& insertion) {
   Disk& disk = insertion.transfer.disk;
+  if (insertion.record_comments) {
+    // An empty comment extension makes giflib's readers refuse the whole
+    // file: an empty comment of a record is left out.
+    bool written = false;
+    for (const std::string& text : *insertion.record_comments) {
+      if (text.empty()) continue;
+      write_comment_of(insertion, text);
+      written = true;
+    }
+    return written;
+  }
   if (insertion.comment_given) {
-    write_given_comment(insertion);
+    write_comment_of(insertion, insertion.comment_text);
     return true;
   }
   insertion.text_handle = disk.open_read(insertion.text_file.name());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "gif/block_transfer.h"
 #include "gif/file_problems.h"
@@ -25,6 +26,9 @@ struct CommentInsertion {
   /// whether there is one (in place of a text file).
   std::string& comment_text;
   bool& comment_given;
+  /// The comments a --set-from record gives, written in place of the one
+  /// comment; null when there are none.
+  const std::vector<std::string>* record_comments = nullptr;
 };
 
 /// The text file's name for the current source, in the case the file has:
@@ -46,8 +50,9 @@ bool take_text_from_standard_input(const CommentInsertion& insertion);
 bool text_file_opens(const CommentInsertion& insertion);
 
 /// Writes a whole comment extension made from text_file in place of a source
-/// comment extension (nothing when the text file cannot be opened); true
-/// when it was written.
+/// comment extension (nothing when the text file cannot be opened); with
+/// record_comments, one extension for each of them instead. True when an
+/// extension was written.
 bool put_comments(const CommentInsertion& insertion);
 
 /// Writes the same comment extension before the trailer of a source that had

@@ -11,6 +11,8 @@
 #   OUT/names command lines for names_fuzz, arguments cut by zero bytes
 #   OUT/xmp   XMP packets for xmp_properties_fuzz: a piece size, then the
 #             packet's text
+#   OUT/records JSON Lines records for set_from_fuzz, with escapes, base64
+#             and lines that are no record
 # Usage: make_seeds.sh OUT [CORPUS]
 set -euo pipefail
 
@@ -18,7 +20,8 @@ out=$1
 here=$(cd "$(dirname "$0")" && pwd)
 corpus=${2:-$here/../../tests/data/corpus}
 rm -rf "$out"
-mkdir -p "$out/gif" "$out/text" "$out/keys" "$out/safe" "$out/names" "$out/xmp"
+mkdir -p "$out/gif" "$out/text" "$out/keys" "$out/safe" "$out/names" "$out/xmp" \
+  "$out/records"
 
 # seed NAME BYTES...: one file from printf escapes.
 seed() {
@@ -111,3 +114,10 @@ dc="xmlns:dc='http://purl.org/dc/elements/1.1/' xmlns:st='urn:st'"
 printf '%b' "\x07<?xpacket begin='\xef\xbb\xbf' id='W5M0MpCehiHzreSzNTczkc9d'?>$rdf<rdf:Description $dc dc:format='gif'><dc:creator><rdf:Seq><rdf:li>Jane Dev</rdf:li></rdf:Seq></dc:creator><dc:rights><rdf:Alt><rdf:li xml:lang='x-default'>CC-BY</rdf:li><rdf:li xml:lang='de'>CC &amp; BY</rdf:li></rdf:Alt></dc:rights></rdf:Description>$end<?xpacket end='w'?>" >"$out/xmp/arrays"
 printf '%b' "\x00$rdf<rdf:Description $dc><dc:a rdf:parseType='Resource'><st:b>1</st:b><rdf:value>v</rdf:value></dc:a><dc:c><rdf:Description st:d='2'/></dc:c><dc:e st:f='3'/><dc:g rdf:resource='urn:g'/><dc:h>t <b>x</b><![CDATA[<y>]]></dc:h></rdf:Description>$end" >"$out/xmp/structures"
 printf '%b' "\x03<!DOCTYPE x [<!ENTITY a 'aaaa'><!ENTITY b '&a;&a;&a;'>]>$rdf<rdf:Description $dc><dc:a>&b;&#233;&#x1F600;</dc:a><dc:b>\xff</dc:b></rdf:Description>$end" >"$out/xmp/entities"
+
+printf '%s\n' '{"file":"a.gif","comments":["one","two"]}' '{"file":"b.gif"}' \
+  >"$out/records/plain"
+printf '%s\n' '{"file":"base64:/w==","comments":["","base64:AAE=","\u00e9\r\n\"q\""],"xmp":null}' \
+  >"$out/records/escapes"
+printf '%s\n' '{"file":"a.gif","comments":["x"]}' '' '{"file":"a.gif","comments":["y",2]}' \
+  '{"file":"a.gif","comments":["z"]}' >"$out/records/bad-line"

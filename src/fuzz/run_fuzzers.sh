@@ -34,6 +34,7 @@ fuzz_one() {
     safe_text_fuzz) seeds=$work/seeds/safe ;;
     names_fuzz) seeds=$work/seeds/names ;;
     xmp_properties_fuzz) seeds=$work/seeds/xmp ;;
+    set_from_fuzz) seeds=$work/seeds/records ;;
   esac
   mkdir -p "$work/corpus/$target"
   if "$build/$target" -seed=1 -max_total_time="$seconds" -timeout=10 \

@@ -26,6 +26,7 @@
 #include "run/file_loop.h"
 #include "run/listed_files.h"
 #include "run/run_state.h"
+#include "run/set_from_records.h"
 
 namespace {
 
@@ -104,6 +105,8 @@ constexpr LongOption kLongOptions[] = {
     {"--quiet", false, [](RunState& rs, std::string_view) { rs.quiet = true; }},
     {"--files-from", true,
      [](RunState& rs, std::string_view value) { rs.files_from.assign(value); }},
+    {"--set-from", true,
+     [](RunState& rs, std::string_view value) { rs.set_from.assign(value); }},
     {"--null", false,
      [](RunState& rs, std::string_view) { rs.list_null = true; }},
     {"--sync", false, [](RunState& rs, std::string_view) { rs.sync = true; }},
@@ -212,8 +215,9 @@ bool apply_long_option(RunState& rs, const LongWord& word) {
     rs.con.eprintf("picnote: unknown option %.*s\n", size, word.text.data());
     return false;
   }
-  const bool names_a_file =
-      word.option->name == "--files-from" || word.option->name == "--xmp";
+  const bool names_a_file = word.option->name == "--files-from" ||
+                            word.option->name == "--xmp" ||
+                            word.option->name == "--set-from";
   if (word.option->takes_value && !word.has_value &&
       !word.option->value_after_equals_only) {
     rs.con.eprintf("picnote: %.*s needs a value: %.*s %s\n", size,
@@ -231,8 +235,10 @@ bool apply_long_option(RunState& rs, const LongWord& word) {
   }
   if (names_a_file && word.value.empty()) {
     rs.con.eprintf(
-        "picnote: --files-from needs the name of a list of files (- for "
-        "standard input)\n");
+        "picnote: %s needs the name of a list of %s (- for "
+        "standard input)\n",
+        std::string(word.option->name).c_str(),
+        word.option->name == "--set-from" ? "records" : "files");
     return false;
   }
   // An empty comment extension makes giflib's readers refuse the whole file;
@@ -487,6 +493,10 @@ bool prints_names_for_scripts(const RunState& rs) {
 const char* append_misuse(const RunState& rs) {
   if (!rs.append) return nullptr;
   if (rs.command != Command::kCreate) return "--append goes with /c only";
+  if (!rs.set_from.empty()) {
+    return "--set-from gives each file the comments its record names; "
+           "--append goes with --comment or a text file";
+  }
   if (rs.strip != MetadataStrip::kNone) {
     return "--append keeps the comments and --strip leaves them out; use "
            "one or the other";
@@ -805,6 +815,14 @@ void print_help_notes(RunState& rs) {
       "                       as it stands; with -0 or --null the names end\n"
       "                       with zero bytes (find -print0). The line then\n"
       "                       holds the other names only.\n\n"
+      "         --set-from FILE - /c: the files are those the JSON Lines\n"
+      "                       records of FILE name (- for standard input),\n"
+      "                       in the form --json writes; each file's\n"
+      "                       comments become its record's \"comments\"\n"
+      "                       (text, or base64: and the bytes), in place.\n"
+      "                       A record without them, or with the file's\n"
+      "                       own, leaves the file untouched; a line that\n"
+      "                       is no record ends the run (FILE:LINE:).\n\n"
       "         --progress  - a progress line on standard error: files done\n"
       "                       of their number, bytes of a long file.\n\n"
       "         -j N or --jobs N - N files are worked on at once (0: one a\n"
@@ -1026,6 +1044,8 @@ bool check_args(RunState& rs, const CommandLine& line) {
     if (!apply_long_option(rs, word)) taken = false;
   }
   for (const Switch* sw : line.switches) apply_switch(rs, *sw);
+  // The records' files are replaced in place.
+  if (takes_records(rs) && rs.command == Command::kCreate) rs.in_place = true;
   if (!settle_charset(rs)) taken = false;
   if (!settle_search_in(rs)) taken = false;
   // Which command reads how many names is known only at the end: the last
@@ -1082,7 +1102,8 @@ bool writes_data_to_standard_output(const CommandLine& line) {
   for (const LongWord& word : line.options) {
     if (!word.option) continue;
     if (word.option->name == "--help") help = true;
-    if (word.option->name == "--in-place") in_place = true;
+    if (word.option->name == "--in-place" || word.option->name == "--set-from")
+      in_place = true;
     if (word.option->name == "--files-from") destination = 0;
     // A dry run writes no copy: its lines are what standard output holds.
     if (word.option->name == "--dry-run") dry_run = true;

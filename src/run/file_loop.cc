@@ -23,6 +23,7 @@
 #include "run/quiet_results.h"
 #include "run/run_progress.h"
 #include "run/run_state.h"
+#include "run/set_from_records.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ void visit_file(RunState& rs) {
     return;
   }
   if (rs.quiet && visit_for_quiet_result(rs)) return;
+  if (takes_records(rs) && holds_its_record(rs)) return;
   switch (rs.command) {
     case Command::kCreate:
       write_newgif(rs);
@@ -533,6 +535,10 @@ bool visits_on_workers(const RunState& rs) {
 
 /// Every source of the run, by the way the line names them.
 void walk_sources(RunState& rs) {
+  if (takes_records(rs)) {
+    visit_set_records(rs);
+    return;
+  }
   if (takes_sources_from_list(rs)) {
     visit_listed_files(rs);
     return;

@@ -8,6 +8,7 @@
 #include "run/name_list.h"
 #include "run/run_progress.h"
 #include "run/run_state.h"
+#include "run/set_from_records.h"
 
 namespace {
 
@@ -27,9 +28,8 @@ std::string why_not_visited(RunState& rs, const std::string& name,
   return "not a regular file";
 }
 
-/// Makes the listed name the current file: its parts and its display name,
-/// lined up as a pattern's matches are. False (after a message) when the
-/// name does not fit or is no regular file.
+}  // namespace
+
 bool take_listed_name(RunState& rs, const std::string& name) {
   if (name.size() > kPathMax || final_component_length(name) > kNameMax) {
     rs.refuse_long_name(name);
@@ -50,18 +50,38 @@ bool take_listed_name(RunState& rs, const std::string& name) {
   return true;
 }
 
-}  // namespace
-
 std::string list_display_name(const RunState& rs) {
   return rs.files_from == kStandardInput ? std::string("(stdin)")
                                          : rs.files_from;
 }
 
 bool takes_sources_from_list(const RunState& rs) {
-  return !rs.files_from.empty();
+  return !rs.files_from.empty() || takes_records(rs);
 }
 
+namespace {
+
+/// Why --set-from cannot work on this line, or null when it can.
+const char* records_misuse(const RunState& rs) {
+  if (rs.command != Command::kCreate) return "--set-from goes with /c only";
+  if (!rs.files_from.empty()) {
+    return "--set-from and --files-from both name the files; give one";
+  }
+  if (rs.list_null) return "-0 (--null) goes with --files-from";
+  if (rs.recursive)
+    return "--set-from names every file itself; -r walks a pattern";
+  if (rs.comment_given || !rs.text_file.empty() ||
+      rs.strip != MetadataStrip::kNone) {
+    return "--set-from takes each file's comments from its record; "
+           "--comment, --strip or a text file as well is one too many";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 const char* list_misuse(const RunState& rs) {
+  if (takes_records(rs)) return records_misuse(rs);
   if (!takes_sources_from_list(rs)) {
     return rs.list_null ? "-0 (--null) goes with --files-from" : nullptr;
   }

@@ -21,7 +21,10 @@ bool NameList::refill() {
 bool NameList::next(std::string& name) {
   name.clear();
   for (;;) {
-    if (begin_ == end_ && !refill()) return !name.empty();
+    if (begin_ == end_ && !refill()) {
+      line_number_ = ends_passed_ + 1;
+      return !name.empty();
+    }
     const char* start = buffer_.data() + begin_;
     const std::size_t left = end_ - begin_;
     const void* stop = std::memchr(start, separator_, left);
@@ -34,6 +37,10 @@ bool NameList::next(std::string& name) {
         static_cast<std::size_t>(static_cast<const char*>(stop) - start);
     name.append(start, length);
     begin_ += length + 1;
-    if (!name.empty()) return true;
+    ++ends_passed_;
+    if (!name.empty()) {
+      line_number_ = ends_passed_;
+      return true;
+    }
   }
 }

@@ -22,6 +22,9 @@ class NameList {
   /// failed (failed() tells; the names before it have been given).
   bool next(std::string& name);
   bool failed() const { return failed_; }
+  /// The line the last name given stands on, counted from 1: the ends
+  /// before it, blank lines too, and one.
+  std::size_t line_number() const { return line_number_; }
 
  private:
   /// Reads the next stretch of the file; false at its end or on a failure.
@@ -37,4 +40,6 @@ class NameList {
   std::size_t end_ = 0;
   bool at_end_ = false;
   bool failed_ = false;
+  std::size_t ends_passed_ = 0;
+  std::size_t line_number_ = 0;
 };

@@ -79,3 +79,25 @@ TEST(NameList, NamesLongerThanOneReadComeWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NameList, CountsTheLinesBlankOnesToo) {
+  for (const std::size_t most : {1UL, 3UL, 4096UL}) {
+    MemoryDisk memory;
+    memory.write("list", "a\n\nbb\n\n\nc");
+    TrickleDisk disk(memory, most);
+    const Handle handle = disk.open_read("list");
+    ASSERT_NE(handle, -1);
+    NameList list(disk, handle, '\n');
+    std::vector<std::pair<std::string, std::size_t>> seen;
+    for (std::string name; list.next(name);)
+      seen.emplace_back(name, list.line_number());
+    disk.close(handle);
+    const std::vector<std::pair<std::string, std::size_t>> expected = {
+        {"a", 1}, {"bb", 3}, {"c", 6}};
+    EXPECT_EQ(seen, expected) << "bytes a read: " << most;
+  }
+}
+
+}  // namespace

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "base/program_exit.h"
 #include "console/quiet_console.h"
@@ -39,9 +41,9 @@ std::size_t most_files_waiting() {
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
     return 512;
-  return std::max<std::size_t>(static_cast<std::size_t>(limit.rlim_cur) / 2 /
-                                   kDescriptorsOfWaitingFile,
-                               1);
+  return std::max<std::size_t>(
+      static_cast<std::size_t>(limit.rlim_cur) / 2 / kDescriptorsOfWaitingFile,
+      1);
 }
 
 RecordingConsole::Face face_of(Console& con) {
@@ -60,6 +62,8 @@ struct ParallelVisits::FileToVisit {
   std::string found_name;
   std::int16_t display_width = 0;
   std::int32_t filecount = 0;
+  /// The comments of the file's --set-from record, when it gives some.
+  std::optional<std::vector<std::string>> set_comments;
 
   void take_from(const RunState& rs) {
     source_file = rs.source_file.view();
@@ -72,6 +76,8 @@ struct ParallelVisits::FileToVisit {
     found_name = rs.found_name.view();
     display_width = rs.display_width;
     filecount = rs.filecount;
+    set_comments.reset();
+    if (rs.set_comments) set_comments = *rs.set_comments;
   }
   void put_into(RunState& rs) const {
     rs.source_file.assign(
@@ -85,6 +91,7 @@ struct ParallelVisits::FileToVisit {
     rs.found_name.assign(found_name);
     rs.display_width = display_width;
     rs.filecount = filecount;
+    rs.set_comments = set_comments ? &*set_comments : nullptr;
   }
 };
 

@@ -1,0 +1,409 @@
+// /c --set-from through the built binary: each record of a JSON Lines list
+// sets the comments of the file it names, in place; a record that matches
+// its file leaves it untouched; the records --json writes come back
+// unchanged; a line that is no record ends the run with its line number.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "hostile/binary_run.h"
+#include "support/corpus.h"
+#include "support/file_stamps.h"
+#include "support/gif_bytes.h"
+#include "support/shell.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct EditCase {
+  std::string name;
+  std::string before;
+  std::string record;
+  std::string after;
+};
+
+class SetFromEdits : public testing::TestWithParam<EditCase> {};
+
+TEST_P(SetFromEdits, ChangesOnlyTheComments) {
+  const EditCase& c = GetParam();
+  TempDir dir;
+  dir.write("a.gif", c.before);
+  dir.write("meta.jsonl", c.record + "\n");
+  const BinaryRun run = run_in(dir, {"-q", "/c", "--set-from", "meta.jsonl"});
+  EXPECT_EQ(run.exit_status, 0) << describe(run);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(dir.read("a.gif"), c.after);
+  EXPECT_EQ(dir.names(), "a.gif meta.jsonl") << "no temporary is left";
+}
+
+std::string long_text() {
+  return std::string(600, 'w');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, SetFromEdits,
+    testing::Values(
+        EditCase{"InTheFirstCommentsPlace",
+                 GifBytes::header()
+                     .netscape_loop()
+                     .comment("old one")
+                     .image()
+                     .comment("old two")
+                     .trailer()
+                     .str(),
+                 R"({"file":"a.gif","comments":["new one","new two"]})",
+                 GifBytes::header()
+                     .netscape_loop()
+                     .comment("new one")
+                     .comment("new two")
+                     .image()
+                     .trailer()
+                     .str()},
+        EditCase{"BeforeTheTrailerWithoutOne",
+                 GifBytes::header().image().image().trailer().str(),
+                 R"({"file":"a.gif","comments":["caption"]})",
+                 GifBytes::header()
+                     .image()
+                     .image()
+                     .comment("caption")
+                     .trailer()
+                     .str()},
+        EditCase{"AnEmptyListDropsThem",
+                 GifBytes::header().comment("x").image().trailer().str(),
+                 R"({"file":"a.gif","comments":[]})",
+                 GifBytes::header().image().trailer().str()},
+        EditCase{"EscapesAndBase64",
+                 GifBytes::header().comment("x").image().trailer().str(),
+                 R"({"file":"a.gif","comments":["line\r\nnext \"q\"",)"
+                 R"("base64:/wAB"]})",
+                 GifBytes::header()
+                     .comment("line\r\nnext \"q\"")
+                     .comment(std::string("\xff\x00\x01", 3))
+                     .image()
+                     .trailer()
+                     .str()},
+        EditCase{
+            "ALongCommentInSubBlocks",
+            GifBytes::header().image().trailer().str(),
+            R"({"file":"a.gif","comments":[")" + long_text() + R"("]})",
+            GifBytes::header().image().comment(long_text()).trailer().str()},
+        EditCase{"AnEmptyCommentIsLeftOut",
+                 GifBytes::header().comment("x").image().trailer().str(),
+                 R"({"file":"a.gif","comments":["","y"]})",
+                 GifBytes::header().comment("y").image().trailer().str()},
+        EditCase{"OtherKeysChangeNothing",
+                 GifBytes::header().comment("x").image().trailer().str(),
+                 R"({"version":"87a","file":"a.gif","width":9,)"
+                 R"("comments":["y"],"frames":[]})",
+                 GifBytes::header().comment("y").image().trailer().str()}),
+    [](const testing::TestParamInfo<EditCase>& info) {
+      return info.param.name;
+    });
+
+struct MatchCase {
+  std::string name;
+  std::string gif;
+  std::string record;
+};
+
+class SetFromMatches : public testing::TestWithParam<MatchCase> {};
+
+TEST_P(SetFromMatches, LeaveTheFileUntouched) {
+  const MatchCase& c = GetParam();
+  TempDir dir;
+  const std::string path = dir.write("a.gif", c.gif);
+  age(path);
+  const struct stat before = stat_of(path);
+  dir.write("meta.jsonl", c.record + "\n");
+  const BinaryRun run = run_in(dir, {"-q", "/c", "--set-from", "meta.jsonl"});
+  EXPECT_EQ(run.exit_status, 0) << describe(run);
+  const struct stat after = stat_of(path);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+  EXPECT_EQ(dir.read("a.gif"), c.gif);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, SetFromMatches,
+    testing::Values(
+        MatchCase{"NoCommentsKey",
+                  GifBytes::header().comment("x").image().trailer().str(),
+                  R"({"file":"a.gif","version":"87a"})"},
+        MatchCase{"TheSameComments",
+                  GifBytes::header()
+                      .comment("x")
+                      .image()
+                      .comment("y")
+                      .trailer()
+                      .str(),
+                  R"({"file":"a.gif","comments":["x","y"]})"},
+        // A rewrite would cut the text into sub-blocks of 255 bytes.
+        MatchCase{"TheSameTextInOtherSubBlocks",
+                  GifBytes::header()
+                      .raw({0x21, 0xFE})
+                      .chain_sizes({3, 2})
+                      .image()
+                      .trailer()
+                      .str(),
+                  R"({"file":"a.gif","comments":["xxxxx"]})"},
+        // A rewrite would write "89a" into the version.
+        MatchCase{"NoCommentsOf87a",
+                  GifBytes::header("87a").image().trailer().str(),
+                  R"({"file":"a.gif","comments":[]})"}),
+    [](const testing::TestParamInfo<MatchCase>& info) {
+      return info.param.name;
+    });
+
+/// The corpus copied into dir, and each file's bytes.
+std::map<std::string, std::string> copy_corpus(TempDir& dir) {
+  std::map<std::string, std::string> bytes;
+  for (const std::string& file : corpus_files()) {
+    const std::string name = fs::path(file).filename().string();
+    fs::copy_file(file, dir.at(name));
+    age(dir.at(name));
+    bytes[name] = dir.read(name);
+  }
+  return bytes;
+}
+
+TEST(SetFromRoundTrip, TheRecordsOfJsonLeaveTheCorpusUntouched) {
+  TempDir dir;
+  const std::map<std::string, std::string> bytes = copy_corpus(dir);
+  ASSERT_FALSE(bytes.empty());
+  const BinaryRun json = run_in(dir, {"-q", "/i", "--json", "*.gif"});
+  dir.write("meta.jsonl", json.out);
+  std::map<std::string, struct stat> before;
+  for (const auto& [name, _] : bytes) before[name] = stat_of(dir.at(name));
+  const BinaryRun run = run_in(dir, {"-q", "/c", "--set-from", "meta.jsonl"});
+  // The corpus's one file that ends before its trailer is kept as it is.
+  EXPECT_EQ(run.err,
+            "picnote: minusnode-notrailer.gif: ends before its trailer; kept "
+            "as it is\n");
+  EXPECT_EQ(run.exit_status, 2) << describe(run);
+  for (const auto& [name, content] : bytes) {
+    EXPECT_EQ(dir.read(name), content) << name;
+    const struct stat after = stat_of(dir.at(name));
+    EXPECT_EQ(after.st_ino, before[name].st_ino) << name;
+    EXPECT_EQ(after.st_mtim.tv_sec, before[name].st_mtim.tv_sec) << name;
+  }
+}
+
+TEST(SetFromRoundTrip, AnEditWithJqChangesOnlyThatFile) {
+  if (!have_tool("jq")) GTEST_SKIP() << "no jq";
+  TempDir dir;
+  const std::map<std::string, std::string> bytes = copy_corpus(dir);
+  const std::string edited = "porsche.gif";
+  ASSERT_TRUE(bytes.count(edited));
+  const BinaryRun json = run_in(dir, {"-q", "/i", "--json", "*.gif"});
+  dir.write("meta.jsonl", json.out);
+  const std::string script =
+      "cd " + shell_quote(dir.path()) +
+      " && jq -c 'if .file == \"porsche.gif\" then .comments = [\"new\"] "
+      "else . end' meta.jsonl >edited.jsonl";
+  ASSERT_EQ(capture_command(script).status, 0);
+  const BinaryRun run = run_in(dir, {"-q", "/c", "--set-from", "edited.jsonl"});
+  EXPECT_EQ(run.exit_status, 2) << describe(run);
+  for (const auto& [name, content] : bytes) {
+    if (name != edited) {
+      EXPECT_EQ(dir.read(name), content) << name;
+    }
+  }
+  const BinaryRun after = run_in(dir, {"-q", "/i", "--json", edited});
+  EXPECT_NE(after.out.find(R"("comments":["new"])"), std::string::npos)
+      << after.out;
+  EXPECT_NE(dir.read(edited), bytes.at(edited));
+}
+
+struct BadLineCase {
+  std::string name;
+  std::string line;
+  std::string message;
+};
+
+class SetFromBadLines : public testing::TestWithParam<BadLineCase> {};
+
+// The record before the bad line is done, nothing of it and after it.
+TEST_P(SetFromBadLines, EndTheRunAtTheLine) {
+  const BadLineCase& c = GetParam();
+  TempDir dir;
+  const std::string gif =
+      GifBytes::header().comment("old").image().trailer().str();
+  for (const char* name : {"a.gif", "b.gif", "c.gif"}) dir.write(name, gif);
+  dir.write("meta.jsonl", std::string(R"({"file":"a.gif","comments":["A"]})") +
+                              "\n\n" + c.line + "\n" +
+                              R"({"file":"c.gif","comments":["C"]})" + "\n");
+  const BinaryRun run = run_in(dir, {"-q", "/c", "--set-from", "meta.jsonl"});
+  EXPECT_EQ(run.exit_status, 2) << describe(run);
+  EXPECT_EQ(run.err, "picnote: meta.jsonl:3: " + c.message + "\n");
+  EXPECT_EQ(dir.read("a.gif"),
+            GifBytes::header().comment("A").image().trailer().str());
+  EXPECT_EQ(dir.read("b.gif"), gif);
+  EXPECT_EQ(dir.read("c.gif"), gif);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SetFromBadLines,
+    testing::Values(
+        BadLineCase{"NotJson", R"({"file":"b.gif","comments":["B"])",
+                    "not JSON"},
+        BadLineCase{"NotAnObject", R"(["b.gif"])", "not a JSON object"},
+        BadLineCase{"NoFile", R"({"comments":["B"]})", "no \"file\""},
+        BadLineCase{"CommentsNotAList", R"({"file":"b.gif","comments":"B"})",
+                    "\"comments\" is not a list of strings"},
+        BadLineCase{"ANumberInTheList",
+                    R"({"file":"b.gif","comments":["B",7]})",
+                    "comment 2 of \"comments\" is not a string"},
+        BadLineCase{"BadBase64", R"({"file":"b.gif","comments":["base64:QQ"]})",
+                    "comment 1 of \"comments\" is not base64 after "
+                    "\"base64:\""}),
+    [](const testing::TestParamInfo<BadLineCase>& info) {
+      return info.param.name;
+    });
+
+TEST(SetFrom, AMissingFileOrOneNoGifIsNamedAndTheOthersDone) {
+  TempDir dir;
+  const std::string gif =
+      GifBytes::header().comment("old").image().trailer().str();
+  dir.write("a.gif", gif);
+  dir.write("text.gif", "no GIF at all");
+  dir.write("c.gif", gif);
+  dir.write("meta.jsonl", R"({"file":"a.gif","comments":["A"]})"
+                          "\n"
+                          R"({"file":"gone.gif","comments":["B"]})"
+                          "\n"
+                          R"({"file":"text.gif","comments":["B"]})"
+                          "\n"
+                          R"({"file":"c.gif","comments":["C"]})"
+                          "\n");
+  const BinaryRun run = run_in(dir, {"-q", "/c", "--set-from", "meta.jsonl"});
+  EXPECT_EQ(run.exit_status, 2) << describe(run);
+  EXPECT_EQ(run.err,
+            "picnote: gone.gif: No such file or directory\n"
+            "picnote: text.gif: not a GIF file\n");
+  EXPECT_EQ(dir.read("a.gif"),
+            GifBytes::header().comment("A").image().trailer().str());
+  EXPECT_EQ(dir.read("text.gif"), "no GIF at all");
+  EXPECT_EQ(dir.read("c.gif"),
+            GifBytes::header().comment("C").image().trailer().str());
+  EXPECT_EQ(dir.names(), "a.gif c.gif meta.jsonl text.gif");
+}
+
+TEST(SetFrom, ReadsTheRecordsFromStandardInputWithNamesInDirectories) {
+  TempDir dir;
+  dir.mkdir("sub");
+  dir.write("sub/a b.gif", GifBytes::header().image().trailer().str());
+  // "sub/a b.gif" as --json writes a name it cannot give as text.
+  const BinaryRun run =
+      run_in(dir, {"-q", "/c", "--set-from", "-"},
+             R"({"file":"base64:c3ViL2EgYi5naWY=","comments":["x"]})"
+             "\n");
+  EXPECT_EQ(run.exit_status, 0) << describe(run);
+  EXPECT_EQ(dir.read("sub/a b.gif"),
+            GifBytes::header().image().comment("x").trailer().str());
+  const BinaryRun bad =
+      run_in(dir, {"-q", "/c", "--set-from", "-"}, "{\"file\":\n");
+  EXPECT_EQ(bad.err, "picnote: (stdin):1: not JSON\n");
+  EXPECT_EQ(bad.exit_status, 2);
+}
+
+// Workers visit the records' files side by side; what the run says and
+// writes is what one thread gives.
+TEST(SetFrom, OnWorkersWritesWhatOneThreadWrites) {
+  TempDir dir;
+  std::string records;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".gif";
+    dir.write(name, GifBytes::header().comment("old").image().trailer().str());
+    // Every fifth record names a file that is not there, every seventh
+    // one leaves the comments as they are.
+    const std::string file = i % 5 == 4 ? "gone" + name : name;
+    records += R"({"file":")" + file + R"(")";
+    if (i % 7 != 3)
+      records += R"(,"comments":["c)" + std::to_string(i) + R"("])";
+    records += "}\n";
+  }
+  dir.write("meta.jsonl", records);
+  const BinaryRun run =
+      run_in(dir, {"-q", "-j", "4", "/c", "--set-from", "meta.jsonl"});
+  std::string expected_err;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".gif";
+    if (i % 5 == 4) {
+      expected_err += "picnote: gone" + name + ": No such file or directory\n";
+      continue;
+    }
+    const std::string comment = i % 7 == 3 ? "old" : "c" + std::to_string(i);
+    EXPECT_EQ(dir.read(name),
+              GifBytes::header().comment(comment).image().trailer().str())
+        << name;
+  }
+  EXPECT_EQ(run.err, expected_err);
+  EXPECT_EQ(run.exit_status, 2);
+}
+
+struct MisuseCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::string message;
+};
+
+class SetFromMisuse : public testing::TestWithParam<MisuseCase> {};
+
+TEST_P(SetFromMisuse, IsRefusedBeforeAnythingIsWritten) {
+  TempDir dir;
+  const std::string gif =
+      GifBytes::header().comment("x").image().trailer().str();
+  dir.write("a.gif", gif);
+  dir.write("meta.jsonl", R"({"file":"a.gif","comments":["y"]})"
+                          "\n");
+  const BinaryRun run = run_in(dir, GetParam().args);
+  EXPECT_EQ(run.exit_status, 2) << describe(run);
+  EXPECT_EQ(run.err, "picnote: " + GetParam().message + "\n");
+  EXPECT_EQ(dir.read("a.gif"), gif);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SetFromMisuse,
+    testing::Values(
+        MisuseCase{"OtherCommand",
+                   {"-q", "/i", "--set-from", "meta.jsonl"},
+                   "--set-from goes with /c only"},
+        MisuseCase{"WithAComment",
+                   {"-q", "/c", "--set-from", "meta.jsonl", "--comment", "z"},
+                   "--set-from takes each file's comments from its record; "
+                   "--comment, --strip or a text file as well is one too "
+                   "many"},
+        MisuseCase{"WithFilesFrom",
+                   {"-q", "/c", "--set-from", "meta.jsonl", "--files-from",
+                    "meta.jsonl"},
+                   "--set-from and --files-from both name the files; give "
+                   "one"},
+        MisuseCase{"Recursive",
+                   {"-q", "/c", "-r", "--set-from", "meta.jsonl"},
+                   "--set-from names every file itself; -r walks a pattern"},
+        MisuseCase{"ASourceOnTheLine",
+                   {"-q", "/c", "--set-from", "meta.jsonl", "a.gif"},
+                   "--set-from takes each file's comments from its record; "
+                   "--comment, --strip or a text file as well is one too "
+                   "many"},
+        MisuseCase{"WithAppend",
+                   {"-q", "/c", "--set-from", "meta.jsonl", "--append"},
+                   "--set-from gives each file the comments its record "
+                   "names; --append goes with --comment or a text file"},
+        MisuseCase{"NoList",
+                   {"-q", "/c", "--set-from="},
+                   "--set-from needs the name of a list of records (- for "
+                   "standard input)"}),
+    [](const testing::TestParamInfo<MisuseCase>& info) {
+      return info.param.name;
+    });
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "base/packed_names.h"
 #include "commands/create.h"
 #include "commands/display.h"
+#include "commands/dry_run_report.h"
 #include "commands/extract.h"
 #include "commands/find.h"
 #include "commands/info.h"
@@ -33,6 +34,21 @@ constexpr int kShortNameWidth = 12;
 
 }  // namespace
 
+namespace {
+
+/// A dry run gives every file its line: one that already holds its record
+/// would be left as it is.
+void tell_unchanged_in_dry_run(RunState& rs) {
+  DryRunOutcome outcome;
+  outcome.name = rs.source_file.name();
+  outcome.unchanged = true;
+  rs.goto_remembered();
+  rs.results().print(dry_run_line(outcome).c_str());
+  rs.store_cursor();
+}
+
+}  // namespace
+
 void visit_file(RunState& rs) {
   FileProgress progress(rs);
   rs.reset_current_file();
@@ -41,7 +57,10 @@ void visit_file(RunState& rs) {
     return;
   }
   if (rs.quiet && visit_for_quiet_result(rs)) return;
-  if (takes_records(rs) && holds_its_record(rs)) return;
+  if (takes_records(rs) && holds_its_record(rs)) {
+    if (rs.dry_run) tell_unchanged_in_dry_run(rs);
+    return;
+  }
   switch (rs.command) {
     case Command::kCreate:
       write_newgif(rs);

@@ -296,6 +296,33 @@ TEST(SetFrom, AMissingFileOrOneNoGifIsNamedAndTheOthersDone) {
   EXPECT_EQ(dir.names(), "a.gif c.gif meta.jsonl text.gif");
 }
 
+// A dry run gives each record's file its line, those that already hold
+// their record too, and writes nothing; -j 4 says what -j 1 says.
+TEST(SetFrom, ADryRunGivesEveryFileItsLineAndWritesNothing) {
+  const std::string gif =
+      GifBytes::header().comment("old").image().trailer().str();
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    TempDir dir;
+    dir.write("a.gif", gif);
+    dir.write("b.gif", gif);
+    dir.write("meta.jsonl", R"({"file":"a.gif","comments":["old"]})"
+                            "\n"
+                            R"({"file":"b.gif","comments":["a new one"]})"
+                            "\n");
+    const BinaryRun run =
+        run_in(dir, {"-q", "-n", "-j", jobs, "/c", "--set-from", "meta.jsonl"});
+    EXPECT_EQ(run.exit_status, 0) << describe(run);
+    EXPECT_EQ(run.out,
+              "a.gif: unchanged\n"
+              "would write b.gif: comments 1 -> 1, 6 bytes more\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(dir.read("a.gif"), gif);
+    EXPECT_EQ(dir.read("b.gif"), gif);
+    EXPECT_EQ(dir.names(), "a.gif b.gif meta.jsonl");
+  }
+}
+
 TEST(SetFrom, ReadsTheRecordsFromStandardInputWithNamesInDirectories) {
   TempDir dir;
   dir.mkdir("sub");

@@ -181,6 +181,20 @@ pid_t start_binary(const std::string& dir,
   return pid;
 }
 
+std::vector<std::string> strace_holding_first_rename() {
+  // LeakSanitizer (the asan build) cannot work under ptrace.
+  return {"strace",
+          "-f",
+          "-qq",
+          "-o",
+          "/dev/null",
+          "-E",
+          "ASAN_OPTIONS=detect_leaks=0",
+          "-e",
+          "inject=renameat2:delay_enter=2000000:when=1",
+          "--"};
+}
+
 std::string describe(const BinaryRun& run) {
   std::string text = run.hung ? "hung; " : "";
   text += run.signal ? "signal " + std::to_string(run.signal)

@@ -53,6 +53,12 @@ BinaryRun run_in(const TempDir& dir, const std::vector<std::string>& args,
 pid_t start_binary(const std::string& dir,
                    const std::vector<std::string>& args);
 
+/// A wrapper (RunOptions::wrapper) that runs the binary under strace with
+/// the first rename of each of its threads held back two seconds, so that
+/// a test can act while a copy waits to be put in place, however loaded
+/// the machine is.
+std::vector<std::string> strace_holding_first_rename();
+
 /// The command that runs a program as nobody, or empty when this machine
 /// cannot do that (not root, no setpriv or runuser, or the binary is out of
 /// nobody's reach).

@@ -209,17 +209,7 @@ BinaryRun run_with_rename_meanwhile(const TempDir& dir,
                                     bool& renamed) {
   RunOptions options;
   options.dir = dir.path();
-  // LeakSanitizer (the asan build) cannot work under ptrace.
-  options.wrapper = {"strace",
-                     "-f",
-                     "-qq",
-                     "-o",
-                     "/dev/null",
-                     "-E",
-                     "ASAN_OPTIONS=detect_leaks=0",
-                     "-e",
-                     "inject=renameat2:delay_enter=2000000:when=1",
-                     "--"};
+  options.wrapper = strace_holding_first_rename();
   BinaryRun run;
   std::thread runner([&] { run = run_binary(args, options); });
   renamed = false;

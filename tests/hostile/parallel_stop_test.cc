@@ -440,16 +440,7 @@ TEST(ParallelStop,
     // put of its name however loaded the machine is.
     RunOptions options;
     options.dir = dir.path();
-    options.wrapper = {"strace",
-                       "-f",
-                       "-qq",
-                       "-o",
-                       "/dev/null",
-                       "-E",
-                       "ASAN_OPTIONS=detect_leaks=0",
-                       "-e",
-                       "inject=renameat2:delay_enter=2000000:when=1",
-                       "--"};
+    options.wrapper = strace_holding_first_rename();
     BinaryRun run;
     std::thread runner([&] { run = run_binary(args, options); });
     const auto give_up =
@@ -516,17 +507,7 @@ TEST(ParallelStop, AFileReplacedWhileItIsCopiedInPlaceOnOneThreadIsKept) {
   dir.write("newcomer.gif", newcomer);
   RunOptions options;
   options.dir = dir.path();
-  // LeakSanitizer (the asan build) cannot work under ptrace.
-  options.wrapper = {"strace",
-                     "-f",
-                     "-qq",
-                     "-o",
-                     "/dev/null",
-                     "-E",
-                     "ASAN_OPTIONS=detect_leaks=0",
-                     "-e",
-                     "inject=renameat2:delay_enter=2000000:when=1",
-                     "--"};
+  options.wrapper = strace_holding_first_rename();
   BinaryRun run;
   std::thread runner([&] {
     run = run_binary({"/c", "--in-place", "pics/a-big.gif", "--comment",

@@ -266,6 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"NoCommentsOf87a",
                   GifBytes::header("87a").image().trailer().str(),
                   R"({"file":"a.gif","comments":[]})"},
+        // A rewrite would move the packet before the image.
         MatchCase{"TheSamePacketAndComments",
                   GifBytes::header()
                       .comment("x")

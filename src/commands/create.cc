@@ -212,6 +212,21 @@ bool replaces_comments(const FileVisit& rs) {
   return writes_a_comment(rs) && !rs.append;
 }
 
+/// The packet that becomes the copy's one XMP packet: its --set-from
+/// record's, else --xmp's; empty when there is none to write ("xmp": null
+/// takes them all away).
+std::string_view xmp_packet_to_write(const FileVisit& rs) {
+  if (rs.set_removes_xmp) return {};
+  if (rs.set_xmp_packet != nullptr) return *rs.set_xmp_packet;
+  return rs.xmp_packet;
+}
+
+/// The copy changes the XMP: it writes a packet of its own, or its
+/// --set-from record takes the file's packets away.
+bool changes_xmp(const FileVisit& rs) {
+  return !xmp_packet_to_write(rs).empty() || rs.set_removes_xmp;
+}
+
 /// --xmp alone changes the XMP only: the comments stay as they stand, as
 /// they do under --append.
 bool keeps_comments_for_xmp(const FileVisit& rs) {
@@ -222,9 +237,12 @@ bool keeps_comments_for_xmp(const FileVisit& rs) {
 /// The copy reads "89a": a comment extension is a GIF89a block. A strip
 /// that writes no comment of its own keeps the version as it stands, so
 /// that a source with nothing to strip is copied byte for byte; so does a
-/// --set-from record that writes no comment.
+/// --set-from record that writes neither a comment nor an XMP packet.
 bool writes_version_89a(const FileVisit& rs) {
-  if (!rs.set_from.empty()) return rs.set_comments && !rs.set_comments->empty();
+  if (!rs.set_from.empty()) {
+    return (rs.set_comments && !rs.set_comments->empty()) ||
+           !xmp_packet_to_write(rs).empty();
+  }
   return rs.strip == MetadataStrip::kNone || writes_a_comment(rs) ||
          !rs.xmp_packet.empty();
 }
@@ -295,7 +313,7 @@ class CreateCopy : public GifConsumer {
       return ChainUse::kDrop;
     }
     if (label == kApplicationLabel &&
-        (rs_.strip != MetadataStrip::kNone || !rs_.xmp_packet.empty())) {
+        (rs_.strip != MetadataStrip::kNone || changes_xmp(rs_))) {
       return move_application();
     }
     // A graphic control or plain text extension begins the first image.
@@ -365,29 +383,32 @@ class CreateCopy : public GifConsumer {
     if (written) ++tally_.comments_after;
   }
 
-  /// --strip, --xmp: an application extension is moved as the strip says,
-  /// and an XMP packet left out is counted; under --xmp the run's packet
-  /// takes the place of the source's first one, and its later ones are
-  /// left out.
+  /// --strip, --xmp, --set-from: an application extension is moved as the
+  /// strip says, and an XMP packet left out is counted; a packet of the
+  /// run's own takes the place of the source's first one, and its later
+  /// ones are left out, as they all are under "xmp": null.
   ChainUse move_application() {
     const ApplicationStart start = read_application_start(reader_);
     if (!start.whole) return ChainUse::kTaken;
     const bool xmp = start.identifier() == kXmpIdentifier;
-    if (xmp && !rs_.xmp_packet.empty()) {
+    if (xmp && !xmp_packet_to_write(rs_).empty()) {
       ++tally_.xmp_replaced;
       put_xmp_before_images();
       return finish_application(reader_, start, false);
     }
-    const bool keep = keeps_application(start.identifier(), rs_.strip);
+    const bool keep = keeps_application(start.identifier(), rs_.strip) &&
+                      !(xmp && rs_.set_removes_xmp);
     if (xmp && !keep) ++tally_.xmp_removed;
     return finish_application(reader_, start, keep);
   }
 
-  /// Under --xmp, the run's packet, once: where the source's stood, else
-  /// before the first image (or the trailer of a file without one).
+  /// Under --xmp or a --set-from record's "xmp", its packet, once: where
+  /// the source's stood, else before the first image (or the trailer of a
+  /// file without one).
   void put_xmp_before_images() {
-    if (rs_.xmp_packet.empty() || tally_.xmp_written) return;
-    write_xmp_extension(reader_, rs_.xmp_packet);
+    const std::string_view packet = xmp_packet_to_write(rs_);
+    if (packet.empty() || tally_.xmp_written) return;
+    write_xmp_extension(reader_, packet);
     tally_.xmp_written = true;
   }
 

@@ -203,6 +203,12 @@ struct CurrentFile : GifHeaderFacts, TransferFile {
   /// Under --set-from, the comments the current file's record gives, which
   /// become its comments; null when the record leaves them as they are.
   const std::vector<std::string>* set_comments = nullptr;
+  /// Under --set-from, the XMP packet the current file's record gives,
+  /// which becomes its one packet in the place of xmp_packet; null when the
+  /// record leaves it out or sets it null (set_removes_xmp: the copy then
+  /// leaves the file's packets out).
+  const std::string* set_xmp_packet = nullptr;
+  bool set_removes_xmp = false;
 };
 
 /// The working buffers, allocated once by the driver.

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/json_text.h"
+#include "gif/xmp_document.h"
 
 namespace {
 
@@ -45,6 +46,25 @@ std::string read_file_name(const Json& value, std::string& file) {
   return {};
 }
 
+/// "xmp": a packet by the --json rule for texts, well-formed XML, or null.
+std::string read_xmp(const Json& value, SetRecord& record) {
+  if (value.is_null()) {
+    record.removes_xmp = true;
+    return {};
+  }
+  if (!value.is_string()) return "\"xmp\" is not a string or null";
+  std::string document;
+  std::string why = read_text_value(value, "\"xmp\"", document);
+  if (!why.empty()) return why;
+  XmlFault fault;
+  if (!is_well_formed_xml(document, fault)) {
+    return "\"xmp\" is not well-formed XML (" + fault.what + " at its line " +
+           std::to_string(fault.line) + ")";
+  }
+  record.xmp_packet = xmp_packet_of(document);
+  return {};
+}
+
 }  // namespace
 
 std::string read_set_record(std::string_view line, SetRecord& record) {
@@ -61,6 +81,10 @@ std::string read_set_record(std::string_view line, SetRecord& record) {
       comments != document.end()) {
     record.comments.emplace();
     why = read_comments(*comments, *record.comments);
+    if (!why.empty()) return why;
+  }
+  if (const auto xmp = document.find("xmp"); xmp != document.end()) {
+    why = read_xmp(*xmp, record);
   }
   return why;
 }

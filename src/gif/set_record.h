@@ -13,6 +13,12 @@ struct SetRecord {
   /// The file's comments to be, each as bytes; none when the record has no
   /// "comments".
   std::optional<std::vector<std::string>> comments;
+  /// The file's one XMP packet to be, with its "<?xpacket" wrapper (added
+  /// when the record's text had none); none when the record has no "xmp"
+  /// or has it null.
+  std::optional<std::string> xmp_packet;
+  /// True for "xmp": null, which takes the file's XMP packets away.
+  bool removes_xmp = false;
 };
 
 /// Reads one line of a --set-from list (without its line end) into record,

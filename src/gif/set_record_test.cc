@@ -13,6 +13,8 @@ struct RecordCase {
   std::string line;
   std::string file;
   std::optional<std::vector<std::string>> comments;
+  std::optional<std::string> xmp_packet = std::nullopt;
+  bool removes_xmp = false;
 };
 
 class SetRecordTest : public ::testing::TestWithParam<RecordCase> {};
@@ -23,6 +25,8 @@ TEST_P(SetRecordTest, ReadsTheRecord) {
   EXPECT_EQ(read_set_record(c.line, record), "");
   EXPECT_EQ(record.file, c.file);
   EXPECT_EQ(record.comments, c.comments);
+  EXPECT_EQ(record.xmp_packet, c.xmp_packet);
+  EXPECT_EQ(record.removes_xmp, c.removes_xmp);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -40,8 +44,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "\xff", std::vector<std::string>{std::string("\0\1", 2)}},
         RecordCase{"OtherKeysPassedOver",
                    R"({"file":"a.gif","version":"89a","frames":[{"a":1}],)"
-                   R"("xmp":null,"width":3})",
+                   R"("xmp_properties":null,"width":3})",
                    "a.gif", std::nullopt},
+        RecordCase{"XmpNull", R"({"file":"a.gif","xmp":null})", "a.gif",
+                   std::nullopt, std::nullopt, true},
+        RecordCase{"XmpPacket",
+                   R"({"file":"a.gif","xmp":"<?xpacket begin=''?><x/>)"
+                   R"(<?xpacket end='w'?>"})",
+                   "a.gif", std::nullopt,
+                   "<?xpacket begin=''?><x/><?xpacket end='w'?>"},
+        RecordCase{"XmpWithoutWrapper",
+                   R"({"file":"a.gif","comments":[],"xmp":"base64:PHgvPg=="})",
+                   "a.gif", std::vector<std::string>{},
+                   "<?xpacket begin=\"\xEF\xBB\xBF\" "
+                   "id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n<x/>\n"
+                   "<?xpacket end=\"w\"?>"},
         RecordCase{"Blanks", " {\"file\" : \"a.gif\" } \r", "a.gif",
                    std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -86,7 +103,17 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"BadBase64",
                     R"({"file":"a.gif","comments":["base64:Zg="]})",
                     "comment 1 of \"comments\" is not base64 after "
-                    "\"base64:\""}),
+                    "\"base64:\""},
+        RefusedCase{"XmpNumber", R"({"file":"a.gif","xmp":3})",
+                    "\"xmp\" is not a string or null"},
+        RefusedCase{"XmpList", R"({"file":"a.gif","xmp":["<x/>"]})",
+                    "\"xmp\" is not a string or null"},
+        RefusedCase{"XmpBadBase64", R"({"file":"a.gif","xmp":"base64:*"})",
+                    "\"xmp\" is not base64 after \"base64:\""},
+        RefusedCase{"XmpNotWellFormed",
+                    R"({"file":"a.gif","xmp":"<x>\n<y></x>"})",
+                    "\"xmp\" is not well-formed XML (mismatched tag at its "
+                    "line 2)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SetRecordTest, EachLineStartsAFreshRecord) {

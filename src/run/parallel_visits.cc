@@ -64,6 +64,10 @@ struct ParallelVisits::FileToVisit {
   std::int32_t filecount = 0;
   /// The comments of the file's --set-from record, when it gives some.
   std::optional<std::vector<std::string>> set_comments;
+  /// The XMP packet of the file's --set-from record, when it gives one,
+  /// and whether it takes the file's packets away.
+  std::optional<std::string> set_xmp_packet;
+  bool set_removes_xmp = false;
 
   void take_from(const RunState& rs) {
     source_file = rs.source_file.view();
@@ -78,6 +82,9 @@ struct ParallelVisits::FileToVisit {
     filecount = rs.filecount;
     set_comments.reset();
     if (rs.set_comments) set_comments = *rs.set_comments;
+    set_xmp_packet.reset();
+    if (rs.set_xmp_packet) set_xmp_packet = *rs.set_xmp_packet;
+    set_removes_xmp = rs.set_removes_xmp;
   }
   void put_into(RunState& rs) const {
     rs.source_file.assign(
@@ -92,6 +99,8 @@ struct ParallelVisits::FileToVisit {
     rs.display_width = display_width;
     rs.filecount = filecount;
     rs.set_comments = set_comments ? &*set_comments : nullptr;
+    rs.set_xmp_packet = set_xmp_packet ? &*set_xmp_packet : nullptr;
+    rs.set_removes_xmp = set_removes_xmp;
   }
 };
 

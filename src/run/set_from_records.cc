@@ -1,5 +1,6 @@
 #include "run/set_from_records.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -7,6 +8,7 @@
 
 #include "gif/gif_record.h"
 #include "gif/set_record.h"
+#include "gif/xmp_packet.h"
 #include "run/file_loop.h"
 #include "run/listed_files.h"
 #include "run/name_list.h"
@@ -18,36 +20,75 @@ namespace {
 constexpr std::string_view kStandardInput = "-";
 
 /// Compares, as a walk meets them, the file's comments with the ones a
-/// record gives, without holding the file's; the walk ends at the first
-/// difference.
-class CommentsCompare : public WalkListener {
+/// record gives (when it gives some), and its XMP packets with the one it
+/// gives or with none (when it sets "xmp"), without holding the file's; the
+/// walk ends at the first difference.
+class RecordCompare : public WalkListener {
  public:
-  explicit CommentsCompare(const std::vector<std::string>& wanted)
-      : wanted_(wanted) {}
+  RecordCompare(const std::vector<std::string>* comments,
+                const std::string* xmp_packet, bool removes_xmp)
+      : comments_(comments),
+        xmp_packet_(xmp_packet),
+        compares_xmp_(xmp_packet != nullptr || removes_xmp) {}
 
   bool comment(CommentLook& chain) override {
-    if (next_ == wanted_.size()) {
+    if (comments_ == nullptr) return WalkListener::comment(chain);
+    if (next_comment_ == comments_->size()) {
       differ_ = true;
       return chain.read(nullptr);
     }
-    const std::string_view want = wanted_[next_++];
+    const std::string_view want = (*comments_)[next_comment_++];
     std::size_t at = 0;
-    const bool whole = chain.read([&](std::string_view piece) {
-      if (differ_) return;
-      differ_ = want.substr(at, piece.size()) != piece;
-      at += piece.size();
-    });
+    const bool whole = chain.read(
+        [&](std::string_view piece) { compare_piece(want, piece, at); });
+    if (at != want.size()) differ_ = true;
+    return whole;
+  }
+  /// The packet as --json gives it, the magic trailer left out.
+  bool xmp(CommentLook& chain) override {
+    if (!compares_xmp_) return WalkListener::xmp(chain);
+    // A second packet, or one where none is to be: the copy leaves it out.
+    if (xmp_packet_ == nullptr || packet_seen_) {
+      differ_ = true;
+      return chain.read(nullptr);
+    }
+    packet_seen_ = true;
+    const std::string_view want = *xmp_packet_;
+    std::size_t at = 0;
+    XmpPacketText text;
+    const auto compare = [&](std::string_view part) {
+      compare_piece(want, part, at);
+    };
+    const bool whole = chain.read_with_sizes(
+        [&](std::string_view part) { text.feed(part, compare); });
+    text.finish(compare);
     if (at != want.size()) differ_ = true;
     return whole;
   }
   bool done() const override { return differ_; }
 
-  /// After the walk: true when the file holds the very comments.
-  bool same() const { return !differ_ && next_ == wanted_.size(); }
+  /// After the walk: true when the file holds the very comments and XMP.
+  bool same() const {
+    if (differ_) return false;
+    if (comments_ != nullptr && next_comment_ != comments_->size())
+      return false;
+    return xmp_packet_ == nullptr || packet_seen_;
+  }
 
  private:
-  const std::vector<std::string>& wanted_;
-  std::size_t next_ = 0;
+  /// Compares piece with want from at on, and moves at past it.
+  void compare_piece(std::string_view want, std::string_view piece,
+                     std::size_t& at) {
+    if (differ_) return;
+    differ_ = want.substr(std::min(at, want.size()), piece.size()) != piece;
+    at += piece.size();
+  }
+
+  const std::vector<std::string>* comments_;
+  const std::string* xmp_packet_;
+  bool compares_xmp_;
+  std::size_t next_comment_ = 0;
+  bool packet_seen_ = false;
   bool differ_ = false;
 };
 
@@ -72,8 +113,15 @@ void visit_record(RunState& rs, const SetRecord& record) {
   before_looking_at(rs, record.file);
   ++rs.filecount;
   rs.set_comments = record.comments ? &*record.comments : nullptr;
+  // --xmp gives the packet of a record that leaves "xmp" out.
+  rs.set_xmp_packet = record.xmp_packet ? &*record.xmp_packet : nullptr;
+  if (!record.xmp_packet && !record.removes_xmp && !rs.xmp_packet.empty())
+    rs.set_xmp_packet = &rs.xmp_packet;
+  rs.set_removes_xmp = record.removes_xmp;
   visit_in_turn(rs);
   rs.set_comments = nullptr;
+  rs.set_xmp_packet = nullptr;
+  rs.set_removes_xmp = false;
 }
 
 }  // namespace
@@ -82,13 +130,11 @@ bool holds_its_record(RunState& rs) {
   const std::string name(rs.source_file.name());
   const Handle handle = rs.disk.open_read(name);
   if (handle == -1) return false;
-  static const std::vector<std::string> kNone;
-  CommentsCompare compare(rs.set_comments ? *rs.set_comments : kNone);
-  const GifRecord facts = walk_gif_record(rs.disk, handle, name,
-                                          rs.set_comments ? &compare : nullptr);
+  RecordCompare compare(rs.set_comments, rs.set_xmp_packet, rs.set_removes_xmp);
+  const GifRecord facts = walk_gif_record(rs.disk, handle, name, &compare);
   rs.disk.close(handle);
   if (!facts.error.empty() || facts.truncated) return false;
-  return !rs.set_comments || compare.same();
+  return compare.same();
 }
 
 bool takes_records(const RunState& rs) {

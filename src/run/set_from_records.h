@@ -6,9 +6,10 @@ struct RunState;
 bool takes_records(const RunState& rs);
 
 /// Whether the current file, a whole GIF, already holds what its record
-/// sets (set_comments; null for a record without comments), so that there
-/// is nothing to write. A file that cannot be read, is no GIF or ends early
-/// is not: its visit says what it is.
+/// sets (set_comments, set_xmp_packet, set_removes_xmp; each left out by a
+/// record without it), so that there is nothing to write. A file that
+/// cannot be read, is no GIF or ends early is not: its visit says what it
+/// is.
 bool holds_its_record(RunState& rs);
 
 /// Visits the file each record of the --set-from list names, in the list's

@@ -1,7 +1,7 @@
 // /c --set-from through the built binary: each record of a JSON Lines list
-// sets the comments of the file it names, in place; a record that matches
-// its file leaves it untouched; the records --json writes come back
-// unchanged; a line that is no record ends the run with its line number.
+// sets the comments and the XMP packet of the file it names, in place; a record
+// that matches its file leaves it untouched; the records --json writes come
+// back unchanged; a line that is no record ends the run with its line number.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -31,20 +31,44 @@ struct EditCase {
 
 class SetFromEdits : public testing::TestWithParam<EditCase> {};
 
-TEST_P(SetFromEdits, ChangesOnlyTheComments) {
+// On one thread and on workers alike.
+TEST_P(SetFromEdits, ChangesOnlyThePartsTheRecordSets) {
   const EditCase& c = GetParam();
-  TempDir dir;
-  dir.write("a.gif", c.before);
-  dir.write("meta.jsonl", c.record + "\n");
-  const BinaryRun run = run_in(dir, {"-q", "/c", "--set-from", "meta.jsonl"});
-  EXPECT_EQ(run.exit_status, 0) << describe(run);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(dir.read("a.gif"), c.after);
-  EXPECT_EQ(dir.names(), "a.gif meta.jsonl") << "no temporary is left";
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    TempDir dir;
+    dir.write("a.gif", c.before);
+    dir.write("meta.jsonl", c.record + "\n");
+    const BinaryRun run =
+        run_in(dir, {"-q", "-j", jobs, "/c", "--set-from", "meta.jsonl"});
+    EXPECT_EQ(run.exit_status, 0) << describe(run);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(dir.read("a.gif"), c.after);
+    EXPECT_EQ(dir.names(), "a.gif meta.jsonl") << "no temporary is left";
+  }
 }
 
 std::string long_text() {
   return std::string(600, 'w');
+}
+
+constexpr char kOldPacket[] =
+    "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
+    "<x:xmpmeta xmlns:x='adobe:ns:meta/'/><?xpacket end='w'?>";
+constexpr char kNewPacket[] =
+    "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+    "<x:xmpmeta xmlns:x='adobe:ns:meta/'><a>new</a></x:xmpmeta>\n"
+    "<?xpacket end='w'?>";
+/// kNewPacket as a JSON string.
+constexpr char kNewPacketJson[] =
+    R"("<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n)"
+    R"(<x:xmpmeta xmlns:x='adobe:ns:meta/'><a>new</a></x:xmpmeta>\n)"
+    R"(<?xpacket end='w'?>")";
+/// The packet written for a document without the wrapper.
+std::string wrapped(const std::string& document) {
+  return "<?xpacket begin=\"\xEF\xBB\xBF\" "
+         "id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n" +
+         document + "\n<?xpacket end=\"w\"?>";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,7 +126,87 @@ INSTANTIATE_TEST_SUITE_P(
                  GifBytes::header().comment("x").image().trailer().str(),
                  R"({"version":"87a","file":"a.gif","width":9,)"
                  R"("comments":["y"],"frames":[]})",
-                 GifBytes::header().comment("y").image().trailer().str()}),
+                 GifBytes::header().comment("y").image().trailer().str()},
+        EditCase{
+            "XmpWrittenBeforeTheFirstImage",
+            GifBytes::header().comment("x").image().trailer().str(),
+            std::string(R"({"file":"a.gif","xmp":)") + kNewPacketJson + "}",
+            GifBytes::header()
+                .comment("x")
+                .xmp(kNewPacket)
+                .image()
+                .trailer()
+                .str()},
+        EditCase{
+            "XmpWithoutItsWrapperGetsIt",
+            GifBytes::header("87a").image().trailer().str(),
+            R"({"file":"a.gif","xmp":"<x:xmpmeta xmlns:x='adobe:ns:meta/'/>"})",
+            GifBytes::header()
+                .xmp(wrapped("<x:xmpmeta xmlns:x='adobe:ns:meta/'/>"))
+                .image()
+                .trailer()
+                .str()},
+        EditCase{
+            "XmpReplacedWhereTheFirstStoodTheSecondLeftOut",
+            GifBytes::header()
+                .netscape_loop()
+                .comment("x")
+                .xmp(kOldPacket)
+                .image()
+                .xmp(kOldPacket)
+                .trailer()
+                .str(),
+            std::string(R"({"file":"a.gif","xmp":)") + kNewPacketJson + "}",
+            GifBytes::header()
+                .netscape_loop()
+                .comment("x")
+                .xmp(kNewPacket)
+                .image()
+                .trailer()
+                .str()},
+        EditCase{
+            "TheSamePacketTwiceLosesTheSecond",
+            GifBytes::header()
+                .xmp(kNewPacket)
+                .image()
+                .xmp(kNewPacket)
+                .trailer()
+                .str(),
+            std::string(R"({"file":"a.gif","xmp":)") + kNewPacketJson + "}",
+            GifBytes::header().xmp(kNewPacket).image().trailer().str()},
+        EditCase{"XmpNullRemovesEveryPacketAndNothingElse",
+                 GifBytes::header()
+                     .netscape_loop()
+                     .xmp(kOldPacket)
+                     .comment("x")
+                     .icc_profile("icc")
+                     .image()
+                     .xmp(kOldPacket)
+                     .trailer()
+                     .str(),
+                 R"({"file":"a.gif","xmp":null})",
+                 GifBytes::header()
+                     .netscape_loop()
+                     .comment("x")
+                     .icc_profile("icc")
+                     .image()
+                     .trailer()
+                     .str()},
+        EditCase{"XmpInBase64AndCommentsTogether",
+                 GifBytes::header()
+                     .comment("x")
+                     .xmp(kOldPacket)
+                     .image()
+                     .trailer()
+                     .str(),
+                 // "<x/>" in base64.
+                 R"({"file":"a.gif","comments":["y"],"xmp":"base64:PHgvPg=="})",
+                 GifBytes::header()
+                     .comment("y")
+                     .xmp(wrapped("<x/>"))
+                     .image()
+                     .trailer()
+                     .str()}),
     [](const testing::TestParamInfo<EditCase>& info) {
       return info.param.name;
     });
@@ -117,18 +221,22 @@ class SetFromMatches : public testing::TestWithParam<MatchCase> {};
 
 TEST_P(SetFromMatches, LeaveTheFileUntouched) {
   const MatchCase& c = GetParam();
-  TempDir dir;
-  const std::string path = dir.write("a.gif", c.gif);
-  age(path);
-  const struct stat before = stat_of(path);
-  dir.write("meta.jsonl", c.record + "\n");
-  const BinaryRun run = run_in(dir, {"-q", "/c", "--set-from", "meta.jsonl"});
-  EXPECT_EQ(run.exit_status, 0) << describe(run);
-  const struct stat after = stat_of(path);
-  EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-  EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
-  EXPECT_EQ(dir.read("a.gif"), c.gif);
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    TempDir dir;
+    const std::string path = dir.write("a.gif", c.gif);
+    age(path);
+    const struct stat before = stat_of(path);
+    dir.write("meta.jsonl", c.record + "\n");
+    const BinaryRun run =
+        run_in(dir, {"-q", "-j", jobs, "/c", "--set-from", "meta.jsonl"});
+    EXPECT_EQ(run.exit_status, 0) << describe(run);
+    const struct stat after = stat_of(path);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+    EXPECT_EQ(dir.read("a.gif"), c.gif);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -157,7 +265,26 @@ INSTANTIATE_TEST_SUITE_P(
         // A rewrite would write "89a" into the version.
         MatchCase{"NoCommentsOf87a",
                   GifBytes::header("87a").image().trailer().str(),
-                  R"({"file":"a.gif","comments":[]})"}),
+                  R"({"file":"a.gif","comments":[]})"},
+        // A rewrite would move the packet before the image.
+        MatchCase{"TheSamePacketAndComments",
+                  GifBytes::header()
+                      .comment("x")
+                      .image()
+                      .xmp(kNewPacket)
+                      .trailer()
+                      .str(),
+                  std::string(R"({"file":"a.gif","comments":["x"],"xmp":)") +
+                      kNewPacketJson + "}"},
+        // The wrapper the packet would get is the one it has.
+        MatchCase{
+            "TheSamePacketOnceWrapped",
+            GifBytes::header().xmp(wrapped("<x/>")).image().trailer().str(),
+            R"({"file":"a.gif","xmp":"<x/>"})"},
+        // A rewrite would write "89a" into the version.
+        MatchCase{"XmpNullWithoutAPacketOf87a",
+                  GifBytes::header("87a").comment("x").image().trailer().str(),
+                  R"({"file":"a.gif","xmp":null})"}),
     [](const testing::TestParamInfo<MatchCase>& info) {
       return info.param.name;
     });
@@ -196,6 +323,46 @@ TEST(SetFromRoundTrip, TheRecordsOfJsonLeaveTheCorpusUntouched) {
   }
 }
 
+// The packets exiftool writes come back from --json byte for byte, and so
+// do the files that hold them.
+TEST(SetFromRoundTrip, TheCorpusWithPacketsExiftoolWroteStaysUntouched) {
+  if (!have_tool("exiftool")) GTEST_SKIP() << "no exiftool";
+  TempDir dir;
+  std::map<std::string, std::string> bytes = copy_corpus(dir);
+  ASSERT_FALSE(bytes.empty());
+  capture_command("cd " + shell_quote(dir.path()) +
+                  " && exiftool -q -q -overwrite_original "
+                  "-XMP-dc:Creator='Jane Dev' -XMP-dc:Rights='CC-BY 4.0' "
+                  "*.gif");
+  std::size_t with_packet = 0;
+  for (auto& [name, content] : bytes) {
+    age(dir.at(name));
+    content = dir.read(name);
+    if (content.find("XMP DataXMP") != std::string::npos) ++with_packet;
+  }
+  ASSERT_GT(with_packet, bytes.size() / 2) << "exiftool wrote few packets";
+  const BinaryRun json = run_in(dir, {"-q", "/i", "--json", "*.gif"});
+  ASSERT_NE(json.out.find(R"("xmp":"<?xpacket)"), std::string::npos);
+  dir.write("meta.jsonl", json.out);
+  std::map<std::string, struct stat> before;
+  for (const auto& [name, _] : bytes) before[name] = stat_of(dir.at(name));
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    const BinaryRun run =
+        run_in(dir, {"-q", "-j", jobs, "/c", "--set-from", "meta.jsonl"});
+    EXPECT_EQ(run.err,
+              "picnote: minusnode-notrailer.gif: ends before its trailer; "
+              "kept as it is\n");
+    EXPECT_EQ(run.exit_status, 2) << describe(run);
+    for (const auto& [name, content] : bytes) {
+      EXPECT_EQ(dir.read(name), content) << name;
+      const struct stat after = stat_of(dir.at(name));
+      EXPECT_EQ(after.st_ino, before[name].st_ino) << name;
+      EXPECT_EQ(after.st_mtim.tv_sec, before[name].st_mtim.tv_sec) << name;
+    }
+  }
+}
+
 TEST(SetFromRoundTrip, AnEditWithJqChangesOnlyThatFile) {
   if (!have_tool("jq")) GTEST_SKIP() << "no jq";
   TempDir dir;
@@ -231,22 +398,28 @@ struct BadLineCase {
 class SetFromBadLines : public testing::TestWithParam<BadLineCase> {};
 
 // The record before the bad line is done, nothing of it and after it.
+// On one thread and on workers alike.
 TEST_P(SetFromBadLines, EndTheRunAtTheLine) {
   const BadLineCase& c = GetParam();
-  TempDir dir;
-  const std::string gif =
-      GifBytes::header().comment("old").image().trailer().str();
-  for (const char* name : {"a.gif", "b.gif", "c.gif"}) dir.write(name, gif);
-  dir.write("meta.jsonl", std::string(R"({"file":"a.gif","comments":["A"]})") +
-                              "\n\n" + c.line + "\n" +
-                              R"({"file":"c.gif","comments":["C"]})" + "\n");
-  const BinaryRun run = run_in(dir, {"-q", "/c", "--set-from", "meta.jsonl"});
-  EXPECT_EQ(run.exit_status, 2) << describe(run);
-  EXPECT_EQ(run.err, "picnote: meta.jsonl:3: " + c.message + "\n");
-  EXPECT_EQ(dir.read("a.gif"),
-            GifBytes::header().comment("A").image().trailer().str());
-  EXPECT_EQ(dir.read("b.gif"), gif);
-  EXPECT_EQ(dir.read("c.gif"), gif);
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    TempDir dir;
+    const std::string gif =
+        GifBytes::header().comment("old").image().trailer().str();
+    for (const char* name : {"a.gif", "b.gif", "c.gif"}) dir.write(name, gif);
+    dir.write("meta.jsonl",
+              std::string(R"({"file":"a.gif","comments":["A"]})") + "\n\n" +
+                  c.line + "\n" + R"({"file":"c.gif","comments":["C"]})" +
+                  "\n");
+    const BinaryRun run =
+        run_in(dir, {"-q", "-j", jobs, "/c", "--set-from", "meta.jsonl"});
+    EXPECT_EQ(run.exit_status, 2) << describe(run);
+    EXPECT_EQ(run.err, "picnote: meta.jsonl:3: " + c.message + "\n");
+    EXPECT_EQ(dir.read("a.gif"),
+              GifBytes::header().comment("A").image().trailer().str());
+    EXPECT_EQ(dir.read("b.gif"), gif);
+    EXPECT_EQ(dir.read("c.gif"), gif);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -263,7 +436,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "comment 2 of \"comments\" is not a string"},
         BadLineCase{"BadBase64", R"({"file":"b.gif","comments":["base64:QQ"]})",
                     "comment 1 of \"comments\" is not base64 after "
-                    "\"base64:\""}),
+                    "\"base64:\""},
+        BadLineCase{"XmpNotAString", R"({"file":"b.gif","xmp":7})",
+                    "\"xmp\" is not a string or null"},
+        BadLineCase{"XmpAList", R"({"file":"b.gif","xmp":["<x/>"]})",
+                    "\"xmp\" is not a string or null"},
+        BadLineCase{"XmpNotWellFormed",
+                    R"({"file":"b.gif","xmp":"<x>\n<a></b>"})",
+                    "\"xmp\" is not well-formed XML (mismatched tag at its "
+                    "line 2)"}),
     [](const testing::TestParamInfo<BadLineCase>& info) {
       return info.param.name;
     });
@@ -320,6 +501,95 @@ TEST(SetFrom, ADryRunGivesEveryFileItsLineAndWritesNothing) {
     EXPECT_EQ(dir.read("a.gif"), gif);
     EXPECT_EQ(dir.read("b.gif"), gif);
     EXPECT_EQ(dir.names(), "a.gif b.gif meta.jsonl");
+  }
+}
+
+/// "N bytes more" or "N bytes less", as a dry run says it (N below 1,000).
+std::string size_change(const std::string& before, const std::string& after) {
+  return after.size() > before.size()
+             ? std::to_string(after.size() - before.size()) + " bytes more"
+             : std::to_string(before.size() - after.size()) + " bytes less";
+}
+
+// A dry run says what would come of each packet, as for --xmp.
+TEST(SetFrom, ADryRunSaysWhatWouldComeOfTheXmp) {
+  const std::string with_packet =
+      GifBytes::header().xmp(kOldPacket).image().trailer().str();
+  const std::string without =
+      GifBytes::header().comment("x").image().trailer().str();
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    TempDir dir;
+    dir.write("a.gif", with_packet);
+    dir.write("b.gif", with_packet);
+    dir.write("c.gif", without);
+    dir.write("d.gif", with_packet);
+    dir.write("meta.jsonl", R"({"file":"a.gif","xmp":null})"
+                            "\n"
+                            R"({"file":"b.gif","xmp":"<x/>"})"
+                            "\n"
+                            R"({"file":"c.gif","xmp":"<x/>"})"
+                            "\n" +
+                                std::string(R"({"file":"d.gif","xmp":")") +
+                                kOldPacket + "\"}\n");
+    const BinaryRun run =
+        run_in(dir, {"-q", "-n", "-j", jobs, "/c", "--set-from", "meta.jsonl"});
+    EXPECT_EQ(run.exit_status, 0) << describe(run);
+    const std::string removed = GifBytes::header().image().trailer().str();
+    const std::string replaced =
+        GifBytes::header().xmp(wrapped("<x/>")).image().trailer().str();
+    const std::string written = GifBytes::header()
+                                    .comment("x")
+                                    .xmp(wrapped("<x/>"))
+                                    .image()
+                                    .trailer()
+                                    .str();
+    EXPECT_EQ(run.out, "would write a.gif: comments 0 -> 0, XMP removed, " +
+                           size_change(with_packet, removed) +
+                           "\nwould write b.gif: comments 0 -> 0, XMP "
+                           "replaced, " +
+                           size_change(with_packet, replaced) +
+                           "\nwould write c.gif: comments 1 -> 1, XMP "
+                           "written, " +
+                           size_change(without, written) +
+                           "\nd.gif: unchanged\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(dir.read("a.gif"), with_packet);
+    EXPECT_EQ(dir.read("b.gif"), with_packet);
+    EXPECT_EQ(dir.read("c.gif"), without);
+    EXPECT_EQ(dir.names(), "a.gif b.gif c.gif d.gif meta.jsonl");
+  }
+}
+
+// --xmp gives its packet to the records that leave "xmp" out, and a file
+// that already holds it is left untouched.
+TEST(SetFrom, WithXmpTheRecordsWithoutOneGetItsPacket) {
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    TempDir dir;
+    const std::string bare = GifBytes::header().image().trailer().str();
+    const std::string holding =
+        GifBytes::header().xmp(wrapped("<x/>")).image().trailer().str();
+    dir.write("a.gif", bare);
+    dir.write("b.gif", holding);
+    dir.write("c.gif", holding);
+    dir.write("m.xmp", "<x/>");
+    dir.write("meta.jsonl", R"({"file":"a.gif"})"
+                            "\n"
+                            R"({"file":"b.gif","comments":[]})"
+                            "\n"
+                            R"({"file":"c.gif","xmp":null})"
+                            "\n");
+    age(dir.at("b.gif"));
+    const struct stat before = stat_of(dir.at("b.gif"));
+    const BinaryRun run = run_in(dir, {"-q", "-j", jobs, "/c", "--set-from",
+                                       "meta.jsonl", "--xmp", "m.xmp"});
+    EXPECT_EQ(run.exit_status, 0) << describe(run);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(dir.read("a.gif"), holding);
+    EXPECT_EQ(dir.read("b.gif"), holding);
+    EXPECT_EQ(stat_of(dir.at("b.gif")).st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(dir.read("c.gif"), bare);
   }
 }
 

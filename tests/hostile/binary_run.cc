@@ -181,6 +181,51 @@ pid_t start_binary(const std::string& dir,
   return pid;
 }
 
+StoppedRun stop_once_replaced(const std::string& dir,
+                              const std::vector<std::string>& args,
+                              const std::string& path, int signal) {
+  const auto inode = [&path] {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const ino_t old_inode = inode();
+  StoppedRun stopped;
+  const pid_t pid = start_binary(dir, args);
+  if (pid <= 0) {
+    stopped.ended = true;
+    stopped.status = -1;
+    return stopped;
+  }
+  while (inode() == old_inode) {
+    if (waitpid(pid, &stopped.status, WNOHANG) == pid) {
+      stopped.ended = true;
+      return stopped;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  kill(pid, signal);
+  waitpid(pid, &stopped.status, 0);
+  return stopped;
+}
+
+std::string files_after_the_done_not_old(const TempDir& dir,
+                                         const std::vector<std::string>& order,
+                                         const std::string& old_bytes,
+                                         const std::string& new_bytes,
+                                         std::size_t& done) {
+  done = 0;
+  while (done < order.size() && dir.read(order[done]) == new_bytes) ++done;
+  std::string wrong;
+  for (std::size_t i = done; i < order.size(); ++i) {
+    const std::string bytes = dir.read(order[i]);
+    if (bytes != old_bytes) {
+      wrong +=
+          order[i] + (bytes == new_bytes ? " (new)" : " (other bytes)") + "\n";
+    }
+  }
+  return wrong;
+}
+
 std::vector<std::string> strace_holding_first_rename() {
   // LeakSanitizer (the asan build) cannot work under ptrace.
   return {"strace",

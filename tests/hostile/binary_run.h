@@ -53,6 +53,31 @@ BinaryRun run_in(const TempDir& dir, const std::vector<std::string>& args,
 pid_t start_binary(const std::string& dir,
                    const std::vector<std::string>& args);
 
+/// How a run started with start_binary and stopped by stop_once_replaced
+/// ended: by itself (ended), or by the signal; status as waitpid gives it.
+struct StoppedRun {
+  bool ended = false;
+  int status = 0;
+};
+
+/// Starts the built picnote in dir with args, waits until the file at path
+/// is another inode than it was (put in place), then sends signal; a run
+/// that ends first is not signalled.
+StoppedRun stop_once_replaced(const std::string& dir,
+                              const std::vector<std::string>& args,
+                              const std::string& path, int signal);
+
+/// The files of order (paths in dir, in walk order) after the first done
+/// ones that hold new_bytes, and that do not hold old_bytes either: one a
+/// line, "NAME (new)" or "NAME (other bytes)"; empty when the files put in
+/// place are a prefix of the walk and every other is the old one. done is
+/// set to the length of that prefix.
+std::string files_after_the_done_not_old(const TempDir& dir,
+                                         const std::vector<std::string>& order,
+                                         const std::string& old_bytes,
+                                         const std::string& new_bytes,
+                                         std::size_t& done);
+
 /// A wrapper (RunOptions::wrapper) that runs the binary under strace with
 /// the first rename of each of its threads held back two seconds, so that
 /// a test can act while a copy waits to be put in place, however loaded

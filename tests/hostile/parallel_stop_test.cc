@@ -68,12 +68,6 @@ std::string four_digits(int n) {
   return std::string(4 - text.size(), '0') + text;
 }
 
-/// The inode under a name, 0 when there is none.
-ino_t inode_of(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
 // ------------------------------------------------------------------ SIGINT
 
 TEST(ParallelStop,
@@ -103,36 +97,17 @@ TEST(ParallelStop,
     SCOPED_TRACE("signal once file " + std::to_string(wait_for) +
                  " was in place");
     for (const std::string& name : order) dir.write(name, old_gif);
-    const ino_t old_inode = inode_of(dir.at(order[wait_for]));
-    const pid_t pid = start_binary(
+    const StoppedRun stopped = stop_once_replaced(
         dir.path(),
-        {"/c", "--in-place", "pics/*.gif", "--comment", "new text", "-j", "8"});
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    bool ended = false;
-    while (inode_of(dir.at(order[wait_for])) == old_inode) {
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        ended = true;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    if (!ended) {
-      kill(pid, SIGINT);
-      waitpid(pid, &status, 0);
-    }
+        {"/c", "--in-place", "pics/*.gif", "--comment", "new text", "-j", "8"},
+        dir.at(order[wait_for]), SIGINT);
+    const bool ended = stopped.ended;
+    const int status = stopped.status;
     // The files done come first in walk order; every file is the old one
     // or the whole new one.
     std::size_t done = 0;
-    while (done < order.size() && dir.read(order[done]) == new_gif) ++done;
-    std::string wrong;
-    for (std::size_t i = done; i < order.size(); ++i) {
-      const std::string bytes = dir.read(order[i]);
-      if (bytes != old_gif) {
-        wrong +=
-            order[i] + (bytes == new_gif ? " (new)" : " (other bytes)") + "\n";
-      }
-    }
+    const std::string wrong =
+        files_after_the_done_not_old(dir, order, old_gif, new_gif, done);
     EXPECT_EQ(wrong, "") << done << " files done first, then these not old";
     EXPECT_EQ(temporaries_in(dir.at("pics")), "");
     EXPECT_GT(done, static_cast<std::size_t>(wait_for));

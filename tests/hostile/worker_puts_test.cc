@@ -390,12 +390,6 @@ std::vector<std::string> walk_order(const TempDir& dir,
   return names;
 }
 
-/// The inode under a name, 0 when there is none.
-ino_t inode_of(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
 TEST(WorkerPuts, AKilledRunLeavesEveryFileWholeAndTheFirstOfTheWalkDone) {
   constexpr int kManyFiles = 1000;
   TempDir dir;
@@ -415,35 +409,17 @@ TEST(WorkerPuts, AKilledRunLeavesEveryFileWholeAndTheFirstOfTheWalkDone) {
                      std::to_string(wait_for) + " was in place");
         ++trials;
         for (const std::string& name : order) dir.write(name, old_gif());
-        const ino_t old_inode = inode_of(dir.at(order[wait_for]));
-        const pid_t pid =
-            start_binary(dir.path(), {"/c", "--in-place", "pics/*.gif",
-                                      "--comment", "new text", "-j", "8"});
-        ASSERT_GT(pid, 0);
-        int status = 0;
-        bool ended = false;
-        while (inode_of(dir.at(order[wait_for])) == old_inode) {
-          if (waitpid(pid, &status, WNOHANG) == pid) {
-            ended = true;
-            break;
-          }
-          std::this_thread::sleep_for(std::chrono::microseconds(50));
-        }
-        if (!ended) {
-          kill(pid, signal);
-          waitpid(pid, &status, 0);
-        }
+        const StoppedRun stopped =
+            stop_once_replaced(dir.path(),
+                               {"/c", "--in-place", "pics/*.gif", "--comment",
+                                "new text", "-j", "8"},
+                               dir.at(order[wait_for]), signal);
+        const bool ended = stopped.ended;
+        const int status = stopped.status;
         // Whole, old or new; the new ones first in walk order.
         std::size_t done = 0;
-        while (done < order.size() && dir.read(order[done]) == new_gif) ++done;
-        std::string wrong;
-        for (std::size_t i = done; i < order.size(); ++i) {
-          const std::string bytes = dir.read(order[i]);
-          if (bytes != old_gif()) {
-            wrong += order[i] +
-                     (bytes == new_gif ? " (new)" : " (other bytes)") + "\n";
-          }
-        }
+        const std::string wrong =
+            files_after_the_done_not_old(dir, order, old_gif(), new_gif, done);
         EXPECT_EQ(wrong, "") << done << " files done first, then these not old";
         EXPECT_GT(done, static_cast<std::size_t>(wait_for));
         if (ended) continue;

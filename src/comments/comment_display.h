@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "comments/comment_showing.h"
 #include "comments/gather.h"
 #include "console/console.h"
 #include "console/placed_console.h"
@@ -13,28 +14,6 @@
 /// text file cannot be made.
 constexpr char kTextFileOpenFailed[] =
     "\n\nError opening destination text file";
-
-/// What a key at the screen pager's prompt asked for besides the next page:
-/// nothing more, the end of this file's comments and on with the next file
-/// (`n`), or the end of the display of every file (`q`), as in more and less.
-enum class PagerStop : std::uint8_t {
-  kNone,
-  kNextFile,
-  kAllFiles,
-};
-
-/// What the display command shows a comment with: where it is read from,
-/// the placed console, the console that takes the text on a pipe or file
-/// (FileVisit::results), the source's name and extension for the prompts,
-/// and the stop a key at the pager asked for.
-struct CommentShowing {
-  CommentSource source;
-  PlacedConsole screen;
-  Console& results;
-  const NameText& source_name;
-  const NameText& source_extension;
-  PagerStop& stop;
-};
 
 /// What the extract command writes a comment into its text file with: where
 /// it is read from, the guard on the text file's name (its output name), the

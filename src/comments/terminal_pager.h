@@ -1,6 +1,6 @@
 #pragma once
 
-#include "comments/comment_display.h"
+#include "comments/comment_showing.h"
 
 /// The display command's pager on a screen it fits its pages to (a real
 /// terminal): reads one comment extension through and shows it a page at a

@@ -1,6 +1,8 @@
 #include "run/command_line.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -113,26 +115,38 @@ bool apply_line(const LineParts& parts, const CommandLine& line,
   return taken;
 }
 
+/// How the names of a line were taken.
+enum class NamesTaken : std::uint8_t {
+  kAll,
+  /// Some were refused, with a message each; the rest of the line is still
+  /// taken, for its messages.
+  kSomeRefused,
+  /// The search string names a GIF file, as when the shell expands a
+  /// pattern: nothing more of the line is taken.
+  kSearchStringIsAFile,
+};
+
 /// Puts the names into their slots, as many as the command reads (which is
 /// known only at the end: the last command switch counts), refusing those
-/// beyond; false when one was refused. Ends the taking of the line (true
-/// in refused) when the search string names a GIF file.
-bool take_names(const LineParts& parts, std::vector<std::string_view> names,
-                bool& refused) {
-  bool taken = true;
+/// beyond. A line whose options were refused (options_taken false) is not
+/// looked at for a search string that names a file.
+NamesTaken take_names(const LineParts& parts,
+                      const std::vector<std::string_view>& typed,
+                      bool options_taken) {
+  NamesTaken taken = NamesTaken::kAll;
+  std::span<const std::string_view> names(typed);
   const std::size_t limit = names_on_line(parts.settings);
   if (names.size() > limit) {
-    if (!parts.settings.help) refuse_extra_names(parts, names);
-    taken = false;
-    names.resize(limit);
+    if (!parts.settings.help) refuse_extra_names(parts, typed);
+    taken = NamesTaken::kSomeRefused;
+    names = names.first(limit);
   }
-  if (!parts.settings.help && taken &&
+  if (!parts.settings.help && options_taken && taken == NamesTaken::kAll &&
       refuse_expanded_search_string(parts, names)) {
-    refused = true;
-    return false;
+    return NamesTaken::kSearchStringIsAFile;
   }
   for (std::string_view name : names) {
-    if (!take_name(parts, name)) taken = false;
+    if (!take_name(parts, name)) taken = NamesTaken::kSomeRefused;
   }
   return taken;
 }
@@ -175,9 +189,9 @@ CommandLine read_command_line(int argc, const char* const* argv) {
 bool check_args(LineParts parts, const CommandLine& line) {
   GivenOptions given;
   bool taken = apply_line(parts, line, given);
-  bool ended = false;
-  if (!take_names(parts, line.names, ended)) taken = false;
-  if (ended) return false;
+  const NamesTaken names = take_names(parts, line.names, taken);
+  if (names == NamesTaken::kSearchStringIsAFile) return false;
+  if (names == NamesTaken::kSomeRefused) taken = false;
   RunSettings& settings = parts.settings;
   if (refuse_stream_misuse(parts, given)) taken = false;
   if (const char* why = list_misuse(settings, parts.names)) {

@@ -9,6 +9,7 @@
 #include "platform/real_disk.h"
 #include "run/driver.h"
 #include "run/run_state.h"
+#include "support/gif_bytes.h"
 #include "support/memory_disk.h"
 
 namespace {
@@ -208,6 +209,38 @@ TEST(CheckArgs, TakesNamesUpToTheFileSystemLimits) {
   const char* argv3[] = {"picnote", one_more.c_str()};
   EXPECT_FALSE(check_args(rs3, 2, argv3));
   EXPECT_TRUE(rs3.source_file.empty());
+}
+
+/// A search string that names a GIF file is refused as what the shell made
+/// of a pattern only on a line whose options were all taken: after a
+/// refused option the line's one message is the option's.
+TEST(CheckArgs, SearchStringThatIsAGifIsToldOnlyWhenTheOptionsWereTaken) {
+  MemoryDisk disk;
+  disk.write("a.gif", GifBytes::header().trailer().str());
+  disk.write("b.gif", GifBytes::header().trailer().str());
+  const std::string as_pattern =
+      "picnote: the search string of /i, \"b.gif\", is a GIF file, as when "
+      "the shell expands a pattern into names; quote wildcard patterns "
+      "('*.gif') so that the shell does not expand them\n";
+  const struct {
+    std::vector<const char*> argv;
+    std::string told;
+  } cases[] = {
+      {{"picnote", "/i", "a.gif", "b.gif"}, as_pattern},
+      {{"picnote", "/i", "a.gif", "b.gif", "--jobs=x"},
+       "picnote: --jobs takes the number of files to work on at once, from 0 "
+       "(one a core) to 256: x\n"},
+      {{"picnote", "/i", "--charset=x", "a.gif", "b.gif"},
+       "picnote: unknown character set \"x\"; --charset takes auto, utf-8, "
+       "cp437 or latin1\n"},
+  };
+  for (const auto& c : cases) {
+    ScreenConsole screen;
+    RunState rs(screen, disk);
+    EXPECT_FALSE(
+        check_args(rs, static_cast<int>(c.argv.size()), c.argv.data()));
+    EXPECT_EQ(screen.transcript(), c.told) << c.argv.back();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "run/line_refusals.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 
 #include "base/ascii_case.h"
@@ -193,7 +194,7 @@ void refuse_extra_names(const LineParts& parts,
 }
 
 bool refuse_expanded_search_string(const LineParts& parts,
-                                   const std::vector<std::string_view>& names) {
+                                   std::span<const std::string_view> names) {
   const Command command = parts.settings.command;
   if (!searches(command)) return false;
   if (names.size() != 2 || names[0] == kStandardStream) return false;

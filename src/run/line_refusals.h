@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -34,7 +35,7 @@ void refuse_extra_names(const LineParts& parts,
 /// (picnote /i *.gif over two files): refused as extra names are, before
 /// anything is searched; true when refused.
 bool refuse_expanded_search_string(const LineParts& parts,
-                                   const std::vector<std::string_view>& names);
+                                   std::span<const std::string_view> names);
 
 /// The usage of the command switch of a line that names no source.
 void print_command_usage(Console& con, const RunSettings& settings);

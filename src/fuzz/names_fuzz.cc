@@ -51,6 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   ScreenConsole screen;
   RealDisk disk;
   RunState rs(screen, disk);
-  check_args(rs, static_cast<int>(argv.size()), argv.data());
+  check_args(line_parts_of(rs), static_cast<int>(argv.size()), argv.data());
   return 0;
 }

@@ -55,23 +55,24 @@ std::string list_display_name(const RunState& rs) {
                                          : rs.files_from;
 }
 
-bool takes_sources_from_list(const RunState& rs) {
-  return !rs.files_from.empty() || takes_records(rs);
+bool takes_sources_from_list(const RunSettings& settings) {
+  return !settings.files_from.empty() || takes_records(settings);
 }
 
 namespace {
 
 /// Why --set-from cannot work on this line, or null when it can.
-const char* records_misuse(const RunState& rs) {
-  if (rs.command != Command::kCreate) return "--set-from goes with /c only";
-  if (!rs.files_from.empty()) {
+const char* records_misuse(const RunSettings& settings, const RunNames& names) {
+  if (settings.command != Command::kCreate)
+    return "--set-from goes with /c only";
+  if (!settings.files_from.empty()) {
     return "--set-from and --files-from both name the files; give one";
   }
-  if (rs.list_null) return "-0 (--null) goes with --files-from";
-  if (rs.recursive)
+  if (settings.list_null) return "-0 (--null) goes with --files-from";
+  if (settings.recursive)
     return "--set-from names every file itself; -r walks a pattern";
-  if (rs.comment_given || !rs.text_file.empty() ||
-      rs.strip != MetadataStrip::kNone) {
+  if (settings.comment_given || !names.text_file.empty() ||
+      settings.strip != MetadataStrip::kNone) {
     return "--set-from takes each file's comments from its record; "
            "--comment, --strip or a text file as well is one too many";
   }
@@ -80,20 +81,20 @@ const char* records_misuse(const RunState& rs) {
 
 }  // namespace
 
-const char* list_misuse(const RunState& rs) {
-  if (takes_records(rs)) return records_misuse(rs);
-  if (!takes_sources_from_list(rs)) {
-    return rs.list_null ? "-0 (--null) goes with --files-from" : nullptr;
+const char* list_misuse(const RunSettings& settings, const RunNames& names) {
+  if (takes_records(settings)) return records_misuse(settings, names);
+  if (!takes_sources_from_list(settings)) {
+    return settings.list_null ? "-0 (--null) goes with --files-from" : nullptr;
   }
-  if (rs.recursive) {
+  if (settings.recursive) {
     return "--files-from names every file itself; -r walks a pattern";
   }
-  if (rs.files_from == kStandardInput &&
-      rs.text_file.view() == kStandardInput) {
+  if (settings.files_from == kStandardInput &&
+      names.text_file.view() == kStandardInput) {
     return "standard input (-) can feed the list of files or the text file, "
            "not both";
   }
-  if (rs.stdout_dest && rs.command == Command::kCreate) {
+  if (settings.stdout_dest && settings.command == Command::kCreate) {
     return "standard output (-) takes the copy of one GIF, not of a list";
   }
   return nullptr;

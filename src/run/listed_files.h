@@ -2,11 +2,13 @@
 
 #include <string>
 
+struct RunNames;
+struct RunSettings;
 struct RunState;
 
 /// The run's sources come from the list that files_from names (--files-from)
 /// instead of the source slot of the command line.
-bool takes_sources_from_list(const RunState& rs);
+bool takes_sources_from_list(const RunSettings& settings);
 
 /// Makes the listed name the current file: its parts and its display name,
 /// lined up as a pattern's matches are. False (after a message) when the
@@ -19,7 +21,7 @@ std::string list_display_name(const RunState& rs);
 /// Why the line's use of --files-from and -0 cannot work, or null when it
 /// can: standard input asked to feed the list and the text file, standard
 /// output as the one copy of many files, -0 without a list, -r with one.
-const char* list_misuse(const RunState& rs);
+const char* list_misuse(const RunSettings& settings, const RunNames& names);
 
 /// Visits every file that the list names, in the list's order, each through
 /// the per-file routine a matched file takes, with the name as listed as

@@ -137,8 +137,8 @@ bool holds_its_record(RunState& rs) {
   return compare.same();
 }
 
-bool takes_records(const RunState& rs) {
-  return !rs.set_from.empty();
+bool takes_records(const RunSettings& settings) {
+  return !settings.set_from.empty();
 }
 
 void visit_set_records(RunState& rs) {

@@ -1,9 +1,10 @@
 #pragma once
 
+struct RunSettings;
 struct RunState;
 
 /// Whether the run's files are the records of a --set-from list.
-bool takes_records(const RunState& rs);
+bool takes_records(const RunSettings& settings);
 
 /// Whether the current file, a whole GIF, already holds what its record
 /// sets (set_comments, set_xmp_packet, set_removes_xmp; each left out by a

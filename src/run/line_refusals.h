@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/command_line.h"
+#include "run/command_line_words.h"
 
 /// The rows of the options the line gave and that were applied, each once,
 /// in the order first given.

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "commands/file_visit.h"
-#include "run/command_line.h"
+#include "run/command_line_words.h"
 
 /// The name that stands for standard input or output.
 constexpr std::string_view kStandardStream = "-";

@@ -15,7 +15,7 @@
 /// a block lies and come back to it.
 class SourceBytes {
  public:
-  SourceBytes(Disk& disk, Handle handle, std::uint64_t offset = 0)
+  SourceBytes(FileReader& disk, Handle handle, std::uint64_t offset = 0)
       : disk_(disk), handle_(handle), passed_(offset) {}
   ~SourceBytes() { give_back(); }
   SourceBytes(const SourceBytes&) = delete;
@@ -119,7 +119,7 @@ class SourceBytes {
     at_ = seen_ = 0;
   }
 
-  Disk& disk_;
+  FileReader& disk_;
   Handle handle_;
   const std::uint8_t* data_ = nullptr;
   std::size_t seen_ = 0;  ///< Bytes the last look showed.
@@ -214,13 +214,12 @@ class RecordReader final : public GifReader {
     std::memset(header_ + got, 0, kHeaderSize - static_cast<std::size_t>(got));
     return got;
   }
-  void move_global_table(std::uint8_t packed, bool /*copy*/) override {
+  void move_global_table(std::uint8_t packed, GifSink* /*copy*/) override {
     skip_colour_table(packed);
   }
   bool read_byte(std::uint8_t& byte) override { return in_.next(byte); }
   bool ended() const override { return in_.ended() || in_.failed(); }
-  void write(const std::uint8_t* /*bytes*/, std::size_t /*count*/) override {}
-  std::uint8_t move_image_descriptor(bool /*copy*/) override {
+  std::uint8_t move_image_descriptor(GifSink* /*copy*/) override {
     std::uint8_t* descriptor = descriptor_;
     std::memset(descriptor, 0, sizeof descriptor_);
     if (take_bytes(in_, descriptor, sizeof descriptor_) < sizeof descriptor_) {
@@ -231,12 +230,12 @@ class RecordReader final : public GifReader {
     if (skip_colour_table(packed)) in_.next(lzw_code_size);
     return packed;
   }
-  void move_chain(bool /*copy*/) override { pass_chain(in_, nullptr); }
-  void move_rest_of_chain(std::uint8_t first_size, bool /*copy*/) override {
+  void move_chain(GifSink* /*copy*/) override { pass_chain(in_, nullptr); }
+  void move_rest_of_chain(std::uint8_t first_size, GifSink* /*copy*/) override {
     pass_chain_from(in_, first_size, nullptr);
   }
   void drop_chain() override { pass_chain(in_, nullptr); }
-  bool copy_rest_of_source() override { return true; }
+  bool copy_rest_of_source(GifSink& /*copy*/) override { return true; }
 
   /// The last image descriptor moved, after its separator: position, size
   /// and packed byte (zero bytes where the source ended).
@@ -532,8 +531,8 @@ GifRecord failed_record(std::string_view file, std::string_view reason) {
   return record;
 }
 
-GifRecord walk_gif_record(Disk& disk, Handle source, std::string_view file,
-                          WalkListener* listener) {
+GifRecord walk_gif_record(FileReader& disk, Handle source,
+                          std::string_view file, WalkListener* listener) {
   GifRecord record;
   record.file = file;
   SourceBytes in(disk, source);
@@ -545,7 +544,7 @@ GifRecord walk_gif_record(Disk& disk, Handle source, std::string_view file,
   return record;
 }
 
-bool walk_blocks_from(Disk& disk, Handle source, std::uint64_t offset,
+bool walk_blocks_from(FileReader& disk, Handle source, std::uint64_t offset,
                       WalkListener& listener) {
   GifRecord facts;
   SourceBytes in(disk, source);
@@ -556,7 +555,7 @@ bool walk_blocks_from(Disk& disk, Handle source, std::uint64_t offset,
   return !in.failed();
 }
 
-GifRecord read_gif_record(Disk& disk, std::string_view file) {
+GifRecord read_gif_record(FileReader& disk, std::string_view file) {
   const Handle source = disk.open_read(file);
   if (source < 0) return failed_record(file, disk.last_error());
   GifRecord kept;

@@ -253,7 +253,7 @@ constexpr std::string_view kChanged = "changed while it was read";
 /// Keeps the first trouble of a second look: a read that failed, or fewer
 /// texts than the first walk met.
 void note_second_look(RecordOutcome& outcome, bool read, bool all_found,
-                      Disk& disk) {
+                      FileReader& disk) {
   if (!outcome.second_look_error.empty()) return;
   if (!read) {
     outcome.second_look_error = disk.last_error();
@@ -274,7 +274,7 @@ void write_failed_record_json(std::string_view file, std::string_view reason,
   sink(out);
 }
 
-RecordOutcome write_record_json(Disk& disk, Handle source,
+RecordOutcome write_record_json(FileReader& disk, Handle source,
                                 std::string_view file, RecordChoice& choice,
                                 const JsonSink& sink,
                                 std::optional<Charset> comments_as) {

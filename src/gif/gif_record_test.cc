@@ -13,11 +13,11 @@
 
 namespace {
 
-/// One file in memory behind the Disk interface, shown by peeks of at most
+/// One file in memory behind the reading role, shown by peeks of at most
 /// piece bytes; a peek that would reach fail_at fails with EIO. Any call but
 /// open, peek, skip, seek, close and last_error is a fault of the walk, which
 /// looks at the bytes in place and copies none it does not keep.
-class OneFileDisk : public Disk {
+class OneFileDisk final : public FileReader {
  public:
   explicit OneFileDisk(std::string bytes, std::size_t piece = 1 << 20,
                        std::size_t fail_at = std::string::npos)
@@ -50,46 +50,12 @@ class OneFileDisk : public Disk {
   std::string last_error() const override { return "Input/output error"; }
   int last_error_number() const override { return EIO; }
 
-  Handle create(std::string_view, Handle) override {
-    return unexpected<Handle>();
-  }
-  Handle create_guarded(std::string_view, Handle, const ReplaceRule&) override {
-    return unexpected<Handle>();
-  }
-  KeptFile last_kept() const override { return KeptFile::kNone; }
   long read(Handle, void*, std::size_t) override { return unexpected<long>(); }
-  long write(Handle, const void*, std::size_t) override {
-    return unexpected<long>();
-  }
   Handle open_standard_input() override { return unexpected<Handle>(); }
   Handle open_standard_input_to_reread() override {
     return unexpected<Handle>();
   }
-  Handle create_standard_output(bool) override { return unexpected<Handle>(); }
-  int close_unless_same(Handle) override { return unexpected<int>(); }
-  void abandon(Handle) override { unexpected<int>(); }
-  int empty_file(Handle) override { return unexpected<int>(); }
   long length(Handle) override { return unexpected<long>(); }
-  EntryKind entry_kind(std::string_view) override {
-    return unexpected<EntryKind>();
-  }
-  bool same_file(std::string_view, std::string_view) override {
-    return unexpected<bool>();
-  }
-  bool identify(std::string_view, FileIdentity&) override {
-    return unexpected<bool>();
-  }
-  std::string resolve_case(std::string_view) override {
-    return unexpected<std::string>();
-  }
-  std::vector<std::string> matching_files(std::string_view, Links) override {
-    return unexpected<std::vector<std::string>>();
-  }
-  int subdirectories(std::string_view, std::vector<std::string>&,
-                     Links) override {
-    return unexpected<int>();
-  }
-  int make_directory(std::string_view) override { return unexpected<int>(); }
 
   int closes() const { return closes_; }
 

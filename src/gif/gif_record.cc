@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "base/ascii_case.h"
 #include "gif/gif_layout.h"
@@ -524,10 +525,10 @@ bool WalkListener::plain_text(CommentLook& chain) {
   return chain.read(nullptr);
 }
 
-GifRecord failed_record(std::string_view file, std::string_view reason) {
+GifRecord failed_record(std::string_view file, FileFailure failure) {
   GifRecord record;
   record.file = file;
-  record.error = reason;
+  record.failure = std::move(failure);
   return record;
 }
 
@@ -539,8 +540,9 @@ GifRecord walk_gif_record(FileReader& disk, Handle source,
   RecordReader reader(in);
   RecordWalk walk(in, reader, record, listener);
   walk_gif(reader, walk);
-  if (in.failed()) return failed_record(file, disk.last_error());
-  if (!walk.is_gif()) return failed_record(file, kNotAGif);
+  if (in.failed()) return failed_record(file, disk.failure_of(file));
+  if (!walk.is_gif())
+    return failed_record(file, failure_of_kind(FailureKind::kNotAGif, file));
   return record;
 }
 
@@ -557,12 +559,12 @@ bool walk_blocks_from(FileReader& disk, Handle source, std::uint64_t offset,
 
 GifRecord read_gif_record(FileReader& disk, std::string_view file) {
   const Handle source = disk.open_read(file);
-  if (source < 0) return failed_record(file, disk.last_error());
+  if (source < 0) return failed_record(file, disk.failure_of(file));
   GifRecord kept;
   KeepingListener keeping(kept);
   GifRecord record = walk_gif_record(disk, source, file, &keeping);
   disk.close(source);
-  if (record.error.empty()) {
+  if (!record.failure.failed()) {
     record.comments = std::move(kept.comments);
     record.applications = std::move(kept.applications);
     record.xmp = std::move(kept.xmp);

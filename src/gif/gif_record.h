@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_failure.h"
 #include "platform/file_reader.h"
 
 /// One image of a file: its descriptor, and the graphic control extension
@@ -29,10 +30,11 @@ struct GifFrame {
 
 /// What a full walk of one file found, from its header to its trailer or to
 /// where it ends. A file that could not be opened or read, or is no GIF,
-/// carries only its name and the reason in error.
+/// carries only its name and the failure.
 struct GifRecord {
-  std::string file;   ///< The name as opened.
-  std::string error;  ///< Empty after a walk; else the reason, or "not a GIF".
+  std::string file;  ///< The name as opened.
+  /// None after a walk; else the disk's failure (kSystem), or kNotAGif.
+  FileFailure failure;
   std::string version;       ///< The three version bytes as read.
   std::uint16_t width = 0;   ///< Logical screen width.
   std::uint16_t height = 0;  ///< Logical screen height.
@@ -84,12 +86,10 @@ struct GifRecord {
   std::vector<GifFrame> frames;
 };
 
-/// The reason given for a file that is shorter than a header or whose
-/// signature is not "GIF" (in any case).
-inline constexpr std::string_view kNotAGif = "not a GIF";
-
-/// The record of a file that could not be opened or read: file and reason.
-GifRecord failed_record(std::string_view file, std::string_view reason);
+/// The record of a file that could not be opened or read, or is no GIF (a
+/// file shorter than a header or whose signature is not "GIF" in any case):
+/// file and failure.
+GifRecord failed_record(std::string_view file, FileFailure failure);
 
 class SourceBytes;
 

@@ -126,7 +126,7 @@ struct Expected {
 };
 
 void expect_record(const GifRecord& got, const Expected& want) {
-  EXPECT_EQ(got.error, "");
+  EXPECT_EQ(got.failure.reason(), "");
   EXPECT_EQ(got.version, want.version);
   EXPECT_EQ(got.width, want.width);
   EXPECT_EQ(got.height, want.height);
@@ -332,7 +332,9 @@ TEST(GifRecordTest, NotAGif) {
     OneFileDisk disk(bytes);
     const GifRecord record = read_gif_record(disk, "x.gif");
     EXPECT_EQ(record.file, "x.gif");
-    EXPECT_EQ(record.error, "not a GIF") << hex(bytes);
+    EXPECT_EQ(record.failure.reason(), "not a GIF") << hex(bytes);
+    EXPECT_EQ(record.failure.kind, FailureKind::kNotAGif) << hex(bytes);
+    EXPECT_EQ(record.failure.name, "x.gif");
     EXPECT_TRUE(record.version.empty());
     EXPECT_TRUE(record.comments.empty());
   }
@@ -345,7 +347,11 @@ TEST(GifRecordTest, FailedReadGivesTheSystemsReason) {
        {std::size_t{0}, std::size_t{5}, std::size_t{300}}) {
     OneFileDisk disk(bytes, 64, fail_at);
     const GifRecord record = read_gif_record(disk, "bad.gif");
-    EXPECT_EQ(record.error, "Input/output error") << "failing at " << fail_at;
+    EXPECT_EQ(record.failure.reason(), "Input/output error")
+        << "failing at " << fail_at;
+    EXPECT_EQ(record.failure.kind, FailureKind::kSystem);
+    EXPECT_EQ(record.failure.system_error, EIO);
+    EXPECT_EQ(record.failure.name, "bad.gif");
     EXPECT_TRUE(record.comments.empty());
     EXPECT_EQ(disk.closes(), 1);
   }
@@ -363,10 +369,11 @@ TEST(GifRecordTest, RealFilesThroughTheRealDisk) {
 
   const GifRecord missing = read_gif_record(disk, dir.at("missing.gif"));
   EXPECT_EQ(missing.file, dir.at("missing.gif"));
-  EXPECT_EQ(missing.error, "No such file or directory");
+  EXPECT_EQ(missing.failure.reason(), "No such file or directory");
+  EXPECT_EQ(missing.failure.system_error, ENOENT);
 
   const GifRecord folder = read_gif_record(disk, dir.path());
-  EXPECT_EQ(folder.error, "Is a directory");
+  EXPECT_EQ(folder.failure.reason(), "Is a directory");
 }
 
 }  // namespace

@@ -283,7 +283,7 @@ TEST(RecordFactsJsonTest, CharsetConvertsPlainTextsAsComments) {
       disk, source, "a.gif", every,
       [&](std::string_view part) { line += part; }, Charset::kLatin1);
   disk.close(source);
-  EXPECT_EQ(outcome.second_look_error, "");
+  EXPECT_EQ(outcome.second_look.reason(), "");
   EXPECT_EQ(line,
             line_head(0, false, "\"caf\xc3\xa9\"", "\"XMP DataXMP\"", false) +
                 R"("frames":[],"loop_count":null,"duration_cs":0,)"

@@ -22,14 +22,14 @@ class RecordChoice : public WalkListener {
 
 /// What writing one file's record came to.
 struct RecordOutcome {
-  /// The facts of the first walk; error set for a file that could not be
+  /// The facts of the first walk; failure set for a file that could not be
   /// read or is no GIF (whose record is always written).
   GifRecord facts;
   bool written = false;
-  /// Empty unless the second look at the file failed or found fewer texts
-  /// than the first (the file changed): the line was still finished as
-  /// JSON, with the texts that came.
-  std::string second_look_error;
+  /// None unless the second look at the file failed (kSystem) or found
+  /// fewer texts than the first (kChangedWhileRead): the line was still
+  /// finished as JSON, with the texts that came.
+  FileFailure second_look;
 };
 
 /// Walks the open source once for its facts and for choice; when the file

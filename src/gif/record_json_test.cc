@@ -102,7 +102,7 @@ TEST(RecordJsonTest, LongCommentGoesOutInPieces) {
       write_record_json(disk, source, "a.gif", every, sink);
   disk.close(source);
   EXPECT_TRUE(outcome.written);
-  EXPECT_EQ(outcome.second_look_error, "");
+  EXPECT_EQ(outcome.second_look.reason(), "");
   std::string value;
   append_json_text(value, text);
   EXPECT_NE(line.find("\"comments\":[" + value + "]"), std::string::npos);

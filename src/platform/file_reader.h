@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_failure.h"
 #include "platform/file_handle.h"
 
 /// The disk's role for reading a file: opened by name or as standard input,
@@ -65,6 +66,13 @@ class FileReader {
   virtual std::string last_error() const = 0;
   /// The system's number for the last failure (errno); 0 when it had none.
   virtual int last_error_number() const = 0;
+  /// The last failure as a typed one of the disk's (FailureKind::kSystem)
+  /// with the name it concerns, for a caller that hands it on to a layer
+  /// above: taken at once after the call that failed.
+  FileFailure failure_of(std::string_view name) const {
+    return {FailureKind::kSystem, std::string(name), last_error_number(),
+            last_error()};
+  }
 
  protected:
   /// A reader is owned as the disk it is a part of, never as a reader.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string>
+#include "base/file_failure.h"
 
 /// How the files that create makes are finished; the same for the whole run.
 struct WriteSettings {
@@ -15,15 +15,12 @@ struct WriteSettings {
   bool preserve_times = false;
 };
 
-/// Trouble with a file that the call which met it could not report: an
-/// attribute of a replaced file that could not be kept, or a waiting file
-/// that could not be put in place.
-struct DiskProblem {
-  std::string name;  ///< The file (or directory) concerned.
-  std::string what;  ///< What happened, as a phrase.
-  /// The file was not written after all: its old file, if any, stays.
-  bool lost = false;
-};
+/// Trouble with a file that the call which met it could not report, as a
+/// typed failure: something of a replaced file that could not be kept
+/// (FailureKind::kPartNotKept), or a waiting file that could not be put in
+/// place (kNotPutInPlace, lost()). The name is the file (or directory)
+/// concerned, reason() what happened, as a phrase.
+using DiskProblem = FileFailure;
 
 struct WaitingReplacement;
 

@@ -179,8 +179,7 @@ void close_dry_run_dest(FileVisit& rs) {
   rs.dry_run_count = nullptr;
 }
 
-/// Closes the destination; a failed close is reported as a failed write of
-/// the copy is (CopyDestination).
+/// Closes the destination; a failed close is reported as a failed write is.
 void close_dest(FileVisit& rs) {
   Handle handle = rs.dhandle;
   rs.dhandle = -1;
@@ -446,7 +445,6 @@ class CreateCopy : public GifConsumer {
 
   FileVisit& rs_;
   BlockTransfer& reader_;
-  /// Where the copy goes.
   GifSink& copy_;
   /// Under --append, the comments the source holds, and those copied so
   /// far.

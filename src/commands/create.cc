@@ -179,7 +179,7 @@ void close_dry_run_dest(FileVisit& rs) {
   rs.dry_run_count = nullptr;
 }
 
-/// Closes the destination; a failed close is reported as write_dest does.
+/// Closes the destination; a failed close is reported as a failed write is.
 void close_dest(FileVisit& rs) {
   Handle handle = rs.dhandle;
   rs.dhandle = -1;
@@ -271,10 +271,11 @@ bool is_known_extension(std::uint8_t label) {
 /// says which that is).
 class CreateCopy : public GifConsumer {
  public:
-  CreateCopy(FileVisit& rs, BlockTransfer& reader, int comments_in_source,
-             DestinationCount& count)
+  CreateCopy(FileVisit& rs, BlockTransfer& reader, GifSink& copy,
+             int comments_in_source, DestinationCount& count)
       : rs_(rs),
         reader_(reader),
+        copy_(copy),
         comments_in_source_(comments_in_source),
         count_(count) {}
 
@@ -308,7 +309,7 @@ class CreateCopy : public GifConsumer {
       }
       // One comment of the run's own, in the first one's place.
       if (replaces_comments(rs_) && !comment_seen_)
-        count_inserted(put_comments(rs_.comment_insertion()));
+        count_inserted(put_comments(rs_.comment_insertion(), copy_));
       comment_seen_ = true;
       return ChainUse::kDrop;
     }
@@ -345,10 +346,9 @@ class CreateCopy : public GifConsumer {
   ChainUse on_trailer() override {
     put_xmp_before_images();
     if (writes_a_comment(rs_) && !comment_seen_)
-      count_inserted(new_comments(rs_.comment_insertion()));
+      count_inserted(new_comments(rs_.comment_insertion(), copy_));
     if (rs_.strip != MetadataStrip::kAll) return ChainUse::kCopy;
-    const std::uint8_t trailer = kTrailer;
-    reader_.write(&trailer, 1);
+    copy_.write_byte(kTrailer);
     return ChainUse::kSkip;
   }
   /// Reported; in place the source is kept.
@@ -394,12 +394,12 @@ class CreateCopy : public GifConsumer {
     if (xmp && !xmp_packet_to_write(rs_).empty()) {
       ++tally_.xmp_replaced;
       put_xmp_before_images();
-      return finish_application(reader_, start, false);
+      return finish_application(reader_, copy_, start, false);
     }
     const bool keep = keeps_application(start.identifier(), rs_.strip) &&
                       !(xmp && rs_.set_removes_xmp);
     if (xmp && !keep) ++tally_.xmp_removed;
-    return finish_application(reader_, start, keep);
+    return finish_application(reader_, copy_, start, keep);
   }
 
   /// Under --xmp or a --set-from record's "xmp", its packet, once: where
@@ -408,7 +408,7 @@ class CreateCopy : public GifConsumer {
   void put_xmp_before_images() {
     const std::string_view packet = xmp_packet_to_write(rs_);
     if (packet.empty() || tally_.xmp_written) return;
-    write_xmp_extension(reader_, packet);
+    write_xmp_extension(copy_, packet);
     tally_.xmp_written = true;
   }
 
@@ -418,9 +418,10 @@ class CreateCopy : public GifConsumer {
     ++tally_.comments_after;
     if (++comments_copied_ < comments_in_source_) return ChainUse::kCopy;
     const std::uint8_t introducer[] = {kExtensionIntroducer, kCommentLabel};
-    reader_.write(introducer, sizeof introducer);
-    reader_.move_chain(true);
-    if (!comment_seen_) count_inserted(put_comments(rs_.comment_insertion()));
+    copy_.write(introducer, sizeof introducer);
+    reader_.move_chain(&copy_);
+    if (!comment_seen_)
+      count_inserted(put_comments(rs_.comment_insertion(), copy_));
     comment_seen_ = true;
     return ChainUse::kTaken;
   }
@@ -444,6 +445,7 @@ class CreateCopy : public GifConsumer {
 
   FileVisit& rs_;
   BlockTransfer& reader_;
+  GifSink& copy_;
   /// Under --append, the comments the source holds, and those copied so
   /// far.
   int comments_in_source_;
@@ -570,8 +572,9 @@ void write_newgif(FileVisit& rs) {
   }
   BlockTransfer transfer(rs.transfer_parts(), rs);
   DestinationCount count(rs.disk);
-  CreateCopy copy(rs, transfer, comments_in_source, count);
-  walk_gif(transfer, copy);
+  CopyDestination destination(rs.disk, rs, rs.con, rs.output_name());
+  CreateCopy copy(rs, transfer, destination, comments_in_source, count);
+  walk_gif(transfer, copy, &destination);
   if (copy.opened()) {
     if (rs.dry_run) report_dry_run(rs, copy.tally(), count, transfer);
     clean_up(rs);

@@ -46,7 +46,7 @@ void FileVisit::list_file_problem(std::string_view name,
 }
 
 TransferParts FileVisit::transfer_parts() {
-  return {disk, *this, transfer_buffer, placed(), progress_line, output_name()};
+  return {disk, *this, transfer_buffer, placed(), progress_line};
 }
 
 OverwriteSettings FileVisit::overwrite_settings() const {
@@ -91,8 +91,15 @@ CommentExtraction FileVisit::comment_extraction() {
 }
 
 CommentInsertion FileVisit::comment_insertion() {
-  return {transfer_parts(), *this,        command == Command::kCreate,
-          text_file,        text_parts(), source_parts(),
-          thandle,          comment_text, comment_given,
+  return {transfer_parts(),
+          disk,
+          *this,
+          command == Command::kCreate,
+          text_file,
+          text_parts(),
+          source_parts(),
+          thandle,
+          comment_text,
+          comment_given,
           set_comments};
 }

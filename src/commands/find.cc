@@ -30,7 +30,7 @@ class FindScan : public SourceScan {
     const FirstBlock identifier = read_first_block(rs_.transfer_parts());
     if (!identifier.more) return ChainUse::kTaken;
     if (identifier.view() != kXmpIdentifier) {
-      move_chain(rs_.transfer_parts(), false);
+      move_chain(rs_.transfer_parts(), nullptr);
       return ChainUse::kTaken;
     }
     xmp_seen_ = true;

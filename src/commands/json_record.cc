@@ -80,15 +80,15 @@ class InfoChoice : public RecordChoice {
 /// problem with, in the words the other commands use for it.
 void note_status(FileVisit& rs, const std::string& file,
                  const GifRecord& record) {
-  if (record.error.empty()) {
+  if (!record.failure.failed()) {
     if (!record.truncated) return;
     rs.list_file_problem(file, "ends before its trailer");
     rs.some_file_warned = true;
-  } else if (record.error == kNotAGif) {
+  } else if (record.failure.kind == FailureKind::kNotAGif) {
     rs.list_file_problem(file, "not a GIF file");
     rs.some_file_warned = true;
   } else {
-    rs.list_file_problem(file, record.error);
+    rs.list_file_problem(file, record.failure.reason());
     rs.some_file_failed = true;
   }
 }
@@ -109,9 +109,9 @@ void report_record(FileVisit& rs) {
   };
   const Handle source = open_to_reread(rs);
   if (source < 0) {
-    const GifRecord failed = failed_record(file, rs.disk.last_error());
+    const GifRecord failed = failed_record(file, rs.disk.failure_of(file));
     note_status(rs, file, failed);
-    write_failed_record_json(file, failed.error, sink);
+    write_failed_record_json(file, failed.failure.reason(), sink);
     return;
   }
   FindChoice find(rs);
@@ -126,9 +126,9 @@ void report_record(FileVisit& rs) {
       write_record_json(rs.disk, source, file, choice, sink, comments_as);
   rs.disk.close(source);
   note_status(rs, file, outcome.facts);
-  if (outcome.written && outcome.facts.error.empty()) ++rs.foundcount;
-  if (!outcome.second_look_error.empty()) {
-    rs.report_file_problem(file, outcome.second_look_error);
+  if (outcome.written && !outcome.facts.failure.failed()) ++rs.foundcount;
+  if (outcome.second_look.failed()) {
+    rs.report_file_problem(file, outcome.second_look.reason());
     rs.some_file_failed = true;
   }
 }

@@ -55,13 +55,13 @@ bool has_second_place(const CommentInsertion& insertion) {
 
 /// True when a file of that name is there (it is the same file as itself).
 bool exists(const CommentInsertion& insertion, const std::string& name) {
-  return insertion.transfer.disk.same_file(name, name);
+  return insertion.names.same_file(name, name);
 }
 
 /// Reports a text file that did not open, naming both places it was looked
 /// for when it is in neither.
 void report_text_file(const CommentInsertion& insertion) {
-  Disk& disk = insertion.transfer.disk;
+  FileReader& disk = insertion.transfer.disk;
   const std::string_view first(insertion.text_file.name());
   if (!has_second_place(insertion) || exists(insertion, std::string(first))) {
     insertion.problems.report_failed_open(kCommentFileOpenFailed, first);
@@ -70,7 +70,8 @@ void report_text_file(const CommentInsertion& insertion) {
   // The picnote: line names one file, the one beside the source, and tells
   // of the other place after it.
   const std::string reason = disk.last_error();
-  const std::string second = disk.resolve_case(text_file_leaf(insertion));
+  const std::string second =
+      insertion.names.resolve_case(text_file_leaf(insertion));
   std::string tried(first);
   tried += " or " + second;
   insertion.transfer.screen.con.eprintf("%s %s: %s\n", kCommentFileOpenFailed,
@@ -82,64 +83,63 @@ void report_text_file(const CommentInsertion& insertion) {
 /// Reads the next piece of the text file into transfer_buffer; bytes the file
 /// no longer supplies are zero, so the piece always matches its size byte.
 void read_text_piece(const CommentInsertion& insertion, std::size_t count) {
-  Disk& disk = insertion.transfer.disk;
+  FileReader& disk = insertion.transfer.disk;
   long got = disk.read(insertion.text_handle, insertion.transfer.buffer, count);
   std::size_t have = got > 0 ? static_cast<std::size_t>(got) : 0;
   std::memset(insertion.transfer.buffer + have, 0, count - have);
 }
 
-void write_sub_block(const CommentInsertion& insertion,
-                     const std::uint8_t* data, std::size_t count) {
-  write_dest_byte(insertion.transfer, static_cast<unsigned>(count));
-  write_dest(insertion.transfer, data, count);
+void write_sub_block(GifSink& copy, const std::uint8_t* data,
+                     std::size_t count) {
+  copy.write_byte(static_cast<std::uint8_t>(count));
+  copy.write(data, count);
 }
 
 /// Writes the text file's last bytes (at most one sub-block and one byte):
 /// the final byte is left out when it is the Ctrl-Z of an extracted file.
-void write_tail(const CommentInsertion& insertion, std::size_t count) {
+void write_tail(const CommentInsertion& insertion, GifSink& copy,
+                std::size_t count) {
   read_text_piece(insertion, count);
   if (count > 0 && insertion.transfer.buffer[count - 1] == kCtrlZ) --count;
   const std::size_t first = std::min(count, kMaxSubBlock);
-  if (first > 0) write_sub_block(insertion, insertion.transfer.buffer, first);
+  if (first > 0) write_sub_block(copy, insertion.transfer.buffer, first);
   if (count > first)
-    write_sub_block(insertion, insertion.transfer.buffer + first,
-                    count - first);
+    write_sub_block(copy, insertion.transfer.buffer + first, count - first);
 }
 
 /// Writes one comment extension of text: every byte, in pieces of 255 and
 /// one last piece of the rest.
-void write_comment_of(const CommentInsertion& insertion,
-                      std::string_view text) {
-  write_dest_byte(insertion.transfer, kExtensionIntroducer);
-  write_dest_byte(insertion.transfer, kCommentLabel);
+void write_comment_of(GifSink& copy, std::string_view text) {
+  copy.write_byte(kExtensionIntroducer);
+  copy.write_byte(kCommentLabel);
   while (!text.empty()) {
     const std::size_t piece = std::min(text.size(), kMaxSubBlock);
-    write_sub_block(insertion,
-                    reinterpret_cast<const std::uint8_t*>(text.data()), piece);
+    write_sub_block(copy, reinterpret_cast<const std::uint8_t*>(text.data()),
+                    piece);
     text.remove_prefix(piece);
   }
-  write_dest_byte(insertion.transfer, 0);
+  copy.write_byte(0);
 }
 
 /// Writes the whole comment extension: every byte of the text file, its
 /// last one only when it is not Ctrl-Z, in pieces of 255 and one last piece
 /// of the rest. Nothing at all when the text file cannot be opened; true
 /// when the extension was written.
-bool write_comment_extension(const CommentInsertion& insertion) {
-  Disk& disk = insertion.transfer.disk;
+bool write_comment_extension(const CommentInsertion& insertion, GifSink& copy) {
+  FileReader& disk = insertion.transfer.disk;
   if (insertion.record_comments) {
     // An empty comment extension makes giflib's readers refuse the whole
     // file: an empty comment of a record is left out.
     bool written = false;
     for (const std::string& text : *insertion.record_comments) {
       if (text.empty()) continue;
-      write_comment_of(insertion, text);
+      write_comment_of(copy, text);
       written = true;
     }
     return written;
   }
   if (insertion.comment_given) {
-    write_comment_of(insertion, insertion.comment_text);
+    write_comment_of(copy, insertion.comment_text);
     return true;
   }
   insertion.text_handle = disk.open_read(insertion.text_file.name());
@@ -153,16 +153,16 @@ bool write_comment_extension(const CommentInsertion& insertion) {
   // flen counts the file's bytes still to read; the last sub-block and a
   // possible Ctrl-Z behind it are read together.
   auto flen = static_cast<std::int32_t>(length);
-  write_dest_byte(insertion.transfer, kExtensionIntroducer);
-  write_dest_byte(insertion.transfer, kCommentLabel);
+  copy.write_byte(kExtensionIntroducer);
+  copy.write_byte(kCommentLabel);
   const auto nbytes = static_cast<std::int32_t>(kMaxSubBlock);
   while (flen > nbytes + 1) {
     read_text_piece(insertion, kMaxSubBlock);
-    write_sub_block(insertion, insertion.transfer.buffer, kMaxSubBlock);
+    write_sub_block(copy, insertion.transfer.buffer, kMaxSubBlock);
     flen -= nbytes;
   }
-  write_tail(insertion, static_cast<std::size_t>(flen));
-  write_dest_byte(insertion.transfer, 0);
+  write_tail(insertion, copy, static_cast<std::size_t>(flen));
+  copy.write_byte(0);
   disk.close(insertion.text_handle);
   return true;
 }
@@ -170,15 +170,15 @@ bool write_comment_extension(const CommentInsertion& insertion) {
 }  // namespace
 
 std::string find_text_file(const CommentInsertion& insertion) {
-  Disk& disk = insertion.transfer.disk;
-  std::string beside = disk.resolve_case(beside_source(insertion));
+  Directories& names = insertion.names;
+  std::string beside = names.resolve_case(beside_source(insertion));
   if (!has_second_place(insertion) || exists(insertion, beside)) return beside;
-  std::string here = disk.resolve_case(text_file_leaf(insertion));
+  std::string here = names.resolve_case(text_file_leaf(insertion));
   return exists(insertion, here) ? here : beside;
 }
 
 bool take_text_from_standard_input(const CommentInsertion& insertion) {
-  Disk& disk = insertion.transfer.disk;
+  FileReader& disk = insertion.transfer.disk;
   if (!insertion.creating || insertion.text_file.view() != "-") return true;
   insertion.text_handle = disk.open_standard_input();
   if (insertion.text_handle == -1) {
@@ -214,7 +214,7 @@ bool take_text_from_standard_input(const CommentInsertion& insertion) {
 }
 
 bool text_file_opens(const CommentInsertion& insertion) {
-  Disk& disk = insertion.transfer.disk;
+  FileReader& disk = insertion.transfer.disk;
   if (!insertion.creating || insertion.text_file.empty() ||
       insertion.text_file.view().find_first_of("*?") !=
           std::string_view::npos) {
@@ -236,10 +236,10 @@ bool text_file_opens(const CommentInsertion& insertion) {
   return !gif;
 }
 
-bool put_comments(const CommentInsertion& insertion) {
-  return write_comment_extension(insertion);
+bool put_comments(const CommentInsertion& insertion, GifSink& copy) {
+  return write_comment_extension(insertion, copy);
 }
 
-bool new_comments(const CommentInsertion& insertion) {
-  return write_comment_extension(insertion);
+bool new_comments(const CommentInsertion& insertion, GifSink& copy) {
+  return write_comment_extension(insertion, copy);
 }

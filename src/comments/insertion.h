@@ -5,14 +5,18 @@
 
 #include "gif/block_transfer.h"
 #include "gif/file_problems.h"
-#include "platform/disk.h"
+#include "platform/directories.h"
+#include "platform/file_handle.h"
 #include "platform/name_split.h"
 
-/// What the run's comment is written into the copy with: the copy and the
-/// transfer buffer, the comment given or the text file it is read from, and
-/// the report of a text file that will not open.
+/// What the run's comment is written into the copy with: the transfer
+/// buffer and the disk the text file is read from, the directories it is
+/// looked for in, the comment given or the text file, and the report of a
+/// text file that will not open. The copy it goes to is handed to the
+/// calls that write.
 struct CommentInsertion {
   TransferParts transfer;
+  Directories& names;
   FileProblemReport& problems;
   /// True for the create command, the one that writes comments.
   bool creating;
@@ -49,12 +53,12 @@ bool take_text_from_standard_input(const CommentInsertion& insertion);
 /// not open or is one.
 bool text_file_opens(const CommentInsertion& insertion);
 
-/// Writes a whole comment extension made from text_file in place of a source
-/// comment extension (nothing when the text file cannot be opened); with
-/// record_comments, one extension for each of them instead. True when an
-/// extension was written.
-bool put_comments(const CommentInsertion& insertion);
+/// Writes to copy a whole comment extension made from text_file in place of
+/// a source comment extension (nothing when the text file cannot be
+/// opened); with record_comments, one extension for each of them instead.
+/// True when an extension was written.
+bool put_comments(const CommentInsertion& insertion, GifSink& copy);
 
 /// Writes the same comment extension before the trailer of a source that had
 /// none; true when it was written.
-bool new_comments(const CommentInsertion& insertion);
+bool new_comments(const CommentInsertion& insertion, GifSink& copy);

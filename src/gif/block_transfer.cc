@@ -65,33 +65,26 @@ bool read_walk_byte(const TransferParts& parts, std::uint16_t& target) {
   return true;
 }
 
-Handle open_source(Disk& disk, std::string_view name,
+Handle open_source(FileReader& disk, std::string_view name,
                    bool from_standard_input) {
   return from_standard_input ? disk.open_standard_input()
                              : disk.open_read(name);
 }
 
-void close_source(Disk& disk, Handle& source) {
+void close_source(FileReader& disk, Handle& source) {
   disk.close(source);
   source = -1;
 }
 
-void write_dest(const TransferParts& parts, const void* buffer,
-                std::size_t count) {
-  if (parts.file.dry_run_count != nullptr) {
-    parts.file.dry_run_count->take(buffer, count);
+void CopyDestination::write(const std::uint8_t* bytes, std::size_t count) {
+  if (file_.dry_run_count != nullptr) {
+    file_.dry_run_count->take(bytes, count);
     return;
   }
-  long written = parts.disk.write(parts.file.dhandle, buffer, count);
+  const long written = disk_.write(file_.dhandle, bytes, count);
   if (written >= 0 && static_cast<std::size_t>(written) == count) return;
   // A write that falls short without failing has run out of room.
-  write_failed(parts.screen.con, parts.output_name,
-               written < 0 ? parts.disk.last_error_number() : 0);
-}
-
-void write_dest_byte(const TransferParts& parts, unsigned value) {
-  std::uint8_t byte = static_cast<std::uint8_t>(value);
-  write_dest(parts, &byte, 1);
+  write_failed(con_, output_name_, written < 0 ? disk_.last_error_number() : 0);
 }
 
 namespace {
@@ -123,8 +116,8 @@ void count_sub_block(const TransferParts& parts, int& loop_cnt) {
 /// where that sub-block starts. It takes over where the source ends or fails
 /// inside the chain, so that what comes of a short or failed read stays as
 /// it has always been.
-void transfer_by_reads(const TransferParts& parts, std::int16_t bytecount,
-                       int loop_cnt, bool read_failed) {
+void transfer_by_reads(const TransferParts& parts, GifSink& copy,
+                       std::int16_t bytecount, int loop_cnt, bool read_failed) {
   std::int32_t numbytes = 0;
   std::uint8_t* fill = parts.buffer;
   while (bytecount != 0 && !parts.file.source_ended) {
@@ -150,7 +143,7 @@ void transfer_by_reads(const TransferParts& parts, std::int16_t bytecount,
       fill += data;
       numbytes += data;
       if (numbytes > kBufMax) {
-        write_dest(parts, parts.buffer, static_cast<std::size_t>(numbytes));
+        copy.write(parts.buffer, static_cast<std::size_t>(numbytes));
         // The size byte starts the buffer anew.
         if (has_size) parts.buffer[0] = *fill;
         fill = parts.buffer;
@@ -168,7 +161,7 @@ void transfer_by_reads(const TransferParts& parts, std::int16_t bytecount,
     if (got > 0) count_progress_bytes(parts, static_cast<std::size_t>(got));
   }
   if (numbytes != 0) {
-    write_dest(parts, parts.buffer, static_cast<std::size_t>(numbytes));
+    copy.write(parts.buffer, static_cast<std::size_t>(numbytes));
   }
 }
 
@@ -210,7 +203,8 @@ bool pass_chain(const TransferParts& parts, std::int16_t bytecount,
 /// the source has read ahead: every whole sub-block they hold, with the size
 /// byte behind it, goes out in one write, so that the bytes are copied once
 /// on their way and the destination grows in large pieces.
-void copy_chain_in_place(const TransferParts& parts, std::int16_t bytecount) {
+void copy_chain_in_place(const TransferParts& parts, GifSink& copy,
+                         std::int16_t bytecount) {
   // The data of the longest sub-block and the size byte behind it: a look
   // that shows fewer bytes and no whole sub-block met the end of the source.
   constexpr std::size_t kLongest = kMaxSubBlock + 1;
@@ -220,7 +214,7 @@ void copy_chain_in_place(const TransferParts& parts, std::int16_t bytecount) {
     const std::uint8_t* data = nullptr;
     const long have = parts.disk.peek(source, data, kLongest);
     if (have < 0) {
-      transfer_by_reads(parts, bytecount, loop_cnt, true);
+      transfer_by_reads(parts, copy, bytecount, loop_cnt, true);
       return;
     }
     const auto seen = static_cast<std::size_t>(have);
@@ -231,14 +225,14 @@ void copy_chain_in_place(const TransferParts& parts, std::int16_t bytecount) {
       bytecount = data[numbytes++];
       count_sub_block(parts, loop_cnt);
     }
-    if (numbytes != 0) write_dest(parts, data, numbytes);
+    if (numbytes != 0) copy.write(data, numbytes);
     parts.disk.skip(source, numbytes);
     count_source_bytes(parts, static_cast<long>(numbytes));
     count_progress_bytes(parts, numbytes);
     if (bytecount == 0) return;
     if (numbytes == 0) {
       // The source ends or fails inside this sub-block.
-      transfer_by_reads(parts, bytecount, loop_cnt, false);
+      transfer_by_reads(parts, copy, bytecount, loop_cnt, false);
       return;
     }
   }
@@ -246,18 +240,19 @@ void copy_chain_in_place(const TransferParts& parts, std::int16_t bytecount) {
 
 }  // namespace
 
-void move_rest_of_chain(const TransferParts& parts, bool copy) {
+void move_rest_of_chain(const TransferParts& parts, GifSink* copy) {
   const auto bytecount = static_cast<std::int16_t>(parts.file.block_byte);
   parts.file.source_ended = false;
-  if (copy)
-    copy_chain_in_place(parts, bytecount);
+  if (copy != nullptr)
+    copy_chain_in_place(parts, *copy, bytecount);
   else if (!pass_chain(parts, bytecount, true))
     parts.file.source_ended = true;
 }
 
-void move_chain(const TransferParts& parts, bool copy) {
+void move_chain(const TransferParts& parts, GifSink* copy) {
   if (!read_walk_byte(parts, parts.file.block_byte)) return;
-  if (copy) write_dest_byte(parts, parts.file.block_byte);
+  if (copy != nullptr)
+    copy->write_byte(static_cast<std::uint8_t>(parts.file.block_byte));
   move_rest_of_chain(parts, copy);
 }
 
@@ -274,23 +269,23 @@ LocalTable local_table(std::uint8_t packed) {
   return table;
 }
 
-std::uint8_t move_image_descriptor(const TransferParts& parts, bool copy) {
+std::uint8_t move_image_descriptor(const TransferParts& parts, GifSink* copy) {
   read_source_full(parts, parts.buffer, kImagePositionSize);
-  if (copy) write_dest(parts, parts.buffer, kImagePositionSize);
+  if (copy != nullptr) copy->write(parts.buffer, kImagePositionSize);
 
   read_source_full(parts, parts.buffer, 1);
-  if (copy) write_dest(parts, parts.buffer, 1);
+  if (copy != nullptr) copy->write(parts.buffer, 1);
   const std::uint8_t packed = parts.buffer[0];
   parts.file.interlaced = (packed & kInterlaceFlag) != 0;
   const LocalTable table = local_table(packed);
   if (table.local_table_flag == kColourTableFlag) {
     const auto size = static_cast<std::size_t>(table.local_table_bytes);
     read_source_full(parts, parts.buffer, size);
-    if (copy) write_dest(parts, parts.buffer, size);
+    if (copy != nullptr) copy->write(parts.buffer, size);
   }
 
   read_source_full(parts, parts.buffer, 1);
-  if (copy) write_dest(parts, parts.buffer, 1);
+  if (copy != nullptr) copy->write(parts.buffer, 1);
   return packed;
 }
 
@@ -309,12 +304,12 @@ long BlockTransfer::read_header(std::uint8_t*& header) {
   return got;
 }
 
-void BlockTransfer::move_global_table(std::uint8_t packed, bool copy) {
+void BlockTransfer::move_global_table(std::uint8_t packed, GifSink* copy) {
   take_global_table_size(facts_, packed);
   if (facts_.global_table_flag != kColourTableFlag) return;
   const auto size = static_cast<std::size_t>(facts_.global_table_bytes);
   read_source_full(parts_, parts_.buffer, size);
-  if (copy) write_dest(parts_, parts_.buffer, size);
+  if (copy != nullptr) copy->write(parts_.buffer, size);
 }
 
 bool BlockTransfer::read_byte(std::uint8_t& byte) {
@@ -328,22 +323,18 @@ bool BlockTransfer::ended() const {
   return parts_.file.source_ended;
 }
 
-void BlockTransfer::write(const std::uint8_t* bytes, std::size_t count) {
-  write_dest(parts_, bytes, count);
-}
-
-std::uint8_t BlockTransfer::move_image_descriptor(bool copy) {
+std::uint8_t BlockTransfer::move_image_descriptor(GifSink* copy) {
   const bool interlaced_before = parts_.file.interlaced;
   const std::uint8_t packed = ::move_image_descriptor(parts_, copy);
   parts_.file.interlaced = parts_.file.interlaced || interlaced_before;
   return packed;
 }
 
-void BlockTransfer::move_chain(bool copy) {
+void BlockTransfer::move_chain(GifSink* copy) {
   ::move_chain(parts_, copy);
 }
 
-void BlockTransfer::move_rest_of_chain(std::uint8_t first_size, bool copy) {
+void BlockTransfer::move_rest_of_chain(std::uint8_t first_size, GifSink* copy) {
   parts_.file.block_byte = first_size;
   ::move_rest_of_chain(parts_, copy);
 }
@@ -352,14 +343,14 @@ void BlockTransfer::drop_chain() {
   bypass_comments(parts_);
 }
 
-bool BlockTransfer::copy_rest_of_source() {
+bool BlockTransfer::copy_rest_of_source(GifSink& copy) {
   for (;;) {
     const std::uint8_t* data = nullptr;
     const long have =
-        parts_.disk.peek(parts_.file.shandle, data, Disk::kMaxPeek);
+        parts_.disk.peek(parts_.file.shandle, data, FileReader::kMaxPeek);
     if (have == 0) return true;
     if (have < 0) return false;
-    write_dest(parts_, data, static_cast<std::size_t>(have));
+    copy.write(data, static_cast<std::size_t>(have));
     parts_.disk.skip(parts_.file.shandle, static_cast<std::size_t>(have));
     count_source_bytes(parts_, have);
   }

@@ -7,7 +7,8 @@
 #include "console/placed_console.h"
 #include "gif/gif_header.h"
 #include "gif/gif_walk.h"
-#include "platform/disk.h"
+#include "platform/file_reader.h"
+#include "platform/file_replacer.h"
 #include "platform/name_split.h"
 
 class DestinationCount;
@@ -36,12 +37,13 @@ struct TransferFile {
   bool interlaced = false;
 };
 
-/// What the moves of a GIF's blocks work with: the disk and the files, the
-/// buffer chains are copied through, and the console the spinner turns on
-/// and a failed write is told on. Every part is the run's, reached through
-/// it, so that a copy of the parts works on the same files.
+/// What the moves of a GIF's blocks work with: the disk the source is read
+/// from, the files, the buffer chains are read through, and the console the
+/// spinner turns on. Every part is the run's, reached through it, so that a
+/// copy of the parts works on the same files. The moves only read: what
+/// they copy goes to a sink (CopyDestination).
 struct TransferParts {
-  Disk& disk;
+  FileReader& disk;
   TransferFile& file;
   /// The transfer buffer, kByteBufferSize bytes (gif/gif_layout.h).
   std::uint8_t* buffer;
@@ -49,8 +51,26 @@ struct TransferParts {
   PlacedConsole screen;
   /// The progress line under --progress; null otherwise.
   ProgressLine* progress_line;
-  /// The file the command writes, named when a write to it fails.
-  const PathText& output_name;
+};
+
+/// Where the copy of the create command goes: the destination open at the
+/// file's dhandle, written through the disk's replacing role, or under
+/// --dry-run the count that takes its bytes instead (dry_run_count). A
+/// short or failed write reports the full disk with the output name and
+/// ends the program with status 1 (write_failed).
+class CopyDestination final : public GifSink {
+ public:
+  /// output_name: the file the command writes, named when a write fails.
+  CopyDestination(FileReplacer& disk, const TransferFile& file, Console& con,
+                  const PathText& output_name)
+      : disk_(disk), file_(file), con_(con), output_name_(output_name) {}
+  void write(const std::uint8_t* bytes, std::size_t count) override;
+
+ private:
+  FileReplacer& disk_;
+  const TransferFile& file_;
+  Console& con_;
+  const PathText& output_name_;
 };
 
 /// One step of the progress spinner at the remembered cursor (nothing on a
@@ -58,15 +78,15 @@ struct TransferParts {
 void turn_spinner(const PlacedConsole& screen);
 
 /// Moves the rest of a sub-block chain whose first size byte is in block_byte:
-/// with copy, written to the destination straight from the read-ahead;
-/// otherwise stepped over there. Turns the spinner; sets source_ended at the
-/// end of the source.
-void move_rest_of_chain(const TransferParts& parts, bool copy);
+/// with a copy, handed to it straight from the read-ahead; with none (null)
+/// stepped over there. Turns the spinner; sets source_ended at the end of the
+/// source.
+void move_rest_of_chain(const TransferParts& parts, GifSink* copy);
 
 /// Moves a whole sub-block chain from its first size byte on, as
 /// move_rest_of_chain does; sets source_ended when the source ends before that
 /// byte.
-void move_chain(const TransferParts& parts, bool copy);
+void move_chain(const TransferParts& parts, GifSink* copy);
 
 /// Skips a whole sub-block chain of the source, writing nothing. It leaves
 /// source_ended and the spinner alone: the walk's next read finds an end, and a
@@ -83,10 +103,10 @@ struct LocalTable {
 };
 LocalTable local_table(std::uint8_t packed);
 
-/// Reads (and with copy writes) the rest of an image descriptor: position
-/// and size, packed byte, local colour table, LZW minimum code size. Sets
-/// interlaced from the packed byte, which it returns.
-std::uint8_t move_image_descriptor(const TransferParts& parts, bool copy);
+/// Reads (and hands to copy, when there is one) the rest of an image
+/// descriptor: position and size, packed byte, local colour table, LZW
+/// minimum code size. Sets interlaced from the packed byte, which it returns.
+std::uint8_t move_image_descriptor(const TransferParts& parts, GifSink* copy);
 
 /// Reads one byte of the source into the transfer buffer's first byte; false
 /// when none came.
@@ -104,43 +124,34 @@ bool read_walk_byte(const TransferParts& parts, std::uint16_t& target);
 
 /// Opens the source: the file of that name, or standard input for "-"
 /// (from_standard_input). -1 on failure. The create command widens its
-/// read-ahead (Disk::read_ahead_widely) for the copy.
-Handle open_source(Disk& disk, std::string_view name, bool from_standard_input);
+/// read-ahead (FileReader::read_ahead_widely) for the copy.
+Handle open_source(FileReader& disk, std::string_view name,
+                   bool from_standard_input);
 
 /// Closes the source and forgets its handle.
-void close_source(Disk& disk, Handle& source);
-
-/// Writes count bytes to the destination (dhandle); a short or failed write
-/// reports the full disk with the output name and ends the program with
-/// status 1.
-void write_dest(const TransferParts& parts, const void* buffer,
-                std::size_t count);
-
-/// Writes one byte to the destination, as write_dest.
-void write_dest_byte(const TransferParts& parts, unsigned value);
+void close_source(FileReader& disk, Handle& source);
 
 /// The commands' reader for the walk (gif/gif_walk.h): the open source
 /// (shandle) read through transfer_buffer, chains stepped over in the
-/// read-ahead or copied from it to the destination (dhandle), the spinner
-/// turned on the way. The end of the source is source_ended.
+/// read-ahead or handed from it to the walk's copy, the spinner turned on
+/// the way. The end of the source is source_ended.
 class BlockTransfer final : public GifReader {
  public:
   /// Moves the blocks with parts; the header read goes into facts.
   BlockTransfer(const TransferParts& parts, GifHeaderFacts& facts);
   long read_header(std::uint8_t*& header) override;
-  void move_global_table(std::uint8_t packed, bool copy) override;
+  void move_global_table(std::uint8_t packed, GifSink* copy) override;
   bool read_byte(std::uint8_t& byte) override;
   bool ended() const override;
-  void write(const std::uint8_t* bytes, std::size_t count) override;
   /// The file is interlaced when any of its images is: the mark that each
   /// descriptor sets for its own image is kept once it is up.
-  std::uint8_t move_image_descriptor(bool copy) override;
-  void move_chain(bool copy) override;
-  void move_rest_of_chain(std::uint8_t first_size, bool copy) override;
+  std::uint8_t move_image_descriptor(GifSink* copy) override;
+  void move_chain(GifSink* copy) override;
+  void move_rest_of_chain(std::uint8_t first_size, GifSink* copy) override;
   void drop_chain() override;
   /// Bytes after the trailer (data appended by some tools, or the other
   /// half of a polyglot file) are copied as they stand, from the read-ahead.
-  bool copy_rest_of_source() override;
+  bool copy_rest_of_source(GifSink& copy) override;
   /// Where the next byte of the source lies, from its first byte.
   std::uint64_t offset() const;
 

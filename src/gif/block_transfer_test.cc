@@ -118,10 +118,17 @@ class TransferTest : public testing::Test {
     return disk.read(rs.shandle, &byte, 1) == 1 ? byte : -1;
   }
 
+  /// Where the walk hands a chain's bytes for the command: the create
+  /// command's copy goes to the destination, the others copy nothing.
+  GifSink* copy_for_command() {
+    return rs.command == Command::kCreate ? &destination : nullptr;
+  }
+
   TempDir dir;
   ScreenConsole screen;
   RecordingDisk disk;
   RunState rs{screen, disk};
+  CopyDestination destination{disk, rs, screen, rs.output_name()};
 };
 
 Bytes chain_of(const std::vector<int>& sizes) {
@@ -143,7 +150,7 @@ TEST_F(TransferTest, FailedReadMidChainKeepsWhatCameBefore) {
   Bytes chain = chain_of(sizes_reaching(76));
   open_chain(chain);
   disk.fail_read_at(49741);
-  move_rest_of_chain(rs.transfer_parts(), rs.command == Command::kCreate);
+  move_rest_of_chain(rs.transfer_parts(), copy_for_command());
   EXPECT_EQ(rs.source_ended, 1);
   // What came, and the size-byte read that follows the failed one.
   EXPECT_EQ(hex(written()),
@@ -166,7 +173,7 @@ TEST_F(TransferTest, ShortChains) {
     disk.writes.clear();
     // A marker behind a complete chain shows where the transfer stopped.
     open_chain(c.chain, c.eof ? Bytes{} : Bytes{0x3B});
-    move_rest_of_chain(rs.transfer_parts(), rs.command == Command::kCreate);
+    move_rest_of_chain(rs.transfer_parts(), copy_for_command());
     EXPECT_EQ(disk.writes, c.writes) << c.name;
     EXPECT_EQ(rs.source_ended, c.eof) << c.name;
     EXPECT_EQ(written(), Bytes(c.chain.begin() + 1, c.chain.end())) << c.name;
@@ -180,7 +187,7 @@ TEST_F(TransferTest, ShortChains) {
 TEST_F(TransferTest, OtherCommandsReadLongChainsAndWriteNothing) {
   rs.command = Command::kFind;
   open_chain(chain_of(std::vector<int>(400, 255)), {0x3B}, false);
-  move_rest_of_chain(rs.transfer_parts(), rs.command == Command::kCreate);
+  move_rest_of_chain(rs.transfer_parts(), copy_for_command());
   EXPECT_TRUE(disk.writes.empty());
   EXPECT_EQ(rs.source_ended, 0);
   EXPECT_EQ(next_source_byte(), 0x3B);
@@ -217,7 +224,7 @@ TEST_F(TransferTest, ChainsLongerThanTheReadBufferWhole) {
     const Bytes chain = chain_of(c.sizes);
     ASSERT_GT(chain.size(), RealDisk::kReadBufferSize) << c.name;
     open_chain(chain, {0x3B}, c.command == Command::kCreate);
-    move_rest_of_chain(rs.transfer_parts(), rs.command == Command::kCreate);
+    move_rest_of_chain(rs.transfer_parts(), copy_for_command());
     EXPECT_EQ(rs.source_ended, 0) << c.name;
     EXPECT_EQ(next_source_byte(), 0x3B) << c.name;
     EXPECT_EQ(screen.transcript().size() - drawn, c.sizes.size() / 30)
@@ -253,7 +260,7 @@ TEST_F(TransferTest, SpinnerTurnsOncePer30SubBlocksInPlace) {
   };
   for (const auto& step : steps) {
     open_chain(chain_of(std::vector<int>(step.sub_blocks, 1)));
-    move_rest_of_chain(rs.transfer_parts(), rs.command == Command::kCreate);
+    move_rest_of_chain(rs.transfer_parts(), copy_for_command());
     EXPECT_EQ(screen.transcript(), step.drawn_so_far) << step.sub_blocks;
     const std::string row = *step.shown ? std::string(9, ' ') + step.shown : "";
     EXPECT_EQ(screen.line(5), row) << step.sub_blocks;
@@ -349,7 +356,7 @@ TEST_F(TransferTest, ImageDescriptorPackedByte) {
     source.push_back(0x08);  // LZW minimum code size
     source.push_back(0xAA);  // the first byte after the descriptor
     open(source);
-    move_image_descriptor(rs.transfer_parts(), /*copy=*/true);
+    move_image_descriptor(rs.transfer_parts(), &destination);
     const LocalTable table = local_table(c.packed);
     EXPECT_EQ(table.local_table_flag, c.colrflag) << int(c.packed);
     EXPECT_EQ(rs.interlaced, c.interlaced) << int(c.packed);
@@ -364,7 +371,7 @@ TEST_F(TransferTest, ImageDescriptorPackedByte) {
 
 TEST_F(TransferTest, ShortDescriptorIsWrittenWhole) {
   open({1, 0, 2, 0, 3, 0, 4, 0, 0x81, 7, 7, 7, 7, 7});
-  move_image_descriptor(rs.transfer_parts(), /*copy=*/true);
+  move_image_descriptor(rs.transfer_parts(), &destination);
   Bytes expected = {1, 0, 2, 0, 3, 0, 4, 0, 0x81, 7, 7, 7, 7, 7};
   expected.resize(9 + 12 + 1, 0);  // the rest of the table and the LZW byte
   EXPECT_EQ(hex(written()), hex(expected));

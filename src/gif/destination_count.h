@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/disk.h"
+#include "platform/file_reader.h"
 
 /// Where a dry run's copy goes instead of a file: its bytes are counted and
 /// compared with the file under the destination's name, and nothing is
@@ -11,7 +11,7 @@
 /// bytes the copy is made of.
 class DestinationCount {
  public:
-  explicit DestinationCount(Disk& disk) : disk_(disk) {}
+  explicit DestinationCount(FileReader& disk) : disk_(disk) {}
 
   /// The bytes are compared with compared from here on: an open file (the
   /// one in place of which the copy would go), or -1 for none.
@@ -31,7 +31,7 @@ class DestinationCount {
   bool same_as_compared();
 
  private:
-  Disk& disk_;
+  FileReader& disk_;
   Handle compared_ = -1;
   std::uint64_t bytes_ = 0;
   bool same_ = false;

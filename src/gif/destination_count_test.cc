@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/memory_disk.h"
+#include "support/memory_reader.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ TEST(DestinationCount, CountsTheBytesAndComparesThemWithTheFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryDisk disk;
+    MemoryReader disk;
     disk.write("a.gif", file);
     DestinationCount count(disk);
     count.compare_with(disk.open_read("a.gif"));
@@ -39,7 +39,7 @@ TEST(DestinationCount, CountsTheBytesAndComparesThemWithTheFile) {
 }
 
 TEST(DestinationCount, WithoutAFileIsNeverTheSame) {
-  MemoryDisk disk;
+  MemoryReader disk;
   DestinationCount count(disk);
   count.take("abc", 3);
   EXPECT_EQ(count.bytes(), 3u);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "base/ascii_case.h"
 #include "gif/gif_layout.h"
@@ -15,7 +16,7 @@
 /// a block lies and come back to it.
 class SourceBytes {
  public:
-  SourceBytes(Disk& disk, Handle handle, std::uint64_t offset = 0)
+  SourceBytes(FileReader& disk, Handle handle, std::uint64_t offset = 0)
       : disk_(disk), handle_(handle), passed_(offset) {}
   ~SourceBytes() { give_back(); }
   SourceBytes(const SourceBytes&) = delete;
@@ -119,7 +120,7 @@ class SourceBytes {
     at_ = seen_ = 0;
   }
 
-  Disk& disk_;
+  FileReader& disk_;
   Handle handle_;
   const std::uint8_t* data_ = nullptr;
   std::size_t seen_ = 0;  ///< Bytes the last look showed.
@@ -214,13 +215,12 @@ class RecordReader final : public GifReader {
     std::memset(header_ + got, 0, kHeaderSize - static_cast<std::size_t>(got));
     return got;
   }
-  void move_global_table(std::uint8_t packed, bool /*copy*/) override {
+  void move_global_table(std::uint8_t packed, GifSink* /*copy*/) override {
     skip_colour_table(packed);
   }
   bool read_byte(std::uint8_t& byte) override { return in_.next(byte); }
   bool ended() const override { return in_.ended() || in_.failed(); }
-  void write(const std::uint8_t* /*bytes*/, std::size_t /*count*/) override {}
-  std::uint8_t move_image_descriptor(bool /*copy*/) override {
+  std::uint8_t move_image_descriptor(GifSink* /*copy*/) override {
     std::uint8_t* descriptor = descriptor_;
     std::memset(descriptor, 0, sizeof descriptor_);
     if (take_bytes(in_, descriptor, sizeof descriptor_) < sizeof descriptor_) {
@@ -231,12 +231,12 @@ class RecordReader final : public GifReader {
     if (skip_colour_table(packed)) in_.next(lzw_code_size);
     return packed;
   }
-  void move_chain(bool /*copy*/) override { pass_chain(in_, nullptr); }
-  void move_rest_of_chain(std::uint8_t first_size, bool /*copy*/) override {
+  void move_chain(GifSink* /*copy*/) override { pass_chain(in_, nullptr); }
+  void move_rest_of_chain(std::uint8_t first_size, GifSink* /*copy*/) override {
     pass_chain_from(in_, first_size, nullptr);
   }
   void drop_chain() override { pass_chain(in_, nullptr); }
-  bool copy_rest_of_source() override { return true; }
+  bool copy_rest_of_source(GifSink& /*copy*/) override { return true; }
 
   /// The last image descriptor moved, after its separator: position, size
   /// and packed byte (zero bytes where the source ended).
@@ -525,27 +525,28 @@ bool WalkListener::plain_text(CommentLook& chain) {
   return chain.read(nullptr);
 }
 
-GifRecord failed_record(std::string_view file, std::string_view reason) {
+GifRecord failed_record(std::string_view file, FileFailure failure) {
   GifRecord record;
   record.file = file;
-  record.error = reason;
+  record.failure = std::move(failure);
   return record;
 }
 
-GifRecord walk_gif_record(Disk& disk, Handle source, std::string_view file,
-                          WalkListener* listener) {
+GifRecord walk_gif_record(FileReader& disk, Handle source,
+                          std::string_view file, WalkListener* listener) {
   GifRecord record;
   record.file = file;
   SourceBytes in(disk, source);
   RecordReader reader(in);
   RecordWalk walk(in, reader, record, listener);
   walk_gif(reader, walk);
-  if (in.failed()) return failed_record(file, disk.last_error());
-  if (!walk.is_gif()) return failed_record(file, kNotAGif);
+  if (in.failed()) return failed_record(file, disk.failure_of(file));
+  if (!walk.is_gif())
+    return failed_record(file, failure_of_kind(FailureKind::kNotAGif, file));
   return record;
 }
 
-bool walk_blocks_from(Disk& disk, Handle source, std::uint64_t offset,
+bool walk_blocks_from(FileReader& disk, Handle source, std::uint64_t offset,
                       WalkListener& listener) {
   GifRecord facts;
   SourceBytes in(disk, source);
@@ -556,14 +557,14 @@ bool walk_blocks_from(Disk& disk, Handle source, std::uint64_t offset,
   return !in.failed();
 }
 
-GifRecord read_gif_record(Disk& disk, std::string_view file) {
+GifRecord read_gif_record(FileReader& disk, std::string_view file) {
   const Handle source = disk.open_read(file);
-  if (source < 0) return failed_record(file, disk.last_error());
+  if (source < 0) return failed_record(file, disk.failure_of(file));
   GifRecord kept;
   KeepingListener keeping(kept);
   GifRecord record = walk_gif_record(disk, source, file, &keeping);
   disk.close(source);
-  if (record.error.empty()) {
+  if (!record.failure.failed()) {
     record.comments = std::move(kept.comments);
     record.applications = std::move(kept.applications);
     record.xmp = std::move(kept.xmp);

@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/disk.h"
+#include "base/file_failure.h"
+#include "platform/file_reader.h"
 
 /// One image of a file: its descriptor, and the graphic control extension
 /// met since the image before it (the latest, when there are several), or
@@ -29,10 +30,11 @@ struct GifFrame {
 
 /// What a full walk of one file found, from its header to its trailer or to
 /// where it ends. A file that could not be opened or read, or is no GIF,
-/// carries only its name and the reason in error.
+/// carries only its name and the failure.
 struct GifRecord {
-  std::string file;   ///< The name as opened.
-  std::string error;  ///< Empty after a walk; else the reason, or "not a GIF".
+  std::string file;  ///< The name as opened.
+  /// None after a walk; else the disk's failure (kSystem), or kNotAGif.
+  FileFailure failure;
   std::string version;       ///< The three version bytes as read.
   std::uint16_t width = 0;   ///< Logical screen width.
   std::uint16_t height = 0;  ///< Logical screen height.
@@ -84,12 +86,10 @@ struct GifRecord {
   std::vector<GifFrame> frames;
 };
 
-/// The reason given for a file that is shorter than a header or whose
-/// signature is not "GIF" (in any case).
-inline constexpr std::string_view kNotAGif = "not a GIF";
-
-/// The record of a file that could not be opened or read: file and reason.
-GifRecord failed_record(std::string_view file, std::string_view reason);
+/// The record of a file that could not be opened or read, or is no GIF (a
+/// file shorter than a header or whose signature is not "GIF" in any case):
+/// file and failure.
+GifRecord failed_record(std::string_view file, FileFailure failure);
 
 class SourceBytes;
 
@@ -146,23 +146,24 @@ class WalkListener {
 };
 
 /// Walks the open source from its first byte (walk_gif, gif/gif_walk.h),
-/// looking at it in place (Disk::peek and Disk::skip) in constant memory,
+/// looking at it in place (FileReader::peek and skip) in constant memory,
 /// telling listener (when
 /// not null) of each comment and application extension. The walk passes
 /// over a zero byte where a block should start, takes any other stray byte
 /// as the size byte of a chain, and skips extensions of unknown labels as
 /// chains. After the trailer it counts the bytes to the end.
-GifRecord walk_gif_record(Disk& disk, Handle source, std::string_view file,
+GifRecord walk_gif_record(FileReader& disk, Handle source,
+                          std::string_view file,
                           WalkListener* listener = nullptr);
 
 /// Walks on from the block that begins at offset (which a walk of the
 /// same file noted), telling listener as walk_gif_record does, until the
 /// trailer, the end, or listener->done(). False when the source could not be
 /// moved there, or failed.
-bool walk_blocks_from(Disk& disk, Handle source, std::uint64_t offset,
+bool walk_blocks_from(FileReader& disk, Handle source, std::uint64_t offset,
                       WalkListener& listener);
 
 /// Opens the file and walks it keeping every comment, application
 /// identifier, plain text and the XMP packet in the record (for files of known
 /// size, as tests have).
-GifRecord read_gif_record(Disk& disk, std::string_view file);
+GifRecord read_gif_record(FileReader& disk, std::string_view file);

@@ -13,11 +13,11 @@
 
 namespace {
 
-/// One file in memory behind the Disk interface, shown by peeks of at most
+/// One file in memory behind the reading role, shown by peeks of at most
 /// piece bytes; a peek that would reach fail_at fails with EIO. Any call but
 /// open, peek, skip, seek, close and last_error is a fault of the walk, which
 /// looks at the bytes in place and copies none it does not keep.
-class OneFileDisk : public Disk {
+class OneFileDisk final : public FileReader {
  public:
   explicit OneFileDisk(std::string bytes, std::size_t piece = 1 << 20,
                        std::size_t fail_at = std::string::npos)
@@ -50,46 +50,12 @@ class OneFileDisk : public Disk {
   std::string last_error() const override { return "Input/output error"; }
   int last_error_number() const override { return EIO; }
 
-  Handle create(std::string_view, Handle) override {
-    return unexpected<Handle>();
-  }
-  Handle create_guarded(std::string_view, Handle, const ReplaceRule&) override {
-    return unexpected<Handle>();
-  }
-  KeptFile last_kept() const override { return KeptFile::kNone; }
   long read(Handle, void*, std::size_t) override { return unexpected<long>(); }
-  long write(Handle, const void*, std::size_t) override {
-    return unexpected<long>();
-  }
   Handle open_standard_input() override { return unexpected<Handle>(); }
   Handle open_standard_input_to_reread() override {
     return unexpected<Handle>();
   }
-  Handle create_standard_output(bool) override { return unexpected<Handle>(); }
-  int close_unless_same(Handle) override { return unexpected<int>(); }
-  void abandon(Handle) override { unexpected<int>(); }
-  int empty_file(Handle) override { return unexpected<int>(); }
   long length(Handle) override { return unexpected<long>(); }
-  EntryKind entry_kind(std::string_view) override {
-    return unexpected<EntryKind>();
-  }
-  bool same_file(std::string_view, std::string_view) override {
-    return unexpected<bool>();
-  }
-  bool identify(std::string_view, FileIdentity&) override {
-    return unexpected<bool>();
-  }
-  std::string resolve_case(std::string_view) override {
-    return unexpected<std::string>();
-  }
-  std::vector<std::string> matching_files(std::string_view, Links) override {
-    return unexpected<std::vector<std::string>>();
-  }
-  int subdirectories(std::string_view, std::vector<std::string>&,
-                     Links) override {
-    return unexpected<int>();
-  }
-  int make_directory(std::string_view) override { return unexpected<int>(); }
 
   int closes() const { return closes_; }
 
@@ -160,7 +126,7 @@ struct Expected {
 };
 
 void expect_record(const GifRecord& got, const Expected& want) {
-  EXPECT_EQ(got.error, "");
+  EXPECT_EQ(got.failure.reason(), "");
   EXPECT_EQ(got.version, want.version);
   EXPECT_EQ(got.width, want.width);
   EXPECT_EQ(got.height, want.height);
@@ -366,7 +332,9 @@ TEST(GifRecordTest, NotAGif) {
     OneFileDisk disk(bytes);
     const GifRecord record = read_gif_record(disk, "x.gif");
     EXPECT_EQ(record.file, "x.gif");
-    EXPECT_EQ(record.error, "not a GIF") << hex(bytes);
+    EXPECT_EQ(record.failure.reason(), "not a GIF") << hex(bytes);
+    EXPECT_EQ(record.failure.kind, FailureKind::kNotAGif) << hex(bytes);
+    EXPECT_EQ(record.failure.name, "x.gif");
     EXPECT_TRUE(record.version.empty());
     EXPECT_TRUE(record.comments.empty());
   }
@@ -379,7 +347,11 @@ TEST(GifRecordTest, FailedReadGivesTheSystemsReason) {
        {std::size_t{0}, std::size_t{5}, std::size_t{300}}) {
     OneFileDisk disk(bytes, 64, fail_at);
     const GifRecord record = read_gif_record(disk, "bad.gif");
-    EXPECT_EQ(record.error, "Input/output error") << "failing at " << fail_at;
+    EXPECT_EQ(record.failure.reason(), "Input/output error")
+        << "failing at " << fail_at;
+    EXPECT_EQ(record.failure.kind, FailureKind::kSystem);
+    EXPECT_EQ(record.failure.system_error, EIO);
+    EXPECT_EQ(record.failure.name, "bad.gif");
     EXPECT_TRUE(record.comments.empty());
     EXPECT_EQ(disk.closes(), 1);
   }
@@ -397,10 +369,11 @@ TEST(GifRecordTest, RealFilesThroughTheRealDisk) {
 
   const GifRecord missing = read_gif_record(disk, dir.at("missing.gif"));
   EXPECT_EQ(missing.file, dir.at("missing.gif"));
-  EXPECT_EQ(missing.error, "No such file or directory");
+  EXPECT_EQ(missing.failure.reason(), "No such file or directory");
+  EXPECT_EQ(missing.failure.system_error, ENOENT);
 
   const GifRecord folder = read_gif_record(disk, dir.path());
-  EXPECT_EQ(folder.error, "Is a directory");
+  EXPECT_EQ(folder.failure.reason(), "Is a directory");
 }
 
 }  // namespace

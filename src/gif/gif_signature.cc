@@ -10,7 +10,7 @@ constexpr std::string_view kSignature = "GIF";
 
 }  // namespace
 
-bool begins_with_gif_signature(Disk& disk, Handle handle) {
+bool begins_with_gif_signature(FileReader& disk, Handle handle) {
   char signature[kSignature.size()] = {};
   std::size_t got = 0;
   while (got < kSignature.size()) {

@@ -7,6 +7,7 @@
 #include "support/forwarding_disk.h"
 #include "support/gif_bytes.h"
 #include "support/memory_disk.h"
+#include "support/memory_reader.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST(NamesGifFile, OnlyARegularFile) {
 // The signature is looked for where the handle stands, not at the start of
 // the file.
 TEST(BeginsWithGifSignature, ReadsFromTheCurrentPosition) {
-  MemoryDisk disk;
+  MemoryReader disk;
   disk.write("f", "xxGIF");
   const Handle handle = disk.open_read("f");
   ASSERT_NE(handle, -1);

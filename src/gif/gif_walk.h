@@ -7,14 +7,28 @@
 enum class ChainUse {
   kSkip,   ///< Stepped over in the read-ahead, shown as progress (spinner).
   kDrop,   ///< Stepped over quietly: a dropped comment is no progress to show.
-  kCopy,   ///< Written to the reader's output as it stands.
+  kCopy,   ///< Written to the walk's copy (GifSink) as it stands.
   kTaken,  ///< The consumer has read the chain itself (it looked at it).
+};
+
+/// Where the copy of a walk goes: the bytes of every record the consumer
+/// copies, and those it writes of its own. The reader never writes: what it
+/// moves with a sink is handed to the sink as it passes (the commands'
+/// destination, gif/block_transfer.h; a test's string).
+class GifSink {
+ public:
+  virtual ~GifSink() = default;
+  /// Takes count more bytes of the copy.
+  virtual void write(const std::uint8_t* bytes, std::size_t count) = 0;
+  /// Takes one byte.
+  void write_byte(std::uint8_t byte) { write(&byte, 1); }
 };
 
 /// How a walk reads its source and moves what it does not look at: the
 /// block transfer of the commands (gif/block_transfer.h), or the record
 /// walk's look at the read-ahead (gif/gif_record.cc). Every read that finds
-/// the end of the source (or fails) marks the source ended.
+/// the end of the source (or fails) marks the source ended. A move given a
+/// sink (copy) hands the bytes it passes to it; given none it reads past.
 class GifReader {
  public:
   virtual ~GifReader() = default;
@@ -24,27 +38,25 @@ class GifReader {
   virtual long read_header(std::uint8_t*& header) = 0;
   /// Moves the global colour table that the header's packed byte announces
   /// (if any), copied or read past.
-  virtual void move_global_table(std::uint8_t packed, bool copy) = 0;
+  virtual void move_global_table(std::uint8_t packed, GifSink* copy) = 0;
   /// One byte where a block or a label starts; false (and ended) when none
   /// came.
   virtual bool read_byte(std::uint8_t& byte) = 0;
   /// True once a read found the end of the source or failed.
   virtual bool ended() const = 0;
-  /// Writes bytes to the copy.
-  virtual void write(const std::uint8_t* bytes, std::size_t count) = 0;
   /// Moves an image descriptor after its separator: position and size,
   /// packed byte, local colour table, LZW minimum code size. Returns the
   /// packed byte (0 when it did not come).
-  virtual std::uint8_t move_image_descriptor(bool copy) = 0;
+  virtual std::uint8_t move_image_descriptor(GifSink* copy) = 0;
   /// Moves a whole sub-block chain from its first size byte on.
-  virtual void move_chain(bool copy) = 0;
+  virtual void move_chain(GifSink* copy) = 0;
   /// Moves the rest of a chain whose first size byte was read.
-  virtual void move_rest_of_chain(std::uint8_t first_size, bool copy) = 0;
+  virtual void move_rest_of_chain(std::uint8_t first_size, GifSink* copy) = 0;
   /// Steps over a whole chain quietly (ChainUse::kDrop).
   virtual void drop_chain() = 0;
-  /// Copies every byte after the trailer; false when a read failed among
-  /// them.
-  virtual bool copy_rest_of_source() = 0;
+  /// Copies every byte after the trailer to copy; false when a read failed
+  /// among them.
+  virtual bool copy_rest_of_source(GifSink& copy) = 0;
 };
 
 /// The receiver of one walk of a GIF stream: the walk reads every record and
@@ -86,10 +98,13 @@ class GifConsumer {
 };
 
 /// Walks the source from its first byte: the header, the global colour
-/// table, then block by block (walk_gif_blocks).
-void walk_gif(GifReader& reader, GifConsumer& consumer);
+/// table, then block by block (walk_gif_blocks). What the consumer copies
+/// goes to copy; a walk without one (null) reads past it.
+void walk_gif(GifReader& reader, GifConsumer& consumer,
+              GifSink* copy = nullptr);
 
 /// Walks the source block by block from where it stands to the trailer, the
 /// end of the source or consumer.finished(), handing each record to
-/// consumer.
-void walk_gif_blocks(GifReader& reader, GifConsumer& consumer);
+/// consumer; what it copies goes to copy, as walk_gif says.
+void walk_gif_blocks(GifReader& reader, GifConsumer& consumer,
+                     GifSink* copy = nullptr);

@@ -31,8 +31,8 @@ ApplicationStart read_application_start(GifReader& reader) {
   return start;
 }
 
-ChainUse finish_application(GifReader& reader, const ApplicationStart& start,
-                            bool keep) {
+ChainUse finish_application(GifReader& reader, GifSink& copy,
+                            const ApplicationStart& start, bool keep) {
   if (!start.whole) return ChainUse::kTaken;
   const std::size_t size = start.size();
   if (!keep) {
@@ -41,12 +41,12 @@ ChainUse finish_application(GifReader& reader, const ApplicationStart& start,
     return ChainUse::kTaken;
   }
   const std::uint8_t introducer[] = {kExtensionIntroducer, kApplicationLabel};
-  reader.write(introducer, sizeof introducer);
-  reader.write(start.block, 1 + size);
+  copy.write(introducer, sizeof introducer);
+  copy.write(start.block, 1 + size);
   if (size == 0) return ChainUse::kTaken;
   std::uint8_t next_size = 0;
   if (!reader.read_byte(next_size)) return ChainUse::kTaken;
-  reader.write(&next_size, 1);
-  reader.move_rest_of_chain(next_size, true);
+  copy.write_byte(next_size);
+  reader.move_rest_of_chain(next_size, &copy);
   return ChainUse::kTaken;
 }

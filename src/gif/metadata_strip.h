@@ -45,9 +45,9 @@ struct ApplicationStart {
 ApplicationStart read_application_start(GifReader& reader);
 
 /// Moves the rest of the extension whose identifier block was read: keep
-/// copies it whole (introducer, label, identifier block, chain as they
-/// stand), otherwise its chain is stepped over quietly. The answer for the
-/// walk: the consumer has moved the chain itself. A source that ended
+/// copies it whole to copy (introducer, label, identifier block, chain as
+/// they stand), otherwise its chain is stepped over quietly. The answer for
+/// the walk: the consumer has moved the chain itself. A source that ended
 /// inside the identifier block leaves nothing written.
-ChainUse finish_application(GifReader& reader, const ApplicationStart& start,
-                            bool keep);
+ChainUse finish_application(GifReader& reader, GifSink& copy,
+                            const ApplicationStart& start, bool keep);

@@ -34,6 +34,9 @@ struct OutputGuard {
   /// The console the warnings are placed on.
   PlacedConsole screen;
   FileProblemReport& problems;
+  /// The whole disk: the written files are known by identity (the
+  /// directory role), and the extraction writes its text file through the
+  /// guard (the replacing role).
   Disk& disk;
   /// The files the run has written, and the sources they came from.
   WrittenFiles& written;

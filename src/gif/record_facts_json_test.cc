@@ -9,7 +9,7 @@
 #include "base/json_text.h"
 #include "gif/record_json.h"
 #include "support/gif_bytes.h"
-#include "support/memory_disk.h"
+#include "support/memory_reader.h"
 #include "support/record_line.h"
 
 namespace {
@@ -259,7 +259,7 @@ TEST(RecordFactsJsonTest, EveryFactOfASmallFile) {
            "\n"},
   };
   for (const FactsCase& c : cases) {
-    MemoryDisk disk;
+    MemoryReader disk;
     disk.write("a.gif", c.bytes);
     EXPECT_EQ(record_json_line(disk, "a.gif"), c.line) << c.name;
     EXPECT_EQ(disk.open_files(), 0u);
@@ -269,7 +269,7 @@ TEST(RecordFactsJsonTest, EveryFactOfASmallFile) {
 // With a character set the plain texts are converted as the comments are;
 // the XMP packet, UTF-8 by its definition, is not.
 TEST(RecordFactsJsonTest, CharsetConvertsPlainTextsAsComments) {
-  MemoryDisk disk;
+  MemoryReader disk;
   disk.write("a.gif", GifBytes::header()
                           .comment("caf\xe9")
                           .plain_text("\xc0 la")
@@ -283,7 +283,7 @@ TEST(RecordFactsJsonTest, CharsetConvertsPlainTextsAsComments) {
       disk, source, "a.gif", every,
       [&](std::string_view part) { line += part; }, Charset::kLatin1);
   disk.close(source);
-  EXPECT_EQ(outcome.second_look_error, "");
+  EXPECT_EQ(outcome.second_look.reason(), "");
   EXPECT_EQ(line,
             line_head(0, false, "\"caf\xc3\xa9\"", "\"XMP DataXMP\"", false) +
                 R"("frames":[],"loop_count":null,"duration_cs":0,)"
@@ -335,7 +335,7 @@ TEST(RecordFactsJsonTest, XmpPropertiesAsPairs) {
        R"("xmp":"","xmp_properties":null)"},
   };
   for (const Case& c : cases) {
-    MemoryDisk disk;
+    MemoryReader disk;
     disk.write("a.gif", c.bytes);
     const std::string line = record_json_line(disk, "a.gif");
     const std::size_t from = line.find("\"xmp\":");

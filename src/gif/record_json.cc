@@ -248,17 +248,16 @@ void append_animation_and_screen(std::string& out, const GifRecord& facts) {
   out += std::to_string(facts.aspect);
 }
 
-constexpr std::string_view kChanged = "changed while it was read";
-
 /// Keeps the first trouble of a second look: a read that failed, or fewer
 /// texts than the first walk met.
 void note_second_look(RecordOutcome& outcome, bool read, bool all_found,
-                      Disk& disk) {
-  if (!outcome.second_look_error.empty()) return;
+                      FileReader& disk) {
+  if (outcome.second_look.failed()) return;
+  const std::string_view file = outcome.facts.file;
   if (!read) {
-    outcome.second_look_error = disk.last_error();
+    outcome.second_look = disk.failure_of(file);
   } else if (!all_found) {
-    outcome.second_look_error = kChanged;
+    outcome.second_look = failure_of_kind(FailureKind::kChangedWhileRead, file);
   }
 }
 
@@ -274,15 +273,15 @@ void write_failed_record_json(std::string_view file, std::string_view reason,
   sink(out);
 }
 
-RecordOutcome write_record_json(Disk& disk, Handle source,
+RecordOutcome write_record_json(FileReader& disk, Handle source,
                                 std::string_view file, RecordChoice& choice,
                                 const JsonSink& sink,
                                 std::optional<Charset> comments_as) {
   RecordOutcome outcome;
   outcome.facts = walk_gif_record(disk, source, file, &choice);
   const GifRecord& facts = outcome.facts;
-  if (!facts.error.empty()) {
-    write_failed_record_json(file, facts.error, sink);
+  if (facts.failure.failed()) {
+    write_failed_record_json(file, facts.failure.reason(), sink);
     outcome.written = true;
     return outcome;
   }

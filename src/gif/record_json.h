@@ -7,7 +7,7 @@
 
 #include "base/charset.h"
 #include "gif/gif_record.h"
-#include "platform/disk.h"
+#include "platform/file_reader.h"
 
 /// Where a record's JSON text goes, a piece at a time.
 using JsonSink = std::function<void(std::string_view)>;
@@ -22,14 +22,14 @@ class RecordChoice : public WalkListener {
 
 /// What writing one file's record came to.
 struct RecordOutcome {
-  /// The facts of the first walk; error set for a file that could not be
+  /// The facts of the first walk; failure set for a file that could not be
   /// read or is no GIF (whose record is always written).
   GifRecord facts;
   bool written = false;
-  /// Empty unless the second look at the file failed or found fewer texts
-  /// than the first (the file changed): the line was still finished as
-  /// JSON, with the texts that came.
-  std::string second_look_error;
+  /// None unless the second look at the file failed (kSystem) or found
+  /// fewer texts than the first (kChangedWhileRead): the line was still
+  /// finished as JSON, with the texts that came.
+  FileFailure second_look;
 };
 
 /// Walks the open source once for its facts and for choice; when the file
@@ -45,7 +45,7 @@ struct RecordOutcome {
 /// the comments are; the frames are written as a walk from the first image
 /// (or graphic control before it) meets them. So the memory it takes is the
 /// same whatever the size of a text; the source must be able to seek
-/// (Disk::seek).
+/// (FileReader::seek).
 ///
 /// With comments_as a character set, every comment and plain text is read
 /// once instead,
@@ -55,8 +55,9 @@ struct RecordOutcome {
 /// (JsonUtf8TextWriter), so that a value with the mark still always means
 /// base64.
 RecordOutcome write_record_json(
-    Disk& disk, Handle source, std::string_view file, RecordChoice& choice,
-    const JsonSink& sink, std::optional<Charset> comments_as = std::nullopt);
+    FileReader& disk, Handle source, std::string_view file,
+    RecordChoice& choice, const JsonSink& sink,
+    std::optional<Charset> comments_as = std::nullopt);
 
 /// The record of a file that could not be opened: file and error.
 void write_failed_record_json(std::string_view file, std::string_view reason,

@@ -8,9 +8,9 @@
 
 #include "base/json_text.h"
 #include "platform/real_disk.h"
-#include "support/forwarding_disk.h"
+#include "support/forwarding_reader.h"
 #include "support/gif_bytes.h"
-#include "support/memory_disk.h"
+#include "support/memory_reader.h"
 #include "support/record_line.h"
 #include "support/temp_dir.h"
 
@@ -72,12 +72,12 @@ TEST(RecordJsonTest, OneObjectPerLine) {
        "\n"},
   };
   for (const LineCase& c : cases) {
-    MemoryDisk disk;
+    MemoryReader disk;
     disk.write(c.file, c.bytes);
     EXPECT_EQ(record_json_line(disk, c.file), c.line) << c.name;
     EXPECT_EQ(disk.open_files(), 0u);
   }
-  MemoryDisk empty;
+  MemoryReader empty;
   EXPECT_EQ(record_json_line(empty, "gone.gif"),
             R"({"file":"gone.gif","error":"No such file or directory"})"
             "\n");
@@ -88,7 +88,7 @@ TEST(RecordJsonTest, OneObjectPerLine) {
 TEST(RecordJsonTest, LongCommentGoesOutInPieces) {
   std::string text;
   while (text.size() < 300 * 1024) text += "\xc3\xa9\xc2\x9b\xe2\x82\xac";
-  MemoryDisk disk;
+  MemoryReader disk;
   disk.write("a.gif", GifBytes::header().comment(text).trailer().str());
   std::vector<std::size_t> pieces;
   std::string line;
@@ -102,7 +102,7 @@ TEST(RecordJsonTest, LongCommentGoesOutInPieces) {
       write_record_json(disk, source, "a.gif", every, sink);
   disk.close(source);
   EXPECT_TRUE(outcome.written);
-  EXPECT_EQ(outcome.second_look_error, "");
+  EXPECT_EQ(outcome.second_look.reason(), "");
   std::string value;
   append_json_text(value, text);
   EXPECT_NE(line.find("\"comments\":[" + value + "]"), std::string::npos);
@@ -118,7 +118,7 @@ class NoRecord : public RecordChoice {
 };
 
 TEST(RecordJsonTest, AFileNotChosenWritesNothing) {
-  MemoryDisk disk;
+  MemoryReader disk;
   disk.write("a.gif",
              GifBytes::header().comment("x").image().trailer().raw("++").str());
   NoRecord none;
@@ -138,22 +138,22 @@ TEST(RecordJsonTest, AFileNotChosenWritesNothing) {
 /// Counts the disk's seeks and looks at the read-ahead, and shows at most
 /// window bytes at each look (or as many as are wanted, when more), as a
 /// read-ahead that ends at every few bytes would.
-class LookCountingDisk : public ForwardingDisk {
+class LookCountingDisk final : public ForwardingReader {
  public:
-  explicit LookCountingDisk(Disk& inner,
+  explicit LookCountingDisk(FileReader& inner,
                             std::size_t window = static_cast<std::size_t>(-1))
-      : ForwardingDisk(inner), window_(window) {}
+      : ForwardingReader(inner), window_(window) {}
   long peek(Handle handle, const std::uint8_t*& data,
             std::size_t want) override {
     ++peeks;
-    const long have = ForwardingDisk::peek(handle, data, want);
+    const long have = ForwardingReader::peek(handle, data, want);
     const std::size_t shown = std::max(want, window_);
     if (have <= 0 || static_cast<std::size_t>(have) <= shown) return have;
     return static_cast<long>(shown);
   }
   int seek(Handle handle, std::uint64_t offset) override {
     ++seeks;
-    return ForwardingDisk::seek(handle, offset);
+    return ForwardingReader::seek(handle, offset);
   }
 
   long peeks = 0;
@@ -197,7 +197,7 @@ std::string gif_with_comments(const std::vector<std::string>& texts) {
   return gif.image().trailer().str();
 }
 
-/// The many-comments file as a MemoryDisk holds it, or as a RealDisk reads
+/// The many-comments file as a MemoryReader holds it, or as a RealDisk reads
 /// it from a file, through the counting disk.
 struct ManyCommentsCase {
   const char* name;
@@ -218,7 +218,7 @@ TEST(RecordJsonTest, ManyCommentsAreLookedAtAgainInTheReadAhead) {
   for (const ManyCommentsCase& c :
        {ManyCommentsCase{"memory", false}, ManyCommentsCase{"file", true}}) {
     SCOPED_TRACE(c.name);
-    MemoryDisk memory;
+    MemoryReader memory;
     RealDisk real;
     TempDir dir;
     std::string name = "many.gif";
@@ -227,7 +227,8 @@ TEST(RecordJsonTest, ManyCommentsAreLookedAtAgainInTheReadAhead) {
     } else {
       memory.write(name, gif);
     }
-    LookCountingDisk disk(c.real_file ? static_cast<Disk&>(real) : memory);
+    LookCountingDisk disk(c.real_file ? static_cast<FileReader&>(real)
+                                      : memory);
     const std::string line = record_json_line(disk, name);
     ASSERT_NE(line.find(comments_array(texts)), std::string::npos);
     EXPECT_EQ(line.substr(line.find("],\"applications\"")),
@@ -261,7 +262,7 @@ TEST(RecordJsonTest, SecondLookWritesTheSameRecordWhateverTheDiskShows) {
       "caf\xe9",
       "base64:/w==",
       "\xc3\xa9t\xc3\xa9"};
-  MemoryDisk memory;
+  MemoryReader memory;
   memory.write("mixed.gif", gif_of_mixed_texts(texts));
   const std::string whole = record_json_line(memory, "mixed.gif");
   EXPECT_NE(whole.find(comments_array(texts)), std::string::npos);

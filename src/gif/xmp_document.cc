@@ -66,18 +66,18 @@ std::string xmp_packet_of(std::string_view document) {
   return packet;
 }
 
-void write_xmp_extension(GifReader& reader, std::string_view packet) {
+void write_xmp_extension(GifSink& copy, std::string_view packet) {
   const std::uint8_t head[] = {kExtensionIntroducer, kApplicationLabel, 11};
-  reader.write(head, sizeof head);
+  copy.write(head, sizeof head);
   constexpr std::string_view kIdentifier = "XMP DataXMP";
-  reader.write(reinterpret_cast<const std::uint8_t*>(kIdentifier.data()),
-               kIdentifier.size());
-  reader.write(reinterpret_cast<const std::uint8_t*>(packet.data()),
-               packet.size());
+  copy.write(reinterpret_cast<const std::uint8_t*>(kIdentifier.data()),
+             kIdentifier.size());
+  copy.write(reinterpret_cast<const std::uint8_t*>(packet.data()),
+             packet.size());
   std::uint8_t trailer[kXmpTrailerSize + 1];
   trailer[0] = 0x01;
   for (std::size_t at = 1; at < kXmpTrailerSize; ++at)
     trailer[at] = static_cast<std::uint8_t>(kXmpTrailerSize - 1 - at);
   trailer[kXmpTrailerSize] = 0;  // the chain's terminator
-  reader.write(trailer, sizeof trailer);
+  copy.write(trailer, sizeof trailer);
 }

@@ -22,8 +22,8 @@ bool is_well_formed_xml(std::string_view document, XmlFault& fault);
 /// begin and end processing instructions.
 std::string xmp_packet_of(std::string_view document);
 
-/// Writes a whole XMP application extension: the introducer and label, the
-/// "XMP DataXMP" identifier block, the packet's bytes as they stand (no
+/// Writes to copy a whole XMP application extension: the introducer and label,
+/// the "XMP DataXMP" identifier block, the packet's bytes as they stand (no
 /// size bytes: readers walk them as sub-blocks, which the magic trailer
 /// brings to its last zero byte), the magic trailer and the terminator.
-void write_xmp_extension(GifReader& reader, std::string_view packet);
+void write_xmp_extension(GifSink& copy, std::string_view packet);

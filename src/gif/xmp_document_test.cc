@@ -54,22 +54,12 @@ TEST(XmpPacketOf, AddsTheWrapperOnlyWhenMissing) {
   }
 }
 
-/// A reader that only keeps what is written.
-class WrittenBytes final : public GifReader {
+/// A copy that keeps what is written.
+class WrittenBytes final : public GifSink {
  public:
-  long read_header(std::uint8_t*& /*header*/) override { return 0; }
-  void move_global_table(std::uint8_t /*packed*/, bool /*copy*/) override {}
-  bool read_byte(std::uint8_t& /*byte*/) override { return false; }
-  bool ended() const override { return true; }
   void write(const std::uint8_t* bytes, std::size_t count) override {
     written.append(reinterpret_cast<const char*>(bytes), count);
   }
-  std::uint8_t move_image_descriptor(bool /*copy*/) override { return 0; }
-  void move_chain(bool /*copy*/) override {}
-  void move_rest_of_chain(std::uint8_t /*first_size*/, bool /*copy*/) override {
-  }
-  void drop_chain() override {}
-  bool copy_rest_of_source() override { return true; }
 
   std::string written;
 };
@@ -77,9 +67,9 @@ class WrittenBytes final : public GifReader {
 TEST(WriteXmpExtension, IsTheExtensionXmpWritersMake) {
   for (const std::string& packet :
        {std::string("<x/>"), std::string(1000, 'p'), std::string()}) {
-    WrittenBytes reader;
-    write_xmp_extension(reader, packet);
-    EXPECT_EQ(hex(reader.written), hex(GifBytes().xmp(packet).str()));
+    WrittenBytes copy;
+    write_xmp_extension(copy, packet);
+    EXPECT_EQ(hex(copy.written), hex(GifBytes().xmp(packet).str()));
   }
 }
 

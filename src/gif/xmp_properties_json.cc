@@ -118,7 +118,7 @@ class XmpPropertiesWriter final : public WalkListener {
 }  // namespace
 
 XmpPropertiesLook append_xmp_properties_json(
-    Disk& disk, Handle source, std::uint64_t xmp_at, std::string& out,
+    FileReader& disk, Handle source, std::uint64_t xmp_at, std::string& out,
     const std::function<void()>& flush_when_full) {
   XmpPropertiesWriter writer(out, flush_when_full);
   XmpPropertiesLook look;

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/disk.h"
+#include "platform/file_reader.h"
 
 /// What the look at a packet's properties came to: read, false when the
 /// source could not be read again; found, false when the packet was not
@@ -24,5 +24,5 @@ struct XmpPropertiesLook {
 /// are read, so that the value costs no more memory however long the
 /// packet. flush_when_full is called as the text in out grows.
 XmpPropertiesLook append_xmp_properties_json(
-    Disk& disk, Handle source, std::uint64_t xmp_at, std::string& out,
+    FileReader& disk, Handle source, std::uint64_t xmp_at, std::string& out,
     const std::function<void()>& flush_when_full);

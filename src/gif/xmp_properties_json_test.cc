@@ -7,7 +7,7 @@
 
 #include "gif/gif_record.h"
 #include "support/gif_bytes.h"
-#include "support/memory_disk.h"
+#include "support/memory_reader.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ struct Written {
 /// The value written for the file's first packet, handed on whenever the
 /// text passes 1 KiB as the record's writer does.
 Written write_for(const std::string& bytes) {
-  MemoryDisk disk;
+  MemoryReader disk;
   disk.write("a.gif", bytes);
   const Handle source = disk.open_read("a.gif");
   const GifRecord facts = walk_gif_record(disk, source, "a.gif");
@@ -86,7 +86,7 @@ TEST(XmpPropertiesJsonTest, PairsHeldOrWrittenInASecondReadAlike) {
 // A walk from the comment meets no packet: the file changed since the first.
 TEST(XmpPropertiesJsonTest, NoPacketWhereThereWasOneIsSaid) {
   const std::string bytes = GifBytes::header().comment("c").trailer().str();
-  MemoryDisk disk;
+  MemoryReader disk;
   disk.write("a.gif", bytes);
   const Handle source = disk.open_read("a.gif");
   std::string out;

@@ -128,10 +128,10 @@ void DurableBatch::put_in_place(const Rename& rename,
     const int error = errno;
     for (const Waiting& same : waiting_) {
       if (same.device != w.device) continue;
-      failures.push_back(
-          {same.final_path,
-           reason("could not be brought to the disk; the old file was kept",
-                  error)});
+      failures.push_back(disk_failure(
+          FailureKind::kNotPutInPlace, same.final_path, error,
+          reason("could not be brought to the disk; the old file was kept",
+                 error)));
     }
   }
   // Then the names, in the order the files were written; then each
@@ -153,10 +153,10 @@ void DurableBatch::put_in_place(const Rename& rename,
         continue;
       }
       if (data_safe) {
-        failures.push_back(
-            {w.final_path,
-             reason("could not be put in place; the old file was kept",
-                    errno)});
+        const int error = errno;
+        failures.push_back(disk_failure(
+            FailureKind::kNotPutInPlace, w.final_path, error,
+            reason("could not be put in place; the old file was kept", error)));
       }
       unlink(w.temp.c_str());
       w.temp.clear();
@@ -172,10 +172,10 @@ void DurableBatch::put_in_place(const Rename& rename,
     }
     const int error = errno;
     if (fd >= 0) ::close(fd);
-    failures.push_back(
-        {directory,
-         reason("the directory's new names could not be brought to the disk",
-                error)});
+    failures.push_back(disk_failure(
+        FailureKind::kNotPutInPlace, directory, error,
+        reason("the directory's new names could not be brought to the disk",
+               error)));
   }
   clear();
 }

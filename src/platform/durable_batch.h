@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_failure.h"
+
 /// Written files waiting to be put in place so that a crash or a power loss
 /// leaves each name with its old file or the whole new one (--sync). One
 /// fdatasync per file would make the disk wait once per file; the batch
@@ -24,11 +26,9 @@ class DurableBatch {
   static constexpr std::size_t kMaxFiles = 128;
 
   /// A file the batch could not put in place (its old file stays), or a
-  /// directory it could not bring to the disk.
-  struct Failure {
-    std::string name;
-    std::string what;
-  };
+  /// directory it could not bring to the disk: FailureKind::kNotPutInPlace,
+  /// with the disk's words and errno.
+  using Failure = FileFailure;
   /// Renames a temporary file onto its final name; false and errno on
   /// failure.
   using Rename =

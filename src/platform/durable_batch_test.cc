@@ -69,7 +69,9 @@ TEST(DurableBatch, AFailedRenameIsToldAndLeavesTheOldFileAndNoTemporary) {
       failures);
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_EQ(failures[0].name, dir.at("a.gif"));
-  EXPECT_EQ(failures[0].what,
+  EXPECT_EQ(failures[0].kind, FailureKind::kNotPutInPlace);
+  EXPECT_EQ(failures[0].system_error, EXDEV);
+  EXPECT_EQ(failures[0].reason(),
             "could not be put in place; the old file was kept (Invalid "
             "cross-device link)");
   EXPECT_EQ(dir.names(), "a.gif");

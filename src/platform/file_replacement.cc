@@ -482,9 +482,9 @@ bool RealDisk::take_over_attributes(Slot& slot) {
     const std::string what = refused.name.empty()
                                  ? std::string("its attributes")
                                  : "the attribute " + refused.name;
-    problems_.push_back(
-        {slot.final_path,
-         what + " could not be kept: " + std::strerror(refused.error), false});
+    problems_.push_back(disk_failure(
+        FailureKind::kPartNotKept, slot.final_path, refused.error,
+        what + " could not be kept: " + std::strerror(refused.error)));
   }
   if (copy.acl_error == 0) return true;
   // Without its ACL the copy would grant what the old file did not.
@@ -517,10 +517,10 @@ void RealDisk::take_over_owner(Slot& slot, bool tell) {
     const std::string now_held = owner_kept
                                      ? "gid " + std::to_string(now.st_gid)
                                      : "uid " + std::to_string(now.st_uid);
-    problems_.push_back({slot.final_path,
-                         what + ", could not be kept (" + std::strerror(error) +
-                             "); it is " + now_held + "'s now",
-                         false});
+    problems_.push_back(
+        disk_failure(FailureKind::kPartNotKept, slot.final_path, error,
+                     what + ", could not be kept (" + std::strerror(error) +
+                         "); it is " + now_held + "'s now"));
   }
 }
 
@@ -540,10 +540,10 @@ void RealDisk::finish_identity(Slot& slot) {
   const std::string capability = *slot.capability;
   if (set_attribute(slot.fd, kCapabilityAttribute, capability.data(),
                     capability.size()) != 0) {
-    problems_.push_back({slot.final_path,
-                         std::string("its file capabilities could not be "
-                                     "kept: ") +
-                             std::strerror(errno),
-                         false});
+    const int error = errno;
+    problems_.push_back(
+        disk_failure(FailureKind::kPartNotKept, slot.final_path, error,
+                     std::string("its file capabilities could not be kept: ") +
+                         std::strerror(error)));
   }
 }

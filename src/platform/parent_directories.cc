@@ -12,7 +12,7 @@ bool is_separator(char c) {
 
 }  // namespace
 
-bool make_parent_directories(Disk& disk, std::string_view file_name) {
+bool make_parent_directories(Directories& disk, std::string_view file_name) {
   std::size_t end = file_name.size();
   while (end > 0 && !is_separator(file_name[end - 1])) --end;
   while (end > 1 && is_separator(file_name[end - 1])) --end;

@@ -53,29 +53,35 @@ class RealDisk : public Disk {
   RealDisk(const RealDisk&) = delete;
   RealDisk& operator=(const RealDisk&) = delete;
 
+  // Reading a file (FileReader).
   Handle open_read(std::string_view name) override;
-  Handle create(std::string_view name, Handle mode_of) override;
-  Handle create_guarded(std::string_view name, Handle mode_of,
-                        const ReplaceRule& rule) override;
-  KeptFile last_kept() const override { return kept_; }
   Handle open_standard_input() override;
   Handle open_standard_input_to_reread() override;
-  Handle create_standard_output(bool last_part_only) override;
   long read(Handle handle, void* buffer, std::size_t count) override;
   long peek(Handle handle, const std::uint8_t*& data,
             std::size_t want = 1) override;
   void read_ahead_widely(Handle handle) override;
   long skip(Handle handle, std::size_t count) override;
   int seek(Handle handle, std::uint64_t offset) override;
-  long write(Handle handle, const void* buffer, std::size_t count) override;
-  int close(Handle handle) override;
-  int close_unless_same(Handle handle) override;
-  void abandon(Handle handle) override;
-  int empty_file(Handle handle) override;
   long length(Handle handle) override;
+  /// Closes a file read or created: the one close of both roles.
+  int close(Handle handle) override;
+  /// The last failure of any role.
   std::string last_error() const override;
   int last_error_number() const override { return last_errno_; }
 
+  // Replacing a file (FileReplacer).
+  Handle create(std::string_view name, Handle mode_of) override;
+  Handle create_guarded(std::string_view name, Handle mode_of,
+                        const ReplaceRule& rule) override;
+  KeptFile last_kept() const override { return kept_; }
+  Handle create_standard_output(bool last_part_only) override;
+  long write(Handle handle, const void* buffer, std::size_t count) override;
+  int close_unless_same(Handle handle) override;
+  void abandon(Handle handle) override;
+  int empty_file(Handle handle) override;
+
+  // Looking at names and directories (Directories).
   EntryKind entry_kind(std::string_view name) override;
   bool same_file(std::string_view a, std::string_view b) override;
   bool identify(std::string_view name, FileIdentity& identity) override;
@@ -87,6 +93,7 @@ class RealDisk : public Disk {
                      std::vector<std::string>& names, Links links) override;
   int make_directory(std::string_view name) override;
 
+  // The run's writes (RunWrites).
   void set_put_in_place_turn(PutInPlaceTurn* turn) override { turn_ = turn; }
   void keep_open_files_to_this_thread() override;
   void set_write_settings(const WriteSettings& settings) override;

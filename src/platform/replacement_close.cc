@@ -308,8 +308,7 @@ void RealDisk::put_batch_in_place() {
   }
   waiting_checks_.clear();
   for (DurableBatch::Failure& failure : failures) {
-    problems_.push_back(
-        {std::move(failure.name), std::move(failure.what), true});
+    problems_.push_back(std::move(failure));
   }
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/disk.h"
+#include "platform/directories.h"
 
 /// A name typed on the command line as the file system is to see it. The
 /// names typed may be written as on DOS, with "\" between directories; a
@@ -12,4 +12,4 @@
 /// has every "\" turned into "/". Only typed names are turned so: a name
 /// read from a directory or from a list is the bytes of its entry, never
 /// split at a backslash.
-std::string typed_name_on_disk(Disk& disk, std::string_view typed);
+std::string typed_name_on_disk(Directories& disk, std::string_view typed);

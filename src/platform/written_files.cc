@@ -9,7 +9,8 @@
 
 namespace {
 
-std::optional<FileIdentity> identity_of(Disk& disk, std::string_view name) {
+std::optional<FileIdentity> identity_of(Directories& disk,
+                                        std::string_view name) {
   FileIdentity identity;
   if (!disk.identify(name, identity)) return std::nullopt;
   return identity;
@@ -68,10 +69,9 @@ std::uint32_t WrittenFiles::keep_text(std::string_view text) {
     text_blocks_.push_back(std::make_unique<char[]>(kTextBlock));
     text_used_ = 0;
   }
-  std::copy(text.begin(), text.end(),
-            text_blocks_.back().get() + text_used_);
-  const auto at = static_cast<std::uint32_t>(
-      ((text_blocks_.size() - 1) << 16) | text_used_);
+  std::copy(text.begin(), text.end(), text_blocks_.back().get() + text_used_);
+  const auto at = static_cast<std::uint32_t>(((text_blocks_.size() - 1) << 16) |
+                                             text_used_);
   text_used_ += text.size();
   return at;
 }
@@ -160,7 +160,7 @@ void WrittenFiles::record(std::string_view plain, const FileIdentity& identity,
 }
 
 std::optional<std::string_view> WrittenFiles::source_of(
-    Disk& disk, std::string_view name) const {
+    Directories& disk, std::string_view name) const {
   if (empty()) return std::nullopt;
   if (const Record* record = find_path(plain_path(name))) {
     return source_of(*record);
@@ -185,25 +185,26 @@ std::optional<std::string_view> WrittenFiles::source_by_identity(
   return source_of(*record);
 }
 
-bool WrittenFiles::holds_file(Disk& disk, std::string_view name) const {
+bool WrittenFiles::holds_file(Directories& disk, std::string_view name) const {
   if (empty()) return false;
   const std::optional<FileIdentity> identity = identity_of(disk, name);
   return identity && holds_identity(*identity);
 }
 
-bool WrittenFiles::holds_directory(Disk& disk, std::string_view name) const {
+bool WrittenFiles::holds_directory(Directories& disk,
+                                   std::string_view name) const {
   if (directories_.empty()) return false;
   const std::optional<FileIdentity> identity = identity_of(disk, name);
   return identity && directories_.count(*identity) != 0;
 }
 
-void WrittenFiles::claim(Disk& disk, std::string_view name,
+void WrittenFiles::claim(Directories& disk, std::string_view name,
                          std::string_view source) {
   claim_ =
       Claim{std::string(name), std::string(source), identity_of(disk, name)};
 }
 
-void WrittenFiles::settle(Disk& disk) {
+void WrittenFiles::settle(Directories& disk) {
   if (!claim_) return;
   const Claim claim = std::move(*claim_);
   claim_.reset();

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/disk.h"
+#include "platform/directories.h"
 
 /// The files a run has written and the directories they went into, so that
 /// the run never takes its own output as a source, never walks into a
@@ -25,25 +25,25 @@ class WrittenFiles {
 
   /// The source whose output went to the file of this name (compared by its
   /// path made plain, then by identity), or none.
-  std::optional<std::string_view> source_of(Disk& disk,
+  std::optional<std::string_view> source_of(Directories& disk,
                                             std::string_view name) const;
   /// The same, with the identity of the file under the name known already
   /// (none when there is no file).
   std::optional<std::string_view> source_of(
       std::string_view name, const std::optional<FileIdentity>& identity) const;
   /// True when the file of this name is one the run has written.
-  bool holds_file(Disk& disk, std::string_view name) const;
+  bool holds_file(Directories& disk, std::string_view name) const;
   /// The same, for the file of this identity.
   bool holds_identity(const FileIdentity& identity) const {
     return find_identity(identity) != nullptr;
   }
   /// True when the directory of this name is one the run has written into.
-  bool holds_directory(Disk& disk, std::string_view name) const;
+  bool holds_directory(Directories& disk, std::string_view name) const;
 
   /// Notes that source is about to write the file name.
-  void claim(Disk& disk, std::string_view name, std::string_view source);
+  void claim(Directories& disk, std::string_view name, std::string_view source);
   /// Ends the claim: the file is recorded when its name holds a new file.
-  void settle(Disk& disk);
+  void settle(Directories& disk);
   /// Adds what other recorded, written by files visited apart (on a worker)
   /// and handed back in the order of the run; a file or directory known
   /// already keeps its first source.
@@ -85,8 +85,7 @@ class WrittenFiles {
   void record(std::string_view plain, const FileIdentity& identity,
               std::string_view source);
   /// Puts record number n into index under hash, growing it as it fills.
-  void index(Index& index, std::size_t hash, std::uint32_t n,
-             bool by_path);
+  void index(Index& index, std::size_t hash, std::uint32_t n, bool by_path);
 
   struct Claim {
     std::string name;

@@ -36,7 +36,8 @@ void DirectoryReadAhead::expect(const std::string& directory,
 }
 
 DirectoryReadAhead::Listing DirectoryReadAhead::take(
-    Disk& disk, const std::string& directory, const std::string& pattern) {
+    Directories& disk, const std::string& directory,
+    const std::string& pattern) {
   std::unique_lock lock(mutex_);
   const auto found = listings_.find(directory);
   if (found == listings_.end()) {
@@ -59,7 +60,7 @@ DirectoryReadAhead::Listing DirectoryReadAhead::take(
 }
 
 DirectoryReadAhead::Listing DirectoryReadAhead::list(
-    Disk& disk, const std::string& directory,
+    Directories& disk, const std::string& directory,
     const std::string& pattern) const {
   Listing listing;
   listing.files = disk.matching_files(pattern, links_);

@@ -46,7 +46,7 @@ class DirectoryReadAhead {
               bool first);
   /// The listing of directory: the one made ahead (waited for while it is
   /// being made), or one made now through disk.
-  Listing take(Disk& disk, const std::string& directory,
+  Listing take(Directories& disk, const std::string& directory,
                const std::string& pattern);
 
  private:
@@ -54,7 +54,7 @@ class DirectoryReadAhead {
     std::string directory;
     std::string pattern;
   };
-  Listing list(Disk& disk, const std::string& directory,
+  Listing list(Directories& disk, const std::string& directory,
                const std::string& pattern) const;
   void work();
 

@@ -6,8 +6,8 @@
 bool report_disk_problems(RunState& rs) {
   bool reported = false;
   for (DiskProblem problem; rs.disk.take_problem(problem);) {
-    rs.report_file_problem(problem.name, problem.what);
-    if (problem.lost) {
+    rs.report_file_problem(problem.name, problem.reason());
+    if (problem.lost()) {
       rs.some_file_failed = true;
     } else {
       rs.some_file_warned = true;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-NameList::NameList(Disk& disk, Handle handle, char separator)
+NameList::NameList(FileReader& disk, Handle handle, char separator)
     : disk_(disk), handle_(handle), separator_(separator), buffer_(kReadSize) {}
 
 bool NameList::refill() {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/disk.h"
+#include "platform/file_reader.h"
 
 /// Reads a list of file names from an open file, one name at a time, so that
 /// a list of any length is never held whole: only one read's worth of bytes
@@ -16,7 +16,7 @@
 class NameList {
  public:
   /// Reads from handle, which stays open; separator is '\n' or '\0'.
-  NameList(Disk& disk, Handle handle, char separator);
+  NameList(FileReader& disk, Handle handle, char separator);
 
   /// The next name into name; false at the end of the list, or when a read
   /// failed (failed() tells; the names before it have been given).
@@ -32,7 +32,7 @@ class NameList {
 
   static constexpr std::size_t kReadSize = 64 * 1024;
 
-  Disk& disk_;
+  FileReader& disk_;
   Handle handle_;
   char separator_;
   std::vector<char> buffer_;

@@ -133,7 +133,7 @@ bool holds_its_record(RunState& rs) {
   RecordCompare compare(rs.set_comments, rs.set_xmp_packet, rs.set_removes_xmp);
   const GifRecord facts = walk_gif_record(rs.disk, handle, name, &compare);
   rs.disk.close(handle);
-  if (!facts.error.empty() || facts.truncated) return false;
+  if (facts.failure.failed() || facts.truncated) return false;
   return compare.same();
 }
 

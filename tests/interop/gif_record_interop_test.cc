@@ -25,7 +25,7 @@ namespace {
 
 void expect_same(const GifRecord& record, const Facts& facts) {
   ASSERT_TRUE(facts.gif) << record.file;
-  EXPECT_EQ(record.error, "");
+  EXPECT_EQ(record.failure.reason(), "");
   EXPECT_EQ(record.version, facts.version);
   EXPECT_EQ(record.width, facts.width);
   EXPECT_EQ(record.height, facts.height);
@@ -272,7 +272,7 @@ TEST(GifRecordInterop, ImageMagickPutsTheCommentBeforeAnInterlacedImage) {
       shell_quote(gif));
   RealDisk disk;
   const GifRecord record = read_gif_record(disk, gif);
-  ASSERT_EQ(record.error, "");
+  ASSERT_EQ(record.failure.reason(), "");
   EXPECT_EQ(record.comments, std::vector<std::string>{"first line\nsecond"});
   EXPECT_TRUE(record.interlaced);
   EXPECT_EQ(record.images, 1);
@@ -300,7 +300,7 @@ TEST(GifRecordInterop, AnimationOfGifsicleWithTheXmpOfExiftool) {
       shell_quote(gif));
   RealDisk disk;
   const GifRecord record = read_gif_record(disk, gif);
-  ASSERT_EQ(record.error, "");
+  ASSERT_EQ(record.failure.reason(), "");
   expect_same(record, walk_in_memory(file_bytes(gif)));
   const GifsicleView view = gifsicle_view(gif);
   expect_same_animation(record, view);

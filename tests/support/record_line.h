@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "gif/record_json.h"
-#include "platform/disk.h"
+#include "platform/file_reader.h"
 
 /// The end of a record from the comma after "trailing_bytes" on, for a file
 /// with one image of 1x1 at 0,0 without a table or a graphic control (as
@@ -30,7 +30,7 @@ class EveryRecord : public RecordChoice {
 };
 
 /// The JSON record line of a file, as --json writes it, opened by name.
-inline std::string record_json_line(Disk& disk, std::string_view file) {
+inline std::string record_json_line(FileReader& disk, std::string_view file) {
   std::string line;
   const JsonSink sink = [&](std::string_view text) { line += text; };
   const Handle source = disk.open_read(file);

@@ -1,0 +1,444 @@
+#!/usr/bin/env bash
+# Where picnote --in-place stands against the limit of the machine, in three
+# parts, each line marked "goal met" or "goal missed":
+#
+#   calls  the system calls a file of `picnote -j 1 /c --in-place` over
+#          small GIFs (strace -f -c, the whole run divided by the files),
+#          grouped, and the stat-family calls among them;
+#   floor  `picnote -j 0 /c --in-place` over one folder of 20,000 small GIFs
+#          and over 40 folders of 500, against the least atomic replace
+#          (read the file, write a temporary beside it, rename it over the
+#          file; a small C program compiled here) run by min(cores, 8)
+#          processes side by side over the same files: on the disk that
+#          holds $BENCH_DIR and on a tmpfs, where -j 1 is timed as well;
+#   sync   `picnote /c --in-place --sync` (default workers) against the
+#          same run without --sync, on the disk.
+#
+# A measurement, not a test: it exits 0 whether the goals are met or not.
+# To run by hand:
+#
+#   bench/in_place_limits.sh [--quick] [path/to/picnote]
+#
+# The binary defaults to build-bench/picnote, built in release mode. The
+# test files are made afresh in a temporary folder of $BENCH_DIR (default
+# /tmp/picnote-bench) and of $LIMITS_TMPFS (default /dev/shm; "none" leaves
+# the tmpfs out) and removed at the end; every timed run starts from fresh
+# copies, made (and brought to the disk with sync) untimed. The commands
+# compared are run in turn, A B A B ..., one warm-up round first, so that a
+# drift of the machine's speed touches both; each ratio is the median of the
+# round-by-round ratios, with their least and greatest beside it.
+#
+# Knobs: RUNS (timed rounds, 5), LIMITS_FILES (GIFs of each set of the floor
+# part, 20000), LIMITS_FOLDERS (the folders of the tree set, 40),
+# LIMITS_SMALL (GIFs of the calls and sync parts, 2000), LIMITS_JOBS (the
+# floor's processes, min(cores, 8)), LIMITS_PARTS ("calls floor sync").
+# --quick: a smoke run over few files (2000, 4 folders, 200; RUNS 1), whose
+# figures say little.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+quick=no
+if [ "${1:-}" = --quick ]; then
+  quick=yes
+  shift
+fi
+picnote=${1:-}
+own_files_only=yes
+if [ $quick = yes ]; then runs=${RUNS:-1}; else runs=${RUNS:-5}; fi
+RUNS=$runs
+# shellcheck source=bench/common.sh
+. "$here/common.sh"
+need python3 "apt-get install python3"
+need cc "apt-get install gcc"
+need strace "apt-get install strace"
+[ -x /usr/bin/time ] || die "needs /usr/bin/time (apt-get install time)"
+
+if [ $quick = yes ]; then
+  files=${LIMITS_FILES:-2000} folders=${LIMITS_FOLDERS:-4} small_count=${LIMITS_SMALL:-200}
+else
+  files=${LIMITS_FILES:-20000} folders=${LIMITS_FOLDERS:-40} small_count=${LIMITS_SMALL:-2000}
+fi
+((files % folders == 0)) || die "LIMITS_FILES must be a multiple of LIMITS_FOLDERS"
+per_folder=$((files / folders))
+parts=${LIMITS_PARTS:-calls floor sync}
+cores=$(nproc)
+jobs=${LIMITS_JOBS:-$((cores < 8 ? cores : 8))}
+tmpfs=${LIMITS_TMPFS:-/dev/shm}
+
+calls_goal=14 stats_goal=3 floor_goal=1.15 sync_goal=1.5
+speedup_goal=$(awk -v j="$jobs" 'BEGIN { printf "%.2f", 0.4 * j }')
+caption='Limits benchmark note'
+
+q() { printf %q "$1"; }
+fs_type() { df -PT "$1" | awk 'NR == 2 { print $2 }'; }
+room_kib() { df -Pk "$1" | awk 'NR == 2 { print $4 }'; }
+
+# A small file takes a block of the disk or a page of a tmpfs (4 KiB) and an
+# inode: the sets are made once and copied afresh for each run.
+need_kib=$((2 * (2 * files + small_count) * 5))
+disk_top=$(mktemp -d "$work/picnote-limits.XXXXXX")
+shm_top=
+cleanup() { rm -rf "$disk_top" ${shm_top:+"$shm_top"}; }
+trap cleanup EXIT
+[ "$(room_kib "$disk_top")" -gt "$need_kib" ] ||
+  die "$work has $(room_kib "$disk_top") KiB free; the sets need about $need_kib"
+if [ "$tmpfs" != none ] && [[ " $parts " == *" floor "* ]]; then
+  if [ "$(stat -f -c %T "$tmpfs" 2>/dev/null)" != tmpfs ]; then
+    echo "note: $tmpfs is no tmpfs; the tmpfs runs are left out"
+  elif [ "$(room_kib "$tmpfs")" -le $((need_kib * 2)) ]; then
+    echo "note: $tmpfs has $(room_kib "$tmpfs") KiB free, too little; the tmpfs runs are left out"
+  else
+    shm_top=$(mktemp -d "$tmpfs/picnote-limits.XXXXXX")
+  fi
+fi
+
+# -------------------------------------------------------------- the files
+
+# Five kinds from the repository's corpus, each given a comment by gifsicle:
+# 300 to 928 bytes. Every run gives them a new one, so every file is
+# replaced.
+kinds=$disk_top/kinds && mkdir -p "$kinds"
+k=0
+for name in treescap treescap-interlaced gifgrid x-trans PyBanner048; do
+  gifsicle --comment "Sample $name" "$repo/tests/data/corpus/$name.gif" -o "$kinds/$k.gif"
+  k=$((k + 1))
+done
+
+# make_set DIR FOLDERS PER_FOLDER: the kinds in turn under distinct names,
+# in FOLDERS folders of DIR (d0000, d0001, ...), or in DIR itself for one.
+make_set() {
+  python3 - "$kinds" "$@" <<'PY'
+import os, sys
+kinds_dir, top, folders, per = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+kinds = [open(os.path.join(kinds_dir, n), "rb").read() for n in sorted(os.listdir(kinds_dir))]
+i = 0
+for f in range(folders):
+    d = os.path.join(top, "d%04d" % f) if folders > 1 else top
+    os.makedirs(d, exist_ok=True)
+    for _ in range(per):
+        with open(os.path.join(d, "pic%07d.gif" % i), "wb") as out:
+            out.write(kinds[i % len(kinds)])
+        i += 1
+PY
+}
+
+# ------------------------------------------------------------- the floor
+
+# The least atomic replace of a file: read it, write its bytes to a new
+# temporary beside it, rename that over it. The files are listed first, then
+# shared among the processes, each taking every JOBS-th of the listing.
+floor_src=$disk_top/replace_floor.c
+floor=$disk_top/replace_floor
+cat >"$floor_src" <<'C'
+#define _GNU_SOURCE
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+static char **paths;
+static size_t path_count, path_room;
+
+static void add_path(const char *path) {
+  if (path_count == path_room) {
+    path_room = path_room ? 2 * path_room : 1024;
+    paths = realloc(paths, path_room * sizeof *paths);
+    if (!paths) exit(2);
+  }
+  paths[path_count++] = strdup(path);
+}
+
+/* Every regular file under dir whose name does not start with a dot. */
+static void list_files(const char *dir) {
+  DIR *d = opendir(dir);
+  if (!d) { perror(dir); exit(2); }
+  struct dirent *entry;
+  char path[PATH_MAX];
+  while ((entry = readdir(d))) {
+    if (entry->d_name[0] == '.') continue;
+    snprintf(path, sizeof path, "%s/%s", dir, entry->d_name);
+    if (entry->d_type == DT_DIR) list_files(path);
+    else if (entry->d_type == DT_REG) add_path(path);
+  }
+  closedir(d);
+}
+
+static int replace(const char *path, char *buf, size_t room) {
+  int in = open(path, O_RDONLY | O_CLOEXEC);
+  if (in < 0) return -1;
+  size_t size = 0;
+  ssize_t got;
+  while ((got = read(in, buf + size, room - size)) > 0) size += (size_t)got;
+  close(in);
+  if (got < 0 || size == room) return -1;
+  const char *slash = strrchr(path, '/');
+  char temp[PATH_MAX];
+  snprintf(temp, sizeof temp, "%.*s/.%s.floor", (int)(slash - path), path, slash + 1);
+  int out = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (out < 0) return -1;
+  size_t done = 0;
+  while (done < size) {
+    ssize_t put = write(out, buf + done, size - done);
+    if (put < 0) { close(out); return -1; }
+    done += (size_t)put;
+  }
+  if (close(out) != 0) return -1;
+  return rename(temp, path);
+}
+
+int main(int argc, char **argv) {
+  if (argc < 3) { fprintf(stderr, "usage: replace_floor JOBS DIR...\n"); return 2; }
+  int jobs = atoi(argv[1]);
+  for (int i = 2; i < argc; i++) list_files(argv[i]);
+  for (int job = 0; job < jobs; job++) {
+    pid_t pid = fork();
+    if (pid < 0) return 2;
+    if (pid > 0) continue;
+    size_t room = 1 << 20;
+    char *buf = malloc(room);
+    for (size_t i = (size_t)job; i < path_count; i += (size_t)jobs)
+      if (replace(paths[i], buf, room) != 0) { perror(paths[i]); _exit(1); }
+    _exit(0);
+  }
+  int status, failed = 0;
+  while (wait(&status) > 0) failed |= !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+  return failed;
+}
+C
+cc -O2 -Wall -o "$floor" "$floor_src" || die "cannot compile $floor_src"
+
+# ---------------------------------------------------------------- timing
+
+# compare PREPARE NAME=COMMAND...: the COMMANDs (shell text) in turn, A B A B
+# ..., one warm-up round and then $runs timed ones; the shell text PREPARE
+# runs before each run, untimed. Each timed run's "WALL CPU" (milliseconds,
+# CPU = user + system of all the run's processes) is added to $top/t.NAME.
+compare() {
+  local prepare=$1 round pair start end cpu
+  shift
+  for pair; do : >"$top/t.${pair%%=*}"; done
+  for ((round = 0; round <= runs; round++)); do
+    for pair; do
+      sh -c "$prepare"
+      start=$(date +%s%N)
+      /usr/bin/time -o "$top/cpu" -f '%U %S' sh -c "${pair#*=}" >/dev/null 2>&1 || true
+      end=$(date +%s%N)
+      cpu=$(awk 'END { printf "%.1f", ($1 + $2) * 1000 }' "$top/cpu")
+      ((round == 0)) || echo "$(((end - start) / 1000)) $cpu" >>"$top/t.${pair%%=*}"
+    done
+  done
+}
+
+# times NAME: "WALL CPU", the medians of NAME's runs in milliseconds.
+times_of() {
+  sort -n "$top/t.$1" | awk '{ w[NR] = $1 / 1000 } END { printf "%.1f ", w[int((NR + 1) / 2)] }'
+  sort -n -k2 "$top/t.$1" | awk '{ c[NR] = $2 } END { printf "%.1f\n", c[int((NR + 1) / 2)] }'
+}
+
+# ratios A B: "MEDIAN LEAST GREATEST" of the round-by-round wall times of A
+# over B, to two places.
+ratios() {
+  paste -d' ' "$top/t.$1" "$top/t.$2" | awk '{ print $1 / $3 }' | sort -g |
+    awk '{ r[NR] = $1 } END { printf "%.2f %.2f %.2f\n", r[int((NR + 1) / 2)], r[1], r[NR] }'
+}
+
+# timing_row LABEL NAME FILES: the median times of NAME's runs, and the
+# CPU time a file.
+timing_row() {
+  local times
+  times=$(times_of "$2")
+  printf '%-42s %9s ms wall %9s ms cpu  %6s us cpu a file\n' "$1" "${times%% *}" "${times#* }" \
+    "$(awk -v c="${times#* }" -v n="$3" 'BEGIN { printf "%.1f", c * 1000 / n }')"
+}
+
+# verdict MET: "goal met" when MET is 1, else "goal missed".
+verdict() { if [ "$1" = 1 ]; then echo "goal met"; else echo "goal missed"; fi; }
+
+# spread "MEDIAN LEAST GREATEST": the median and its range, for the notes.
+spread() {
+  local median least greatest
+  read -r median least greatest <<<"$1"
+  echo "$median ($least-$greatest over $runs rounds)"
+}
+
+# fresh COPY: shell text that makes COPY a fresh copy of COPY.master and
+# brings it to the disk.
+fresh() { echo "rm -rf $(q "$1") && cp -r $(q "$1.master") $(q "$1") && sync"; }
+
+# in_dir DIR COMMAND...: shell text that runs COMMAND in DIR.
+in_dir() {
+  local dir=$1 words='' arg
+  shift
+  for arg; do words+=" $(q "$arg")"; done
+  echo "cd $(q "$dir") && exec$words"
+}
+
+# check_set DIR PATTERN RECURSE: how many files under DIR hold the caption
+# after the last run, and whether any temporary is left.
+check_set() {
+  local dir=$1 pattern=$2 recurse=$3 held
+  # shellcheck disable=SC2086 # -r or no word
+  held=$(cd "$dir" && { "$picnote" -q /f $recurse "$pattern" "$caption" || true; } | wc -l)
+  echo "  check: $held of the files hold the caption; $(find "$dir" -name '.*' -type f | wc -l) hidden files left"
+}
+
+printf 'machine: %s cores, %s; load average %s; picnote %s\n' "$cores" \
+  "$(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)" \
+  "$(cut -d' ' -f1-3 /proc/loadavg)" "$picnote"
+disk_fs=$(fs_type "$disk_top")
+printf 'disk: %s is on %s (%s)\n' "$work" "$disk_fs" "$(df -P "$disk_top" | awk 'NR == 2 { print $1 }')"
+[ "$disk_fs" != tmpfs ] ||
+  echo "note: $work is on a tmpfs: its figures are no disk's (set BENCH_DIR to a folder on a disk)"
+
+# ------------------------------------------------------- part 1: the calls
+
+calls_part() {
+  local top=$disk_top dir=$disk_top/calls
+  make_set "$dir" 1 "$small_count"
+  echo
+  echo "== system calls a file: picnote -j 1 /c --in-place over $small_count small GIFs (strace -f -c, the whole run / files)"
+  (cd "$dir" && strace -f -c -o "$top/strace" "$picnote" -j 1 /c --in-place '*.gif' \
+    --comment "$caption" >/dev/null 2>&1) || true
+  # Each call into its group; the stat family is every call that stats a
+  # name or a descriptor. fcntl is no lock of itself (F_DUPFD too), so it
+  # stays among the others, which are named.
+  awk -v files="$small_count" -v calls_goal=$calls_goal -v stats_goal=$stats_goal '
+    function group(name) {
+      if (name ~ /^(stat|lstat|fstat|newfstatat|statx|fstatat|fstatat64|stat64|lstat64|fstat64)$/) return "stats"
+      if (name ~ /^(open|openat|openat2|creat)$/) return "opens"
+      if (name ~ /^(close|close_range)$/) return "closes"
+      if (name ~ /^(read|pread64|readv|preadv|preadv2)$/) return "reads"
+      if (name ~ /^(write|pwrite64|writev|pwritev|pwritev2)$/) return "writes"
+      if (name ~ /^rt_sigprocmask$/) return "signal mask changes"
+      if (name ~ /^(rename|renameat|renameat2|link|linkat|unlink|unlinkat)$/) return "renames/links"
+      if (name ~ /^flock$/) return "locks"
+      if (name ~ /xattr$/) return "xattrs"
+      return "other"
+    }
+    NF >= 5 && $4 ~ /^[0-9]+$/ && $NF != "total" {
+      g = group($NF)
+      sum[g] += $4
+      total += $4
+      if ($4 / files >= 0.05)
+        detail[g] = detail[g] sprintf("%s%s %.2f", detail[g] == "" ? "" : ", ", $NF, $4 / files)
+      else
+        rest[g] += $4
+    }
+    END {
+      split("stats,opens,closes,reads,writes,signal mask changes,renames/links,locks,xattrs,other", order, ",")
+      for (i = 1; i <= 10; i++) {
+        g = order[i]
+        if (rest[g] > 0)
+          detail[g] = detail[g] sprintf("%sthe rest %.2f", detail[g] == "" ? "" : ", ", rest[g] / files)
+        printf "  %-20s %6.2f  %s\n", g, sum[g] / files, detail[g] == "" ? "" : "(" detail[g] ")"
+      }
+      a = total / files; s = sum["stats"] / files
+      printf "calls a file:  %6.2f   (goal: at most %d) goal %s\n", a, calls_goal, a <= calls_goal ? "met" : "missed"
+      printf "stats a file:  %6.2f   (goal: at most %d) goal %s\n", s, stats_goal, s <= stats_goal ? "met" : "missed"
+    }' "$top/strace"
+  check_set "$dir" '*.gif' ""
+  rm -rf "$dir"
+}
+
+# ------------------------------------------------------- part 2: the floor
+
+# floor_set TOP SET LABEL GOAL WITH_J1: on the set (flat or tree) under TOP,
+# the floor against picnote -j 0 (and -j 1 when WITH_J1 is yes), and the
+# ratio picnote/floor against GOAL ("-" for none).
+floor_set() {
+  local top=$1 set=$2 where=$3 goal=$4 with_j1=$5
+  local run=$top/$set pattern recurse=
+  if [ "$set" = flat ]; then
+    pattern='*.gif'
+  else
+    pattern='*.gif' recurse=-r
+  fi
+  local pic0 pic1 floor_run
+  floor_run=$(in_dir "$run" "$floor" "$jobs" .)
+  pic0=$(in_dir "$run" "$picnote" -j 0 /c $recurse --in-place "$pattern" --comment "$caption")
+  pic1=$(in_dir "$run" "$picnote" -j 1 /c $recurse --in-place "$pattern" --comment "$caption")
+  echo
+  echo "== $where, $(fs_type "$top") ($runs rounds: median wall time, median CPU time)"
+  if [ "$with_j1" = yes ]; then
+    compare "$(fresh "$run")" floor="$floor_run" pic0="$pic0" pic1="$pic1"
+  else
+    compare "$(fresh "$run")" floor="$floor_run" pic0="$pic0"
+  fi
+  timing_row "least atomic replace, $jobs processes" floor "$files"
+  timing_row "picnote -j 0 /c ${recurse:+$recurse }--in-place" pic0 "$files"
+  [ "$with_j1" = no ] || timing_row "picnote -j 1 /c ${recurse:+$recurse }--in-place" pic1 "$files"
+  local r
+  r=$(ratios pic0 floor)
+  if [ "$goal" = - ]; then
+    echo "ratio picnote -j 0/floor: $(spread "$r")"
+  else
+    echo "ratio picnote -j 0/floor: $(spread "$r")   (goal: at most $goal) $(verdict "$(awk -v r="${r%% *}" -v g="$goal" 'BEGIN { print (r <= g) }')")"
+  fi
+  if [ "$with_j1" = yes ]; then
+    # The speed-up is -j 1's time over -j 0's.
+    r=$(ratios pic1 pic0)
+    echo "speed-up -j 0 over -j 1:  $(spread "$r")   (goal: at least $speedup_goal, 0.4 x $jobs) $(verdict "$(awk -v r="${r%% *}" -v g="$speedup_goal" 'BEGIN { print (r >= g) }')")"
+  fi
+  sh -c "$(fresh "$run")"
+  sh -c "$pic0" >/dev/null 2>&1 || true
+  check_set "$run" "$pattern" "$recurse"
+  rm -rf "$run"
+}
+
+floor_part() {
+  local top label
+  for top in "$disk_top" ${shm_top:+"$shm_top"}; do
+    make_set "$top/flat.master" 1 "$files"
+    make_set "$top/tree.master" "$folders" "$per_folder"
+    if [ "$top" = "$disk_top" ]; then label=disk; else label=tmpfs; fi
+    if [ $label = disk ]; then
+      floor_set "$top" flat "in place on the $label, one folder of $files small GIFs" $floor_goal no
+      floor_set "$top" tree "in place on the $label, $folders folders of $per_folder small GIFs" $floor_goal no
+    else
+      floor_set "$top" flat "in place on the $label, one folder of $files small GIFs" - yes
+      floor_set "$top" tree "in place on the $label, $folders folders of $per_folder small GIFs" - yes
+    fi
+    rm -rf "$top/flat.master" "$top/tree.master"
+  done
+}
+
+# -------------------------------------------------------- part 3: --sync
+
+sync_part() {
+  local top=$disk_top run=$disk_top/sync
+  make_set "$run.master" 1 "$small_count"
+  local plain synced
+  plain=$(in_dir "$run" "$picnote" /c --in-place '*.gif' --comment "$caption")
+  synced=$(in_dir "$run" "$picnote" /c --in-place '*.gif' --comment "$caption" --sync)
+  echo
+  echo "== --sync on the disk ($disk_fs), $small_count small GIFs, default workers ($runs rounds)"
+  compare "$(fresh "$run")" synced="$synced" plain="$plain"
+  timing_row "picnote /c --in-place --sync" synced "$small_count"
+  timing_row "picnote /c --in-place" plain "$small_count"
+  local r
+  r=$(ratios synced plain)
+  echo "ratio --sync/without:     $(spread "$r")   (goal: at most $sync_goal) $(verdict "$(awk -v r="${r%% *}" -v g="$sync_goal" 'BEGIN { print (r <= g) }')")"
+  sh -c "$(fresh "$run")"
+  local flushes
+  flushes=$( (cd "$run" && strace -f -c -e trace=fsync,fdatasync,syncfs,sync_file_range \
+    "$picnote" /c --in-place '*.gif' --comment "$caption" --sync 2>&1 >/dev/null) |
+    awk '$NF ~ /^(fsync|fdatasync|syncfs|sync_file_range)$/ { printf "%s %s, ", $NF, $4 }')
+  echo "  check: the flushes of one --sync run: ${flushes%, }"
+  check_set "$run" '*.gif' ""
+  rm -rf "$run" "$run.master"
+}
+
+for part in $parts; do
+  case $part in
+    calls) calls_part ;;
+    floor) floor_part ;;
+    sync) sync_part ;;
+    *) die "unknown part $part (calls, floor, sync)" ;;
+  esac
+done
+echo
+printf 'load average at the end: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"

@@ -255,6 +255,16 @@ timing_row() {
     "$(awk -v c="${times#* }" -v n="$3" 'BEGIN { printf "%.1f", c * 1000 / n }')"
 }
 
+# goal_line TEXT: prints TEXT, a line judged against a goal, and keeps it
+# (after the heading $section) for the summary at the end.
+goal_line() {
+  echo "$1"
+  printf '  %s: %s\n' "$section" "$(tr -s ' ' <<<"$1")" >>"$disk_top/goals"
+}
+
+# label TEXT: TEXT padded to the width of the ratio lines' labels.
+label() { printf '%-30s' "$1"; }
+
 # verdict MET: "goal met" when MET is 1, else "goal missed".
 verdict() { if [ "$1" = 1 ]; then echo "goal met"; else echo "goal missed"; fi; }
 
@@ -306,7 +316,8 @@ calls_part() {
   # Each call into its group; the stat family is every call that stats a
   # name or a descriptor. fcntl is no lock of itself (F_DUPFD too), so it
   # stays among the others, which are named.
-  awk -v files="$small_count" -v calls_goal=$calls_goal -v stats_goal=$stats_goal '
+  local counts
+  counts=$(awk -v files="$small_count" -v calls_goal=$calls_goal -v stats_goal=$stats_goal '
     function group(name) {
       if (name ~ /^(stat|lstat|fstat|newfstatat|statx|fstatat|fstatat64|stat64|lstat64|fstat64)$/) return "stats"
       if (name ~ /^(open|openat|openat2|creat)$/) return "opens"
@@ -339,7 +350,12 @@ calls_part() {
       a = total / files; s = sum["stats"] / files
       printf "calls a file:  %6.2f   (goal: at most %d) goal %s\n", a, calls_goal, a <= calls_goal ? "met" : "missed"
       printf "stats a file:  %6.2f   (goal: at most %d) goal %s\n", s, stats_goal, s <= stats_goal ? "met" : "missed"
-    }' "$top/strace"
+    }' "$top/strace")
+  section="system calls, -j 1, $small_count files"
+  local counted
+  while IFS= read -r counted; do
+    if [[ "$counted" == *"(goal: "* ]]; then goal_line "$counted"; else echo "$counted"; fi
+  done <<<"$counts"
   check_set "$dir" '*.gif' ""
   rm -rf "$dir"
 }
@@ -357,31 +373,38 @@ floor_set() {
   else
     pattern='*.gif' recurse=-r
   fi
-  local pic0 pic1 floor_run
+  local pic0 pic1 floor_run floor_one
   floor_run=$(in_dir "$run" "$floor" "$jobs" .)
+  floor_one=$(in_dir "$run" "$floor" 1 .)
   pic0=$(in_dir "$run" "$picnote" -j 0 /c $recurse --in-place "$pattern" --comment "$caption")
   pic1=$(in_dir "$run" "$picnote" -j 1 /c $recurse --in-place "$pattern" --comment "$caption")
+  section="$where"
   echo
   echo "== $where, $(fs_type "$top") ($runs rounds: median wall time, median CPU time)"
   if [ "$with_j1" = yes ]; then
-    compare "$(fresh "$run")" floor="$floor_run" pic0="$pic0" pic1="$pic1"
+    compare "$(fresh "$run")" floor="$floor_run" pic0="$pic0" floor1="$floor_one" pic1="$pic1"
   else
-    compare "$(fresh "$run")" floor="$floor_run" pic0="$pic0"
+    compare "$(fresh "$run")" floor="$floor_run" pic0="$pic0" floor1="$floor_one"
   fi
   timing_row "least atomic replace, $jobs processes" floor "$files"
+  timing_row "least atomic replace, 1 process" floor1 "$files"
   timing_row "picnote -j 0 /c ${recurse:+$recurse }--in-place" pic0 "$files"
   [ "$with_j1" = no ] || timing_row "picnote -j 1 /c ${recurse:+$recurse }--in-place" pic1 "$files"
   local r
   r=$(ratios pic0 floor)
   if [ "$goal" = - ]; then
-    echo "ratio picnote -j 0/floor: $(spread "$r")"
+    echo "$(label "ratio picnote -j 0/floor:") $(spread "$r")"
   else
-    echo "ratio picnote -j 0/floor: $(spread "$r")   (goal: at most $goal) $(verdict "$(awk -v r="${r%% *}" -v g="$goal" 'BEGIN { print (r <= g) }')")"
+    goal_line "$(label "ratio picnote -j 0/floor:") $(spread "$r")   (goal: at most $goal) $(verdict "$(awk -v r="${r%% *}" -v g="$goal" 'BEGIN { print (r <= g) }')")"
   fi
+  # What running side by side gains the floor itself: how far the file
+  # system lets processes replace files at once.
+  echo "$(label "floor's speed-up, $jobs over 1:") $(spread "$(ratios floor1 floor)")"
   if [ "$with_j1" = yes ]; then
+    echo "$(label "ratio picnote -j 1/floor, 1:") $(spread "$(ratios pic1 floor1)")   (one file at a time against one file at a time)"
     # The speed-up is -j 1's time over -j 0's.
     r=$(ratios pic1 pic0)
-    echo "speed-up -j 0 over -j 1:  $(spread "$r")   (goal: at least $speedup_goal, 0.4 x $jobs) $(verdict "$(awk -v r="${r%% *}" -v g="$speedup_goal" 'BEGIN { print (r >= g) }')")"
+    goal_line "$(label "speed-up -j 0 over -j 1:") $(spread "$r")   (goal: at least $speedup_goal, 0.4 x $jobs) $(verdict "$(awk -v r="${r%% *}" -v g="$speedup_goal" 'BEGIN { print (r >= g) }')")"
   fi
   sh -c "$(fresh "$run")"
   sh -c "$pic0" >/dev/null 2>&1 || true
@@ -414,6 +437,7 @@ sync_part() {
   local plain synced
   plain=$(in_dir "$run" "$picnote" /c --in-place '*.gif' --comment "$caption")
   synced=$(in_dir "$run" "$picnote" /c --in-place '*.gif' --comment "$caption" --sync)
+  section="--sync on the disk, $small_count files"
   echo
   echo "== --sync on the disk ($disk_fs), $small_count small GIFs, default workers ($runs rounds)"
   compare "$(fresh "$run")" synced="$synced" plain="$plain"
@@ -421,7 +445,7 @@ sync_part() {
   timing_row "picnote /c --in-place" plain "$small_count"
   local r
   r=$(ratios synced plain)
-  echo "ratio --sync/without:     $(spread "$r")   (goal: at most $sync_goal) $(verdict "$(awk -v r="${r%% *}" -v g="$sync_goal" 'BEGIN { print (r <= g) }')")"
+  goal_line "$(label "ratio --sync/without:") $(spread "$r")   (goal: at most $sync_goal) $(verdict "$(awk -v r="${r%% *}" -v g="$sync_goal" 'BEGIN { print (r <= g) }')")"
   sh -c "$(fresh "$run")"
   local flushes
   flushes=$( (cd "$run" && strace -f -c -e trace=fsync,fdatasync,syncfs,sync_file_range \
@@ -441,4 +465,8 @@ for part in $parts; do
   esac
 done
 echo
+if [ -s "$disk_top/goals" ]; then
+  echo "== the goals ($(grep -c 'goal met' "$disk_top/goals" || true) met, $(grep -c 'goal missed' "$disk_top/goals" || true) missed)"
+  cat "$disk_top/goals"
+fi
 printf 'load average at the end: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"

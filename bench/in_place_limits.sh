@@ -221,6 +221,7 @@ compare() {
   local prepare=$1 round pair start end cpu
   shift
   for pair; do : >"$top/t.${pair%%=*}"; done
+  load_before=$(load)
   for ((round = 0; round <= runs; round++)); do
     for pair; do
       sh -c "$prepare"
@@ -231,28 +232,44 @@ compare() {
       ((round == 0)) || echo "$(((end - start) / 1000)) $cpu" >>"$top/t.${pair%%=*}"
     done
   done
+  load_after=$(load)
 }
 
-# times NAME: "WALL CPU", the medians of NAME's runs in milliseconds.
+# load: the machine's load average over the last minute.
+load() { cut -d' ' -f1 /proc/loadavg; }
+
+# load_note: the load average before and after the last compare, which says
+# how busy the machine was while it ran.
+load_note() { echo "  load average: $load_before before the rounds, $load_after after"; }
+
+# times NAME: "WALL CPU LEAST", the median wall and CPU times of NAME's runs
+# and the least wall time, in milliseconds.
 times_of() {
   sort -n "$top/t.$1" | awk '{ w[NR] = $1 / 1000 } END { printf "%.1f ", w[int((NR + 1) / 2)] }'
-  sort -n -k2 "$top/t.$1" | awk '{ c[NR] = $2 } END { printf "%.1f\n", c[int((NR + 1) / 2)] }'
+  sort -n -k2 "$top/t.$1" | awk '{ c[NR] = $2 } END { printf "%.1f ", c[int((NR + 1) / 2)] }'
+  sort -n "$top/t.$1" | awk 'NR == 1 { printf "%.1f\n", $1 / 1000 }'
 }
 
-# ratios A B: "MEDIAN LEAST GREATEST" of the round-by-round wall times of A
-# over B, to two places.
+# ratios A B: "MEDIAN LEAST GREATEST BEST" of the wall times of A over B:
+# the median, least and greatest of the round-by-round ratios, and the ratio
+# of the least times (which the other users of a busy machine disturb
+# least), to two places.
 ratios() {
+  local best_a best_b
+  best_a=$(sort -n "$top/t.$1" | head -1 | cut -d' ' -f1)
+  best_b=$(sort -n "$top/t.$2" | head -1 | cut -d' ' -f1)
   paste -d' ' "$top/t.$1" "$top/t.$2" | awk '{ print $1 / $3 }' | sort -g |
-    awk '{ r[NR] = $1 } END { printf "%.2f %.2f %.2f\n", r[int((NR + 1) / 2)], r[1], r[NR] }'
+    awk -v best="$(awk -v a="$best_a" -v b="$best_b" 'BEGIN { print a / b }')" \
+      '{ r[NR] = $1 } END { printf "%.2f %.2f %.2f %.2f\n", r[int((NR + 1) / 2)], r[1], r[NR], best }'
 }
 
-# timing_row LABEL NAME FILES: the median times of NAME's runs, and the
-# CPU time a file.
+# timing_row LABEL NAME FILES: the median times of NAME's runs, its least
+# wall time, and the CPU time a file.
 timing_row() {
-  local times
-  times=$(times_of "$2")
-  printf '%-42s %9s ms wall %9s ms cpu  %6s us cpu a file\n' "$1" "${times%% *}" "${times#* }" \
-    "$(awk -v c="${times#* }" -v n="$3" 'BEGIN { printf "%.1f", c * 1000 / n }')"
+  local wall cpu least
+  read -r wall cpu least <<<"$(times_of "$2")"
+  printf '%-40s %8s ms wall, least %8s, %8s ms cpu, %6s us cpu a file\n' "$1" "$wall" "$least" "$cpu" \
+    "$(awk -v c="$cpu" -v n="$3" 'BEGIN { printf "%.1f", c * 1000 / n }')"
 }
 
 # goal_line TEXT: prints TEXT, a line judged against a goal, and keeps it
@@ -268,11 +285,12 @@ label() { printf '%-30s' "$1"; }
 # verdict MET: "goal met" when MET is 1, else "goal missed".
 verdict() { if [ "$1" = 1 ]; then echo "goal met"; else echo "goal missed"; fi; }
 
-# spread "MEDIAN LEAST GREATEST": the median and its range, for the notes.
+# spread "MEDIAN LEAST GREATEST BEST": the median and its range, and the
+# ratio of the least times, for the notes.
 spread() {
-  local median least greatest
-  read -r median least greatest <<<"$1"
-  echo "$median ($least-$greatest over $runs rounds)"
+  local median least greatest best
+  read -r median least greatest best <<<"$1"
+  echo "$median ($least-$greatest over $runs rounds; least times $best)"
 }
 
 # fresh COPY: shell text that makes COPY a fresh copy of COPY.master and
@@ -406,6 +424,7 @@ floor_set() {
     r=$(ratios pic1 pic0)
     goal_line "$(label "speed-up -j 0 over -j 1:") $(spread "$r")   (goal: at least $speedup_goal, 0.4 x $jobs) $(verdict "$(awk -v r="${r%% *}" -v g="$speedup_goal" 'BEGIN { print (r >= g) }')")"
   fi
+  load_note
   sh -c "$(fresh "$run")"
   sh -c "$pic0" >/dev/null 2>&1 || true
   check_set "$run" "$pattern" "$recurse"
@@ -446,6 +465,7 @@ sync_part() {
   local r
   r=$(ratios synced plain)
   goal_line "$(label "ratio --sync/without:") $(spread "$r")   (goal: at most $sync_goal) $(verdict "$(awk -v r="${r%% *}" -v g="$sync_goal" 'BEGIN { print (r <= g) }')")"
+  load_note
   sh -c "$(fresh "$run")"
   local flushes
   flushes=$( (cd "$run" && strace -f -c -e trace=fsync,fdatasync,syncfs,sync_file_range \

@@ -311,7 +311,30 @@ check_set() {
   local dir=$1 pattern=$2 recurse=$3 held
   # shellcheck disable=SC2086 # -r or no word
   held=$(cd "$dir" && { "$picnote" -q /f $recurse "$pattern" "$caption" || true; } | wc -l)
-  echo "  check: $held of the files hold the caption; $(find "$dir" -name '.*' -type f | wc -l) hidden files left"
+  echo "  check: $held of $(find "$dir" -name '*.gif' | wc -l) files hold the caption;" \
+    "$(find "$dir" -name '.*' -type f | wc -l) hidden files left"
+}
+
+# inodes DIR: each GIF under DIR with its inode number, sorted by name.
+inodes() { find "$1" -name '*.gif' -printf '%P %i\n' | sort; }
+
+# contents DIR: one checksum of the names and bytes of the GIFs under DIR.
+contents() { (cd "$1" && find . -name '*.gif' -print0 | sort -z | xargs -0 md5sum | md5sum); }
+
+# check_floor DIR COMMAND: that the floor (shell text COMMAND) replaced every
+# GIF of a fresh copy DIR with a new file of the same bytes and left no
+# temporary.
+check_floor() {
+  local dir=$1 status=0 replaced same
+  sh -c "$(fresh "$dir")"
+  inodes "$dir" >"$top/inodes.before"
+  contents "$dir" >"$top/sum.before"
+  sh -c "$2" || status=$?
+  replaced=$(join "$top/inodes.before" <(inodes "$dir") | awk '$2 != $3' | wc -l)
+  same=differ
+  [ "$(contents "$dir")" != "$(cat "$top/sum.before")" ] || same="are the same"
+  echo "  check: the floor (status $status) replaced $replaced of $(wc -l <"$top/inodes.before") files, whose bytes $same;" \
+    "$(find "$dir" -name '.*' -type f | wc -l) hidden files left"
 }
 
 printf 'machine: %s cores, %s; load average %s; picnote %s\n' "$cores" \
@@ -425,6 +448,7 @@ floor_set() {
     goal_line "$(label "speed-up -j 0 over -j 1:") $(spread "$r")   (goal: at least $speedup_goal, 0.4 x $jobs) $(verdict "$(awk -v r="${r%% *}" -v g="$speedup_goal" 'BEGIN { print (r >= g) }')")"
   fi
   load_note
+  check_floor "$run" "$floor_run"
   sh -c "$(fresh "$run")"
   sh -c "$pic0" >/dev/null 2>&1 || true
   check_set "$run" "$pattern" "$recurse"

@@ -26,7 +26,11 @@
 # copies, made (and brought to the disk with sync) untimed. The commands
 # compared are run in turn, A B A B ..., one warm-up round first, so that a
 # drift of the machine's speed touches both; each ratio is the median of the
-# round-by-round ratios, with their least and greatest beside it.
+# round-by-round ratios (which the goal is judged on), with their least and
+# greatest and the ratio of the least times beside it, and the load average
+# before and after. Check lines after each part say that every file was
+# replaced (by picnote: holds the new comment; by the floor: a new inode,
+# the same bytes) and that no temporary was left.
 #
 # Knobs: RUNS (timed rounds, 5), LIMITS_FILES (GIFs of each set of the floor
 # part, 20000), LIMITS_FOLDERS (the folders of the tree set, 40),

@@ -2,21 +2,22 @@
 # Benchmarks of picnote on large and on many files, side by side with cp and
 # gifsicle. A script to run by hand, not a test:
 #
-#   bench/run.sh [--parallel] [path/to/picnote]
+#   bench/run.sh [--parallel] [--limits] [path/to/picnote]
 #
 # The picnote binary defaults to build-bench/picnote, (re)built here in
 # release mode. Test files are made once and kept in $BENCH_DIR
 # (default /tmp/picnote-bench); RUNS sets the timed runs per command (7).
 # --parallel adds bench/parallel.sh at the end (-j 1 against -j 0 over
-# 200,000 small files: some minutes more).
+# 200,000 small files: some minutes more), --limits bench/in_place_limits.sh
+# (in-place runs against the least atomic replace: some minutes more).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-with_parallel=no
-if [ "${1:-}" = --parallel ]; then
-  with_parallel=yes
+with_parallel=no with_limits=no
+while [ "${1:-}" = --parallel ] || [ "${1:-}" = --limits ]; do
+  if [ "$1" = --parallel ]; then with_parallel=yes; else with_limits=yes; fi
   shift
-fi
+done
 picnote=${1:-}
 . "$here/common.sh"
 [ -x /usr/bin/time ] || die "needs /usr/bin/time (apt-get install time)"
@@ -135,4 +136,12 @@ BENCH_DIR=$work RUNS=$runs "$here/scan.sh" "$picnote"
 
 if [ "$with_parallel" = yes ]; then
   BENCH_DIR=$work "$here/parallel.sh" "$picnote"
+fi
+
+# ------------------------------------------------- in place at the limit (--limits)
+# Its own files, made afresh on the disk of $work and on a tmpfs, and its
+# own RUNS (5 unless set).
+
+if [ "$with_limits" = yes ]; then
+  BENCH_DIR=$work "$here/in_place_limits.sh" "$picnote"
 fi

@@ -14,6 +14,27 @@ void FileVisit::reset_current_file() {
   extract_file.clear();
 }
 
+void FileVisit::take_job(const FileJob& job) {
+  source_file.assign(job.name());
+  source_file.pad_to(job.shown_name.size());
+  sdrive.assign(job.sdrive);
+  sdir.assign(job.sdir);
+  sfile.assign(job.sfile);
+  sext.assign(job.sext);
+  ddir.assign(job.ddir);
+  found_name.assign(job.found_name);
+  display_width = job.display_width;
+  set_comments = job.set_comments ? &*job.set_comments : nullptr;
+  set_xmp_packet = job.set_xmp_packet ? &*job.set_xmp_packet : nullptr;
+  set_removes_xmp = job.set_removes_xmp;
+}
+
+void FileVisit::let_go_of_job() {
+  set_comments = nullptr;
+  set_xmp_packet = nullptr;
+  set_removes_xmp = false;
+}
+
 void FileVisit::report_failed_open(const char* message, std::string_view name) {
   const std::string reason = disk.last_error();
   if (name.empty()) {

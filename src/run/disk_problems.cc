@@ -1,9 +1,9 @@
 #include "run/disk_problems.h"
 
+#include "commands/file_visit.h"
 #include "platform/disk.h"
-#include "run/run_state.h"
 
-bool report_disk_problems(RunState& rs) {
+bool report_disk_problems(FileVisit& rs) {
   bool reported = false;
   for (DiskProblem problem; rs.disk.take_problem(problem);) {
     rs.report_file_problem(problem.name, problem.what);
@@ -17,7 +17,7 @@ bool report_disk_problems(RunState& rs) {
   return reported;
 }
 
-bool finish_disk_writes(RunState& rs) {
+bool finish_disk_writes(FileVisit& rs) {
   rs.disk.finish_writes();
   return report_disk_problems(rs);
 }

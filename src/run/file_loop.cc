@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/packed_names.h"
+#include "base/program_exit.h"
 #include "commands/create.h"
 #include "commands/display.h"
 #include "commands/dry_run_report.h"
@@ -38,7 +39,7 @@ namespace {
 
 /// A dry run gives every file its line: one that already holds its record
 /// would be left as it is.
-void tell_unchanged_in_dry_run(RunState& rs) {
+void tell_unchanged_in_dry_run(FileVisit& rs) {
   DryRunOutcome outcome;
   outcome.name = rs.source_file.name();
   outcome.unchanged = true;
@@ -49,8 +50,12 @@ void tell_unchanged_in_dry_run(RunState& rs) {
 
 }  // namespace
 
-void visit_file(RunState& rs) {
-  FileProgress progress(rs);
+namespace {
+
+/// The command's routine (or the record of --json) for the file that the
+/// record's source name and parts name now.
+void visit_named_in_record(FileVisit& rs) {
+  FileProgress progress(rs.progress_line, rs.source_file.view());
   rs.reset_current_file();
   if (rs.json) {
     report_record(rs);
@@ -82,12 +87,40 @@ void visit_file(RunState& rs) {
   report_disk_problems(rs);
 }
 
-void visit_in_turn(RunState& rs) {
-  if (rs.parallel_visits != nullptr) {
-    rs.parallel_visits->visit_current_file();
-  } else {
-    visit_file(rs);
+}  // namespace
+
+FileOutcome visit_file(FileVisit& rs, const FileJob& job) {
+  // While the file is visited the record's marks and count are the file's:
+  // what they held is set aside, and the loop adds the outcome to it.
+  const bool failed_before = rs.some_file_failed;
+  const bool warned_before = rs.some_file_warned;
+  const std::int32_t found_before = rs.foundcount;
+  rs.some_file_failed = rs.some_file_warned = false;
+  rs.foundcount = 0;
+  rs.take_job(job);
+  FileOutcome outcome;
+  try {
+    visit_named_in_record(rs);
+  } catch (const ProgramExit& exit) {
+    outcome.ended = RunEnd{exit, std::string(rs.output_name().name())};
   }
+  rs.let_go_of_job();
+  outcome.failed = rs.some_file_failed;
+  outcome.warned = rs.some_file_warned;
+  outcome.found = rs.foundcount;
+  outcome.pager_stop = rs.pager_stop;
+  rs.some_file_failed = failed_before;
+  rs.some_file_warned = warned_before;
+  rs.foundcount = found_before;
+  return outcome;
+}
+
+void visit_in_turn(RunState& rs, FileJob&& job) {
+  if (rs.parallel_visits != nullptr) {
+    rs.parallel_visits->visit(std::move(job));
+    return;
+  }
+  rs.add_outcome(visit_file(rs, job));
 }
 
 void before_looking_at(RunState& rs, std::string_view name) {
@@ -109,16 +142,24 @@ bool written_by_run(RunState& rs, const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+/// The path of the job's found file.
+std::string found_path(const FileJob& job) {
+  std::string name(job.sdrive);
+  name.append(job.sdir).append(job.found_name);
+  return name;
+}
+
 /// A match that is a file this run has written (a copy that a pattern
 /// matches again) is never a source: it is passed over without a visit.
-bool is_own_output(RunState& rs) {
+bool is_own_output(RunState& rs, const FileJob& job) {
   // Nothing written, and no worker that may be writing: nothing to look at.
   if (rs.written.empty() &&
       (rs.parallel_visits == nullptr || !rs.parallel_visits->watches_names())) {
     return false;
   }
-  std::string name(rs.sdrive.view());
-  name.append(rs.sdir.view()).append(rs.found_name.view());
+  const std::string name = found_path(job);
   before_looking_at(rs, name);
   if (rs.written.empty()) return false;
   if (!written_by_run(rs, name)) return false;
@@ -126,27 +167,42 @@ bool is_own_output(RunState& rs) {
   return true;
 }
 
-namespace {
+/// Gives the job the name it is shown by, padded to its display width.
+void show_as(FileJob& job, const PathText& shown) {
+  job.shown_name = shown.view();
+  job.name_size = shown.name().size();
+}
 
-/// Makes source_file the display name of the found file; false when the
-/// joined path does not fit.
-bool make_display_name(RunState& rs) {
-  rs.source_file.assign(rs.sdrive.view());
-  rs.source_file.append(rs.sdir.view());
-  rs.display_width =
-      static_cast<std::int16_t>(rs.source_file.size() + kShortNameWidth);
-  if (!rs.source_file.append(rs.found_name.view())) {
-    rs.refuse_long_name(std::string(rs.source_file.view()) +
-                        rs.found_name.c_str());
+/// A job for a file of the directory sdir of drive sdrive, whose copies go
+/// to the destination's directory ddir.
+FileJob job_in(std::string_view sdrive, std::string_view sdir,
+               std::string_view ddir) {
+  FileJob job;
+  job.sdrive = sdrive;
+  job.sdir = sdir;
+  job.ddir = ddir;
+  return job;
+}
+
+/// Gives the job of a found file its display name; false when the joined
+/// path does not fit.
+bool make_display_name(RunState& rs, FileJob& job) {
+  PathText shown;
+  shown.assign(job.sdrive);
+  shown.append(job.sdir);
+  job.display_width = static_cast<std::int16_t>(shown.size() + kShortNameWidth);
+  if (!shown.append(job.found_name)) {
+    rs.refuse_long_name(std::string(shown.view()) + job.found_name.c_str());
     rs.some_file_failed = true;
     return false;
   }
   // The drive and directory stay the pattern's: the found name is one
   // entry, whatever bytes it holds.
-  const SplitName found = split_entry_name(rs.found_name.view());
-  rs.sfile = found.name;
-  rs.sext = found.extension;
-  rs.source_file.pad_to(static_cast<std::size_t>(rs.display_width));
+  const SplitName found = split_entry_name(job.found_name);
+  job.sfile = found.name.view();
+  job.sext = found.extension.view();
+  shown.pad_to(static_cast<std::size_t>(job.display_width));
+  show_as(job, shown);
   return true;
 }
 
@@ -181,14 +237,21 @@ bool names_one_file(const RunState& rs) {
   return !typed.empty() && rs.disk.entry_kind(typed) == EntryKind::kRegular;
 }
 
-/// Makes source_file the display name of the file named exactly.
-void make_exact_display_name(RunState& rs) {
-  const std::string name(typed_source(rs));
-  rs.display_width = static_cast<std::int16_t>(
+/// The job of the file named exactly.
+FileJob exact_job(const RunState& rs) {
+  FileJob job = job_in(rs.sdrive.view(), rs.sdir.view(), rs.ddir.view());
+  job.display_width = static_cast<std::int16_t>(
       rs.sdrive.size() + rs.sdir.size() + kShortNameWidth);
-  rs.source_file.assign(name);
-  rs.source_parts().keep(split_name(rs.source_file.view()));
-  rs.source_file.pad_to(static_cast<std::size_t>(rs.display_width));
+  PathText shown;
+  shown.assign(typed_source(rs));
+  const SplitName parts = split_name(shown.view());
+  job.sdrive = parts.drive.view();
+  job.sdir = parts.directory.view();
+  job.sfile = parts.name.view();
+  job.sext = parts.extension.view();
+  shown.pad_to(static_cast<std::size_t>(job.display_width));
+  show_as(job, shown);
+  return job;
 }
 
 /// A name without wildcards that matches more than one file without regard
@@ -253,9 +316,9 @@ void say_no_files(RunState& rs) {
 /// The one file that the source names exactly, visited as the only match
 /// of a search would be.
 void visit_named_file(RunState& rs) {
-  ++rs.filecount;
-  make_exact_display_name(rs);
-  visit_in_turn(rs);
+  FileJob job = exact_job(rs);
+  job.index = ++rs.filecount;
+  visit_in_turn(rs, std::move(job));
   check_for_escape(rs);
 }
 
@@ -293,12 +356,10 @@ class ReachedOnce {
   std::set<FileIdentity> reached_;
 };
 
-/// Whether the found file of the current directory is reached for the
-/// first time.
-bool first_reach_of_found(RunState& rs, ReachedOnce& reached) {
-  std::string name(rs.sdrive.view());
-  name.append(rs.sdir.view()).append(rs.found_name.view());
-  return reached.first_time(rs, name);
+/// Whether the job's found file is reached for the first time.
+bool first_reach_of_found(const RunState& rs, const FileJob& job,
+                          ReachedOnce& reached) {
+  return reached.first_time(rs, found_path(job));
 }
 
 /// A walk down the tree below the source pattern's directory: the parts of
@@ -308,6 +369,10 @@ struct TreeWalk {
   std::string top;         ///< The pattern's directory, as typed.
   std::string final_part;  ///< Matched in every directory of the tree.
   std::string dest_top;    ///< The destination's directory, as typed.
+  std::string dest_drive;  ///< The destination's drive part, as typed.
+  /// The directory the walk is in, and the destination's directory for it.
+  std::string dir;
+  std::string dest_dir;
   /// Copies and text files go to the same relative path below dest_top.
   bool dest_follows = false;
   /// Lists directories ahead of the walk; null when the walk lists each
@@ -345,6 +410,8 @@ TreeWalk start_walk(const RunState& rs) {
   walk.final_part =
       std::string(parts.name.view()) + std::string(parts.extension.view());
   walk.dest_top = rs.ddir.view();
+  walk.dest_drive = rs.ddrive.view();
+  walk.dest_dir = walk.dest_top;
   walk.links = links_of_matches(rs);
   walk.files = ReachedOnce(rs.follow_links);
   walk.directories = ReachedOnce(rs.follow_links);
@@ -366,11 +433,14 @@ std::string shown_directory(const TreeWalk& walk, const std::string& path) {
 /// Points the source's (and a following destination's) directory at the
 /// directory path below the top; false (after a message) when the name
 /// does not fit.
-bool enter_directory(RunState& rs, const TreeWalk& walk,
-                     const std::string& path) {
-  const std::string dest = walk.dest_top + path;
-  if (rs.sdir.assign(walk.top + path) &&
-      (!walk.dest_follows || rs.ddir.assign(dest))) {
+bool enter_directory(RunState& rs, TreeWalk& walk, const std::string& path) {
+  // The fields a name's parts are held in, whose room the names must fit.
+  PathText dir;
+  PathText dest_dir;
+  if (dir.assign(walk.top + path) &&
+      (!walk.dest_follows || dest_dir.assign(walk.dest_top + path))) {
+    walk.dir = dir.view();
+    if (walk.dest_follows) walk.dest_dir = dest_dir.view();
     return true;
   }
   rs.refuse_long_name(shown_directory(walk, path));
@@ -382,8 +452,7 @@ bool enter_directory(RunState& rs, const TreeWalk& walk,
 /// false (after a message) when one cannot be made.
 bool make_destination_directory(RunState& rs, const TreeWalk& walk) {
   if (!walk.dest_follows) return true;
-  const std::string directory =
-      std::string(rs.ddrive.view()) + std::string(rs.ddir.view());
+  const std::string directory = walk.dest_drive + walk.dest_dir;
   if (make_parent_directories(rs.disk, directory)) return true;
   rs.report_file_problem(directory,
                          "cannot make directory: " + rs.disk.last_error());
@@ -395,11 +464,11 @@ bool make_destination_directory(RunState& rs, const TreeWalk& walk) {
 /// false when Esc ended the run.
 bool visit_directory_files(RunState& rs, TreeWalk& walk, AheadListing& listed) {
   std::string pattern = walk.drive;
-  pattern.append(rs.sdir.view()).append(walk.final_part);
+  pattern.append(walk.dir).append(walk.final_part);
   bool first = true;
   PackedNames names;
   if (walk.ahead != nullptr) {
-    const std::string directory = walk.drive + std::string(rs.sdir.view());
+    const std::string directory = walk.drive + walk.dir;
     listed = walk.ahead->take(rs.disk, directory, pattern);
     names = PackedNames(std::move(listed->files));
   } else {
@@ -408,8 +477,9 @@ bool visit_directory_files(RunState& rs, TreeWalk& walk, AheadListing& listed) {
   // The search lists the directory's matches at once: counted ahead.
   if (!names.empty()) progress_files_found(rs, names.size(), false);
   for (const std::string_view name : names) {
-    rs.found_name.assign(name);
-    if (!first_reach_of_found(rs, walk.files) || is_own_output(rs)) {
+    FileJob job = job_in(walk.drive, walk.dir, walk.dest_dir);
+    job.found_name = name;
+    if (!first_reach_of_found(rs, job, walk.files) || is_own_output(rs, job)) {
       progress_file_passed_over(rs);
       continue;
     }
@@ -417,8 +487,8 @@ bool visit_directory_files(RunState& rs, TreeWalk& walk, AheadListing& listed) {
     // it cannot be made, no file of this folder can be written.
     if (first && !make_destination_directory(rs, walk)) return true;
     first = false;
-    ++rs.filecount;
-    if (make_display_name(rs)) visit_in_turn(rs);
+    job.index = ++rs.filecount;
+    if (make_display_name(rs, job)) visit_in_turn(rs, std::move(job));
     if (check_for_escape(rs)) return false;
   }
   return true;
@@ -491,7 +561,7 @@ bool is_output_directory(RunState& rs, const TreeWalk& walk,
       (rs.command == Command::kCreate || rs.command == Command::kExtract) &&
       !rs.stdout_dest && !rs.in_place;
   if (!writes || walk.dest_top.empty()) return false;
-  const std::string dest = std::string(rs.ddrive.view()) + walk.dest_top;
+  const std::string dest = walk.dest_drive + walk.dest_top;
   return rs.disk.same_file(directory, dest);
 }
 
@@ -539,10 +609,15 @@ void walk_tree(RunState& rs) {
 
 /// Standard input is one file, whatever its name would match.
 void visit_standard_input(RunState& rs) {
-  ++rs.filecount;
-  rs.display_width = kShortNameWidth;
-  rs.source_file.pad_to(static_cast<std::size_t>(rs.display_width));
-  visit_file(rs);
+  FileJob job = job_in(rs.sdrive.view(), rs.sdir.view(), rs.ddir.view());
+  job.sfile = rs.sfile.view();
+  job.sext = rs.sext.view();
+  job.index = ++rs.filecount;
+  job.display_width = kShortNameWidth;
+  PathText shown = rs.source_file;
+  shown.pad_to(static_cast<std::size_t>(job.display_width));
+  show_as(job, shown);
+  rs.add_outcome(visit_file(rs, job));
 }
 
 /// Whether the run's files go to workers: more than one job, a program that
@@ -582,14 +657,17 @@ void walk_sources(RunState& rs) {
   if (names.empty()) say_no_files(rs);
   if (!names.empty()) progress_files_found(rs, names.size(), true);
   ReachedOnce reached(rs.follow_links);
+  const FileJob in_directory =
+      job_in(rs.sdrive.view(), rs.sdir.view(), rs.ddir.view());
   for (const std::string_view name : names) {
-    rs.found_name.assign(name);
-    if (!first_reach_of_found(rs, reached) || is_own_output(rs)) {
+    FileJob job = in_directory;
+    job.found_name = name;
+    if (!first_reach_of_found(rs, job, reached) || is_own_output(rs, job)) {
       progress_file_passed_over(rs);
       continue;
     }
-    ++rs.filecount;
-    if (make_display_name(rs)) visit_in_turn(rs);
+    job.index = ++rs.filecount;
+    if (make_display_name(rs, job)) visit_in_turn(rs, std::move(job));
     if (check_for_escape(rs)) break;
   }
 }

@@ -30,7 +30,7 @@ std::string why_not_visited(RunState& rs, const std::string& name,
 
 }  // namespace
 
-bool take_listed_name(RunState& rs, const std::string& name) {
+bool take_listed_name(RunState& rs, const std::string& name, FileJob& job) {
   if (name.size() > kPathMax || final_component_length(name) > kNameMax) {
     rs.refuse_long_name(name);
     rs.some_file_warned = true;
@@ -42,11 +42,19 @@ bool take_listed_name(RunState& rs, const std::string& name) {
     rs.some_file_warned = true;
     return false;
   }
-  rs.source_file.assign(name);
-  rs.source_parts().keep(split_listed_path(rs.source_file.view()));
-  rs.display_width = static_cast<std::int16_t>(
-      rs.sdrive.size() + rs.sdir.size() + kShortNameWidth);
-  rs.source_file.pad_to(static_cast<std::size_t>(rs.display_width));
+  PathText shown;
+  shown.assign(name);
+  const SplitName parts = split_listed_path(shown.view());
+  job.sdrive = parts.drive.view();
+  job.sdir = parts.directory.view();
+  job.sfile = parts.name.view();
+  job.sext = parts.extension.view();
+  job.ddir = rs.ddir.view();
+  job.display_width = static_cast<std::int16_t>(
+      job.sdrive.size() + job.sdir.size() + kShortNameWidth);
+  shown.pad_to(static_cast<std::size_t>(job.display_width));
+  job.shown_name = shown.view();
+  job.name_size = shown.name().size();
   return true;
 }
 
@@ -113,13 +121,14 @@ void visit_listed_files(RunState& rs) {
   while (names.next(name)) {
     // The list is read as it goes: the count so far is all there is.
     progress_files_found(rs, 1, false);
-    if (!take_listed_name(rs, name)) {
+    FileJob job;
+    if (!take_listed_name(rs, name, job)) {
       progress_file_passed_over(rs);
       continue;
     }
     before_looking_at(rs, name);
-    ++rs.filecount;
-    visit_in_turn(rs);
+    job.index = ++rs.filecount;
+    visit_in_turn(rs, std::move(job));
     if (check_for_escape(rs)) break;
   }
   if (names.failed()) {

@@ -2,16 +2,18 @@
 
 #include <string>
 
+#include "commands/file_job.h"
+
 struct RunState;
 
 /// The run's sources come from the list that files_from names (--files-from)
 /// instead of the source slot of the command line.
 bool takes_sources_from_list(const RunState& rs);
 
-/// Makes the listed name the current file: its parts and its display name,
-/// lined up as a pattern's matches are. False (after a message) when the
-/// name does not fit or is no regular file.
-bool take_listed_name(RunState& rs, const std::string& name);
+/// Makes the listed name job's file: its parts and its display name, lined
+/// up as a pattern's matches are. False (after a message) when the name
+/// does not fit or is no regular file.
+bool take_listed_name(RunState& rs, const std::string& name, FileJob& job);
 
 /// The list's name as messages show it: "(stdin)" for standard input.
 std::string list_display_name(const RunState& rs);

@@ -52,70 +52,13 @@ RecordingConsole::Face face_of(Console& con) {
 
 }  // namespace
 
-/// What the loop has made of one file's names before its visit: the fields
-/// it sets, kept as short strings rather than the run record's full-size
-/// name fields.
-struct ParallelVisits::FileToVisit {
-  std::string source_file;
-  std::size_t source_name_size = 0;
-  std::string sdrive, sdir, sfile, sext, ddir;
-  std::string found_name;
-  std::int16_t display_width = 0;
-  std::int32_t filecount = 0;
-  /// The comments of the file's --set-from record, when it gives some.
-  std::optional<std::vector<std::string>> set_comments;
-  /// The XMP packet of the file's --set-from record, when it gives one,
-  /// and whether it takes the file's packets away.
-  std::optional<std::string> set_xmp_packet;
-  bool set_removes_xmp = false;
-
-  void take_from(const RunState& rs) {
-    source_file = rs.source_file.view();
-    source_name_size = rs.source_file.name().size();
-    sdrive = rs.sdrive.view();
-    sdir = rs.sdir.view();
-    sfile = rs.sfile.view();
-    sext = rs.sext.view();
-    ddir = rs.ddir.view();
-    found_name = rs.found_name.view();
-    display_width = rs.display_width;
-    filecount = rs.filecount;
-    set_comments.reset();
-    if (rs.set_comments) set_comments = *rs.set_comments;
-    set_xmp_packet.reset();
-    if (rs.set_xmp_packet) set_xmp_packet = *rs.set_xmp_packet;
-    set_removes_xmp = rs.set_removes_xmp;
-  }
-  void put_into(RunState& rs) const {
-    rs.source_file.assign(
-        std::string_view(source_file).substr(0, source_name_size));
-    rs.source_file.pad_to(source_file.size());
-    rs.sdrive.assign(sdrive);
-    rs.sdir.assign(sdir);
-    rs.sfile.assign(sfile);
-    rs.sext.assign(sext);
-    rs.ddir.assign(ddir);
-    rs.found_name.assign(found_name);
-    rs.display_width = display_width;
-    rs.filecount = filecount;
-    rs.set_comments = set_comments ? &*set_comments : nullptr;
-    rs.set_xmp_packet = set_xmp_packet ? &*set_xmp_packet : nullptr;
-    rs.set_removes_xmp = set_removes_xmp;
-  }
-};
-
-/// What the visit of one file of a batch came to, added to the run's when
-/// the file is told.
-struct ParallelVisits::FileOutcome {
-  /// Where the file's output ends in the batch's.
+/// What the visit of one file of a batch came to, kept with where its
+/// output and its records of files written end in the batch's, until the
+/// file is told.
+struct ParallelVisits::KeptOutcome {
+  FileOutcome outcome;
   std::size_t output_end = 0;
-  bool failed = false;
-  bool warned = false;
-  std::int32_t found = 0;
-  /// Where the file's records of files written end in the batch's.
   std::size_t records_end = 0;
-  /// The files the visit wrote, waiting to be put in place.
-  std::vector<WaitingReplacement> written_files;
 };
 
 /// Files handed to one worker together and visited in order, or (is_batch
@@ -124,7 +67,7 @@ struct ParallelVisits::Batch {
   explicit Batch(const RecordingConsole::Face& face) : output(face) {}
   bool is_batch = true;
   std::size_t index = 0;
-  std::vector<FileToVisit> files;
+  std::vector<FileJob> jobs;
   /// In-place runs: the identities of its files, and of the files put in
   /// their place.
   std::vector<FileIdentity> identities;
@@ -132,7 +75,7 @@ struct ParallelVisits::Batch {
   bool done = false;
   /// One a file visited, in order: the worker stops early when the run
   /// ends.
-  std::vector<FileOutcome> outcomes;
+  std::vector<KeptOutcome> outcomes;
   /// The files its visits wrote, each file's between two records_end.
   WrittenFiles written;
   /// The files at the front whose written files are in place (or wrote
@@ -144,11 +87,8 @@ struct ParallelVisits::Batch {
   bool put_failed = false;
   /// Never begun: the run ended before a worker took it.
   bool cancelled = false;
-  /// The exception that ended the run in the batch's last
-  /// visit, with the names as that visit left them (a quiet run names the
-  /// file it was writing).
-  std::optional<ProgramExit> ended_with;
-  std::unique_ptr<RunNames> names_at_end;
+  /// The batch's last visit ended the run (its outcome says how).
+  bool ends_run = false;
 
   /// A thread has taken the batch's files to put them in place.
   bool taken_to_put = false;
@@ -161,15 +101,13 @@ struct ParallelVisits::Batch {
   /// Makes a batch told already ready for other files.
   void reset() {
     is_batch = true;
-    files.clear();
+    jobs.clear();
     identities.clear();
     output.clear();
-    done = cancelled = put_failed = taken_to_put = false;
+    done = cancelled = put_failed = taken_to_put = ends_run = false;
     outcomes.clear();
     if (!written.empty()) written = WrittenFiles();
     files_put = files_told = 0;
-    ended_with.reset();
-    names_at_end.reset();
   }
 };
 
@@ -177,22 +115,21 @@ struct ParallelVisits::Batch {
 /// batches it is handed one at a time.
 class ParallelVisits::Worker : public PutInPlaceTurn {
  public:
-  Worker(ParallelVisits& pool, const RunState& rs, std::unique_ptr<Disk> disk)
-      : pool_(pool),
-        disk_(std::move(disk)),
-        console_(face_of(rs.con)),
-        quiet_(console_) {
-    Console& con = rs.quiet ? static_cast<Console&>(quiet_) : console_;
+  Worker(ParallelVisits& pool, const RunConfig& config,
+         const RecordingConsole::Face& face, std::unique_ptr<Disk> disk)
+      : pool_(pool), disk_(std::move(disk)), console_(face), quiet_(console_) {
+    const RunSettings& settings = config.settings;
+    Console& con = settings.quiet ? static_cast<Console&>(quiet_) : console_;
     rs_.emplace(con, *disk_);
-    static_cast<RunSettings&>(*rs_) = rs;
-    static_cast<RunNames&>(*rs_) = rs;
-    if (rs.quiet) rs_->result_console = &console_;
+    static_cast<RunSettings&>(*rs_) = settings;
+    static_cast<RunNames&>(*rs_) = config.names;
+    if (settings.quiet) rs_->result_console = &console_;
     rs_->comment = static_cast<char*>(std::malloc(kCommentBufferSize));
     rs_->folded_search_text =
         static_cast<char*>(std::malloc(kCommentBufferSize));
     rs_->transfer_buffer =
         static_cast<std::uint8_t*>(std::malloc(kByteBufferSize));
-    disk_->set_write_settings({rs.sync, rs.preserve});
+    disk_->set_write_settings({settings.sync, settings.preserve});
     disk_->set_put_in_place_turn(this);
     console_.on_growth_past(
         kKeptOutputLimit, [this] { pool_.write_through(*current_, console_); });
@@ -200,7 +137,7 @@ class ParallelVisits::Worker : public PutInPlaceTurn {
   ~Worker() override { join(); }
 
   void hand_over(WaitingReplacement&& file) override {
-    pool_.take_written_file(*current_, std::move(file));
+    pool_.take_written_file(*current_, waiting_, std::move(file));
   }
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
@@ -230,33 +167,27 @@ class ParallelVisits::Worker : public PutInPlaceTurn {
 
   void visit_batch(Batch& batch) {
     RunState& rs = *rs_;
-    batch.outcomes.reserve(batch.files.size());
+    batch.outcomes.reserve(batch.jobs.size());
     rs.written = WrittenFiles();
-    for (const FileToVisit& file : batch.files) {
+    for (const FileJob& job : batch.jobs) {
       // The run is ending, or its files are to be visited on the loop's
       // thread from here on: the files not begun stay untouched.
       if (pool_.closing_now() || pool_.halted_now()) break;
-      file.put_into(rs);
-      FileOutcome& outcome = batch.outcomes.emplace_back();
-      rs.some_file_failed = rs.some_file_warned = false;
-      rs.foundcount = 0;
-      bool ended = false;
-      try {
-        visit_file(rs);
-      } catch (const ProgramExit& exit) {
-        batch.ended_with = exit;
-        batch.names_at_end = std::make_unique<RunNames>(rs);
-        give_up_open_files();
-        ended = true;
-      }
-      outcome.output_end = console_.mark();
-      outcome.failed = rs.some_file_failed;
-      outcome.warned = rs.some_file_warned;
-      outcome.found = rs.foundcount;
+      KeptOutcome kept;
+      kept.outcome = visit_file(rs, job);
+      kept.outcome.files_waiting = std::move(waiting_);
+      waiting_.clear();
+      const bool ended = kept.outcome.ended.has_value();
+      if (ended) give_up_open_files();
+      kept.output_end = console_.mark();
       // Each file's records apart, so that a file visited again leaves out
       // what its first visit wrote.
-      outcome.records_end = rs.written.record_count();
-      if (ended) break;
+      kept.records_end = rs.written.record_count();
+      batch.outcomes.push_back(std::move(kept));
+      if (ended) {
+        batch.ends_run = true;
+        break;
+      }
     }
     console_.hand_over_to(batch.output);
     if (!rs.written.empty()) batch.written = std::move(rs.written);
@@ -282,6 +213,8 @@ class ParallelVisits::Worker : public PutInPlaceTurn {
   /// Held in place: the record is never deleted through a base.
   std::optional<RunState> rs_;
   Batch* current_ = nullptr;
+  /// The files the visit in hand has written, waiting to be put in place.
+  std::vector<WaitingReplacement> waiting_;
   std::thread thread_;
 };
 
@@ -305,13 +238,15 @@ ParallelVisits::ParallelVisits(RunState& rs, RoutedConsole& routed, int workers,
       loop_output_(face_of(rs.con)),
       worker_count_(static_cast<std::size_t>(workers)),
       watches_names_(rs.command == Command::kCreate) {
+  const RunConfig config = rs.config();
   // Each thread would otherwise get a heap of its own, a few hundred KiB a
   // worker of an in-place run, whose files are held at two places at once;
   // two shared heaps keep its workers from waiting on each other all the
   // same. (The scans allocate more a file, and gain from a heap each.)
   if (watches_names_) mallopt(M_ARENA_MAX, kHeapsForWorkers);
   for (int i = 0; i < workers; ++i) {
-    workers_.push_back(std::make_unique<Worker>(*this, rs, make_disk()));
+    workers_.push_back(
+        std::make_unique<Worker>(*this, config, face_of(rs.con), make_disk()));
     if (!workers_.back()->ready()) {
       workers_.pop_back();
       break;
@@ -377,11 +312,11 @@ ParallelVisits::~ParallelVisits() {
 }
 
 void ParallelVisits::drop_written_files(Batch& batch) {
-  for (FileOutcome& outcome : batch.outcomes) {
-    for (WaitingReplacement& file : outcome.written_files) {
+  for (KeptOutcome& kept : batch.outcomes) {
+    for (WaitingReplacement& file : kept.outcome.files_waiting) {
       drop_replacement(file);
     }
-    outcome.written_files.clear();
+    kept.outcome.files_waiting.clear();
   }
 }
 
@@ -407,20 +342,20 @@ void ParallelVisits::before_name(std::string_view name) {
   visit_here_ = true;
 }
 
-void ParallelVisits::visit_current_file() {
-  if (watches_names_ && rs_.source_file.name() != looked_at_name_) {
-    before_name(rs_.source_file.name());
+void ParallelVisits::visit(FileJob&& job) {
+  if (watches_names_ && job.name() != looked_at_name_) {
+    before_name(job.name());
   }
   if (visit_here_ || halted_) {
     visit_here_ = false;
     looked_at_name_.clear();
-    visit_file(rs_);
+    rs_.add_outcome(visit_file(rs_, job));
     return;
   }
   // The batch being filled is the loop's alone: the lock is taken only to
   // hand it over, or where the loop has said something to keep in order.
   if (!filling_) filling_ = new_batch();
-  filling_->files.emplace_back().take_from(rs_);
+  filling_->jobs.push_back(std::move(job));
   std::unique_lock lock(mutex_, std::defer_lock);
   if (loop_output_.size() != 0 || watches_names_) lock.lock();
   // What the loop said since the last file comes before this one.
@@ -441,7 +376,7 @@ void ParallelVisits::visit_current_file() {
   // batches, rather than a file (and a worker woken) at a time.
   const std::size_t wanted = std::clamp<std::size_t>(
       files_sent_ / (2 * worker_count_), 1, most_files_in_batch_);
-  const std::size_t size = filling_->files.size();
+  const std::size_t size = filling_->jobs.size();
   if (size == 1) filling_since_ = std::chrono::steady_clock::now();
   if (size < wanted &&
       (batches_out_ != 0 || (size < std::max<std::size_t>(wanted / 8, 1) &&
@@ -462,11 +397,11 @@ void ParallelVisits::visit_current_file() {
 
 void ParallelVisits::keep_loop_output_before_last_file(
     std::unique_lock<std::mutex>& lock) {
-  FileToVisit last = std::move(filling_->files.back());
-  filling_->files.pop_back();
+  FileJob last = std::move(filling_->jobs.back());
+  filling_->jobs.pop_back();
   keep_loop_output(lock);
   if (!filling_) filling_ = new_batch();
-  filling_->files.push_back(std::move(last));
+  filling_->jobs.push_back(std::move(last));
 }
 
 void ParallelVisits::wait_until_out_at_most(
@@ -491,7 +426,7 @@ void ParallelVisits::finish() {
 }
 
 void ParallelVisits::send_batch(std::unique_lock<std::mutex>&) {
-  if (!filling_ || filling_->files.empty()) return;
+  if (!filling_ || filling_->jobs.empty()) return;
   filling_->index = next_index_++;
   waiting_.push_back(filling_.get());
   batches_waiting_.store(waiting_.size());
@@ -588,7 +523,7 @@ void ParallelVisits::put_ready_batches(std::unique_lock<std::mutex>& lock) {
     std::optional<CleanupSignalsHeld> puts;
     if (!next->outcomes.empty()) puts.emplace();
     next->taken_to_put = true;
-    if (next->ended_with) puts_stopped_ = true;
+    if (next->ends_run) puts_stopped_ = true;
     lock.unlock();
     bool failed = false;
     const std::size_t put = put_files_of(*next, failed);
@@ -605,7 +540,8 @@ std::size_t ParallelVisits::put_files_of(Batch& batch, bool& failed) {
   std::size_t put = batch.files_put;
   for (; put < batch.outcomes.size(); ++put) {
     std::atomic<const char*>& place = waiting_place_of(batch, put);
-    std::vector<WaitingReplacement>& files = batch.outcomes[put].written_files;
+    std::vector<WaitingReplacement>& files =
+        batch.outcomes[put].outcome.files_waiting;
     bool all_put = true;
     for (WaitingReplacement& file : files) {
       KeptFile kept = KeptFile::kNone;
@@ -640,7 +576,7 @@ void ParallelVisits::tell(Batch& batch) {
   }
   // The file that ended the run is told on its own, below.
   const std::size_t ending =
-      batch.ended_with ? batch.outcomes.size() - 1 : batch.outcomes.size();
+      batch.ends_run ? batch.outcomes.size() - 1 : batch.outcomes.size();
   for (;;) {
     tell_files(batch, std::min(batch.files_put, ending));
     if (!batch.put_failed) break;
@@ -652,25 +588,22 @@ void ParallelVisits::tell(Batch& batch) {
     batch.files_put = put_files_of(batch, failed);
     batch.put_failed = failed;
   }
-  if (!batch.ended_with) return;
+  if (!batch.ends_run) return;
   if (watches_names_) {
     // The files written beside it may have taken the room it ran out of.
     visit_alone_from(batch);
     return;
   }
-  const FileOutcome& last = batch.outcomes.back();
+  const KeptOutcome& last = batch.outcomes.back();
   {
     std::lock_guard output_lock(output_mutex_);
     batch.output.replay(routed_.inner(), start_of_output(batch, ending),
                         last.output_end);
   }
   rs_.store_cursor();
-  rs_.some_file_failed |= last.failed;
-  rs_.some_file_warned |= last.warned;
   // Nothing after this file is told: the run ends here.
   run_ended_ = true;
-  static_cast<RunNames&>(rs_) = *batch.names_at_end;
-  throw ProgramExit{batch.ended_with->status, batch.ended_with->error};
+  rs_.add_outcome(last.outcome);
 }
 
 std::size_t ParallelVisits::start_of_output(const Batch& batch,
@@ -690,37 +623,28 @@ void ParallelVisits::tell_files(Batch& batch, std::size_t end) {
   // through the route, under the lock of the real console).
   rs_.store_cursor();
   for (std::size_t i = begin; i < end; ++i) {
-    FileOutcome& outcome = batch.outcomes[i];
-    rs_.some_file_failed |= outcome.failed;
-    rs_.some_file_warned |= outcome.warned;
-    rs_.foundcount += outcome.found;
+    KeptOutcome& kept = batch.outcomes[i];
+    rs_.add_outcome(kept.outcome);
     const std::size_t records_begin =
         i == 0 ? 0 : batch.outcomes[i - 1].records_end;
-    if (outcome.records_end > records_begin) {
+    if (kept.records_end > records_begin) {
       rs_.written.add_records_of(batch.written, records_begin,
-                                 outcome.records_end);
+                                 kept.records_end);
     }
     // Closed here rather than by the thread that put them in place, which
     // puts every file of the run.
-    for (WaitingReplacement& file : outcome.written_files) {
+    for (WaitingReplacement& file : kept.outcome.files_waiting) {
       let_go_of_replacement(file);
     }
-    outcome.written_files.clear();
+    kept.outcome.files_waiting.clear();
   }
   batch.files_told = end;
   if (rs_.progress_line == nullptr) return;
-  // The line names each file told; the loop's own names stay as they are.
-  const PathText loop_source = rs_.source_file;
-  {
-    const OutputAside straight_out(routed_, nullptr);
-    for (std::size_t i = begin; i < end; ++i) {
-      const FileToVisit& file = batch.files[i];
-      rs_.source_file.assign(
-          std::string_view(file.source_file).substr(0, file.source_name_size));
-      FileProgress progress(rs_);
-    }
+  // The line names each file told.
+  const OutputAside straight_out(routed_, nullptr);
+  for (std::size_t i = begin; i < end; ++i) {
+    const FileProgress progress(rs_.progress_line, batch.jobs[i].shown_name);
   }
-  rs_.source_file = loop_source;
 }
 
 void ParallelVisits::visit_alone_from(Batch& ended) {
@@ -744,12 +668,12 @@ void ParallelVisits::visit_alone_from(Batch& ended) {
   // From here on the files are visited on this thread, one at a time, as a
   // run on one thread visits them: the one that ended the run first.
   const std::size_t ending = ended.outcomes.size() - 1;
-  for (std::size_t i = ending; i < ended.files.size(); ++i) {
+  for (std::size_t i = ending; i < ended.jobs.size(); ++i) {
     visit_again_here(ended, i);
   }
   for (auto& entry : rest) {
     if (entry->is_batch) {
-      for (std::size_t i = 0; i < entry->files.size(); ++i) {
+      for (std::size_t i = 0; i < entry->jobs.size(); ++i) {
         visit_again_here(*entry, i);
       }
     } else {
@@ -768,33 +692,21 @@ void ParallelVisits::visit_alone_from(Batch& ended) {
 }
 
 void ParallelVisits::visit_again_here(Batch& batch, std::size_t file) {
-  const auto loop_names = std::make_unique<RunNames>(rs_);
-  const FileWalk loop_walk = rs_;
-  batch.files[file].put_into(rs_);
   RecordingConsole output(face_of(rs_.con));
-  std::optional<ProgramExit> ended;
+  FileOutcome outcome;
   {
     // Kept while the file is visited, then told under the lock of the real
     // console; the route ends with the visit, before what it leads to.
     const OutputAside kept(routed_, &output);
-    try {
-      visit_file(rs_);
-    } catch (const ProgramExit& exit) {
-      ended = exit;
-    }
+    outcome = visit_file(rs_, batch.jobs[file]);
   }
   {
     std::lock_guard output_lock(output_mutex_);
     output.replay(routed_.inner());
   }
   rs_.store_cursor();
-  if (ended) {
-    // The names stay as the visit left them: a quiet run names its file.
-    run_ended_ = true;
-    throw ProgramExit{ended->status, ended->error};
-  }
-  static_cast<RunNames&>(rs_) = *loop_names;
-  static_cast<FileWalk&>(rs_) = loop_walk;
+  if (outcome.ended) run_ended_ = true;
+  rs_.add_outcome(outcome);
 }
 
 std::unique_ptr<ParallelVisits::Batch> ParallelVisits::new_batch() {
@@ -837,8 +749,8 @@ void ParallelVisits::finish_batch(Batch& batch) {
     }
     // The loop waits for this batch before it takes a new file as a
     // source, as it does for the old one.
-    for (const FileOutcome& outcome : batch.outcomes) {
-      for (const WaitingReplacement& file : outcome.written_files) {
+    for (const KeptOutcome& kept : batch.outcomes) {
+      for (const WaitingReplacement& file : kept.outcome.files_waiting) {
         batch.identities.push_back(file.new_file);
         identities_out_.insert(file.new_file);
       }
@@ -854,7 +766,7 @@ void ParallelVisits::finish_batch(Batch& batch) {
         if (entry->is_batch) ++tellable;
         // Nothing after a batch that ended the run or whose file was not
         // put in place moves on until the loop has told it.
-        needs_loop = needs_loop || entry->ended_with || entry->put_failed;
+        needs_loop = needs_loop || entry->ends_run || entry->put_failed;
       }
       // A worker waiting to write straight through waits for the front to
       // be told: the loop tells it at once.
@@ -865,13 +777,13 @@ void ParallelVisits::finish_batch(Batch& batch) {
   if (wake_loop) batch_done_.notify_one();
 }
 
-void ParallelVisits::take_written_file(Batch& batch,
+void ParallelVisits::take_written_file(const Batch& batch,
+                                       std::vector<WaitingReplacement>& files,
                                        WaitingReplacement&& file) {
   // The batch is its worker's alone until it is done; the signal cleanup
-  // learns of the file through the batch's place in the waiting list.
-  const std::size_t current = batch.outcomes.size() - 1;
-  std::vector<WaitingReplacement>& files =
-      batch.outcomes[current].written_files;
+  // learns of the file through the batch's place in the waiting list, that
+  // of the file being visited, whose outcome is not kept yet.
+  const std::size_t current = batch.outcomes.size();
   files.push_back(std::move(file));
   waiting_place_of(batch, current).store(files.front().temp_path.c_str());
 }

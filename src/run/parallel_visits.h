@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "commands/file_job.h"
 #include "console/recording_console.h"
 #include "console/routed_console.h"
 #include "platform/disk.h"
@@ -86,15 +87,15 @@ class ParallelVisits {
   /// Whether the run's workers write files, so that the loop tells them
   /// each name it is about to look at (before_name).
   bool watches_names() const { return watches_names_; }
-  /// Hands the file that rs names now to a worker.
-  void visit_current_file();
+  /// Hands the job to a worker (or visits it here, when before_name found
+  /// that it must be), its outcome added to the run's when it is told.
+  void visit(FileJob&& job);
   /// Waits for every visit and tells it; a visit that ended the run ends it
   /// here, by the same exception, once the files before it are told.
   void finish();
 
  private:
-  struct FileToVisit;
-  struct FileOutcome;
+  struct KeptOutcome;
   struct Batch;
   class Worker;
 
@@ -147,9 +148,11 @@ class ParallelVisits {
   /// Worker side.
   Batch* take_work();
   void finish_batch(Batch& batch);
-  /// Takes a file of the batch written in full, to be put in place when
-  /// the batch is told.
-  void take_written_file(Batch& batch, WaitingReplacement&& file);
+  /// Takes a file written in full by the visit in hand of the batch into
+  /// files, to be put in place when the batch is told.
+  void take_written_file(const Batch& batch,
+                         std::vector<WaitingReplacement>& files,
+                         WaitingReplacement&& file);
   /// Waits until the batch is the first not yet told, then writes out and
   /// forgets what it has said so far.
   void write_through(const Batch& batch, RecordingConsole& output);

@@ -36,16 +36,17 @@ void progress_file_passed_over(RunState& rs) {
   if (rs.progress_line != nullptr) rs.progress_line->drop_file();
 }
 
-FileProgress::FileProgress(RunState& rs) : rs_(rs) {
-  if (rs.progress_line == nullptr) return;
+FileProgress::FileProgress(ProgressLine* line, std::string_view shown_name)
+    : line_(line) {
+  if (line_ == nullptr) return;
   // The display name without the blanks that line it up.
-  std::string_view name = rs.source_file.view();
+  std::string_view name = shown_name;
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  rs.progress_line->start_file(name);
+  line_->start_file(name);
 }
 
 FileProgress::~FileProgress() {
   // A file whose walk ended the run (a full disk) is not done.
   if (std::uncaught_exceptions() > 0) return;
-  if (rs_.progress_line != nullptr) rs_.progress_line->end_file();
+  if (line_ != nullptr) line_->end_file();
 }

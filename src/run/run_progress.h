@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string_view>
 
 #include "console/progress_line.h"
 
@@ -30,17 +31,17 @@ void progress_files_found(RunState& rs, std::size_t count, bool final);
 /// A match counted ahead that the loop passes over (the run's own output).
 void progress_file_passed_over(RunState& rs);
 
-/// One file's visit: the progress line shows it from here and counts it
-/// done at the end.
+/// One file's visit: the progress line (when there is one) shows the file
+/// of shown_name from here and counts it done at the end.
 class FileProgress {
  public:
-  explicit FileProgress(RunState& rs);
+  FileProgress(ProgressLine* line, std::string_view shown_name);
   ~FileProgress();
   FileProgress(const FileProgress&) = delete;
   FileProgress& operator=(const FileProgress&) = delete;
 
  private:
-  RunState& rs_;
+  ProgressLine* line_;
 };
 
 // The bytes of the file in hand are counted by the block transfer

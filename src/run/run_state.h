@@ -21,4 +21,11 @@ struct RunState : FileVisit {
   /// thread only), and the workers while the file loop hands files to them.
   const WorkerSetup* worker_setup = nullptr;
   ParallelVisits* parallel_visits = nullptr;
+
+  /// Adds what came of one file's visit to the run's outcome, in walk
+  /// order; the one place the run's totals grow by a file's. A visit that
+  /// ended the run ends it here, as it would have without the loop between:
+  /// the same exception, with the name of the file it was writing as the
+  /// output name (which a quiet run's line names).
+  void add_outcome(const FileOutcome& outcome);
 };

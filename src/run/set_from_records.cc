@@ -106,27 +106,25 @@ void refuse_line(RunState& rs, std::size_t line, const std::string& why) {
 /// Visits the record's file, or passes it over when it holds the record.
 void visit_record(RunState& rs, const SetRecord& record) {
   progress_files_found(rs, 1, false);
-  if (!take_listed_name(rs, record.file)) {
+  FileJob job;
+  if (!take_listed_name(rs, record.file, job)) {
     progress_file_passed_over(rs);
     return;
   }
   before_looking_at(rs, record.file);
-  ++rs.filecount;
-  rs.set_comments = record.comments ? &*record.comments : nullptr;
+  job.index = ++rs.filecount;
+  job.set_comments = record.comments;
   // --xmp gives the packet of a record that leaves "xmp" out.
-  rs.set_xmp_packet = record.xmp_packet ? &*record.xmp_packet : nullptr;
+  job.set_xmp_packet = record.xmp_packet;
   if (!record.xmp_packet && !record.removes_xmp && !rs.xmp_packet.empty())
-    rs.set_xmp_packet = &rs.xmp_packet;
-  rs.set_removes_xmp = record.removes_xmp;
-  visit_in_turn(rs);
-  rs.set_comments = nullptr;
-  rs.set_xmp_packet = nullptr;
-  rs.set_removes_xmp = false;
+    job.set_xmp_packet = rs.xmp_packet;
+  job.set_removes_xmp = record.removes_xmp;
+  visit_in_turn(rs, std::move(job));
 }
 
 }  // namespace
 
-bool holds_its_record(RunState& rs) {
+bool holds_its_record(FileVisit& rs) {
   const std::string name(rs.source_file.name());
   const Handle handle = rs.disk.open_read(name);
   if (handle == -1) return false;
@@ -137,7 +135,7 @@ bool holds_its_record(RunState& rs) {
   return compare.same();
 }
 
-bool takes_records(const RunState& rs) {
+bool takes_records(const RunSettings& rs) {
   return !rs.set_from.empty();
 }
 

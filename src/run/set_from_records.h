@@ -1,16 +1,18 @@
 #pragma once
 
+struct FileVisit;
+struct RunSettings;
 struct RunState;
 
 /// Whether the run's files are the records of a --set-from list.
-bool takes_records(const RunState& rs);
+bool takes_records(const RunSettings& rs);
 
 /// Whether the current file, a whole GIF, already holds what its record
 /// sets (set_comments, set_xmp_packet, set_removes_xmp; each left out by a
 /// record without it), so that there is nothing to write. A file that
 /// cannot be read, is no GIF or ends early is not: its visit says what it
 /// is.
-bool holds_its_record(RunState& rs);
+bool holds_its_record(FileVisit& rs);
 
 /// Visits the file each record of the --set-from list names, in the list's
 /// order, one record read at a time (with workers, a record a file handed

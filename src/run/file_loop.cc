@@ -1,6 +1,7 @@
 #include "run/file_loop.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -8,141 +9,23 @@
 #include <vector>
 
 #include "base/packed_names.h"
-#include "base/program_exit.h"
-#include "commands/create.h"
-#include "commands/display.h"
-#include "commands/dry_run_report.h"
-#include "commands/extract.h"
-#include "commands/find.h"
-#include "commands/info.h"
-#include "commands/json_record.h"
+#include "commands/file_job.h"
 #include "platform/name_split.h"
 #include "platform/parent_directories.h"
 #include "run/directory_read_ahead.h"
-#include "run/disk_problems.h"
+#include "run/escape_key.h"
 #include "run/listed_files.h"
 #include "run/parallel_visits.h"
-#include "run/quiet_results.h"
 #include "run/run_progress.h"
 #include "run/run_state.h"
 #include "run/set_from_records.h"
+#include "run/visits.h"
+#include "run/visits_in_turn.h"
 
 namespace {
 
-constexpr int kEscape = 27;
 /// Width of the longest 8.3 name: display names line up to this.
 constexpr int kShortNameWidth = 12;
-
-}  // namespace
-
-namespace {
-
-/// A dry run gives every file its line: one that already holds its record
-/// would be left as it is.
-void tell_unchanged_in_dry_run(FileVisit& rs) {
-  DryRunOutcome outcome;
-  outcome.name = rs.source_file.name();
-  outcome.unchanged = true;
-  rs.goto_remembered();
-  rs.results().print(dry_run_line(outcome).c_str());
-  rs.store_cursor();
-}
-
-}  // namespace
-
-namespace {
-
-/// The command's routine (or the record of --json) for the file that the
-/// record's source name and parts name now.
-void visit_named_in_record(FileVisit& rs) {
-  FileProgress progress(rs.progress_line, rs.source_file.view());
-  rs.reset_current_file();
-  if (rs.json) {
-    report_record(rs);
-    return;
-  }
-  if (rs.quiet && visit_for_quiet_result(rs)) return;
-  if (takes_records(rs) && holds_its_record(rs)) {
-    if (rs.dry_run) tell_unchanged_in_dry_run(rs);
-    return;
-  }
-  switch (rs.command) {
-    case Command::kCreate:
-      write_newgif(rs);
-      break;
-    case Command::kExtract:
-      extract_comments(rs);
-      break;
-    case Command::kDisplay:
-      display_comments(rs);
-      break;
-    case Command::kFind:
-      find_comments(rs);
-      break;
-    case Command::kInfo:
-      display_info(rs);
-      break;
-  }
-  rs.written.settle(rs.disk);
-  report_disk_problems(rs);
-}
-
-}  // namespace
-
-FileOutcome visit_file(FileVisit& rs, const FileJob& job) {
-  // While the file is visited the record's marks and count are the file's:
-  // what they held is set aside, and the loop adds the outcome to it.
-  const bool failed_before = rs.some_file_failed;
-  const bool warned_before = rs.some_file_warned;
-  const std::int32_t found_before = rs.foundcount;
-  rs.some_file_failed = rs.some_file_warned = false;
-  rs.foundcount = 0;
-  rs.take_job(job);
-  FileOutcome outcome;
-  try {
-    visit_named_in_record(rs);
-  } catch (const ProgramExit& exit) {
-    outcome.ended = RunEnd{exit, std::string(rs.output_name().name())};
-  }
-  rs.let_go_of_job();
-  outcome.failed = rs.some_file_failed;
-  outcome.warned = rs.some_file_warned;
-  outcome.found = rs.foundcount;
-  outcome.pager_stop = rs.pager_stop;
-  rs.some_file_failed = failed_before;
-  rs.some_file_warned = warned_before;
-  rs.foundcount = found_before;
-  return outcome;
-}
-
-void visit_in_turn(RunState& rs, FileJob&& job) {
-  if (rs.parallel_visits != nullptr) {
-    rs.parallel_visits->visit(std::move(job));
-    return;
-  }
-  rs.add_outcome(visit_file(rs, job));
-}
-
-void before_looking_at(RunState& rs, std::string_view name) {
-  if (rs.parallel_visits != nullptr) rs.parallel_visits->before_name(name);
-}
-
-namespace {
-
-/// Whether the file of name is one the run has written; with workers, by
-/// the identity the loop took of it just before.
-bool written_by_run(RunState& rs, const std::string& name) {
-  if (rs.parallel_visits != nullptr) {
-    if (const auto* identity = rs.parallel_visits->identity_looked_at(name)) {
-      return identity->has_value() && rs.written.holds_identity(**identity);
-    }
-  }
-  return rs.written.holds_file(rs.disk, name);
-}
-
-}  // namespace
-
-namespace {
 
 /// The path of the job's found file.
 std::string found_path(const FileJob& job) {
@@ -153,16 +36,13 @@ std::string found_path(const FileJob& job) {
 
 /// A match that is a file this run has written (a copy that a pattern
 /// matches again) is never a source: it is passed over without a visit.
-bool is_own_output(RunState& rs, const FileJob& job) {
+bool is_own_output(RunState& rs, Visits& visits, const FileJob& job) {
   // Nothing written, and no worker that may be writing: nothing to look at.
-  if (rs.written.empty() &&
-      (rs.parallel_visits == nullptr || !rs.parallel_visits->watches_names())) {
-    return false;
-  }
+  if (rs.written.empty() && !visits.watches_names()) return false;
   const std::string name = found_path(job);
-  before_looking_at(rs, name);
+  visits.before_looking_at(name);
   if (rs.written.empty()) return false;
-  if (!written_by_run(rs, name)) return false;
+  if (!visits.written_by_run(name)) return false;
   rs.list_file_problem(name, "written by this run; not read as a source");
   return true;
 }
@@ -283,17 +163,6 @@ bool is_ambiguous(RunState& rs) {
 
 }  // namespace
 
-bool check_for_escape(RunState& rs) {
-  // The pager's `q` ends the display of every file, as the last file does.
-  if (rs.pager_stop == PagerStop::kAllFiles) return true;
-  if (rs.json) return false;
-  if (!rs.con.key_waiting()) return false;
-  if ((rs.con.take_key() & 0xFF) != kEscape) return false;
-  rs.goto_remembered();
-  rs.con.print(" \nInterrupted by user.\n");
-  return true;
-}
-
 namespace {
 
 /// Said when the search found nothing; records keep standard output for
@@ -315,10 +184,10 @@ void say_no_files(RunState& rs) {
 
 /// The one file that the source names exactly, visited as the only match
 /// of a search would be.
-void visit_named_file(RunState& rs) {
+void visit_named_file(RunState& rs, Visits& visits) {
   FileJob job = exact_job(rs);
   job.index = ++rs.filecount;
-  visit_in_turn(rs, std::move(job));
+  visits.visit(std::move(job));
   check_for_escape(rs);
 }
 
@@ -462,7 +331,8 @@ bool make_destination_directory(RunState& rs, const TreeWalk& walk) {
 
 /// Visits the matching files of one directory of the tree, in name order;
 /// false when Esc ended the run.
-bool visit_directory_files(RunState& rs, TreeWalk& walk, AheadListing& listed) {
+bool visit_directory_files(RunState& rs, Visits& visits, TreeWalk& walk,
+                           AheadListing& listed) {
   std::string pattern = walk.drive;
   pattern.append(walk.dir).append(walk.final_part);
   bool first = true;
@@ -479,7 +349,8 @@ bool visit_directory_files(RunState& rs, TreeWalk& walk, AheadListing& listed) {
   for (const std::string_view name : names) {
     FileJob job = job_in(walk.drive, walk.dir, walk.dest_dir);
     job.found_name = name;
-    if (!first_reach_of_found(rs, job, walk.files) || is_own_output(rs, job)) {
+    if (!first_reach_of_found(rs, job, walk.files) ||
+        is_own_output(rs, visits, job)) {
       progress_file_passed_over(rs);
       continue;
     }
@@ -488,7 +359,7 @@ bool visit_directory_files(RunState& rs, TreeWalk& walk, AheadListing& listed) {
     if (first && !make_destination_directory(rs, walk)) return true;
     first = false;
     job.index = ++rs.filecount;
-    if (make_display_name(rs, job)) visit_in_turn(rs, std::move(job));
+    if (make_display_name(rs, job)) visits.visit(std::move(job));
     if (check_for_escape(rs)) return false;
   }
   return true;
@@ -567,13 +438,13 @@ bool is_output_directory(RunState& rs, const TreeWalk& walk,
 
 /// Every directory from the pattern's down, depth first: in each its
 /// matching files in name order, then its directories in name order.
-void walk_tree(RunState& rs) {
+void walk_tree(RunState& rs, Visits& visits) {
   TreeWalk walk = start_walk(rs);
   // With workers the walk's listings are made ahead of it, so that the
   // loop's thread hands over files without waiting for the disk.
   std::optional<DirectoryReadAhead> ahead;
-  if (rs.parallel_visits != nullptr) {
-    ahead.emplace(rs.worker_setup->make_disk, walk.links);
+  if (const DiskMaker* make_disk = visits.lists_ahead_with()) {
+    ahead.emplace(*make_disk, walk.links);
     walk.ahead = &*ahead;
   }
   AheadListing listed;
@@ -581,7 +452,7 @@ void walk_tree(RunState& rs) {
   std::vector<TreeLevel> levels;
   walk.directories.first_time(rs, shown_directory(walk, path));
   bool go_on = enter_directory(rs, walk, path) &&
-               visit_directory_files(rs, walk, listed);
+               visit_directory_files(rs, visits, walk, listed);
   if (go_on) levels.push_back(list_level(rs, walk, path, listed));
   while (go_on && !levels.empty()) {
     TreeLevel& level = levels.back();
@@ -601,14 +472,14 @@ void walk_tree(RunState& rs) {
       continue;
     }
     if (!enter_directory(rs, walk, path)) continue;
-    go_on = visit_directory_files(rs, walk, listed);
+    go_on = visit_directory_files(rs, visits, walk, listed);
     if (go_on) levels.push_back(list_level(rs, walk, path, listed));
   }
   if (rs.filecount == 0) say_no_files(rs);
 }
 
 /// Standard input is one file, whatever its name would match.
-void visit_standard_input(RunState& rs) {
+void visit_standard_input(RunState& rs, Visits& visits) {
   FileJob job = job_in(rs.sdrive.view(), rs.sdir.view(), rs.ddir.view());
   job.sfile = rs.sfile.view();
   job.sext = rs.sext.view();
@@ -617,7 +488,7 @@ void visit_standard_input(RunState& rs) {
   PathText shown = rs.source_file;
   shown.pad_to(static_cast<std::size_t>(job.display_width));
   show_as(job, shown);
-  rs.add_outcome(visit_file(rs, job));
+  visits.visit(std::move(job));
 }
 
 /// Whether the run's files go to workers: more than one job, a program that
@@ -627,26 +498,33 @@ bool visits_on_workers(const RunState& rs) {
          rs.worker_setup->console != nullptr && ParallelVisits::suits(rs);
 }
 
+/// The visits for rs's run: on workers when it may have them, else in turn.
+std::unique_ptr<Visits> make_visits(RunState& rs) {
+  if (!visits_on_workers(rs)) return std::make_unique<VisitsInTurn>(rs);
+  return std::make_unique<ParallelVisits>(rs, *rs.worker_setup->console,
+                                          rs.jobs, rs.worker_setup->make_disk);
+}
+
 /// Every source of the run, by the way the line names them.
-void walk_sources(RunState& rs) {
+void walk_sources(RunState& rs, Visits& visits) {
   if (takes_records(rs)) {
-    visit_set_records(rs);
+    visit_set_records(rs, visits);
     return;
   }
   if (takes_sources_from_list(rs)) {
-    visit_listed_files(rs);
+    visit_listed_files(rs, visits);
     return;
   }
   if (rs.stdin_source) {
-    visit_standard_input(rs);
+    visit_standard_input(rs, visits);
     return;
   }
   if (rs.recursive) {
-    walk_tree(rs);
+    walk_tree(rs, visits);
     return;
   }
   if (names_one_file(rs)) {
-    visit_named_file(rs);
+    visit_named_file(rs, visits);
     return;
   }
   if (is_ambiguous(rs)) return;
@@ -662,12 +540,13 @@ void walk_sources(RunState& rs) {
   for (const std::string_view name : names) {
     FileJob job = in_directory;
     job.found_name = name;
-    if (!first_reach_of_found(rs, job, reached) || is_own_output(rs, job)) {
+    if (!first_reach_of_found(rs, job, reached) ||
+        is_own_output(rs, visits, job)) {
       progress_file_passed_over(rs);
       continue;
     }
     job.index = ++rs.filecount;
-    if (make_display_name(rs, job)) visit_in_turn(rs, std::move(job));
+    if (make_display_name(rs, job)) visits.visit(std::move(job));
     if (check_for_escape(rs)) break;
   }
 }
@@ -676,19 +555,7 @@ void walk_sources(RunState& rs) {
 
 void do_files(RunState& rs) {
   FileLoopProgress progress(rs);
-  if (!visits_on_workers(rs)) {
-    walk_sources(rs);
-    return;
-  }
-  ParallelVisits workers(rs, *rs.worker_setup->console, rs.jobs,
-                         rs.worker_setup->make_disk);
-  rs.parallel_visits = &workers;
-  try {
-    walk_sources(rs);
-    workers.finish();
-  } catch (...) {
-    rs.parallel_visits = nullptr;
-    throw;
-  }
-  rs.parallel_visits = nullptr;
+  const std::unique_ptr<Visits> visits = make_visits(rs);
+  walk_sources(rs, *visits);
+  visits->finish();
 }

@@ -4,11 +4,11 @@
 #include <string_view>
 
 #include "platform/name_split.h"
-#include "run/file_loop.h"
+#include "run/escape_key.h"
 #include "run/name_list.h"
 #include "run/run_progress.h"
 #include "run/run_state.h"
-#include "run/set_from_records.h"
+#include "run/visits.h"
 
 namespace {
 
@@ -63,6 +63,10 @@ std::string list_display_name(const RunState& rs) {
                                          : rs.files_from;
 }
 
+bool takes_records(const RunSettings& rs) {
+  return !rs.set_from.empty();
+}
+
 bool takes_sources_from_list(const RunState& rs) {
   return !rs.files_from.empty() || takes_records(rs);
 }
@@ -107,7 +111,7 @@ const char* list_misuse(const RunState& rs) {
   return nullptr;
 }
 
-void visit_listed_files(RunState& rs) {
+void visit_listed_files(RunState& rs, Visits& visits) {
   const Handle list = rs.files_from == kStandardInput
                           ? rs.disk.open_standard_input()
                           : rs.disk.open_read(rs.files_from);
@@ -126,9 +130,9 @@ void visit_listed_files(RunState& rs) {
       progress_file_passed_over(rs);
       continue;
     }
-    before_looking_at(rs, name);
+    visits.before_looking_at(name);
     job.index = ++rs.filecount;
-    visit_in_turn(rs, std::move(job));
+    visits.visit(std::move(job));
     if (check_for_escape(rs)) break;
   }
   if (names.failed()) {

@@ -4,7 +4,12 @@
 
 #include "commands/file_job.h"
 
+struct RunSettings;
 struct RunState;
+class Visits;
+
+/// Whether the run's files are the records of a --set-from list.
+bool takes_records(const RunSettings& rs);
 
 /// The run's sources come from the list that files_from names (--files-from)
 /// instead of the source slot of the command line.
@@ -27,4 +32,4 @@ const char* list_misuse(const RunState& rs);
 /// the per-file routine a matched file takes, with the name as listed as
 /// its display name. A name that is no regular file is reported on the error
 /// output and passed over (status 2); Esc between two files ends the run.
-void visit_listed_files(RunState& rs);
+void visit_listed_files(RunState& rs, Visits& visits);

@@ -14,9 +14,9 @@
 #include "console/quiet_console.h"
 #include "console/routed_console.h"
 #include "platform/signal_cleanup.h"
-#include "run/file_loop.h"
 #include "run/run_progress.h"
 #include "run/run_state.h"
+#include "run/visit_file.h"
 
 namespace {
 
@@ -235,6 +235,7 @@ ParallelVisits::ParallelVisits(RunState& rs, RoutedConsole& routed, int workers,
                                const DiskMaker& make_disk)
     : rs_(rs),
       routed_(routed),
+      make_disk_(make_disk),
       loop_output_(face_of(rs.con)),
       worker_count_(static_cast<std::size_t>(workers)),
       watches_names_(rs.command == Command::kCreate) {
@@ -320,7 +321,7 @@ void ParallelVisits::drop_written_files(Batch& batch) {
   }
 }
 
-void ParallelVisits::before_name(std::string_view name) {
+void ParallelVisits::before_looking_at(std::string_view name) {
   visit_here_ = false;
   if (!watches_names_) return;
   looked_at_name_ = name;
@@ -342,9 +343,17 @@ void ParallelVisits::before_name(std::string_view name) {
   visit_here_ = true;
 }
 
+bool ParallelVisits::written_by_run(const std::string& name) {
+  if (watches_names_ && name == looked_at_name_) {
+    return looked_at_identity_.has_value() &&
+           rs_.written.holds_identity(*looked_at_identity_);
+  }
+  return rs_.written.holds_file(rs_.disk, name);
+}
+
 void ParallelVisits::visit(FileJob&& job) {
   if (watches_names_ && job.name() != looked_at_name_) {
-    before_name(job.name());
+    before_looking_at(job.name());
   }
   if (visit_here_ || halted_) {
     visit_here_ = false;

@@ -20,21 +20,10 @@
 #include "console/routed_console.h"
 #include "platform/disk.h"
 #include "platform/waiting_replacement.h"
+#include "run/visits.h"
+#include "run/worker_setup.h"
 
 struct RunState;
-
-/// Makes the disk that one worker reads and writes its files through.
-using DiskMaker = std::function<std::unique_ptr<Disk>()>;
-
-/// What the program gives a run so that it can visit files on workers: the
-/// console the run's own is routed through, and a disk for each worker.
-struct WorkerSetup {
-  RoutedConsole* console = nullptr;
-  DiskMaker make_disk;
-  /// Standard output is a terminal: the run stays on one thread unless -j
-  /// asks otherwise.
-  bool output_is_terminal = true;
-};
 
 /// The visits of a run's files handed to worker threads, with everything a
 /// person or a script sees kept as a run on one thread gives it: each file's
@@ -52,7 +41,7 @@ struct WorkerSetup {
 /// Memory stays bounded: at most four batches a worker are out at once (two
 /// in a run that writes), and a batch whose output grows large waits until
 /// the files before it are told, then writes straight through.
-class ParallelVisits {
+class ParallelVisits : public Visits {
  public:
   /// Starts workers for rs's run; rs.con must be routed, so that what the
   /// loop says between files can be kept in order.
@@ -60,7 +49,7 @@ class ParallelVisits {
                  const DiskMaker& make_disk);
   /// Waits for the files begun; what was done before the end is told and
   /// put in place unless a file ended the run; files after stay untouched.
-  ~ParallelVisits();
+  ~ParallelVisits() override;
   ParallelVisits(const ParallelVisits&) = delete;
   ParallelVisits& operator=(const ParallelVisits&) = delete;
 
@@ -75,24 +64,22 @@ class ParallelVisits {
   /// the run's own output as a run on one thread does; a file the run has
   /// written is then visited on the loop's thread, with the run's record of
   /// what it wrote.
-  void before_name(std::string_view name);
-  /// The identity before_name took of name, if it was the name it saw last
-  /// (and null otherwise), so that the loop need not look again; an empty
-  /// one when there is no file of that name.
-  const std::optional<FileIdentity>* identity_looked_at(
-      std::string_view name) const {
-    return watches_names_ && name == looked_at_name_ ? &looked_at_identity_
-                                                     : nullptr;
-  }
+  void before_looking_at(std::string_view name) override;
+  /// By the identity before_looking_at took of name when it was the name it
+  /// saw last, so that the loop need not look again.
+  bool written_by_run(const std::string& name) override;
   /// Whether the run's workers write files, so that the loop tells them
-  /// each name it is about to look at (before_name).
-  bool watches_names() const { return watches_names_; }
-  /// Hands the job to a worker (or visits it here, when before_name found
-  /// that it must be), its outcome added to the run's when it is told.
-  void visit(FileJob&& job);
+  /// each name it is about to look at (before_looking_at).
+  bool watches_names() const override { return watches_names_; }
+  /// Hands the job to a worker (or visits it here, when before_looking_at
+  /// found that it must be), its outcome added to the run's when it is
+  /// told.
+  void visit(FileJob&& job) override;
+  /// The workers' disks list a walk's directories ahead of it.
+  const DiskMaker* lists_ahead_with() const override { return &make_disk_; }
   /// Waits for every visit and tells it; a visit that ended the run ends it
   /// here, by the same exception, once the files before it are told.
-  void finish();
+  void finish() override;
 
  private:
   struct KeptOutcome;
@@ -161,6 +148,7 @@ class ParallelVisits {
 
   RunState& rs_;
   RoutedConsole& routed_;
+  const DiskMaker& make_disk_;
   RecordingConsole loop_output_;
   /// What the loop says goes into loop_output_ while workers visit files.
   std::optional<OutputAside> loop_route_;
@@ -209,10 +197,10 @@ class ParallelVisits {
   int sleepers_ = 0;
   /// The loop is telling the batch it took from the front.
   bool telling_ = false;
-  /// The next file is visited on the loop's thread (before_name).
+  /// The next file is visited on the loop's thread (before_looking_at).
   bool visit_here_ = false;
   /// In-place runs: the files of the batches out and the files waiting to
-  /// take their place, by identity, and the name before_name saw last.
+  /// take their place, by identity, and the name before_looking_at saw last.
   bool watches_names_ = false;
   std::multiset<FileIdentity> identities_out_;
   std::string looked_at_name_;

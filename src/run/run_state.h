@@ -2,7 +2,6 @@
 
 #include "commands/file_visit.h"
 
-class ParallelVisits;
 struct WorkerSetup;
 
 /// The one record of the program's shared state. There is one per run; every
@@ -18,9 +17,8 @@ struct RunState : FileVisit {
   RunState& operator=(const RunState&) = delete;
 
   /// What the program gives for visiting files on workers (null: one
-  /// thread only), and the workers while the file loop hands files to them.
+  /// thread only).
   const WorkerSetup* worker_setup = nullptr;
-  ParallelVisits* parallel_visits = nullptr;
 
   /// Adds what came of one file's visit to the run's outcome, in walk
   /// order; the one place the run's totals grow by a file's. A visit that

@@ -1,11 +1,10 @@
 #pragma once
 
-struct FileVisit;
-struct RunSettings;
-struct RunState;
+#include "run/listed_files.h"
 
-/// Whether the run's files are the records of a --set-from list.
-bool takes_records(const RunSettings& rs);
+struct FileVisit;
+struct RunState;
+class Visits;
 
 /// Whether the current file, a whole GIF, already holds what its record
 /// sets (set_comments, set_xmp_packet, set_removes_xmp; each left out by a
@@ -22,4 +21,4 @@ bool holds_its_record(FileVisit& rs);
 /// or no GIF is reported and the next record taken; a line that is no
 /// record ends the run with "picnote: LIST:LINE: why" (status 2), the files
 /// before it done.
-void visit_set_records(RunState& rs);
+void visit_set_records(RunState& rs, Visits& visits);

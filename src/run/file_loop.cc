@@ -72,7 +72,7 @@ bool make_display_name(RunState& rs, FileJob& job) {
   shown.append(job.sdir);
   job.display_width = static_cast<std::int16_t>(shown.size() + kShortNameWidth);
   if (!shown.append(job.found_name)) {
-    rs.refuse_long_name(std::string(shown.view()) + job.found_name.c_str());
+    rs.refuse_long_name(std::string(shown.view()) + job.found_name);
     rs.some_file_failed = true;
     return false;
   }

@@ -4,28 +4,20 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "base/program_exit.h"
-#include "console/quiet_console.h"
 #include "console/routed_console.h"
-#include "platform/signal_cleanup.h"
 #include "run/run_progress.h"
 #include "run/run_state.h"
 #include "run/visit_file.h"
 
 namespace {
 
-/// How many times an idle worker looks for work before it sleeps.
-constexpr int kLooksForWork = 64;
 /// The heaps the workers' allocations share.
 constexpr int kHeapsForWorkers = 2;
-/// Output a batch may keep before it waits to write straight through.
-constexpr std::size_t kKeptOutputLimit = 256 * 1024;
 /// The most files in one batch: enough that handing a batch over costs
 /// little beside visiting its files, few enough that a pipe into head
 /// stops the run soon.
@@ -51,172 +43,6 @@ RecordingConsole::Face face_of(Console& con) {
 }
 
 }  // namespace
-
-/// What the visit of one file of a batch came to, kept with where its
-/// output and its records of files written end in the batch's, until the
-/// file is told.
-struct ParallelVisits::KeptOutcome {
-  FileOutcome outcome;
-  std::size_t output_end = 0;
-  std::size_t records_end = 0;
-};
-
-/// Files handed to one worker together and visited in order, or (is_batch
-/// false) what the loop said between two files.
-struct ParallelVisits::Batch {
-  explicit Batch(const RecordingConsole::Face& face) : output(face) {}
-  bool is_batch = true;
-  std::size_t index = 0;
-  std::vector<FileJob> jobs;
-  /// In-place runs: the identities of its files, and of the files put in
-  /// their place.
-  std::vector<FileIdentity> identities;
-  RecordingConsole output;
-  bool done = false;
-  /// One a file visited, in order: the worker stops early when the run
-  /// ends.
-  std::vector<KeptOutcome> outcomes;
-  /// The files its visits wrote, each file's between two records_end.
-  WrittenFiles written;
-  /// The files at the front whose written files are in place (or wrote
-  /// none), and those told.
-  std::size_t files_put = 0;
-  std::size_t files_told = 0;
-  /// The written files of the file after those put could not be put in
-  /// place: it is visited again when told.
-  bool put_failed = false;
-  /// Never begun: the run ended before a worker took it.
-  bool cancelled = false;
-  /// The batch's last visit ended the run (its outcome says how).
-  bool ends_run = false;
-
-  /// A thread has taken the batch's files to put them in place.
-  bool taken_to_put = false;
-
-  /// Every file visited is in place.
-  bool put() const {
-    return done && taken_to_put && files_put == outcomes.size() && !put_failed;
-  }
-
-  /// Makes a batch told already ready for other files.
-  void reset() {
-    is_batch = true;
-    jobs.clear();
-    identities.clear();
-    output.clear();
-    done = cancelled = put_failed = taken_to_put = ends_run = false;
-    outcomes.clear();
-    if (!written.empty()) written = WrittenFiles();
-    files_put = files_told = 0;
-  }
-};
-
-/// A thread with its own disk, console and run record, visiting the
-/// batches it is handed one at a time.
-class ParallelVisits::Worker : public PutInPlaceTurn {
- public:
-  Worker(ParallelVisits& pool, const RunConfig& config,
-         const RecordingConsole::Face& face, std::unique_ptr<Disk> disk)
-      : pool_(pool), disk_(std::move(disk)), console_(face), quiet_(console_) {
-    const RunSettings& settings = config.settings;
-    Console& con = settings.quiet ? static_cast<Console&>(quiet_) : console_;
-    rs_.emplace(con, *disk_);
-    static_cast<RunSettings&>(*rs_) = settings;
-    static_cast<RunNames&>(*rs_) = config.names;
-    if (settings.quiet) rs_->result_console = &console_;
-    rs_->comment = static_cast<char*>(std::malloc(kCommentBufferSize));
-    rs_->folded_search_text =
-        static_cast<char*>(std::malloc(kCommentBufferSize));
-    rs_->transfer_buffer =
-        static_cast<std::uint8_t*>(std::malloc(kByteBufferSize));
-    disk_->set_write_settings({settings.sync, settings.preserve});
-    disk_->set_put_in_place_turn(this);
-    console_.on_growth_past(
-        kKeptOutputLimit, [this] { pool_.write_through(*current_, console_); });
-  }
-  ~Worker() override { join(); }
-
-  void hand_over(WaitingReplacement&& file) override {
-    pool_.take_written_file(*current_, waiting_, std::move(file));
-  }
-  Worker(const Worker&) = delete;
-  Worker& operator=(const Worker&) = delete;
-
-  /// False when the buffers could not be had.
-  bool ready() const {
-    return rs_->comment && rs_->folded_search_text && rs_->transfer_buffer;
-  }
-  void start() {
-    thread_ = std::thread([this] { work(); });
-  }
-  void join() {
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  void work() {
-    leave_outside_signals_to_other_threads();
-    // A run that writes hands its written files, open, to other threads.
-    if (!pool_.watches_names_) disk_->keep_open_files_to_this_thread();
-    while (Batch* batch = pool_.take_work()) {
-      current_ = batch;
-      visit_batch(*batch);
-      pool_.finish_batch(*batch);
-    }
-  }
-
-  void visit_batch(Batch& batch) {
-    RunState& rs = *rs_;
-    batch.outcomes.reserve(batch.jobs.size());
-    rs.written = WrittenFiles();
-    for (const FileJob& job : batch.jobs) {
-      // The run is ending, or its files are to be visited on the loop's
-      // thread from here on: the files not begun stay untouched.
-      if (pool_.closing_now() || pool_.halted_now()) break;
-      KeptOutcome kept;
-      kept.outcome = visit_file(rs, job);
-      kept.outcome.files_waiting = std::move(waiting_);
-      waiting_.clear();
-      const bool ended = kept.outcome.ended.has_value();
-      if (ended) give_up_open_files();
-      kept.output_end = console_.mark();
-      // Each file's records apart, so that a file visited again leaves out
-      // what its first visit wrote.
-      kept.records_end = rs.written.record_count();
-      batch.outcomes.push_back(std::move(kept));
-      if (ended) {
-        batch.ends_run = true;
-        break;
-      }
-    }
-    console_.hand_over_to(batch.output);
-    if (!rs.written.empty()) batch.written = std::move(rs.written);
-  }
-
-  /// Leaves nothing of a visit that ended the run on the disk, as the end
-  /// of the program would: the file being made is given up, and the room
-  /// it took with it.
-  void give_up_open_files() {
-    RunState& rs = *rs_;
-    for (Handle* handle : {&rs.shandle, &rs.dhandle, &rs.thandle}) {
-      if (*handle != -1) rs.disk.abandon(*handle);
-      *handle = -1;
-    }
-    for (DiskProblem problem; rs.disk.take_problem(problem);) {
-    }
-  }
-
-  ParallelVisits& pool_;
-  std::unique_ptr<Disk> disk_;
-  RecordingConsole console_;
-  QuietConsole quiet_;
-  /// Held in place: the record is never deleted through a base.
-  std::optional<RunState> rs_;
-  Batch* current_ = nullptr;
-  /// The files the visit in hand has written, waiting to be put in place.
-  std::vector<WaitingReplacement> waiting_;
-  std::thread thread_;
-};
 
 bool ParallelVisits::suits(const RunState& rs) {
   if (rs.stdin_source || rs.stdout_dest || rs.sync) return false;
@@ -247,7 +73,8 @@ ParallelVisits::ParallelVisits(RunState& rs, RoutedConsole& routed, int workers,
   if (watches_names_) mallopt(M_ARENA_MAX, kHeapsForWorkers);
   for (int i = 0; i < workers; ++i) {
     workers_.push_back(
-        std::make_unique<Worker>(*this, config, face_of(rs.con), make_disk()));
+        std::make_unique<BatchWorker>(static_cast<BatchSource&>(*this), config,
+                                      face_of(rs.con), make_disk()));
     if (!workers_.back()->ready()) {
       workers_.pop_back();
       break;
@@ -266,14 +93,8 @@ ParallelVisits::ParallelVisits(RunState& rs, RoutedConsole& routed, int workers,
   }
   // One place a file of a batch that may be out (each writes one file at
   // most).
-  waiting_place_batches_ = 2 * most_out_ + 2;
-  waiting_place_count_ = waiting_place_batches_ * most_files_in_batch_;
-  waiting_places_ =
-      std::make_unique<std::atomic<const char*>[]>(waiting_place_count_);
-  if (watches_names_) {
-    CleanupSignalsHeld held;
-    cleanup_set_waiting_places(waiting_places_.get(), waiting_place_count_);
-  }
+  puts_.emplace(2 * most_out_ + 2, most_files_in_batch_, closing_);
+  if (watches_names_) puts_->places().show_to_cleanup();
   for (auto& worker : workers_) worker->start();
   loop_route_.emplace(routed_, &loop_output_);
   routed_.set_inner_lock(&output_mutex_);
@@ -285,12 +106,11 @@ ParallelVisits::~ParallelVisits() {
   // tells what the loop said; any other end tells nothing more.
   const bool all_told = batches_out_ == 0 && !run_ended_;
   filling_.reset();
-  for (Batch* batch : waiting_) batch->done = batch->cancelled = true;
-  waiting_.clear();
+  handout_.withdraw(true);
   closing_ = true;
   closing_flag_.store(true);
   lock.unlock();
-  work_waiting_.notify_all();
+  handout_.wake_all();
   front_moved_.notify_all();
   for (auto& worker : workers_) worker->join();
   lock.lock();
@@ -303,61 +123,46 @@ ParallelVisits::~ParallelVisits() {
   }
   // Files written after the end stay where they are not seen: the old
   // files keep their names.
-  {
-    CleanupSignalsHeld held;
-    cleanup_set_waiting_places(nullptr, 0);
-  }
-  for (auto& entry : entries_) drop_written_files(*entry);
+  puts_->places().hide_from_cleanup();
+  for (auto& entry : entries_) InOrderPuts::drop_written_files(*entry);
   loop_route_.reset();
   routed_.set_inner_lock(nullptr);
-}
-
-void ParallelVisits::drop_written_files(Batch& batch) {
-  for (KeptOutcome& kept : batch.outcomes) {
-    for (WaitingReplacement& file : kept.outcome.files_waiting) {
-      drop_replacement(file);
-    }
-    kept.outcome.files_waiting.clear();
-  }
 }
 
 void ParallelVisits::before_looking_at(std::string_view name) {
   visit_here_ = false;
   if (!watches_names_) return;
-  looked_at_name_ = name;
-  FileIdentity identity;
-  looked_at_identity_.reset();
-  if (rs_.disk.identify(name, identity)) looked_at_identity_ = identity;
+  watched_.look_at(rs_.disk, name);
   std::unique_lock lock(mutex_);
   // The same file as one out, or the file one out has put in its place.
-  if (looked_at_identity_ && identities_out_.count(*looked_at_identity_)) {
+  if (watched_.looked_at_is_out()) {
     wait_for_all(lock);
     // The file under the name may be the one a visit put there meanwhile.
-    looked_at_identity_.reset();
-    if (rs_.disk.identify(name, identity)) looked_at_identity_ = identity;
+    watched_.look_again(rs_.disk);
   }
   // A file the run has written is looked at with all the run knows of it:
   // here, once every file before it is done.
-  if (!rs_.written.source_of(name, looked_at_identity_)) return;
+  if (!rs_.written.source_of(name, watched_.looked_at_identity())) return;
   wait_for_all(lock);
   visit_here_ = true;
 }
 
 bool ParallelVisits::written_by_run(const std::string& name) {
-  if (watches_names_ && name == looked_at_name_) {
-    return looked_at_identity_.has_value() &&
-           rs_.written.holds_identity(*looked_at_identity_);
+  if (watches_names_) {
+    if (const auto* identity = watched_.identity_of(name)) {
+      return identity->has_value() && rs_.written.holds_identity(**identity);
+    }
   }
   return rs_.written.holds_file(rs_.disk, name);
 }
 
 void ParallelVisits::visit(FileJob&& job) {
-  if (watches_names_ && job.name() != looked_at_name_) {
+  if (watches_names_ && !watched_.saw_last(job.name())) {
     before_looking_at(job.name());
   }
   if (visit_here_ || halted_) {
     visit_here_ = false;
-    looked_at_name_.clear();
+    watched_.forget_name();
     rs_.add_outcome(visit_file(rs_, job));
     return;
   }
@@ -369,13 +174,7 @@ void ParallelVisits::visit(FileJob&& job) {
   if (loop_output_.size() != 0 || watches_names_) lock.lock();
   // What the loop said since the last file comes before this one.
   if (loop_output_.size() != 0) keep_loop_output_before_last_file(lock);
-  if (watches_names_) {
-    if (looked_at_identity_) {
-      filling_->identities.push_back(*looked_at_identity_);
-      identities_out_.insert(*looked_at_identity_);
-    }
-    looked_at_name_.clear();
-  }
+  if (watches_names_) watched_.send_out_looked_at(filling_->identities);
   ++files_sent_;
   // Batches grow with the run, so that a short run spreads over every
   // worker and a long one hands over few batches. When no batch is out the
@@ -419,7 +218,7 @@ void ParallelVisits::wait_until_out_at_most(
   while (batches_out_ > most) {
     // The loop hands over nothing while it sleeps: the batches waiting are
     // for the idle workers to take now.
-    if (!waiting_.empty() && idle_workers_ > 0) work_waiting_.notify_one();
+    handout_.wake_for_waiting();
     loop_waits_for_ = most;
     loop_waits_ = true;
     batch_done_.wait(lock);
@@ -437,16 +236,10 @@ void ParallelVisits::finish() {
 void ParallelVisits::send_batch(std::unique_lock<std::mutex>&) {
   if (!filling_ || filling_->jobs.empty()) return;
   filling_->index = next_index_++;
-  waiting_.push_back(filling_.get());
-  batches_waiting_.store(waiting_.size());
+  Batch* batch = filling_.get();
   entries_.push_back(std::move(filling_));
   ++batches_out_;
-  // A sleeping worker is woken (which costs the loop more than handing the
-  // batch over) only when the workers at work would leave batches waiting:
-  // one that finishes takes the next batch without being woken.
-  if (idle_workers_ > 0 && (batches_running_ < 2 || waiting_.size() > 1)) {
-    work_waiting_.notify_one();
-  }
+  handout_.hand(batch);
 }
 
 void ParallelVisits::keep_loop_output(std::unique_lock<std::mutex>& lock) {
@@ -470,9 +263,7 @@ void ParallelVisits::tell_finished(std::unique_lock<std::mutex>& lock) {
     entries_.pop_front();
     if (front->is_batch) {
       --batches_out_;
-      for (const FileIdentity& identity : front->identities) {
-        identities_out_.erase(identities_out_.find(identity));
-      }
+      watched_.take_back(front->identities);
     }
     // A file of the batch visited again here is put in place before any
     // taken after it: this thread puts the batch's files meanwhile.
@@ -485,7 +276,7 @@ void ParallelVisits::tell_finished(std::unique_lock<std::mutex>& lock) {
       tell(*front);
     } catch (...) {
       // The run ends: what the batch's later files wrote stays unseen.
-      drop_written_files(*front);
+      InOrderPuts::drop_written_files(*front);
       lock.lock();
       telling_ = false;
       throw;
@@ -495,86 +286,14 @@ void ParallelVisits::tell_finished(std::unique_lock<std::mutex>& lock) {
     if (sleepers_ > 0) front_moved_.notify_all();
     spare_batches_.push_back(std::move(front));
     if (puts_here) {
-      puts_held_ = false;
-      put_ready_batches(lock);
+      puts_->release();
+      puts_->put_ready(entries_, lock);
     }
   }
 }
 
 bool ParallelVisits::is_tellable(const Batch& batch) {
   return batch.done && !batch.cancelled && (batch.put() || batch.put_failed);
-}
-
-void ParallelVisits::put_ready_batches(std::unique_lock<std::mutex>& lock) {
-  // The files of the batches done are put in place by one thread at a
-  // time, whichever comes, the batches in walk order: the thread putting
-  // takes on the batches done meanwhile, and the others go back to their
-  // visits. The files in place are always the first of the walk, however
-  // the run ends (kill -9 included); a put that fails leaves every file
-  // after it untouched. Taking stops at a batch not done, at one whose
-  // file could not be put in place, and for good after one that ended the
-  // run.
-  if (putting_) return;
-  putting_ = true;
-  for (;;) {
-    if (puts_held_ || puts_stopped_ || closing_) break;
-    Batch* next = nullptr;
-    for (const auto& entry : entries_) {
-      if (!entry->taken_to_put) {
-        next = entry.get();
-        break;
-      }
-    }
-    if (next == nullptr || !next->done || next->cancelled) break;
-    // Begun before the batch is taken: a signal's cleanup that begins
-    // after this waits for its files, and one before keeps it from being
-    // taken.
-    std::optional<CleanupSignalsHeld> puts;
-    if (!next->outcomes.empty()) puts.emplace();
-    next->taken_to_put = true;
-    if (next->ends_run) puts_stopped_ = true;
-    lock.unlock();
-    bool failed = false;
-    const std::size_t put = put_files_of(*next, failed);
-    puts.reset();
-    lock.lock();
-    next->files_put = put;
-    next->put_failed = failed;
-    if (failed) puts_held_ = true;
-  }
-  putting_ = false;
-}
-
-std::size_t ParallelVisits::put_files_of(Batch& batch, bool& failed) {
-  std::size_t put = batch.files_put;
-  for (; put < batch.outcomes.size(); ++put) {
-    std::atomic<const char*>& place = waiting_place_of(batch, put);
-    std::vector<WaitingReplacement>& files =
-        batch.outcomes[put].outcome.files_waiting;
-    bool all_put = true;
-    for (WaitingReplacement& file : files) {
-      KeptFile kept = KeptFile::kNone;
-      if (!all_put || !put_replacement_in_place(file, kept)) {
-        drop_replacement(file);
-        all_put = false;
-      }
-    }
-    // Out of the signal cleanup's list: the name is gone, or the file is.
-    place.store(nullptr);
-    if (!all_put) {
-      failed = true;
-      return put;
-    }
-  }
-  failed = false;
-  return put;
-}
-
-std::atomic<const char*>& ParallelVisits::waiting_place_of(const Batch& batch,
-                                                           std::size_t file) {
-  return waiting_places_[(batch.index % waiting_place_batches_) *
-                             most_files_in_batch_ +
-                         file];
 }
 
 void ParallelVisits::tell(Batch& batch) {
@@ -594,7 +313,7 @@ void ParallelVisits::tell(Batch& batch) {
     visit_again_here(batch, batch.files_put);
     batch.files_told = ++batch.files_put;
     bool failed = false;
-    batch.files_put = put_files_of(batch, failed);
+    batch.files_put = puts_->put_files_of(batch, failed);
     batch.put_failed = failed;
   }
   if (!batch.ends_run) return;
@@ -661,15 +380,12 @@ void ParallelVisits::visit_alone_from(Batch& ended) {
   // The workers stop after the file in hand; none begins another.
   halted_ = true;
   halted_flag_.store(true);
-  waiting_.clear();
-  batches_waiting_.store(0);
-  while (batches_running_ > 0) batch_done_.wait(lock);
+  handout_.withdraw(false);
+  while (handout_.running() > 0) batch_done_.wait(lock);
   // What the files after it wrote waits to be put in place: it is given up,
   // and its room with it, since they are visited again.
-  for (std::size_t i = 0; i < waiting_place_count_; ++i) {
-    waiting_places_[i].store(nullptr);
-  }
-  for (auto& entry : entries_) drop_written_files(*entry);
+  puts_->places().clear();
+  for (auto& entry : entries_) InOrderPuts::drop_written_files(*entry);
   std::deque<std::unique_ptr<Batch>> rest = std::move(entries_);
   entries_.clear();
   batches_out_ = 0;
@@ -727,23 +443,7 @@ std::unique_ptr<ParallelVisits::Batch> ParallelVisits::new_batch() {
 }
 
 ParallelVisits::Batch* ParallelVisits::take_work() {
-  // The loop hands over files a few microseconds apart: looked for a while
-  // before sleeping, so that a worker seldom waits to be woken.
-  for (int i = 0;
-       i < kLooksForWork && batches_waiting_.load() == 0 && !closing_now();
-       ++i) {
-    std::this_thread::yield();
-  }
-  std::unique_lock lock(mutex_);
-  ++idle_workers_;
-  work_waiting_.wait(lock, [&] { return !waiting_.empty() || closing_; });
-  --idle_workers_;
-  if (waiting_.empty()) return nullptr;
-  Batch* batch = waiting_.front();
-  waiting_.pop_front();
-  batches_waiting_.store(waiting_.size());
-  ++batches_running_;
-  return batch;
+  return handout_.take(mutex_, closing_, closing_flag_);
 }
 
 void ParallelVisits::finish_batch(Batch& batch) {
@@ -751,7 +451,7 @@ void ParallelVisits::finish_batch(Batch& batch) {
   {
     std::unique_lock lock(mutex_);
     batch.done = true;
-    --batches_running_;
+    handout_.finished();
     if (halted_) {
       batch_done_.notify_all();
       return;
@@ -760,11 +460,10 @@ void ParallelVisits::finish_batch(Batch& batch) {
     // source, as it does for the old one.
     for (const KeptOutcome& kept : batch.outcomes) {
       for (const WaitingReplacement& file : kept.outcome.files_waiting) {
-        batch.identities.push_back(file.new_file);
-        identities_out_.insert(file.new_file);
+        watched_.send_out(file.new_file, batch.identities);
       }
     }
-    put_ready_batches(lock);
+    puts_->put_ready(entries_, lock);
     if (loop_waits_) {
       // The loop is woken when telling what is done would leave no more
       // batches out than it waits for.
@@ -794,7 +493,9 @@ void ParallelVisits::take_written_file(const Batch& batch,
   // of the file being visited, whose outcome is not kept yet.
   const std::size_t current = batch.outcomes.size();
   files.push_back(std::move(file));
-  waiting_place_of(batch, current).store(files.front().temp_path.c_str());
+  puts_->places()
+      .of(batch.index, current)
+      .store(files.front().temp_path.c_str());
 }
 
 void ParallelVisits::write_through(const Batch& batch,

@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -20,7 +19,12 @@
 #include "console/routed_console.h"
 #include "platform/disk.h"
 #include "platform/waiting_replacement.h"
+#include "run/batch_handout.h"
+#include "run/batch_worker.h"
+#include "run/in_order_puts.h"
+#include "run/visit_batch.h"
 #include "run/visits.h"
+#include "run/watched_names.h"
 #include "run/worker_setup.h"
 
 struct RunState;
@@ -41,7 +45,18 @@ struct RunState;
 /// Memory stays bounded: at most four batches a worker are out at once (two
 /// in a run that writes), and a batch whose output grows large waits until
 /// the files before it are told, then writes straight through.
-class ParallelVisits : public Visits {
+///
+/// Its parts are rooms of their own, each with one job: handing out batches
+/// to the workers (BatchHandout, run/batch_handout.h); the workers, which
+/// visit each job of a batch through the one per-file path and keep its
+/// outcome (BatchWorker, run/batch_worker.h); putting written files in
+/// place in walk order, with the waiting places the signal cleanup reads
+/// (InOrderPuts, run/in_order_puts.h, and WaitingPlaces); watching the
+/// names an in-place run is writing (WatchedNames, run/watched_names.h).
+/// The batch they pass between them is a VisitBatch (run/visit_batch.h).
+/// What stays here is the loop's side of the Visits interface and the
+/// telling of output and outcomes in walk order.
+class ParallelVisits : public Visits, private BatchSource {
  public:
   /// Starts workers for rs's run; rs.con must be routed, so that what the
   /// loop says between files can be kept in order.
@@ -82,9 +97,7 @@ class ParallelVisits : public Visits {
   void finish() override;
 
  private:
-  struct KeptOutcome;
-  struct Batch;
-  class Worker;
+  using Batch = VisitBatch;
 
   /// Hands the batch being filled to the workers.
   void send_batch(std::unique_lock<std::mutex>& lock);
@@ -104,17 +117,6 @@ class ParallelVisits : public Visits {
   static std::size_t start_of_output(const Batch& batch, std::size_t file);
   /// Done, and its files in place (or visited again when told).
   static bool is_tellable(const Batch& batch);
-  /// Puts in place the files of the batches done, in walk order, on the
-  /// calling thread.
-  void put_ready_batches(std::unique_lock<std::mutex>& lock);
-  /// Puts in place the written files of the batch's files not put yet, in
-  /// order, until one cannot be (failed); returns how many files are put.
-  std::size_t put_files_of(Batch& batch, bool& failed);
-  /// Gives up every file of the batch waiting to be put in place.
-  void drop_written_files(Batch& batch);
-  /// The signal cleanup's place for a file of the batch.
-  std::atomic<const char*>& waiting_place_of(const Batch& batch,
-                                             std::size_t file);
   /// Visits a file of the batch again here when it could not be put in
   /// place, what its visit said having taken for granted that it would be;
   /// or when it ran out of room.
@@ -132,19 +134,17 @@ class ParallelVisits : public Visits {
   /// A batch record, from those told already where there is one.
   std::unique_ptr<Batch> new_batch();
 
-  /// Worker side.
-  Batch* take_work();
-  void finish_batch(Batch& batch);
-  /// Takes a file written in full by the visit in hand of the batch into
-  /// files, to be put in place when the batch is told.
+  /// The workers' side (BatchSource).
+  Batch* take_work() override;
+  void finish_batch(Batch& batch) override;
   void take_written_file(const Batch& batch,
                          std::vector<WaitingReplacement>& files,
-                         WaitingReplacement&& file);
-  /// Waits until the batch is the first not yet told, then writes out and
-  /// forgets what it has said so far.
-  void write_through(const Batch& batch, RecordingConsole& output);
-  bool closing_now() const { return closing_flag_.load(); }
-  bool halted_now() const { return halted_flag_.load(); }
+                         WaitingReplacement&& file) override;
+  void write_through(const Batch& batch, RecordingConsole& output) override;
+  bool stops_visits() const override {
+    return closing_flag_.load() || halted_flag_.load();
+  }
+  bool writes_files() const override { return watches_names_; }
 
   RunState& rs_;
   RoutedConsole& routed_;
@@ -157,13 +157,12 @@ class ParallelVisits : public Visits {
   /// Held around every write to the real console, after mutex_ when both
   /// are.
   std::mutex output_mutex_;
-  std::condition_variable work_waiting_;
   std::condition_variable batch_done_;
   std::condition_variable front_moved_;
   /// Batches and loop output not yet told, in walk order.
   std::deque<std::unique_ptr<Batch>> entries_;
-  /// Batches not yet taken by a worker, in walk order.
-  std::deque<Batch*> waiting_;
+  /// Batches not yet taken by a worker.
+  BatchHandout handout_;
   /// The files gathered for the next batch (loop's thread only), and when
   /// its first came.
   std::unique_ptr<Batch> filling_;
@@ -174,18 +173,9 @@ class ParallelVisits : public Visits {
   /// The loop sleeps until telling leaves at most loop_waits_for_ out.
   bool loop_waits_ = false;
   std::size_t loop_waits_for_ = 0;
-  int idle_workers_ = 0;
-  /// Batches a worker has taken and not finished.
-  int batches_running_ = 0;
   /// Files are visited on the loop's thread only (visit_alone_from).
   bool halted_ = false;
   std::atomic<bool> halted_flag_{false};
-  /// No batch is taken to be put in place: for a while (a file that could
-  /// not be put is visited again first), and for good.
-  bool puts_held_ = false;
-  bool puts_stopped_ = false;
-  /// A thread is putting files in place: no other does meanwhile.
-  bool putting_ = false;
   std::size_t files_sent_ = 0;
   std::size_t next_index_ = 0;
   /// A file ended the run: nothing after it is told or put in place.
@@ -199,21 +189,15 @@ class ParallelVisits : public Visits {
   bool telling_ = false;
   /// The next file is visited on the loop's thread (before_looking_at).
   bool visit_here_ = false;
-  /// In-place runs: the files of the batches out and the files waiting to
-  /// take their place, by identity, and the name before_looking_at saw last.
+  /// In-place runs: what the workers write, and the name before_looking_at
+  /// saw last.
   bool watches_names_ = false;
-  std::multiset<FileIdentity> identities_out_;
-  std::string looked_at_name_;
-  std::optional<FileIdentity> looked_at_identity_;
-  /// The temporary files of the batches out, one place a batch by its
-  /// index, for the signal cleanup.
-  std::unique_ptr<std::atomic<const char*>[]> waiting_places_;
-  std::size_t waiting_place_count_ = 0;
-  std::size_t waiting_place_batches_ = 0;
+  WatchedNames watched_;
+  /// The files written, put in place in walk order; made once the size of
+  /// the window is known.
+  std::optional<InOrderPuts> puts_;
   /// The most files a batch takes.
   std::size_t most_files_in_batch_ = 1;
-  /// waiting_.size(), for idle workers to look at without the lock.
-  std::atomic<std::size_t> batches_waiting_{0};
   std::vector<std::unique_ptr<Batch>> spare_batches_;
-  std::vector<std::unique_ptr<Worker>> workers_;
+  std::vector<std::unique_ptr<BatchWorker>> workers_;
 };

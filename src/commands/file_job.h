@@ -16,7 +16,7 @@
 /// each file and gives it away, so that a file visited on a worker, or
 /// visited again later, is the very file the loop meant, whatever the loop
 /// has gone on to since. The visit takes its names into the record it works
-/// in (FileVisit::take_job); nothing of the job is written back.
+/// in (FileWork::take_job); nothing of the job is written back.
 struct FileJob {
   /// The source's name as shown: the name, padded with blanks to
   /// display_width, of which the first name_size bytes are the name.
@@ -37,7 +37,7 @@ struct FileJob {
   std::int32_t index = 0;
   /// Under --set-from, the parts of the file's record: the comments it
   /// gives, the XMP packet that becomes the file's one packet, or that it
-  /// takes the file's packets away (commands/file_visit.h, CurrentFile).
+  /// takes the file's packets away (commands/file_work.h, CurrentFile).
   std::optional<std::vector<std::string>> set_comments;
   std::optional<std::string> set_xmp_packet;
   bool set_removes_xmp = false;

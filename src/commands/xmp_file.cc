@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "commands/file_visit.h"
+#include "commands/file_work.h"
 #include "gif/gif_layout.h"
 #include "gif/xmp_document.h"
 
@@ -11,7 +11,7 @@ namespace {
 
 /// The picnote: line of an XMP document that is not well-formed XML: its
 /// name, the line of the fault and expat's words.
-void refuse_xmp_document(FileVisit& rs, const XmlFault& fault) {
+void refuse_xmp_document(FileWork& rs, const XmlFault& fault) {
   const std::string where = rs.xmp_file + ":" + std::to_string(fault.line);
   rs.report_file_problem(
       where, "not well-formed XML (" + fault.what + "); nothing was written");
@@ -19,12 +19,12 @@ void refuse_xmp_document(FileVisit& rs, const XmlFault& fault) {
 
 }  // namespace
 
-bool load_xmp_packet(FileVisit& rs) {
+bool load_xmp_packet(FileWork& rs) {
   if (rs.xmp_file.empty()) return true;
   const Handle handle = rs.disk.open_read(rs.xmp_file);
   if (handle == -1) {
     rs.report_file_problem(rs.xmp_file, rs.disk.last_error());
-    rs.some_file_failed = true;
+    rs.mark_failed();
     return false;
   }
   std::string document;
@@ -34,7 +34,7 @@ bool load_xmp_packet(FileVisit& rs) {
       if (got < 0) {
         rs.report_file_problem(rs.xmp_file, rs.disk.last_error());
         rs.disk.close(handle);
-        rs.some_file_failed = true;
+        rs.mark_failed();
         return false;
       }
       break;
@@ -46,7 +46,7 @@ bool load_xmp_packet(FileVisit& rs) {
   XmlFault fault;
   if (!is_well_formed_xml(document, fault)) {
     refuse_xmp_document(rs, fault);
-    rs.some_file_failed = true;
+    rs.mark_failed();
     return false;
   }
   rs.xmp_packet = xmp_packet_of(document);

@@ -25,7 +25,7 @@ enum class PagerStop : std::uint8_t {
 
 /// What the display command shows a comment with: where it is read from,
 /// the placed console, the console that takes the text on a pipe or file
-/// (FileVisit::results), the source's name and extension for the prompts,
+/// (FileWork::results), the source's name and extension for the prompts,
 /// and the stop a key at the pager asked for.
 struct CommentShowing {
   CommentSource source;

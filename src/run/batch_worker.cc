@@ -16,6 +16,12 @@ constexpr std::size_t kKeptOutputLimit = 256 * 1024;
 
 }  // namespace
 
+WorkerRecord::~WorkerRecord() {
+  std::free(transfer_buffer);
+  std::free(comment);
+  std::free(folded_search_text);
+}
+
 BatchWorker::BatchWorker(BatchSource& source, const RunConfig& config,
                          const RecordingConsole::Face& face,
                          std::unique_ptr<Disk> disk)
@@ -51,7 +57,7 @@ void BatchWorker::work() {
 }
 
 void BatchWorker::visit_batch(VisitBatch& batch) {
-  RunState& rs = *rs_;
+  FileWork& rs = *rs_;
   batch.outcomes.reserve(batch.jobs.size());
   rs.written = WrittenFiles();
   for (const FileJob& job : batch.jobs) {
@@ -79,7 +85,7 @@ void BatchWorker::visit_batch(VisitBatch& batch) {
 }
 
 void BatchWorker::give_up_open_files() {
-  RunState& rs = *rs_;
+  FileWork& rs = *rs_;
   for (Handle* handle : {&rs.shandle, &rs.dhandle, &rs.thandle}) {
     if (*handle != -1) rs.disk.abandon(*handle);
     *handle = -1;

@@ -5,12 +5,12 @@
 #include <thread>
 #include <vector>
 
+#include "commands/file_work.h"
 #include "commands/run_config.h"
 #include "console/quiet_console.h"
 #include "console/recording_console.h"
 #include "platform/disk.h"
 #include "platform/waiting_replacement.h"
-#include "run/run_state.h"
 #include "run/visit_batch.h"
 
 /// Where a worker takes its batches from and gives back what it made of
@@ -41,6 +41,15 @@ class BatchSource {
   ~BatchSource() = default;
   BatchSource(const BatchSource&) = default;
   BatchSource& operator=(const BatchSource&) = default;
+};
+
+/// The record a worker's visits work in: a FileWork of its own, with its
+/// own buffers, which it frees.
+struct WorkerRecord final : FileWork {
+  using FileWork::FileWork;
+  ~WorkerRecord();
+  WorkerRecord(const WorkerRecord&) = delete;
+  WorkerRecord& operator=(const WorkerRecord&) = delete;
 };
 
 /// A thread with its own disk, console and record, visiting the batches it
@@ -85,7 +94,7 @@ class BatchWorker : public PutInPlaceTurn {
   RecordingConsole console_;
   QuietConsole quiet_;
   /// Held in place: the record is never deleted through a base.
-  std::optional<RunState> rs_;
+  std::optional<WorkerRecord> rs_;
   VisitBatch* current_ = nullptr;
   /// The files the visit in hand has written, waiting to be put in place.
   std::vector<WaitingReplacement> waiting_;

@@ -1,6 +1,6 @@
 #include "run/escape_key.h"
 
-#include "run/run_state.h"
+#include "commands/file_work.h"
 
 namespace {
 
@@ -8,7 +8,7 @@ constexpr int kEscape = 27;
 
 }  // namespace
 
-bool check_for_escape(RunState& rs) {
+bool check_for_escape(FileWork& rs) {
   // The pager's `q` ends the display of every file, as the last file does.
   if (rs.pager_stop == PagerStop::kAllFiles) return true;
   if (rs.json) return false;

@@ -36,7 +36,7 @@ std::string found_path(const FileJob& job) {
 
 /// A match that is a file this run has written (a copy that a pattern
 /// matches again) is never a source: it is passed over without a visit.
-bool is_own_output(RunState& rs, Visits& visits, const FileJob& job) {
+bool is_own_output(FileWork& rs, Visits& visits, const FileJob& job) {
   // Nothing written, and no worker that may be writing: nothing to look at.
   if (rs.written.empty() && !visits.watches_names()) return false;
   const std::string name = found_path(job);
@@ -66,14 +66,14 @@ FileJob job_in(std::string_view sdrive, std::string_view sdir,
 
 /// Gives the job of a found file its display name; false when the joined
 /// path does not fit.
-bool make_display_name(RunState& rs, FileJob& job) {
+bool make_display_name(FileWork& rs, FileJob& job) {
   PathText shown;
   shown.assign(job.sdrive);
   shown.append(job.sdir);
   job.display_width = static_cast<std::int16_t>(shown.size() + kShortNameWidth);
   if (!shown.append(job.found_name)) {
     rs.refuse_long_name(std::string(shown.view()) + job.found_name);
-    rs.some_file_failed = true;
+    rs.mark_failed();
     return false;
   }
   // The drive and directory stay the pattern's: the found name is one
@@ -88,7 +88,7 @@ bool make_display_name(RunState& rs, FileJob& job) {
 
 /// The source name as typed: source_file without the ".GIF" that the
 /// parser appends to a name typed without an extension.
-std::string_view typed_source(const RunState& rs) {
+std::string_view typed_source(const FileWork& rs) {
   std::string_view name = rs.source_file.view();
   if (!rs.source_has_extension && name.ends_with(kDefaultExtension)) {
     name.remove_suffix(kDefaultExtension.size());
@@ -99,7 +99,7 @@ std::string_view typed_source(const RunState& rs) {
 /// Why the file loop found no file for the name typed: what it is instead
 /// when it (or the name with ".GIF" appended) is there, else the system's
 /// reason.
-std::string missing_reason(RunState& rs, std::string_view typed) {
+std::string missing_reason(const FileWork& rs, std::string_view typed) {
   for (const std::string_view name : {typed, rs.source_file.view()}) {
     const EntryKind kind = rs.disk.entry_kind(name);
     if (kind == EntryKind::kDirectory) return "Is a directory";
@@ -112,13 +112,13 @@ std::string missing_reason(RunState& rs, std::string_view typed) {
 
 /// A name that is a file exactly as typed means that file alone, whatever
 /// wildcards, case or backslashes it holds.
-bool names_one_file(const RunState& rs) {
+bool names_one_file(const FileWork& rs) {
   const std::string_view typed = typed_source(rs);
   return !typed.empty() && rs.disk.entry_kind(typed) == EntryKind::kRegular;
 }
 
 /// The job of the file named exactly.
-FileJob exact_job(const RunState& rs) {
+FileJob exact_job(const FileWork& rs) {
   FileJob job = job_in(rs.sdrive.view(), rs.sdir.view(), rs.ddir.view());
   job.display_width = static_cast<std::int16_t>(
       rs.sdrive.size() + rs.sdir.size() + kShortNameWidth);
@@ -136,7 +136,7 @@ FileJob exact_job(const RunState& rs) {
 
 /// A name without wildcards that matches more than one file without regard
 /// to case is reported with the files it matches, and nothing is done.
-bool is_ambiguous(RunState& rs) {
+bool is_ambiguous(FileWork& rs) {
   if (rs.source_has_wildcards) return false;
   std::vector<std::string> matches;
   const std::string dir =
@@ -157,7 +157,7 @@ bool is_ambiguous(RunState& rs) {
       rs.source_file.c_str(), listed.c_str());
   // The closing message of find and info goes below the list, not over it.
   if (!rs.json) rs.store_cursor();
-  rs.some_file_failed = true;
+  rs.mark_failed();
   return true;
 }
 
@@ -170,7 +170,7 @@ namespace {
 /// a wildcard was meant to be a file: that it is not there is a failure of
 /// the run, quiet or not, named on the error output with the system's
 /// reason, as ls and cp name it.
-void say_no_files(RunState& rs) {
+void say_no_files(FileWork& rs) {
   if (rs.json && !rs.quiet) {
     rs.con.print_error("No files found.\n");
   } else {
@@ -179,7 +179,7 @@ void say_no_files(RunState& rs) {
   const std::string_view typed = typed_source(rs);
   if (rs.source_has_wildcards || typed.empty()) return;
   rs.report_file_problem(typed, missing_reason(rs, typed));
-  rs.some_file_warned = true;
+  rs.mark_warned();
 }
 
 /// The one file that the source names exactly, visited as the only match
@@ -195,7 +195,7 @@ void visit_named_file(RunState& rs, Visits& visits) {
 /// without wildcards (matched without regard to case) is followed through a
 /// link as a name typed exactly is; a wildcard's matches and a walk's are
 /// followed only under -L.
-Links links_of_matches(const RunState& rs) {
+Links links_of_matches(const RunSettings& rs) {
   if (rs.follow_links) return Links::kFollowed;
   return rs.source_has_wildcards || rs.recursive ? Links::kLeftOut
                                                  : Links::kFollowed;
@@ -211,7 +211,7 @@ class ReachedOnce {
   /// False when the file or directory of name was reached before; in
   /// place also when it is a file the run has written, which is one reached
   /// before under a new identity.
-  bool first_time(const RunState& rs, std::string_view name) {
+  bool first_time(const FileWork& rs, std::string_view name) {
     if (!following_) return true;
     FileIdentity identity;
     // One that cannot be looked at is left to the visit, which says why.
@@ -226,7 +226,7 @@ class ReachedOnce {
 };
 
 /// Whether the job's found file is reached for the first time.
-bool first_reach_of_found(const RunState& rs, const FileJob& job,
+bool first_reach_of_found(const FileWork& rs, const FileJob& job,
                           ReachedOnce& reached) {
   return reached.first_time(rs, found_path(job));
 }
@@ -271,7 +271,7 @@ struct TreeLevel {
   std::size_t path_size = 0;  ///< Length of the relative path of the level.
 };
 
-TreeWalk start_walk(const RunState& rs) {
+TreeWalk start_walk(const FileWork& rs) {
   TreeWalk walk;
   walk.drive = rs.sdrive.view();
   walk.top = rs.sdir.view();
@@ -302,7 +302,7 @@ std::string shown_directory(const TreeWalk& walk, const std::string& path) {
 /// Points the source's (and a following destination's) directory at the
 /// directory path below the top; false (after a message) when the name
 /// does not fit.
-bool enter_directory(RunState& rs, TreeWalk& walk, const std::string& path) {
+bool enter_directory(FileWork& rs, TreeWalk& walk, const std::string& path) {
   // The fields a name's parts are held in, whose room the names must fit.
   PathText dir;
   PathText dest_dir;
@@ -313,19 +313,19 @@ bool enter_directory(RunState& rs, TreeWalk& walk, const std::string& path) {
     return true;
   }
   rs.refuse_long_name(shown_directory(walk, path));
-  rs.some_file_warned = true;
+  rs.mark_warned();
   return false;
 }
 
 /// Makes the destination's directories for the files of this directory;
 /// false (after a message) when one cannot be made.
-bool make_destination_directory(RunState& rs, const TreeWalk& walk) {
+bool make_destination_directory(FileWork& rs, const TreeWalk& walk) {
   if (!walk.dest_follows) return true;
   const std::string directory = walk.dest_drive + walk.dest_dir;
   if (make_parent_directories(rs.disk, directory)) return true;
   rs.report_file_problem(directory,
                          "cannot make directory: " + rs.disk.last_error());
-  rs.some_file_failed = true;
+  rs.mark_failed();
   return false;
 }
 
@@ -345,13 +345,14 @@ bool visit_directory_files(RunState& rs, Visits& visits, TreeWalk& walk,
     names = PackedNames(rs.disk.matching_files(pattern, walk.links));
   }
   // The search lists the directory's matches at once: counted ahead.
-  if (!names.empty()) progress_files_found(rs, names.size(), false);
+  if (!names.empty())
+    progress_files_found(rs.progress_line, names.size(), false);
   for (const std::string_view name : names) {
     FileJob job = job_in(walk.drive, walk.dir, walk.dest_dir);
     job.found_name = name;
     if (!first_reach_of_found(rs, job, walk.files) ||
         is_own_output(rs, visits, job)) {
-      progress_file_passed_over(rs);
+      progress_file_passed_over(rs.progress_line);
       continue;
     }
     // Made at the first match, so that a folder without one gets none; when
@@ -395,7 +396,7 @@ void expect_next_of_level(const TreeWalk& walk, const std::string& path,
 
 /// The directories directly below path, for the next level; an unreadable
 /// directory is reported and passed over.
-TreeLevel list_level(RunState& rs, const TreeWalk& walk,
+TreeLevel list_level(FileWork& rs, const TreeWalk& walk,
                      const std::string& path, AheadListing& listed) {
   TreeLevel level;
   level.path_size = path.size();
@@ -414,7 +415,7 @@ TreeLevel list_level(RunState& rs, const TreeWalk& walk,
   if (status != 0) {
     rs.report_file_problem(shown_directory(walk, path),
                            "cannot read directory: " + error);
-    rs.some_file_warned = true;
+    rs.mark_warned();
   }
   expect_level(walk, path, level);
   return level;
@@ -424,7 +425,7 @@ TreeLevel list_level(RunState& rs, const TreeWalk& walk,
 /// named: the destination's directory (made by the run, or there before) and
 /// every directory a file of the run went into. The run then never reads
 /// its own copies, which would copy them again below themselves.
-bool is_output_directory(RunState& rs, const TreeWalk& walk,
+bool is_output_directory(FileWork& rs, const TreeWalk& walk,
                          const std::string& path) {
   const std::string directory = walk.drive + walk.top + path;
   if (rs.written.holds_directory(rs.disk, directory)) return true;
@@ -533,7 +534,8 @@ void walk_sources(RunState& rs, Visits& visits) {
   const PackedNames names(
       rs.disk.matching_files(rs.source_file.view(), links_of_matches(rs)));
   if (names.empty()) say_no_files(rs);
-  if (!names.empty()) progress_files_found(rs, names.size(), true);
+  if (!names.empty())
+    progress_files_found(rs.progress_line, names.size(), true);
   ReachedOnce reached(rs.follow_links);
   const FileJob in_directory =
       job_in(rs.sdrive.view(), rs.sdir.view(), rs.ddir.view());
@@ -542,7 +544,7 @@ void walk_sources(RunState& rs, Visits& visits) {
     job.found_name = name;
     if (!first_reach_of_found(rs, job, reached) ||
         is_own_output(rs, visits, job)) {
-      progress_file_passed_over(rs);
+      progress_file_passed_over(rs.progress_line);
       continue;
     }
     job.index = ++rs.filecount;

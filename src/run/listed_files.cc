@@ -17,14 +17,14 @@ constexpr std::string_view kStandardInput = "-";
 constexpr int kShortNameWidth = 12;
 
 /// A listed name that cannot be visited: why, for the error output.
-std::string why_not_visited(RunState& rs, const std::string& name,
+std::string why_not_visited(Disk& disk, const std::string& name,
                             EntryKind kind) {
   if (kind == EntryKind::kDirectory) return "is a directory";
   if (kind == EntryKind::kOther) return "not a regular file";
   // The open tells the system's reason (no such file, no permission).
-  const Handle handle = rs.disk.open_read(name);
-  if (handle == -1) return rs.disk.last_error();
-  rs.disk.close(handle);
+  const Handle handle = disk.open_read(name);
+  if (handle == -1) return disk.last_error();
+  disk.close(handle);
   return "not a regular file";
 }
 
@@ -38,7 +38,7 @@ bool take_listed_name(RunState& rs, const std::string& name, FileJob& job) {
   }
   const EntryKind kind = rs.disk.entry_kind(name);
   if (kind != EntryKind::kRegular) {
-    rs.report_file_problem(name, why_not_visited(rs, name, kind));
+    rs.report_file_problem(name, why_not_visited(rs.disk, name, kind));
     rs.some_file_warned = true;
     return false;
   }
@@ -58,7 +58,7 @@ bool take_listed_name(RunState& rs, const std::string& name, FileJob& job) {
   return true;
 }
 
-std::string list_display_name(const RunState& rs) {
+std::string list_display_name(const RunSettings& rs) {
   return rs.files_from == kStandardInput ? std::string("(stdin)")
                                          : rs.files_from;
 }
@@ -67,14 +67,14 @@ bool takes_records(const RunSettings& rs) {
   return !rs.set_from.empty();
 }
 
-bool takes_sources_from_list(const RunState& rs) {
+bool takes_sources_from_list(const RunSettings& rs) {
   return !rs.files_from.empty() || takes_records(rs);
 }
 
 namespace {
 
 /// Why --set-from cannot work on this line, or null when it can.
-const char* records_misuse(const RunState& rs) {
+const char* records_misuse(const FileWork& rs) {
   if (rs.command != Command::kCreate) return "--set-from goes with /c only";
   if (!rs.files_from.empty()) {
     return "--set-from and --files-from both name the files; give one";
@@ -92,7 +92,7 @@ const char* records_misuse(const RunState& rs) {
 
 }  // namespace
 
-const char* list_misuse(const RunState& rs) {
+const char* list_misuse(const FileWork& rs) {
   if (takes_records(rs)) return records_misuse(rs);
   if (!takes_sources_from_list(rs)) {
     return rs.list_null ? "-0 (--null) goes with --files-from" : nullptr;
@@ -124,10 +124,10 @@ void visit_listed_files(RunState& rs, Visits& visits) {
   std::string name;
   while (names.next(name)) {
     // The list is read as it goes: the count so far is all there is.
-    progress_files_found(rs, 1, false);
+    progress_files_found(rs.progress_line, 1, false);
     FileJob job;
     if (!take_listed_name(rs, name, job)) {
-      progress_file_passed_over(rs);
+      progress_file_passed_over(rs.progress_line);
       continue;
     }
     visits.before_looking_at(name);

@@ -4,6 +4,7 @@
 
 #include "commands/file_job.h"
 
+struct FileWork;
 struct RunSettings;
 struct RunState;
 class Visits;
@@ -13,7 +14,7 @@ bool takes_records(const RunSettings& rs);
 
 /// The run's sources come from the list that files_from names (--files-from)
 /// instead of the source slot of the command line.
-bool takes_sources_from_list(const RunState& rs);
+bool takes_sources_from_list(const RunSettings& rs);
 
 /// Makes the listed name job's file: its parts and its display name, lined
 /// up as a pattern's matches are. False (after a message) when the name
@@ -21,12 +22,12 @@ bool takes_sources_from_list(const RunState& rs);
 bool take_listed_name(RunState& rs, const std::string& name, FileJob& job);
 
 /// The list's name as messages show it: "(stdin)" for standard input.
-std::string list_display_name(const RunState& rs);
+std::string list_display_name(const RunSettings& rs);
 
 /// Why the line's use of --files-from and -0 cannot work, or null when it
 /// can: standard input asked to feed the list and the text file, standard
 /// output as the one copy of many files, -0 without a list, -r with one.
-const char* list_misuse(const RunState& rs);
+const char* list_misuse(const FileWork& rs);
 
 /// Visits every file that the list names, in the list's order, each through
 /// the per-file routine a matched file takes, with the name as listed as

@@ -44,7 +44,7 @@ RecordingConsole::Face face_of(Console& con) {
 
 }  // namespace
 
-bool ParallelVisits::suits(const RunState& rs) {
+bool ParallelVisits::suits(const RunSettings& rs) {
   if (rs.stdin_source || rs.stdout_dest || rs.sync) return false;
   switch (rs.command) {
     case Command::kFind:

@@ -71,7 +71,7 @@ class ParallelVisits : public Visits, private BatchSource {
   /// Whether this run's files can be visited side by side with the same
   /// outcome as one at a time: the commands that only read, and in-place
   /// replacement, where every file writes its own name only.
-  static bool suits(const RunState& rs);
+  static bool suits(const RunSettings& rs);
 
   /// Called with each name the loop is about to look at: when it may be a
   /// file that a visit still out writes (the same file under another name,

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "commands/file_visit.h"
+#include "commands/file_work.h"
 #include "commands/find.h"
 #include "commands/info.h"
 #include "comments/info_report.h"
@@ -12,7 +12,7 @@ namespace {
 
 /// The file's name as a line, escaped so that it stands for that name
 /// only; under --print0 its bytes as they are, ended by a zero byte.
-void write_name(FileVisit& rs) {
+void write_name(FileWork& rs) {
   std::string line;
   if (rs.print0) {
     line.assign(rs.source_file.name()).push_back('\0');
@@ -24,18 +24,18 @@ void write_name(FileVisit& rs) {
   rs.results().print(line);
 }
 
-void find_quietly(FileVisit& rs) {
+void find_quietly(FileWork& rs) {
   find_comments(rs);
   if (rs.found_in_file) write_name(rs);
 }
 
-void list_info_quietly(FileVisit& rs) {
+void list_info_quietly(FileWork& rs) {
   if (!scan_for_info(rs)) return;
   if (!rs.search_text.empty()) {
     if (!size_text_holds(rs.search_text.view(), rs.screen_width,
                          rs.screen_height))
       return;
-    ++rs.foundcount;
+    ++rs.file_found;
   }
   write_name(rs);
   // Names for xargs -0 come alone, one after the other.
@@ -49,7 +49,7 @@ void list_info_quietly(FileVisit& rs) {
 
 }  // namespace
 
-bool visit_for_quiet_result(FileVisit& rs) {
+bool visit_for_quiet_result(FileWork& rs) {
   switch (rs.command) {
     case Command::kFind:
       find_quietly(rs);

@@ -3,12 +3,12 @@
 #include <exception>
 #include <string_view>
 
-#include "run/run_state.h"
+#include "commands/file_work.h"
 
-FileLoopProgress::FileLoopProgress(RunState& rs)
+FileLoopProgress::FileLoopProgress(FileWork& rs)
     : FileLoopProgress(rs, monotonic_milliseconds) {}
 
-FileLoopProgress::FileLoopProgress(RunState& rs, MonotonicClock clock)
+FileLoopProgress::FileLoopProgress(FileWork& rs, MonotonicClock clock)
     : rs_(rs) {
   // A second loop in the same run (none today) keeps the first one's line.
   // Quiet runs show no progress: their error output is for problems only.
@@ -27,13 +27,13 @@ FileLoopProgress::~FileLoopProgress() {
   rs_.progress_line = nullptr;
 }
 
-void progress_files_found(RunState& rs, std::size_t count, bool final) {
-  if (rs.progress_line == nullptr) return;
-  rs.progress_line->add_files(static_cast<std::int64_t>(count), final);
+void progress_files_found(ProgressLine* line, std::size_t count, bool final) {
+  if (line == nullptr) return;
+  line->add_files(static_cast<std::int64_t>(count), final);
 }
 
-void progress_file_passed_over(RunState& rs) {
-  if (rs.progress_line != nullptr) rs.progress_line->drop_file();
+void progress_file_passed_over(ProgressLine* line) {
+  if (line != nullptr) line->drop_file();
 }
 
 FileProgress::FileProgress(ProgressLine* line, std::string_view shown_name)

@@ -94,7 +94,7 @@ class RecordCompare : public WalkListener {
 };
 
 /// The list's name as the picnote: lines show it.
-std::string list_name(const RunState& rs) {
+std::string list_name(const RunSettings& rs) {
   return rs.set_from == kStandardInput ? std::string("(stdin)") : rs.set_from;
 }
 
@@ -106,10 +106,10 @@ void refuse_line(RunState& rs, std::size_t line, const std::string& why) {
 
 /// Visits the record's file, or passes it over when it holds the record.
 void visit_record(RunState& rs, Visits& visits, const SetRecord& record) {
-  progress_files_found(rs, 1, false);
+  progress_files_found(rs.progress_line, 1, false);
   FileJob job;
   if (!take_listed_name(rs, record.file, job)) {
-    progress_file_passed_over(rs);
+    progress_file_passed_over(rs.progress_line);
     return;
   }
   visits.before_looking_at(record.file);
@@ -125,7 +125,7 @@ void visit_record(RunState& rs, Visits& visits, const SetRecord& record) {
 
 }  // namespace
 
-bool holds_its_record(FileVisit& rs) {
+bool holds_its_record(FileWork& rs) {
   const std::string name(rs.source_file.name());
   const Handle handle = rs.disk.open_read(name);
   if (handle == -1) return false;

@@ -2,7 +2,7 @@
 
 #include "run/listed_files.h"
 
-struct FileVisit;
+struct FileWork;
 struct RunState;
 class Visits;
 
@@ -11,7 +11,7 @@ class Visits;
 /// record without it), so that there is nothing to write. A file that
 /// cannot be read, is no GIF or ends early is not: its visit says what it
 /// is.
-bool holds_its_record(FileVisit& rs);
+bool holds_its_record(FileWork& rs);
 
 /// Visits the file each record of the --set-from list names, in the list's
 /// order, one record read at a time (with workers, a record a file handed

@@ -8,7 +8,7 @@
 #include "commands/display.h"
 #include "commands/dry_run_report.h"
 #include "commands/extract.h"
-#include "commands/file_visit.h"
+#include "commands/file_work.h"
 #include "commands/find.h"
 #include "commands/info.h"
 #include "commands/json_record.h"
@@ -21,7 +21,7 @@ namespace {
 
 /// A dry run gives every file its line: one that already holds its record
 /// would be left as it is.
-void tell_unchanged_in_dry_run(FileVisit& rs) {
+void tell_unchanged_in_dry_run(FileWork& rs) {
   DryRunOutcome outcome;
   outcome.name = rs.source_file.name();
   outcome.unchanged = true;
@@ -32,7 +32,7 @@ void tell_unchanged_in_dry_run(FileVisit& rs) {
 
 /// The command's routine (or the record of --json) for the file that the
 /// record's source name and parts name now.
-void visit_named_in_record(FileVisit& rs) {
+void visit_named_in_record(FileWork& rs) {
   FileProgress progress(rs.progress_line, rs.source_file.view());
   rs.reset_current_file();
   if (rs.json) {
@@ -67,14 +67,9 @@ void visit_named_in_record(FileVisit& rs) {
 
 }  // namespace
 
-FileOutcome visit_file(FileVisit& rs, const FileJob& job) {
-  // While the file is visited the record's marks and count are the file's:
-  // what they held is set aside, and the loop adds the outcome to it.
-  const bool failed_before = rs.some_file_failed;
-  const bool warned_before = rs.some_file_warned;
-  const std::int32_t found_before = rs.foundcount;
-  rs.some_file_failed = rs.some_file_warned = false;
-  rs.foundcount = 0;
+FileOutcome visit_file(FileWork& rs, const FileJob& job) {
+  rs.file_failed = rs.file_warned = false;
+  rs.file_found = 0;
   rs.take_job(job);
   FileOutcome outcome;
   try {
@@ -83,12 +78,9 @@ FileOutcome visit_file(FileVisit& rs, const FileJob& job) {
     outcome.ended = RunEnd{exit, std::string(rs.output_name().name())};
   }
   rs.let_go_of_job();
-  outcome.failed = rs.some_file_failed;
-  outcome.warned = rs.some_file_warned;
-  outcome.found = rs.foundcount;
+  outcome.failed = rs.file_failed;
+  outcome.warned = rs.file_warned;
+  outcome.found = rs.file_found;
   outcome.pager_stop = rs.pager_stop;
-  rs.some_file_failed = failed_before;
-  rs.some_file_warned = warned_before;
-  rs.foundcount = found_before;
   return outcome;
 }

@@ -40,21 +40,9 @@
 
 class ProgressLine;
 
-/// Where the file loop stands: the directory search and its counts.
-struct FileWalk {
-  /// The current file's name as the directory search found it.
-  NameText found_name;
-  /// Counts are 32-bit so that runs over 32767 files still count right.
-  std::int32_t filecount = 0;
-  std::int32_t foundcount = 0;
-  /// The width that names shown on screen (the current file, its copy, its
-  /// text file) are padded to with blanks.
-  std::int16_t display_width = 0;
-};
-
 /// The file in hand: its header facts, its handles and the marks its walk
 /// sets. Header facts are taken anew from each header; the marks are cleared
-/// by FileVisit::reset_current_file before each file.
+/// by FileWork::reset_current_file before each file.
 /// The handles of the source and destination, block_byte, source_ended and
 /// interlaced are the block transfer's (gif/block_transfer.h).
 struct CurrentFile : GifHeaderFacts, TransferFile {
@@ -68,6 +56,10 @@ struct CurrentFile : GifHeaderFacts, TransferFile {
 
   /// The open text file.
   Handle thandle = -1;
+
+  /// The width that names shown on screen (the current file, its copy, its
+  /// text file) are padded to with blanks.
+  std::int16_t display_width = 0;
 
   /// Under --set-from, the comments the current file's record gives, which
   /// become its comments; null when the record leaves them as they are.
@@ -92,24 +84,30 @@ struct RunBuffers {
   std::int32_t comment_length = 0;
 };
 
-/// The record a command's work on a file takes: the run's settings and names,
-/// where the file loop stands, the file in hand, the working buffers, the
-/// console and the disk (the only ways out), and the run's outcome. The run
-/// fills it as it reads the command line and walks the files (RunState, in
-/// run/run_state.h, is the one there is). Its parts are grouped by how long
-/// they live; their fields are reached directly (rs.command, rs.block_byte).
-/// It is also the remembered cursor of placed messages (with the spinner's
-/// step) and the report of the files the run had trouble with.
-struct FileVisit : RunSettings,
-                   RunNames,
-                   FileWalk,
-                   CurrentFile,
-                   RunBuffers,
-                   RememberedCursor,
-                   FileProblemReport {
-  FileVisit(Console& console, Disk& disk) : con(console), disk(disk) {}
-  FileVisit(const FileVisit&) = delete;
-  FileVisit& operator=(const FileVisit&) = delete;
+/// The record a command's work on one file takes, and nothing of the run
+/// beyond it: the run's settings and names (the names the current file's,
+/// taken from its FileJob), the file in hand, the working buffers, the
+/// context the work writes through (the console and the disk, the only ways
+/// out; the remembered cursor of placed messages, with the spinner's step;
+/// the files written; the progress line), and what came of the file so far
+/// (its outcome marks, which visit_file in run/visit_file.h returns as its
+/// FileOutcome). Its parts are grouped by how long they live; their fields
+/// are reached directly (rs.command, rs.block_byte).
+///
+/// It holds no state of the run as a whole: no totals, no place in the walk,
+/// no workers. The run's record (RunState, run/run_state.h) is one, the
+/// record its visits in turn work in, with the run's totals and the loop's
+/// count beside it; each worker has one of its own. Commands and the
+/// helpers of a visit take this, never the run's record.
+struct FileWork : RunSettings,
+                  RunNames,
+                  CurrentFile,
+                  RunBuffers,
+                  RememberedCursor,
+                  FileProblemReport {
+  FileWork(Console& console, Disk& disk) : con(console), disk(disk) {}
+  FileWork(const FileWork&) = delete;
+  FileWork& operator=(const FileWork&) = delete;
 
   Console& con;
   Disk& disk;
@@ -120,15 +118,17 @@ struct FileVisit : RunSettings,
   /// records, comment text).
   Console& results() { return result_console ? *result_console : con; }
 
-  /// The run's outcome; neither is ever cleared. some_file_failed: the run
-  /// failed on some file (one that could not be opened, read or written, a
-  /// name refused as too long or ambiguous, a list or directory that could
-  /// not be read): the run says no "Done." and its exit status is 2.
-  /// some_file_warned: some file drew a warning (the overwrite warning, no GIF,
-  /// or an end before the trailer): the run still says "Done.", but its exit
-  /// status, 2, tells a script.
-  bool some_file_failed = false;
-  bool some_file_warned = false;
+  /// What came of the file in hand, cleared before each visit and returned
+  /// as its FileOutcome. file_failed: it could not be opened, read or
+  /// written, or its name was refused: the run says no "Done." and its exit
+  /// status is 2. file_warned: it drew a warning (the overwrite warning, no
+  /// GIF, or an end before the trailer): the run still says "Done.", but its
+  /// exit status, 2, tells a script. file_found: the find and info commands
+  /// counted it found (0 or 1). They are set through mark_failed and
+  /// mark_warned, which the run's record also adds to its totals.
+  bool file_failed = false;
+  bool file_warned = false;
+  std::int32_t file_found = 0;
 
   /// The display command's pager was told to go on with the next file or to
   /// end the display of every file (comments/comment_display.h); the file
@@ -185,7 +185,7 @@ struct FileVisit : RunSettings,
   CommentInsertion comment_insertion();
   /// Reports a failed open on the error output (the message, a blank and
   /// the name tried, ": ", the system's text for the error, a newline) and
-  /// sets some_file_failed. An empty name is left out.
+  /// marks the file failed. An empty name is left out.
   void report_failed_open(const char* message, std::string_view name) override;
   /// One line on the error output for a file the run had trouble with:
   /// "picnote: NAME: what happened". Every file that is no GIF, ends early,
@@ -199,13 +199,13 @@ struct FileVisit : RunSettings,
   /// only where the error output is not on the screen (a pipe, a file, a
   /// quiet run), so that the screen stays as it is drawn.
   void list_file_problem(std::string_view name, std::string_view what) override;
-  void mark_warned() override { some_file_warned = true; }
-  void mark_failed() override { some_file_failed = true; }
+  void mark_warned() override { file_warned = true; }
+  void mark_failed() override { file_failed = true; }
   /// "Name too long: " and the name on the error output. A name that cannot
   /// be held is refused whole: a cut name can mean another file.
   void refuse_long_name(std::string_view name);
 
  protected:
   /// The run's record owns the buffers and frees them.
-  ~FileVisit() = default;
+  ~FileWork() = default;
 };

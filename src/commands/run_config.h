@@ -146,9 +146,10 @@ struct RunNames {
 /// What the run is asked to do, fixed once the command line is read and the
 /// driver has settled what follows from it (the jobs, the XMP packet, the
 /// source's default extension, the search string in capitals): the settings
-/// and the names as typed. The file loop reads the names it walks from here
-/// rather than from the record the visits work in, whose names each visit
-/// changes; every worker's record starts from it.
+/// and the names as typed. Every worker's record starts from it. The file
+/// loop takes the names it walks (the pattern's drive and directory, the
+/// destination's) as the run starts and keeps its place in the walk itself,
+/// never in the record the visits work in, whose names each visit changes.
 struct RunConfig {
   RunSettings settings;
   RunNames names;

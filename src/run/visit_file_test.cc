@@ -18,7 +18,7 @@ namespace {
 
 /// The job of the file at path, as the loop makes one for a name typed
 /// exactly, its copy going to the typed destination's directory.
-FileJob job_of(const std::string& path, const RunState& rs) {
+FileJob job_of(const std::string& path, const FileWork& rs) {
   FileJob job;
   const SplitName parts = split_name(path);
   job.sdrive = parts.drive.view();

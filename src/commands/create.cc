@@ -11,7 +11,7 @@
 #include "base/ascii_case.h"
 #include "commands/command_messages.h"
 #include "commands/dry_run_report.h"
-#include "commands/file_visit.h"
+#include "commands/file_work.h"
 #include "commands/in_place.h"
 #include "commands/source_scan.h"
 #include "comments/insertion.h"
@@ -34,7 +34,7 @@ constexpr std::string_view kXmpIdentifier = "XMP DataXMP";
 /// The destination name of this source: under a "*" name part every source
 /// gets its own name; a fixed name stays as the command line gave it until a
 /// rewrite empties it.
-bool derive_dest_name(FileVisit& rs) {
+bool derive_dest_name(FileWork& rs) {
   if (rs.in_place) {
     name_destination_as_source(rs);
     return true;
@@ -46,19 +46,19 @@ bool derive_dest_name(FileVisit& rs) {
   name += rs.dext.view() == ".*" ? rs.sext.view() : rs.dext.view();
   if (rs.dest_file.assign(name)) return true;
   rs.refuse_long_name(name);
-  rs.some_file_failed = true;
+  rs.mark_failed();
   return false;
 }
 
 /// The text file is looked for beside the source unless its name says
 /// otherwise, then in the current directory, and "*" pairs each source with
 /// the text file of its own name.
-bool settle_text_file_name(FileVisit& rs) {
+bool settle_text_file_name(FileWork& rs) {
   if (rs.text_file.empty()) return true;
   const std::string name = find_text_file(rs.comment_insertion());
   if (rs.text_file.assign(name)) return true;
   rs.refuse_long_name(name);
-  rs.some_file_failed = true;
+  rs.mark_failed();
   return false;
 }
 
@@ -66,7 +66,7 @@ bool settle_text_file_name(FileVisit& rs) {
 /// DestinationCount (TransferFile::dry_run_count), never to the disk.
 constexpr Handle kDryRunHandle = std::numeric_limits<Handle>::max();
 
-void print_status_line(FileVisit& rs) {
+void print_status_line(FileWork& rs) {
   rs.goto_remembered();
   // A dry run creates nothing: its line comes once the copy is counted.
   if (!rs.dest_file.empty() && !rs.dry_run) {
@@ -79,7 +79,7 @@ void print_status_line(FileVisit& rs) {
 /// The source and the text file of the run are never overwritten, whatever
 /// name the destination gives them: here by name, and by the disk on the
 /// files themselves (output_replace_rule).
-bool names_an_input(FileVisit& rs) {
+bool names_an_input(FileWork& rs) {
   if (rs.dest_file.empty() || rs.stdout_dest) return false;
   const std::string_view dest = rs.dest_file.name();
   // In place the source is the file to replace, by intent.
@@ -95,7 +95,7 @@ bool names_an_input(FileVisit& rs) {
 /// destination's check that it is not written over; false (after the
 /// line) when it is a GIF file. handle is -1 when there is none or it does
 /// not open (the comment's own open reports that).
-bool open_text_for_check(FileVisit& rs, Handle& handle) {
+bool open_text_for_check(FileWork& rs, Handle& handle) {
   handle = -1;
   if (rs.text_file.empty() || rs.comment_given) return true;
   handle = rs.disk.open_read(rs.text_file.name());
@@ -109,7 +109,7 @@ bool open_text_for_check(FileVisit& rs, Handle& handle) {
 /// Why the file under the destination's name would be kept by a real run
 /// (the rule create_guarded follows, output_replace_rule), judged without
 /// opening anything for writing; kNone when it could be written.
-KeptFile kept_by_dry_run(FileVisit& rs) {
+KeptFile kept_by_dry_run(FileWork& rs) {
   const std::string_view dest = rs.dest_file.name();
   if (rs.disk.entry_kind(dest) != EntryKind::kRegular) return KeptFile::kNone;
   if (!rs.in_place && rs.disk.same_file(dest, rs.source_file.name()))
@@ -127,7 +127,7 @@ KeptFile kept_by_dry_run(FileVisit& rs) {
 /// A dry run's destination: the checks a real open makes on the name, and
 /// in place the file itself opened to compare the copy with. -1 after the
 /// message when a real run would not write it.
-Handle open_dry_run_destination(FileVisit& rs, DestinationCount& count) {
+Handle open_dry_run_destination(FileWork& rs, DestinationCount& count) {
   Handle text = -1;
   if (!open_text_for_check(rs, text)) return -1;
   if (text != -1) rs.disk.close(text);
@@ -145,7 +145,7 @@ Handle open_dry_run_destination(FileVisit& rs, DestinationCount& count) {
 
 /// Opens the destination for the open source; -1 after the message when
 /// it cannot be or may not be written.
-Handle open_destination(FileVisit& rs, DestinationCount& count) {
+Handle open_destination(FileWork& rs, DestinationCount& count) {
   if (rs.dry_run) return open_dry_run_destination(rs, count);
   if (rs.stdout_dest) return rs.disk.create_standard_output(false);
   Handle text = -1;
@@ -171,7 +171,7 @@ Handle open_destination(FileVisit& rs, DestinationCount& count) {
 }
 
 /// A dry run's destination: the compared file is closed.
-void close_dry_run_dest(FileVisit& rs) {
+void close_dry_run_dest(FileWork& rs) {
   rs.dhandle = -1;
   if (rs.dry_run_count == nullptr) return;
   if (Handle compared = rs.dry_run_count->compared(); compared != -1)
@@ -180,7 +180,7 @@ void close_dry_run_dest(FileVisit& rs) {
 }
 
 /// Closes the destination; a failed close is reported as a failed write is.
-void close_dest(FileVisit& rs) {
+void close_dest(FileWork& rs) {
   Handle handle = rs.dhandle;
   rs.dhandle = -1;
   const int closed =
@@ -196,26 +196,26 @@ void close_dest(FileVisit& rs) {
 
 /// The run has a comment of its own: given, in a text file, or the
 /// comments of a --set-from record (which may be none at all).
-bool writes_a_comment(const FileVisit& rs) {
+bool writes_a_comment(const FileWork& rs) {
   return !rs.text_file.empty() || rs.comment_given || rs.set_comments;
 }
 
 /// A --set-from record that leaves the comments out keeps them as they
 /// stand.
-bool keeps_comments_of_record(const FileVisit& rs) {
+bool keeps_comments_of_record(const FileWork& rs) {
   return !rs.set_from.empty() && !rs.set_comments;
 }
 
 /// A comment of the run's own takes the place of the source's comments;
 /// under --append it joins them.
-bool replaces_comments(const FileVisit& rs) {
+bool replaces_comments(const FileWork& rs) {
   return writes_a_comment(rs) && !rs.append;
 }
 
 /// The packet that becomes the copy's one XMP packet: its --set-from
 /// record's, else --xmp's; empty when there is none to write ("xmp": null
 /// takes them all away).
-std::string_view xmp_packet_to_write(const FileVisit& rs) {
+std::string_view xmp_packet_to_write(const FileWork& rs) {
   if (rs.set_removes_xmp) return {};
   if (rs.set_xmp_packet != nullptr) return *rs.set_xmp_packet;
   return rs.xmp_packet;
@@ -223,13 +223,13 @@ std::string_view xmp_packet_to_write(const FileVisit& rs) {
 
 /// The copy changes the XMP: it writes a packet of its own, or its
 /// --set-from record takes the file's packets away.
-bool changes_xmp(const FileVisit& rs) {
+bool changes_xmp(const FileWork& rs) {
   return !xmp_packet_to_write(rs).empty() || rs.set_removes_xmp;
 }
 
 /// --xmp alone changes the XMP only: the comments stay as they stand, as
 /// they do under --append.
-bool keeps_comments_for_xmp(const FileVisit& rs) {
+bool keeps_comments_for_xmp(const FileWork& rs) {
   return !rs.xmp_packet.empty() && !writes_a_comment(rs) &&
          rs.strip == MetadataStrip::kNone;
 }
@@ -238,7 +238,7 @@ bool keeps_comments_for_xmp(const FileVisit& rs) {
 /// that writes no comment of its own keeps the version as it stands, so
 /// that a source with nothing to strip is copied byte for byte; so does a
 /// --set-from record that writes neither a comment nor an XMP packet.
-bool writes_version_89a(const FileVisit& rs) {
+bool writes_version_89a(const FileWork& rs) {
   if (!rs.set_from.empty()) {
     return (rs.set_comments && !rs.set_comments->empty()) ||
            !xmp_packet_to_write(rs).empty();
@@ -271,7 +271,7 @@ bool is_known_extension(std::uint8_t label) {
 /// says which that is).
 class CreateCopy : public GifConsumer {
  public:
-  CreateCopy(FileVisit& rs, BlockTransfer& reader, GifSink& copy,
+  CreateCopy(FileWork& rs, BlockTransfer& reader, GifSink& copy,
              int comments_in_source, DestinationCount& count)
       : rs_(rs),
         reader_(reader),
@@ -354,14 +354,14 @@ class CreateCopy : public GifConsumer {
   /// Reported; in place the source is kept.
   void on_trailing_bytes_failed() override {
     rs_.report_file_problem(rs_.source_file.name(), rs_.disk.last_error());
-    rs_.some_file_failed = true;
+    rs_.mark_failed();
     if (rs_.in_place) keep_source_missing_trailing_bytes(rs_);
   }
   /// The end came early, or, after a stray byte read as a chain, where the
   /// walk no longer saw the blocks: the byte is named then.
   void on_cut_short() override {
     rs_.con.print(" \nEnd of file. Invalid GIF format.\n");
-    rs_.some_file_warned = true;
+    rs_.mark_warned();
     const std::string what = first_stray_.empty()
                                  ? std::string("ends before its trailer")
                                  : first_stray_;
@@ -432,7 +432,7 @@ class CreateCopy : public GifConsumer {
   void stop_at_unexpected_byte(std::uint8_t byte) {
     stopped_ = true;
     rs_.con.print(" \nInvalid GIF format.\n");
-    rs_.some_file_warned = true;
+    rs_.mark_warned();
     const std::string what = unexpected_byte(byte, reader_.offset() - 1);
     if (rs_.in_place) {
       keep_source_as_it_is(rs_, what);
@@ -443,7 +443,7 @@ class CreateCopy : public GifConsumer {
     rs_.store_cursor();
   }
 
-  FileVisit& rs_;
+  FileWork& rs_;
   BlockTransfer& reader_;
   GifSink& copy_;
   /// Under --append, the comments the source holds, and those copied so
@@ -483,7 +483,7 @@ class CommentCount : public GifConsumer {
 /// Under --append, the comments of the open source, counted by a walk of
 /// its own that leaves it where it began; -1 (after the line) when it
 /// cannot be read again from its start.
-int count_comments_for_append(FileVisit& rs) {
+int count_comments_for_append(FileWork& rs) {
   if (!rs.append) return 0;
   TransferParts parts = rs.transfer_parts();
   // The copy's walk shows the progress; this one passes quietly.
@@ -495,13 +495,13 @@ int count_comments_for_append(FileVisit& rs) {
   rs.report_file_problem(
       rs.source_file.name(),
       "cannot be read again for --append: " + rs.disk.last_error());
-  rs.some_file_failed = true;
+  rs.mark_failed();
   return -1;
 }
 
 /// The dry run's line for the file whose copy was counted: unchanged when,
 /// in place, the copy is its bytes as they stand or it is kept as it is.
-void report_dry_run(FileVisit& rs, const DryRunOutcome& tally,
+void report_dry_run(FileWork& rs, const DryRunOutcome& tally,
                     DestinationCount& count, const BlockTransfer& transfer) {
   DryRunOutcome outcome = tally;
   outcome.name = rs.dest_file.name();
@@ -517,17 +517,9 @@ void report_dry_run(FileVisit& rs, const DryRunOutcome& tally,
   rs.store_cursor();
 }
 
-/// The picnote: line of an XMP document that is not well-formed XML: its
-/// name, the line of the fault and expat's words.
-void refuse_xmp_document(FileVisit& rs, const XmlFault& fault) {
-  const std::string where = rs.xmp_file + ":" + std::to_string(fault.line);
-  rs.report_file_problem(
-      where, "not well-formed XML (" + fault.what + "); nothing was written");
-}
-
 /// Opens the source; standard input under --append as a source that can
 /// be read twice.
-Handle open_create_source(FileVisit& rs) {
+Handle open_create_source(FileWork& rs) {
   if (rs.append && rs.stdin_source)
     return rs.disk.open_standard_input_to_reread();
   return open_source(rs.disk, rs.source_file.name(), rs.stdin_source);
@@ -536,7 +528,7 @@ Handle open_create_source(FileVisit& rs) {
 /// Closes both files and empties the destination name. The destination is
 /// closed (and checked) while dest_file still names it for the disk-full
 /// message.
-void clean_up(FileVisit& rs) {
+void clean_up(FileWork& rs) {
   if (rs.dry_run) {
     close_dry_run_dest(rs);
   } else if (rs.dhandle != -1) {
@@ -548,7 +540,7 @@ void clean_up(FileVisit& rs) {
 
 }  // namespace
 
-void write_newgif(FileVisit& rs) {
+void write_newgif(FileWork& rs) {
   if (!derive_dest_name(rs)) return;
   print_status_line(rs);
   if (!settle_text_file_name(rs)) return;
@@ -581,38 +573,4 @@ void write_newgif(FileVisit& rs) {
   } else {
     close_source(rs.disk, rs.shandle);
   }
-}
-
-bool load_xmp_packet(FileVisit& rs) {
-  if (rs.xmp_file.empty()) return true;
-  const Handle handle = rs.disk.open_read(rs.xmp_file);
-  if (handle == -1) {
-    rs.report_file_problem(rs.xmp_file, rs.disk.last_error());
-    rs.some_file_failed = true;
-    return false;
-  }
-  std::string document;
-  for (;;) {
-    const long got = rs.disk.read(handle, rs.transfer_buffer, kByteBufferSize);
-    if (got <= 0) {
-      if (got < 0) {
-        rs.report_file_problem(rs.xmp_file, rs.disk.last_error());
-        rs.disk.close(handle);
-        rs.some_file_failed = true;
-        return false;
-      }
-      break;
-    }
-    document.append(reinterpret_cast<const char*>(rs.transfer_buffer),
-                    static_cast<std::size_t>(got));
-  }
-  rs.disk.close(handle);
-  XmlFault fault;
-  if (!is_well_formed_xml(document, fault)) {
-    refuse_xmp_document(rs, fault);
-    rs.some_file_failed = true;
-    return false;
-  }
-  rs.xmp_packet = xmp_packet_of(document);
-  return true;
 }

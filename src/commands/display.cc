@@ -3,7 +3,7 @@
 #include <string>
 
 #include "commands/extract.h"
-#include "commands/file_visit.h"
+#include "commands/file_work.h"
 #include "commands/source_scan.h"
 #include "comments/comment_display.h"
 
@@ -11,7 +11,7 @@ namespace {
 
 /// True when the source can name more than one file: a pattern, a walk of
 /// the tree, or a list of names.
-bool may_visit_several_files(const FileVisit& rs) {
+bool may_visit_several_files(const FileWork& rs) {
   return rs.source_has_wildcards || rs.recursive || !rs.files_from.empty();
 }
 
@@ -19,7 +19,7 @@ bool may_visit_several_files(const FileVisit& rs) {
 /// file before: a line "==> NAME <==" (the heading of head and tail, with
 /// the file's name as the other listings show it) goes before each file's
 /// first comment. As head and grep do, a run of one named file has none.
-void name_file_in_plain_stream(FileVisit& rs) {
+void name_file_in_plain_stream(FileWork& rs) {
   if (!rs.con.plain() || !may_visit_several_files(rs)) return;
   std::string heading = "==> ";
   heading.append(rs.source_file.name()).append(" <==\n");
@@ -34,7 +34,7 @@ class DisplayScan : public SourceScan {
   using SourceScan::SourceScan;
   bool on_gif_header() override {
     // extract_file is named as the extract command names it: the output
-    // name (FileVisit::output_name) of this file.
+    // name (FileWork::output_name) of this file.
     std::string name;
     derive_extract_name(rs_, name);
     return true;
@@ -56,7 +56,7 @@ class DisplayScan : public SourceScan {
 
 }  // namespace
 
-void display_comments(FileVisit& rs) {
+void display_comments(FileWork& rs) {
   if (rs.pager_stop == PagerStop::kAllFiles) return;
   rs.pager_stop = PagerStop::kNone;
   DisplayScan scan(rs);

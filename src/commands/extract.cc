@@ -7,7 +7,7 @@
 
 #include "base/ascii_case.h"
 #include "commands/command_messages.h"
-#include "commands/file_visit.h"
+#include "commands/file_work.h"
 #include "commands/source_scan.h"
 #include "comments/comment_display.h"
 #include "gif/overwrite_guard.h"
@@ -17,20 +17,19 @@ namespace {
 /// The text file would be the source itself by name without regard to case;
 /// as the same file under another name the disk keeps it at the open
 /// (output_replace_rule).
-bool text_file_is_source(FileVisit& rs) {
+bool text_file_is_source(FileWork& rs) {
   if (rs.stdout_dest) return false;
   return equal_ignoring_case(rs.extract_file.name(), rs.source_file.name());
 }
 
 /// The extract command's announcement and overwrite guard; false when
 /// nothing may be written for this file.
-bool announce_text_file(FileVisit& rs, bool name_fits,
-                        const std::string& name) {
+bool announce_text_file(FileWork& rs, bool name_fits, const std::string& name) {
   if (!name_fits) {
     rs.con.eprintf("%s %s: %s\n", kTextFileOpenFailed, name.c_str(),
                    std::strerror(ENAMETOOLONG));
     rs.list_file_problem(name, std::strerror(ENAMETOOLONG));
-    rs.some_file_failed = true;
+    rs.mark_failed();
     return false;
   }
   rs.goto_remembered();
@@ -74,7 +73,7 @@ class ExtractScan : public SourceScan {
 /// The text file holds the last comment only, the form the create command
 /// reads back: a source of several says so on standard error, under -q
 /// too, since the others are left out.
-void warn_of_comments_left_out(FileVisit& rs, long comments) {
+void warn_of_comments_left_out(FileWork& rs, long comments) {
   if (comments < 2) return;
   const std::string what = std::to_string(comments) + " comments; " +
                            std::string(rs.extract_file.name()) +
@@ -92,7 +91,7 @@ void warn_of_comments_left_out(FileVisit& rs, long comments) {
 
 }  // namespace
 
-bool derive_extract_name(FileVisit& rs, std::string& name) {
+bool derive_extract_name(FileWork& rs, std::string& name) {
   if (rs.stdout_dest) {
     name = kStandardOutputName;
     return rs.extract_file.assign(name);
@@ -114,7 +113,7 @@ bool derive_extract_name(FileVisit& rs, std::string& name) {
   return rs.extract_file.assign(name);
 }
 
-void extract_comments(FileVisit& rs) {
+void extract_comments(FileWork& rs) {
   ExtractScan scan(rs);
   if (!scan_source(rs, scan)) return;
   if (close_text_file(rs.comment_extraction()))

@@ -1,6 +1,6 @@
 #include "commands/find.h"
 
-#include "commands/file_visit.h"
+#include "commands/file_work.h"
 #include "commands/source_scan.h"
 #include "comments/gather.h"
 #include "comments/search.h"
@@ -63,7 +63,7 @@ class FindScan : public SourceScan {
 
 }  // namespace
 
-void find_comments(FileVisit& rs) {
+void find_comments(FileWork& rs) {
   FindScan scan(rs);
   scan_source(rs, scan);
 }

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "commands/file_visit.h"
+#include "commands/file_work.h"
 
-void name_destination_as_source(FileVisit& rs) {
+void name_destination_as_source(FileWork& rs) {
   const std::string name(rs.source_file.name());
   rs.dest_file.assign(name);
 }
@@ -12,22 +12,22 @@ void name_destination_as_source(FileVisit& rs) {
 namespace {
 
 /// A dry run's copy was never a file: there is nothing to abandon.
-void drop_copy(FileVisit& rs) {
+void drop_copy(FileWork& rs) {
   if (!rs.dry_run) rs.disk.abandon(rs.dhandle);
   rs.dhandle = -1;
 }
 
 }  // namespace
 
-void keep_source_as_it_is(FileVisit& rs, const std::string& what) {
+void keep_source_as_it_is(FileWork& rs, const std::string& what) {
   drop_copy(rs);
   rs.report_file_problem(rs.source_file.name(), what + "; kept as it is");
 }
 
-void keep_source_missing_trailing_bytes(FileVisit& rs) {
+void keep_source_missing_trailing_bytes(FileWork& rs) {
   drop_copy(rs);
 }
 
-int close_copy_over_source(FileVisit& rs, Handle copy) {
+int close_copy_over_source(FileWork& rs, Handle copy) {
   return rs.disk.close_unless_same(copy);
 }

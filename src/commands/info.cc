@@ -1,6 +1,6 @@
 #include "commands/info.h"
 
-#include "commands/file_visit.h"
+#include "commands/file_work.h"
 #include "commands/source_scan.h"
 #include "comments/info_report.h"
 
@@ -18,11 +18,11 @@ class InfoScan : public SourceScan {
 
 }  // namespace
 
-bool scan_for_info(FileVisit& rs) {
+bool scan_for_info(FileWork& rs) {
   InfoScan scan(rs);
   return scan_source(rs, scan);
 }
 
-void display_info(FileVisit& rs) {
+void display_info(FileWork& rs) {
   if (scan_for_info(rs)) print_info_entry(rs.info_entry());
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/charset.h"
-#include "commands/file_visit.h"
+#include "commands/file_work.h"
 #include "comments/info_report.h"
 #include "comments/search.h"
 #include "comments/xmp_search.h"
@@ -19,7 +19,7 @@ namespace {
 /// search string: a comment, the first XMP packet, a plain text.
 class FindChoice : public RecordChoice {
  public:
-  explicit FindChoice(FileVisit& rs) : rs_(rs) {}
+  explicit FindChoice(FileWork& rs) : rs_(rs) {}
 
   bool comment(CommentLook& chain) override {
     if (found_ || !rs_.search_in.comments) return chain.read(nullptr);
@@ -56,7 +56,7 @@ class FindChoice : public RecordChoice {
     return whole;
   }
 
-  FileVisit& rs_;
+  FileWork& rs_;
   bool found_ = false;
   bool xmp_seen_ = false;
 };
@@ -65,7 +65,7 @@ class FindChoice : public RecordChoice {
 /// holds it.
 class InfoChoice : public RecordChoice {
  public:
-  explicit InfoChoice(FileVisit& rs) : rs_(rs) {}
+  explicit InfoChoice(FileWork& rs) : rs_(rs) {}
 
   bool chosen(const GifRecord& facts) override {
     return rs_.search_text.empty() ||
@@ -73,36 +73,36 @@ class InfoChoice : public RecordChoice {
   }
 
  private:
-  FileVisit& rs_;
+  FileWork& rs_;
 };
 
 /// The status, and the picnote: line of a file the record tells of a
 /// problem with, in the words the other commands use for it.
-void note_status(FileVisit& rs, const std::string& file,
+void note_status(FileWork& rs, const std::string& file,
                  const GifRecord& record) {
   if (!record.failure.failed()) {
     if (!record.truncated) return;
     rs.list_file_problem(file, "ends before its trailer");
-    rs.some_file_warned = true;
+    rs.mark_warned();
   } else if (record.failure.kind == FailureKind::kNotAGif) {
     rs.list_file_problem(file, "not a GIF file");
-    rs.some_file_warned = true;
+    rs.mark_warned();
   } else {
     rs.list_file_problem(file, record.failure.reason());
-    rs.some_file_failed = true;
+    rs.mark_failed();
   }
 }
 
 /// The current file for two looks: by its name, or standard input, which is
 /// copied aside first when it cannot seek.
-Handle open_to_reread(FileVisit& rs) {
+Handle open_to_reread(FileWork& rs) {
   if (rs.stdin_source) return rs.disk.open_standard_input_to_reread();
   return rs.disk.open_read(rs.source_file.name());
 }
 
 }  // namespace
 
-void report_record(FileVisit& rs) {
+void report_record(FileWork& rs) {
   const std::string file(rs.source_file.name());
   const JsonSink sink = [&](std::string_view text) {
     rs.results().print(text);
@@ -126,9 +126,9 @@ void report_record(FileVisit& rs) {
       write_record_json(rs.disk, source, file, choice, sink, comments_as);
   rs.disk.close(source);
   note_status(rs, file, outcome.facts);
-  if (outcome.written && !outcome.facts.failure.failed()) ++rs.foundcount;
+  if (outcome.written && !outcome.facts.failure.failed()) ++rs.file_found;
   if (outcome.second_look.failed()) {
     rs.report_file_problem(file, outcome.second_look.reason());
-    rs.some_file_failed = true;
+    rs.mark_failed();
   }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-struct FileVisit;
+struct FileWork;
 
 /// The info and find commands' work on one file under --json: a full walk
 /// of the source, written as one JSON record line on standard output when
@@ -8,4 +8,4 @@ struct FileVisit;
 /// search string: the size text holds it; a file that cannot be read or is
 /// no GIF: always, with its error). Sets the run's flags as the listing
 /// would: an unreadable file is an error, no GIF or a cut file a warning.
-void report_record(FileVisit& rs);
+void report_record(FileWork& rs);

@@ -1,16 +1,16 @@
 #include "commands/source_scan.h"
 
 #include "commands/command_messages.h"
-#include "commands/file_visit.h"
+#include "commands/file_work.h"
 #include "gif/block_transfer.h"
 #include "gif/gif_header.h"
 #include "gif/gif_layout.h"
 
-void report_not_gif(FileVisit& rs) {
+void report_not_gif(FileWork& rs) {
   rs.con.printf(" \n%s is not recognized as GIF format.\n",
                 rs.source_file.c_str());
   rs.list_file_problem(rs.source_file.name(), "not a GIF file");
-  rs.some_file_warned = true;
+  rs.mark_warned();
 }
 
 bool SourceScan::on_header(std::uint8_t* /*header*/, long got) {
@@ -42,10 +42,10 @@ ChainUse SourceScan::on_extension(std::uint8_t label) {
 void SourceScan::on_cut_short() {
   rs_.con.print("Invalid GIF format.\n");
   rs_.list_file_problem(rs_.source_file.name(), "ends before its trailer");
-  rs_.some_file_warned = true;
+  rs_.mark_warned();
 }
 
-bool scan_source(FileVisit& rs, SourceScan& scan) {
+bool scan_source(FileWork& rs, SourceScan& scan) {
   rs.shandle = open_source(rs.disk, rs.source_file.name(), rs.stdin_source);
   if (rs.shandle < 0) {
     rs.report_failed_open(kSourceOpenFailed, rs.source_file.name());

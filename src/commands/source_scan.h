@@ -4,7 +4,7 @@
 
 #include "gif/gif_walk.h"
 
-struct FileVisit;
+struct FileWork;
 
 /// What the extract, display, find and info commands share in their walk of
 /// a source: GIF87a and GIF89a alike, nothing written but what the command
@@ -13,7 +13,7 @@ struct FileVisit;
 /// command says what it does with a comment extension.
 class SourceScan : public GifConsumer {
  public:
-  explicit SourceScan(FileVisit& rs) : rs_(rs) {}
+  explicit SourceScan(FileWork& rs) : rs_(rs) {}
 
   /// A comment extension, its chain not yet read.
   virtual ChainUse on_comment() = 0;
@@ -32,7 +32,7 @@ class SourceScan : public GifConsumer {
   bool walked() const { return walked_; }
 
  protected:
-  FileVisit& rs_;
+  FileWork& rs_;
 
  private:
   bool walked_ = false;
@@ -40,8 +40,8 @@ class SourceScan : public GifConsumer {
 
 /// Opens the source, walks it for scan and closes it; true when the file was
 /// opened, was a GIF and its blocks were walked.
-bool scan_source(FileVisit& rs, SourceScan& scan);
+bool scan_source(FileWork& rs, SourceScan& scan);
 
 /// " \n%s is not recognized as GIF format.\n" with the source name; marks
 /// the run with the warning status. The create command says it too.
-void report_not_gif(FileVisit& rs);
+void report_not_gif(FileWork& rs);

@@ -3,7 +3,7 @@
 #include <string_view>
 
 /// How the parts below the run tell of a file the run had trouble with and
-/// mark the run's outcome; the run's record implements it (FileVisit).
+/// mark the run's outcome; the run's record implements it (FileWork).
 class FileProblemReport {
  public:
   /// One line on the error output: "picnote: NAME: what happened".

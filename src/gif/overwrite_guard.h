@@ -40,7 +40,7 @@ struct OutputGuard {
   Disk& disk;
   /// The files the run has written, and the sources they came from.
   WrittenFiles& written;
-  /// The file the command writes for the current source (FileVisit's
+  /// The file the command writes for the current source (FileWork's
   /// output_name).
   const PathText& output_name;
 };

@@ -28,7 +28,7 @@ struct SplitName {
 };
 
 /// The fields that keep the parts of one of the run's names (the s..., d...
-/// or t... ones of FileVisit).
+/// or t... ones of FileWork).
 struct NamePartFields {
   DriveText& drive;
   PathText& directory;

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/file_visit.h"
+#include "commands/file_work.h"
 #include "run/option_table.h"
 
 class Console;

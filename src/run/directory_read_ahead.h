@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/disk.h"
-#include "run/parallel_visits.h"
+#include "run/worker_setup.h"
 
 /// The listings of a walk down a tree made ahead of need on a thread of
 /// their own, so that the thread that walks the files does not wait for

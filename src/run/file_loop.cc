@@ -1,6 +1,7 @@
 #include "run/file_loop.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -8,151 +9,86 @@
 #include <vector>
 
 #include "base/packed_names.h"
-#include "commands/create.h"
-#include "commands/display.h"
-#include "commands/dry_run_report.h"
-#include "commands/extract.h"
-#include "commands/find.h"
-#include "commands/info.h"
-#include "commands/json_record.h"
+#include "commands/file_job.h"
 #include "platform/name_split.h"
 #include "platform/parent_directories.h"
 #include "run/directory_read_ahead.h"
-#include "run/disk_problems.h"
+#include "run/escape_key.h"
 #include "run/listed_files.h"
 #include "run/parallel_visits.h"
-#include "run/quiet_results.h"
 #include "run/run_progress.h"
 #include "run/run_state.h"
 #include "run/set_from_records.h"
+#include "run/visits.h"
+#include "run/visits_in_turn.h"
 
 namespace {
 
-constexpr int kEscape = 27;
 /// Width of the longest 8.3 name: display names line up to this.
 constexpr int kShortNameWidth = 12;
 
-}  // namespace
-
-namespace {
-
-/// A dry run gives every file its line: one that already holds its record
-/// would be left as it is.
-void tell_unchanged_in_dry_run(RunState& rs) {
-  DryRunOutcome outcome;
-  outcome.name = rs.source_file.name();
-  outcome.unchanged = true;
-  rs.goto_remembered();
-  rs.results().print(dry_run_line(outcome).c_str());
-  rs.store_cursor();
+/// The path of the job's found file.
+std::string found_path(const FileJob& job) {
+  std::string name(job.sdrive);
+  name.append(job.sdir).append(job.found_name);
+  return name;
 }
-
-}  // namespace
-
-void visit_file(RunState& rs) {
-  FileProgress progress(rs);
-  rs.reset_current_file();
-  if (rs.json) {
-    report_record(rs);
-    return;
-  }
-  if (rs.quiet && visit_for_quiet_result(rs)) return;
-  if (takes_records(rs) && holds_its_record(rs)) {
-    if (rs.dry_run) tell_unchanged_in_dry_run(rs);
-    return;
-  }
-  switch (rs.command) {
-    case Command::kCreate:
-      write_newgif(rs);
-      break;
-    case Command::kExtract:
-      extract_comments(rs);
-      break;
-    case Command::kDisplay:
-      display_comments(rs);
-      break;
-    case Command::kFind:
-      find_comments(rs);
-      break;
-    case Command::kInfo:
-      display_info(rs);
-      break;
-  }
-  rs.written.settle(rs.disk);
-  report_disk_problems(rs);
-}
-
-void visit_in_turn(RunState& rs) {
-  if (rs.parallel_visits != nullptr) {
-    rs.parallel_visits->visit_current_file();
-  } else {
-    visit_file(rs);
-  }
-}
-
-void before_looking_at(RunState& rs, std::string_view name) {
-  if (rs.parallel_visits != nullptr) rs.parallel_visits->before_name(name);
-}
-
-namespace {
-
-/// Whether the file of name is one the run has written; with workers, by
-/// the identity the loop took of it just before.
-bool written_by_run(RunState& rs, const std::string& name) {
-  if (rs.parallel_visits != nullptr) {
-    if (const auto* identity = rs.parallel_visits->identity_looked_at(name)) {
-      return identity->has_value() && rs.written.holds_identity(**identity);
-    }
-  }
-  return rs.written.holds_file(rs.disk, name);
-}
-
-}  // namespace
 
 /// A match that is a file this run has written (a copy that a pattern
 /// matches again) is never a source: it is passed over without a visit.
-bool is_own_output(RunState& rs) {
+bool is_own_output(FileWork& rs, Visits& visits, const FileJob& job) {
   // Nothing written, and no worker that may be writing: nothing to look at.
-  if (rs.written.empty() &&
-      (rs.parallel_visits == nullptr || !rs.parallel_visits->watches_names())) {
-    return false;
-  }
-  std::string name(rs.sdrive.view());
-  name.append(rs.sdir.view()).append(rs.found_name.view());
-  before_looking_at(rs, name);
+  if (rs.written.empty() && !visits.watches_names()) return false;
+  const std::string name = found_path(job);
+  visits.before_looking_at(name);
   if (rs.written.empty()) return false;
-  if (!written_by_run(rs, name)) return false;
+  if (!visits.written_by_run(name)) return false;
   rs.list_file_problem(name, "written by this run; not read as a source");
   return true;
 }
 
-namespace {
+/// Gives the job the name it is shown by, padded to its display width.
+void show_as(FileJob& job, const PathText& shown) {
+  job.shown_name = shown.view();
+  job.name_size = shown.name().size();
+}
 
-/// Makes source_file the display name of the found file; false when the
-/// joined path does not fit.
-bool make_display_name(RunState& rs) {
-  rs.source_file.assign(rs.sdrive.view());
-  rs.source_file.append(rs.sdir.view());
-  rs.display_width =
-      static_cast<std::int16_t>(rs.source_file.size() + kShortNameWidth);
-  if (!rs.source_file.append(rs.found_name.view())) {
-    rs.refuse_long_name(std::string(rs.source_file.view()) +
-                        rs.found_name.c_str());
-    rs.some_file_failed = true;
+/// A job for a file of the directory sdir of drive sdrive, whose copies go
+/// to the destination's directory ddir.
+FileJob job_in(std::string_view sdrive, std::string_view sdir,
+               std::string_view ddir) {
+  FileJob job;
+  job.sdrive = sdrive;
+  job.sdir = sdir;
+  job.ddir = ddir;
+  return job;
+}
+
+/// Gives the job of a found file its display name; false when the joined
+/// path does not fit.
+bool make_display_name(FileWork& rs, FileJob& job) {
+  PathText shown;
+  shown.assign(job.sdrive);
+  shown.append(job.sdir);
+  job.display_width = static_cast<std::int16_t>(shown.size() + kShortNameWidth);
+  if (!shown.append(job.found_name)) {
+    rs.refuse_long_name(std::string(shown.view()) + job.found_name);
+    rs.mark_failed();
     return false;
   }
   // The drive and directory stay the pattern's: the found name is one
   // entry, whatever bytes it holds.
-  const SplitName found = split_entry_name(rs.found_name.view());
-  rs.sfile = found.name;
-  rs.sext = found.extension;
-  rs.source_file.pad_to(static_cast<std::size_t>(rs.display_width));
+  const SplitName found = split_entry_name(job.found_name);
+  job.sfile = found.name.view();
+  job.sext = found.extension.view();
+  shown.pad_to(static_cast<std::size_t>(job.display_width));
+  show_as(job, shown);
   return true;
 }
 
 /// The source name as typed: source_file without the ".GIF" that the
 /// parser appends to a name typed without an extension.
-std::string_view typed_source(const RunState& rs) {
+std::string_view typed_source(const FileWork& rs) {
   std::string_view name = rs.source_file.view();
   if (!rs.source_has_extension && name.ends_with(kDefaultExtension)) {
     name.remove_suffix(kDefaultExtension.size());
@@ -163,7 +99,7 @@ std::string_view typed_source(const RunState& rs) {
 /// Why the file loop found no file for the name typed: what it is instead
 /// when it (or the name with ".GIF" appended) is there, else the system's
 /// reason.
-std::string missing_reason(RunState& rs, std::string_view typed) {
+std::string missing_reason(const FileWork& rs, std::string_view typed) {
   for (const std::string_view name : {typed, rs.source_file.view()}) {
     const EntryKind kind = rs.disk.entry_kind(name);
     if (kind == EntryKind::kDirectory) return "Is a directory";
@@ -176,24 +112,31 @@ std::string missing_reason(RunState& rs, std::string_view typed) {
 
 /// A name that is a file exactly as typed means that file alone, whatever
 /// wildcards, case or backslashes it holds.
-bool names_one_file(const RunState& rs) {
+bool names_one_file(const FileWork& rs) {
   const std::string_view typed = typed_source(rs);
   return !typed.empty() && rs.disk.entry_kind(typed) == EntryKind::kRegular;
 }
 
-/// Makes source_file the display name of the file named exactly.
-void make_exact_display_name(RunState& rs) {
-  const std::string name(typed_source(rs));
-  rs.display_width = static_cast<std::int16_t>(
+/// The job of the file named exactly.
+FileJob exact_job(const FileWork& rs) {
+  FileJob job = job_in(rs.sdrive.view(), rs.sdir.view(), rs.ddir.view());
+  job.display_width = static_cast<std::int16_t>(
       rs.sdrive.size() + rs.sdir.size() + kShortNameWidth);
-  rs.source_file.assign(name);
-  rs.source_parts().keep(split_name(rs.source_file.view()));
-  rs.source_file.pad_to(static_cast<std::size_t>(rs.display_width));
+  PathText shown;
+  shown.assign(typed_source(rs));
+  const SplitName parts = split_name(shown.view());
+  job.sdrive = parts.drive.view();
+  job.sdir = parts.directory.view();
+  job.sfile = parts.name.view();
+  job.sext = parts.extension.view();
+  shown.pad_to(static_cast<std::size_t>(job.display_width));
+  show_as(job, shown);
+  return job;
 }
 
 /// A name without wildcards that matches more than one file without regard
 /// to case is reported with the files it matches, and nothing is done.
-bool is_ambiguous(RunState& rs) {
+bool is_ambiguous(FileWork& rs) {
   if (rs.source_has_wildcards) return false;
   std::vector<std::string> matches;
   const std::string dir =
@@ -214,22 +157,11 @@ bool is_ambiguous(RunState& rs) {
       rs.source_file.c_str(), listed.c_str());
   // The closing message of find and info goes below the list, not over it.
   if (!rs.json) rs.store_cursor();
-  rs.some_file_failed = true;
+  rs.mark_failed();
   return true;
 }
 
 }  // namespace
-
-bool check_for_escape(RunState& rs) {
-  // The pager's `q` ends the display of every file, as the last file does.
-  if (rs.pager_stop == PagerStop::kAllFiles) return true;
-  if (rs.json) return false;
-  if (!rs.con.key_waiting()) return false;
-  if ((rs.con.take_key() & 0xFF) != kEscape) return false;
-  rs.goto_remembered();
-  rs.con.print(" \nInterrupted by user.\n");
-  return true;
-}
 
 namespace {
 
@@ -238,7 +170,7 @@ namespace {
 /// a wildcard was meant to be a file: that it is not there is a failure of
 /// the run, quiet or not, named on the error output with the system's
 /// reason, as ls and cp name it.
-void say_no_files(RunState& rs) {
+void say_no_files(FileWork& rs) {
   if (rs.json && !rs.quiet) {
     rs.con.print_error("No files found.\n");
   } else {
@@ -247,15 +179,15 @@ void say_no_files(RunState& rs) {
   const std::string_view typed = typed_source(rs);
   if (rs.source_has_wildcards || typed.empty()) return;
   rs.report_file_problem(typed, missing_reason(rs, typed));
-  rs.some_file_warned = true;
+  rs.mark_warned();
 }
 
 /// The one file that the source names exactly, visited as the only match
 /// of a search would be.
-void visit_named_file(RunState& rs) {
-  ++rs.filecount;
-  make_exact_display_name(rs);
-  visit_in_turn(rs);
+void visit_named_file(RunState& rs, Visits& visits) {
+  FileJob job = exact_job(rs);
+  job.index = ++rs.filecount;
+  visits.visit(std::move(job));
   check_for_escape(rs);
 }
 
@@ -263,7 +195,7 @@ void visit_named_file(RunState& rs) {
 /// without wildcards (matched without regard to case) is followed through a
 /// link as a name typed exactly is; a wildcard's matches and a walk's are
 /// followed only under -L.
-Links links_of_matches(const RunState& rs) {
+Links links_of_matches(const RunSettings& rs) {
   if (rs.follow_links) return Links::kFollowed;
   return rs.source_has_wildcards || rs.recursive ? Links::kLeftOut
                                                  : Links::kFollowed;
@@ -279,7 +211,7 @@ class ReachedOnce {
   /// False when the file or directory of name was reached before; in
   /// place also when it is a file the run has written, which is one reached
   /// before under a new identity.
-  bool first_time(const RunState& rs, std::string_view name) {
+  bool first_time(const FileWork& rs, std::string_view name) {
     if (!following_) return true;
     FileIdentity identity;
     // One that cannot be looked at is left to the visit, which says why.
@@ -293,12 +225,10 @@ class ReachedOnce {
   std::set<FileIdentity> reached_;
 };
 
-/// Whether the found file of the current directory is reached for the
-/// first time.
-bool first_reach_of_found(RunState& rs, ReachedOnce& reached) {
-  std::string name(rs.sdrive.view());
-  name.append(rs.sdir.view()).append(rs.found_name.view());
-  return reached.first_time(rs, name);
+/// Whether the job's found file is reached for the first time.
+bool first_reach_of_found(const FileWork& rs, const FileJob& job,
+                          ReachedOnce& reached) {
+  return reached.first_time(rs, found_path(job));
 }
 
 /// A walk down the tree below the source pattern's directory: the parts of
@@ -308,6 +238,10 @@ struct TreeWalk {
   std::string top;         ///< The pattern's directory, as typed.
   std::string final_part;  ///< Matched in every directory of the tree.
   std::string dest_top;    ///< The destination's directory, as typed.
+  std::string dest_drive;  ///< The destination's drive part, as typed.
+  /// The directory the walk is in, and the destination's directory for it.
+  std::string dir;
+  std::string dest_dir;
   /// Copies and text files go to the same relative path below dest_top.
   bool dest_follows = false;
   /// Lists directories ahead of the walk; null when the walk lists each
@@ -337,7 +271,7 @@ struct TreeLevel {
   std::size_t path_size = 0;  ///< Length of the relative path of the level.
 };
 
-TreeWalk start_walk(const RunState& rs) {
+TreeWalk start_walk(const FileWork& rs) {
   TreeWalk walk;
   walk.drive = rs.sdrive.view();
   walk.top = rs.sdir.view();
@@ -345,6 +279,8 @@ TreeWalk start_walk(const RunState& rs) {
   walk.final_part =
       std::string(parts.name.view()) + std::string(parts.extension.view());
   walk.dest_top = rs.ddir.view();
+  walk.dest_drive = rs.ddrive.view();
+  walk.dest_dir = walk.dest_top;
   walk.links = links_of_matches(rs);
   walk.files = ReachedOnce(rs.follow_links);
   walk.directories = ReachedOnce(rs.follow_links);
@@ -366,59 +302,65 @@ std::string shown_directory(const TreeWalk& walk, const std::string& path) {
 /// Points the source's (and a following destination's) directory at the
 /// directory path below the top; false (after a message) when the name
 /// does not fit.
-bool enter_directory(RunState& rs, const TreeWalk& walk,
-                     const std::string& path) {
-  const std::string dest = walk.dest_top + path;
-  if (rs.sdir.assign(walk.top + path) &&
-      (!walk.dest_follows || rs.ddir.assign(dest))) {
+bool enter_directory(FileWork& rs, TreeWalk& walk, const std::string& path) {
+  // The fields a name's parts are held in, whose room the names must fit.
+  PathText dir;
+  PathText dest_dir;
+  if (dir.assign(walk.top + path) &&
+      (!walk.dest_follows || dest_dir.assign(walk.dest_top + path))) {
+    walk.dir = dir.view();
+    if (walk.dest_follows) walk.dest_dir = dest_dir.view();
     return true;
   }
   rs.refuse_long_name(shown_directory(walk, path));
-  rs.some_file_warned = true;
+  rs.mark_warned();
   return false;
 }
 
 /// Makes the destination's directories for the files of this directory;
 /// false (after a message) when one cannot be made.
-bool make_destination_directory(RunState& rs, const TreeWalk& walk) {
+bool make_destination_directory(FileWork& rs, const TreeWalk& walk) {
   if (!walk.dest_follows) return true;
-  const std::string directory =
-      std::string(rs.ddrive.view()) + std::string(rs.ddir.view());
+  const std::string directory = walk.dest_drive + walk.dest_dir;
   if (make_parent_directories(rs.disk, directory)) return true;
   rs.report_file_problem(directory,
                          "cannot make directory: " + rs.disk.last_error());
-  rs.some_file_failed = true;
+  rs.mark_failed();
   return false;
 }
 
 /// Visits the matching files of one directory of the tree, in name order;
 /// false when Esc ended the run.
-bool visit_directory_files(RunState& rs, TreeWalk& walk, AheadListing& listed) {
+bool visit_directory_files(RunState& rs, Visits& visits, TreeWalk& walk,
+                           AheadListing& listed) {
   std::string pattern = walk.drive;
-  pattern.append(rs.sdir.view()).append(walk.final_part);
+  pattern.append(walk.dir).append(walk.final_part);
   bool first = true;
   PackedNames names;
   if (walk.ahead != nullptr) {
-    const std::string directory = walk.drive + std::string(rs.sdir.view());
+    const std::string directory = walk.drive + walk.dir;
     listed = walk.ahead->take(rs.disk, directory, pattern);
     names = PackedNames(std::move(listed->files));
   } else {
     names = PackedNames(rs.disk.matching_files(pattern, walk.links));
   }
   // The search lists the directory's matches at once: counted ahead.
-  if (!names.empty()) progress_files_found(rs, names.size(), false);
+  if (!names.empty())
+    progress_files_found(rs.progress_line, names.size(), false);
   for (const std::string_view name : names) {
-    rs.found_name.assign(name);
-    if (!first_reach_of_found(rs, walk.files) || is_own_output(rs)) {
-      progress_file_passed_over(rs);
+    FileJob job = job_in(walk.drive, walk.dir, walk.dest_dir);
+    job.found_name = name;
+    if (!first_reach_of_found(rs, job, walk.files) ||
+        is_own_output(rs, visits, job)) {
+      progress_file_passed_over(rs.progress_line);
       continue;
     }
     // Made at the first match, so that a folder without one gets none; when
     // it cannot be made, no file of this folder can be written.
     if (first && !make_destination_directory(rs, walk)) return true;
     first = false;
-    ++rs.filecount;
-    if (make_display_name(rs)) visit_in_turn(rs);
+    job.index = ++rs.filecount;
+    if (make_display_name(rs, job)) visits.visit(std::move(job));
     if (check_for_escape(rs)) return false;
   }
   return true;
@@ -454,7 +396,7 @@ void expect_next_of_level(const TreeWalk& walk, const std::string& path,
 
 /// The directories directly below path, for the next level; an unreadable
 /// directory is reported and passed over.
-TreeLevel list_level(RunState& rs, const TreeWalk& walk,
+TreeLevel list_level(FileWork& rs, const TreeWalk& walk,
                      const std::string& path, AheadListing& listed) {
   TreeLevel level;
   level.path_size = path.size();
@@ -473,7 +415,7 @@ TreeLevel list_level(RunState& rs, const TreeWalk& walk,
   if (status != 0) {
     rs.report_file_problem(shown_directory(walk, path),
                            "cannot read directory: " + error);
-    rs.some_file_warned = true;
+    rs.mark_warned();
   }
   expect_level(walk, path, level);
   return level;
@@ -483,7 +425,7 @@ TreeLevel list_level(RunState& rs, const TreeWalk& walk,
 /// named: the destination's directory (made by the run, or there before) and
 /// every directory a file of the run went into. The run then never reads
 /// its own copies, which would copy them again below themselves.
-bool is_output_directory(RunState& rs, const TreeWalk& walk,
+bool is_output_directory(FileWork& rs, const TreeWalk& walk,
                          const std::string& path) {
   const std::string directory = walk.drive + walk.top + path;
   if (rs.written.holds_directory(rs.disk, directory)) return true;
@@ -491,19 +433,19 @@ bool is_output_directory(RunState& rs, const TreeWalk& walk,
       (rs.command == Command::kCreate || rs.command == Command::kExtract) &&
       !rs.stdout_dest && !rs.in_place;
   if (!writes || walk.dest_top.empty()) return false;
-  const std::string dest = std::string(rs.ddrive.view()) + walk.dest_top;
+  const std::string dest = walk.dest_drive + walk.dest_top;
   return rs.disk.same_file(directory, dest);
 }
 
 /// Every directory from the pattern's down, depth first: in each its
 /// matching files in name order, then its directories in name order.
-void walk_tree(RunState& rs) {
+void walk_tree(RunState& rs, Visits& visits) {
   TreeWalk walk = start_walk(rs);
   // With workers the walk's listings are made ahead of it, so that the
   // loop's thread hands over files without waiting for the disk.
   std::optional<DirectoryReadAhead> ahead;
-  if (rs.parallel_visits != nullptr) {
-    ahead.emplace(rs.worker_setup->make_disk, walk.links);
+  if (const DiskMaker* make_disk = visits.lists_ahead_with()) {
+    ahead.emplace(*make_disk, walk.links);
     walk.ahead = &*ahead;
   }
   AheadListing listed;
@@ -511,7 +453,7 @@ void walk_tree(RunState& rs) {
   std::vector<TreeLevel> levels;
   walk.directories.first_time(rs, shown_directory(walk, path));
   bool go_on = enter_directory(rs, walk, path) &&
-               visit_directory_files(rs, walk, listed);
+               visit_directory_files(rs, visits, walk, listed);
   if (go_on) levels.push_back(list_level(rs, walk, path, listed));
   while (go_on && !levels.empty()) {
     TreeLevel& level = levels.back();
@@ -531,18 +473,23 @@ void walk_tree(RunState& rs) {
       continue;
     }
     if (!enter_directory(rs, walk, path)) continue;
-    go_on = visit_directory_files(rs, walk, listed);
+    go_on = visit_directory_files(rs, visits, walk, listed);
     if (go_on) levels.push_back(list_level(rs, walk, path, listed));
   }
   if (rs.filecount == 0) say_no_files(rs);
 }
 
 /// Standard input is one file, whatever its name would match.
-void visit_standard_input(RunState& rs) {
-  ++rs.filecount;
-  rs.display_width = kShortNameWidth;
-  rs.source_file.pad_to(static_cast<std::size_t>(rs.display_width));
-  visit_file(rs);
+void visit_standard_input(RunState& rs, Visits& visits) {
+  FileJob job = job_in(rs.sdrive.view(), rs.sdir.view(), rs.ddir.view());
+  job.sfile = rs.sfile.view();
+  job.sext = rs.sext.view();
+  job.index = ++rs.filecount;
+  job.display_width = kShortNameWidth;
+  PathText shown = rs.source_file;
+  shown.pad_to(static_cast<std::size_t>(job.display_width));
+  show_as(job, shown);
+  visits.visit(std::move(job));
 }
 
 /// Whether the run's files go to workers: more than one job, a program that
@@ -552,26 +499,33 @@ bool visits_on_workers(const RunState& rs) {
          rs.worker_setup->console != nullptr && ParallelVisits::suits(rs);
 }
 
+/// The visits for rs's run: on workers when it may have them, else in turn.
+std::unique_ptr<Visits> make_visits(RunState& rs) {
+  if (!visits_on_workers(rs)) return std::make_unique<VisitsInTurn>(rs);
+  return std::make_unique<ParallelVisits>(rs, *rs.worker_setup->console,
+                                          rs.jobs, rs.worker_setup->make_disk);
+}
+
 /// Every source of the run, by the way the line names them.
-void walk_sources(RunState& rs) {
+void walk_sources(RunState& rs, Visits& visits) {
   if (takes_records(rs)) {
-    visit_set_records(rs);
+    visit_set_records(rs, visits);
     return;
   }
   if (takes_sources_from_list(rs)) {
-    visit_listed_files(rs);
+    visit_listed_files(rs, visits);
     return;
   }
   if (rs.stdin_source) {
-    visit_standard_input(rs);
+    visit_standard_input(rs, visits);
     return;
   }
   if (rs.recursive) {
-    walk_tree(rs);
+    walk_tree(rs, visits);
     return;
   }
   if (names_one_file(rs)) {
-    visit_named_file(rs);
+    visit_named_file(rs, visits);
     return;
   }
   if (is_ambiguous(rs)) return;
@@ -580,16 +534,21 @@ void walk_sources(RunState& rs) {
   const PackedNames names(
       rs.disk.matching_files(rs.source_file.view(), links_of_matches(rs)));
   if (names.empty()) say_no_files(rs);
-  if (!names.empty()) progress_files_found(rs, names.size(), true);
+  if (!names.empty())
+    progress_files_found(rs.progress_line, names.size(), true);
   ReachedOnce reached(rs.follow_links);
+  const FileJob in_directory =
+      job_in(rs.sdrive.view(), rs.sdir.view(), rs.ddir.view());
   for (const std::string_view name : names) {
-    rs.found_name.assign(name);
-    if (!first_reach_of_found(rs, reached) || is_own_output(rs)) {
-      progress_file_passed_over(rs);
+    FileJob job = in_directory;
+    job.found_name = name;
+    if (!first_reach_of_found(rs, job, reached) ||
+        is_own_output(rs, visits, job)) {
+      progress_file_passed_over(rs.progress_line);
       continue;
     }
-    ++rs.filecount;
-    if (make_display_name(rs)) visit_in_turn(rs);
+    job.index = ++rs.filecount;
+    if (make_display_name(rs, job)) visits.visit(std::move(job));
     if (check_for_escape(rs)) break;
   }
 }
@@ -598,19 +557,7 @@ void walk_sources(RunState& rs) {
 
 void do_files(RunState& rs) {
   FileLoopProgress progress(rs);
-  if (!visits_on_workers(rs)) {
-    walk_sources(rs);
-    return;
-  }
-  ParallelVisits workers(rs, *rs.worker_setup->console, rs.jobs,
-                         rs.worker_setup->make_disk);
-  rs.parallel_visits = &workers;
-  try {
-    walk_sources(rs);
-    workers.finish();
-  } catch (...) {
-    rs.parallel_visits = nullptr;
-    throw;
-  }
-  rs.parallel_visits = nullptr;
+  const std::unique_ptr<Visits> visits = make_visits(rs);
+  walk_sources(rs, *visits);
+  visits->finish();
 }

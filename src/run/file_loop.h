@@ -1,28 +1,9 @@
 #pragma once
 
-#include <string_view>
-
 struct RunState;
 
-/// Visits every ordinary file that matches source_file, calling the selected
-/// command's per-file routine for each; Esc between two files ends the run.
+/// Visits every file the run's sources name (a pattern's matches, a walk
+/// down a tree, a list, the records of --set-from, standard input), each
+/// handed as a FileJob to the run's visits (run/visits.h), in walk order;
+/// Esc between two files ends the run.
 void do_files(RunState& rs);
-
-/// The one per-file path of every run: the current file's marks reset, then
-/// the command's routine (or the record of --json) for the file that
-/// source_file and its parts name.
-void visit_file(RunState& rs);
-
-/// The current file's visit in its turn: on a worker while the loop hands
-/// files to workers (rs.parallel_visits), else here and now.
-void visit_in_turn(RunState& rs);
-
-/// Called with each name the loop is about to take as a source, before it
-/// looks at whether the run wrote it; with workers, waits for the visits of
-/// the same file under another name.
-void before_looking_at(RunState& rs, std::string_view name);
-
-/// Takes one waiting key, if any; Esc ends the run (true). Records are
-/// written for a script, which types no keys, so they are never stopped so.
-/// The pager's `q` ended the display of every file: true, and nothing said.
-bool check_for_escape(RunState& rs);

@@ -4,11 +4,11 @@
 #include <string_view>
 
 #include "platform/name_split.h"
-#include "run/file_loop.h"
+#include "run/escape_key.h"
 #include "run/name_list.h"
 #include "run/run_progress.h"
 #include "run/run_state.h"
-#include "run/set_from_records.h"
+#include "run/visits.h"
 
 namespace {
 
@@ -17,20 +17,20 @@ constexpr std::string_view kStandardInput = "-";
 constexpr int kShortNameWidth = 12;
 
 /// A listed name that cannot be visited: why, for the error output.
-std::string why_not_visited(RunState& rs, const std::string& name,
+std::string why_not_visited(Disk& disk, const std::string& name,
                             EntryKind kind) {
   if (kind == EntryKind::kDirectory) return "is a directory";
   if (kind == EntryKind::kOther) return "not a regular file";
   // The open tells the system's reason (no such file, no permission).
-  const Handle handle = rs.disk.open_read(name);
-  if (handle == -1) return rs.disk.last_error();
-  rs.disk.close(handle);
+  const Handle handle = disk.open_read(name);
+  if (handle == -1) return disk.last_error();
+  disk.close(handle);
   return "not a regular file";
 }
 
 }  // namespace
 
-bool take_listed_name(RunState& rs, const std::string& name) {
+bool take_listed_name(RunState& rs, const std::string& name, FileJob& job) {
   if (name.size() > kPathMax || final_component_length(name) > kNameMax) {
     rs.refuse_long_name(name);
     rs.some_file_warned = true;
@@ -38,21 +38,33 @@ bool take_listed_name(RunState& rs, const std::string& name) {
   }
   const EntryKind kind = rs.disk.entry_kind(name);
   if (kind != EntryKind::kRegular) {
-    rs.report_file_problem(name, why_not_visited(rs, name, kind));
+    rs.report_file_problem(name, why_not_visited(rs.disk, name, kind));
     rs.some_file_warned = true;
     return false;
   }
-  rs.source_file.assign(name);
-  rs.source_parts().keep(split_listed_path(rs.source_file.view()));
-  rs.display_width = static_cast<std::int16_t>(
-      rs.sdrive.size() + rs.sdir.size() + kShortNameWidth);
-  rs.source_file.pad_to(static_cast<std::size_t>(rs.display_width));
+  PathText shown;
+  shown.assign(name);
+  const SplitName parts = split_listed_path(shown.view());
+  job.sdrive = parts.drive.view();
+  job.sdir = parts.directory.view();
+  job.sfile = parts.name.view();
+  job.sext = parts.extension.view();
+  job.ddir = rs.ddir.view();
+  job.display_width = static_cast<std::int16_t>(
+      job.sdrive.size() + job.sdir.size() + kShortNameWidth);
+  shown.pad_to(static_cast<std::size_t>(job.display_width));
+  job.shown_name = shown.view();
+  job.name_size = shown.name().size();
   return true;
 }
 
-std::string list_display_name(const RunState& rs) {
+std::string list_display_name(const RunSettings& rs) {
   return rs.files_from == kStandardInput ? std::string("(stdin)")
                                          : rs.files_from;
+}
+
+bool takes_records(const RunSettings& settings) {
+  return !settings.set_from.empty();
 }
 
 bool takes_sources_from_list(const RunSettings& settings) {
@@ -100,7 +112,7 @@ const char* list_misuse(const RunSettings& settings, const RunNames& names) {
   return nullptr;
 }
 
-void visit_listed_files(RunState& rs) {
+void visit_listed_files(RunState& rs, Visits& visits) {
   const Handle list = rs.files_from == kStandardInput
                           ? rs.disk.open_standard_input()
                           : rs.disk.open_read(rs.files_from);
@@ -113,14 +125,15 @@ void visit_listed_files(RunState& rs) {
   std::string name;
   while (names.next(name)) {
     // The list is read as it goes: the count so far is all there is.
-    progress_files_found(rs, 1, false);
-    if (!take_listed_name(rs, name)) {
-      progress_file_passed_over(rs);
+    progress_files_found(rs.progress_line, 1, false);
+    FileJob job;
+    if (!take_listed_name(rs, name, job)) {
+      progress_file_passed_over(rs.progress_line);
       continue;
     }
-    before_looking_at(rs, name);
-    ++rs.filecount;
-    visit_in_turn(rs);
+    visits.before_looking_at(name);
+    job.index = ++rs.filecount;
+    visits.visit(std::move(job));
     if (check_for_escape(rs)) break;
   }
   if (names.failed()) {

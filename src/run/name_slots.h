@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "commands/file_visit.h"
+#include "commands/file_work.h"
 #include "run/command_line_words.h"
 
 /// The name that stands for standard input or output.

@@ -13,7 +13,7 @@
 #include <span>
 #include <string_view>
 
-#include "commands/file_visit.h"
+#include "commands/file_work.h"
 
 class Console;
 struct OptionRow;

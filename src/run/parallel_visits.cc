@@ -4,28 +4,20 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "base/program_exit.h"
-#include "console/quiet_console.h"
 #include "console/routed_console.h"
-#include "platform/signal_cleanup.h"
-#include "run/file_loop.h"
 #include "run/run_progress.h"
 #include "run/run_state.h"
+#include "run/visit_file.h"
 
 namespace {
 
-/// How many times an idle worker looks for work before it sleeps.
-constexpr int kLooksForWork = 64;
 /// The heaps the workers' allocations share.
 constexpr int kHeapsForWorkers = 2;
-/// Output a batch may keep before it waits to write straight through.
-constexpr std::size_t kKeptOutputLimit = 256 * 1024;
 /// The most files in one batch: enough that handing a batch over costs
 /// little beside visiting its files, few enough that a pipe into head
 /// stops the run soon.
@@ -52,240 +44,7 @@ RecordingConsole::Face face_of(Console& con) {
 
 }  // namespace
 
-/// What the loop has made of one file's names before its visit: the fields
-/// it sets, kept as short strings rather than the run record's full-size
-/// name fields.
-struct ParallelVisits::FileToVisit {
-  std::string source_file;
-  std::size_t source_name_size = 0;
-  std::string sdrive, sdir, sfile, sext, ddir;
-  std::string found_name;
-  std::int16_t display_width = 0;
-  std::int32_t filecount = 0;
-  /// The comments of the file's --set-from record, when it gives some.
-  std::optional<std::vector<std::string>> set_comments;
-  /// The XMP packet of the file's --set-from record, when it gives one,
-  /// and whether it takes the file's packets away.
-  std::optional<std::string> set_xmp_packet;
-  bool set_removes_xmp = false;
-
-  void take_from(const RunState& rs) {
-    source_file = rs.source_file.view();
-    source_name_size = rs.source_file.name().size();
-    sdrive = rs.sdrive.view();
-    sdir = rs.sdir.view();
-    sfile = rs.sfile.view();
-    sext = rs.sext.view();
-    ddir = rs.ddir.view();
-    found_name = rs.found_name.view();
-    display_width = rs.display_width;
-    filecount = rs.filecount;
-    set_comments.reset();
-    if (rs.set_comments) set_comments = *rs.set_comments;
-    set_xmp_packet.reset();
-    if (rs.set_xmp_packet) set_xmp_packet = *rs.set_xmp_packet;
-    set_removes_xmp = rs.set_removes_xmp;
-  }
-  void put_into(RunState& rs) const {
-    rs.source_file.assign(
-        std::string_view(source_file).substr(0, source_name_size));
-    rs.source_file.pad_to(source_file.size());
-    rs.sdrive.assign(sdrive);
-    rs.sdir.assign(sdir);
-    rs.sfile.assign(sfile);
-    rs.sext.assign(sext);
-    rs.ddir.assign(ddir);
-    rs.found_name.assign(found_name);
-    rs.display_width = display_width;
-    rs.filecount = filecount;
-    rs.set_comments = set_comments ? &*set_comments : nullptr;
-    rs.set_xmp_packet = set_xmp_packet ? &*set_xmp_packet : nullptr;
-    rs.set_removes_xmp = set_removes_xmp;
-  }
-};
-
-/// What the visit of one file of a batch came to, added to the run's when
-/// the file is told.
-struct ParallelVisits::FileOutcome {
-  /// Where the file's output ends in the batch's.
-  std::size_t output_end = 0;
-  bool failed = false;
-  bool warned = false;
-  std::int32_t found = 0;
-  /// Where the file's records of files written end in the batch's.
-  std::size_t records_end = 0;
-  /// The files the visit wrote, waiting to be put in place.
-  std::vector<WaitingReplacement> written_files;
-};
-
-/// Files handed to one worker together and visited in order, or (is_batch
-/// false) what the loop said between two files.
-struct ParallelVisits::Batch {
-  explicit Batch(const RecordingConsole::Face& face) : output(face) {}
-  bool is_batch = true;
-  std::size_t index = 0;
-  std::vector<FileToVisit> files;
-  /// In-place runs: the identities of its files, and of the files put in
-  /// their place.
-  std::vector<FileIdentity> identities;
-  RecordingConsole output;
-  bool done = false;
-  /// One a file visited, in order: the worker stops early when the run
-  /// ends.
-  std::vector<FileOutcome> outcomes;
-  /// The files its visits wrote, each file's between two records_end.
-  WrittenFiles written;
-  /// The files at the front whose written files are in place (or wrote
-  /// none), and those told.
-  std::size_t files_put = 0;
-  std::size_t files_told = 0;
-  /// The written files of the file after those put could not be put in
-  /// place: it is visited again when told.
-  bool put_failed = false;
-  /// Never begun: the run ended before a worker took it.
-  bool cancelled = false;
-  /// The exception that ended the run in the batch's last
-  /// visit, with the names as that visit left them (a quiet run names the
-  /// file it was writing).
-  std::optional<ProgramExit> ended_with;
-  std::unique_ptr<RunNames> names_at_end;
-
-  /// A thread has taken the batch's files to put them in place.
-  bool taken_to_put = false;
-
-  /// Every file visited is in place.
-  bool put() const {
-    return done && taken_to_put && files_put == outcomes.size() && !put_failed;
-  }
-
-  /// Makes a batch told already ready for other files.
-  void reset() {
-    is_batch = true;
-    files.clear();
-    identities.clear();
-    output.clear();
-    done = cancelled = put_failed = taken_to_put = false;
-    outcomes.clear();
-    if (!written.empty()) written = WrittenFiles();
-    files_put = files_told = 0;
-    ended_with.reset();
-    names_at_end.reset();
-  }
-};
-
-/// A thread with its own disk, console and run record, visiting the
-/// batches it is handed one at a time.
-class ParallelVisits::Worker : public PutInPlaceTurn {
- public:
-  Worker(ParallelVisits& pool, const RunState& rs, std::unique_ptr<Disk> disk)
-      : pool_(pool),
-        disk_(std::move(disk)),
-        console_(face_of(rs.con)),
-        quiet_(console_) {
-    Console& con = rs.quiet ? static_cast<Console&>(quiet_) : console_;
-    rs_.emplace(con, *disk_);
-    static_cast<RunSettings&>(*rs_) = rs;
-    static_cast<RunNames&>(*rs_) = rs;
-    if (rs.quiet) rs_->result_console = &console_;
-    rs_->comment = static_cast<char*>(std::malloc(kCommentBufferSize));
-    rs_->folded_search_text =
-        static_cast<char*>(std::malloc(kCommentBufferSize));
-    rs_->transfer_buffer =
-        static_cast<std::uint8_t*>(std::malloc(kByteBufferSize));
-    disk_->set_write_settings({rs.sync, rs.preserve});
-    disk_->set_put_in_place_turn(this);
-    console_.on_growth_past(
-        kKeptOutputLimit, [this] { pool_.write_through(*current_, console_); });
-  }
-  ~Worker() override { join(); }
-
-  void hand_over(WaitingReplacement&& file) override {
-    pool_.take_written_file(*current_, std::move(file));
-  }
-  Worker(const Worker&) = delete;
-  Worker& operator=(const Worker&) = delete;
-
-  /// False when the buffers could not be had.
-  bool ready() const {
-    return rs_->comment && rs_->folded_search_text && rs_->transfer_buffer;
-  }
-  void start() {
-    thread_ = std::thread([this] { work(); });
-  }
-  void join() {
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  void work() {
-    leave_outside_signals_to_other_threads();
-    // A run that writes hands its written files, open, to other threads.
-    if (!pool_.watches_names_) disk_->keep_open_files_to_this_thread();
-    while (Batch* batch = pool_.take_work()) {
-      current_ = batch;
-      visit_batch(*batch);
-      pool_.finish_batch(*batch);
-    }
-  }
-
-  void visit_batch(Batch& batch) {
-    RunState& rs = *rs_;
-    batch.outcomes.reserve(batch.files.size());
-    rs.written = WrittenFiles();
-    for (const FileToVisit& file : batch.files) {
-      // The run is ending, or its files are to be visited on the loop's
-      // thread from here on: the files not begun stay untouched.
-      if (pool_.closing_now() || pool_.halted_now()) break;
-      file.put_into(rs);
-      FileOutcome& outcome = batch.outcomes.emplace_back();
-      rs.some_file_failed = rs.some_file_warned = false;
-      rs.foundcount = 0;
-      bool ended = false;
-      try {
-        visit_file(rs);
-      } catch (const ProgramExit& exit) {
-        batch.ended_with = exit;
-        batch.names_at_end = std::make_unique<RunNames>(rs);
-        give_up_open_files();
-        ended = true;
-      }
-      outcome.output_end = console_.mark();
-      outcome.failed = rs.some_file_failed;
-      outcome.warned = rs.some_file_warned;
-      outcome.found = rs.foundcount;
-      // Each file's records apart, so that a file visited again leaves out
-      // what its first visit wrote.
-      outcome.records_end = rs.written.record_count();
-      if (ended) break;
-    }
-    console_.hand_over_to(batch.output);
-    if (!rs.written.empty()) batch.written = std::move(rs.written);
-  }
-
-  /// Leaves nothing of a visit that ended the run on the disk, as the end
-  /// of the program would: the file being made is given up, and the room
-  /// it took with it.
-  void give_up_open_files() {
-    RunState& rs = *rs_;
-    for (Handle* handle : {&rs.shandle, &rs.dhandle, &rs.thandle}) {
-      if (*handle != -1) rs.disk.abandon(*handle);
-      *handle = -1;
-    }
-    for (DiskProblem problem; rs.disk.take_problem(problem);) {
-    }
-  }
-
-  ParallelVisits& pool_;
-  std::unique_ptr<Disk> disk_;
-  RecordingConsole console_;
-  QuietConsole quiet_;
-  /// Held in place: the record is never deleted through a base.
-  std::optional<RunState> rs_;
-  Batch* current_ = nullptr;
-  std::thread thread_;
-};
-
-bool ParallelVisits::suits(const RunState& rs) {
+bool ParallelVisits::suits(const RunSettings& rs) {
   if (rs.stdin_source || rs.stdout_dest || rs.sync) return false;
   switch (rs.command) {
     case Command::kFind:
@@ -302,16 +61,20 @@ ParallelVisits::ParallelVisits(RunState& rs, RoutedConsole& routed, int workers,
                                const DiskMaker& make_disk)
     : rs_(rs),
       routed_(routed),
+      make_disk_(make_disk),
       loop_output_(face_of(rs.con)),
       worker_count_(static_cast<std::size_t>(workers)),
       watches_names_(rs.command == Command::kCreate) {
+  const RunConfig config = rs.config();
   // Each thread would otherwise get a heap of its own, a few hundred KiB a
   // worker of an in-place run, whose files are held at two places at once;
   // two shared heaps keep its workers from waiting on each other all the
   // same. (The scans allocate more a file, and gain from a heap each.)
   if (watches_names_) mallopt(M_ARENA_MAX, kHeapsForWorkers);
   for (int i = 0; i < workers; ++i) {
-    workers_.push_back(std::make_unique<Worker>(*this, rs, make_disk()));
+    workers_.push_back(
+        std::make_unique<BatchWorker>(static_cast<BatchSource&>(*this), config,
+                                      face_of(rs.con), make_disk()));
     if (!workers_.back()->ready()) {
       workers_.pop_back();
       break;
@@ -330,14 +93,8 @@ ParallelVisits::ParallelVisits(RunState& rs, RoutedConsole& routed, int workers,
   }
   // One place a file of a batch that may be out (each writes one file at
   // most).
-  waiting_place_batches_ = 2 * most_out_ + 2;
-  waiting_place_count_ = waiting_place_batches_ * most_files_in_batch_;
-  waiting_places_ =
-      std::make_unique<std::atomic<const char*>[]>(waiting_place_count_);
-  if (watches_names_) {
-    CleanupSignalsHeld held;
-    cleanup_set_waiting_places(waiting_places_.get(), waiting_place_count_);
-  }
+  puts_.emplace(2 * most_out_ + 2, most_files_in_batch_, closing_);
+  if (watches_names_) puts_->places().show_to_cleanup();
   for (auto& worker : workers_) worker->start();
   loop_route_.emplace(routed_, &loop_output_);
   routed_.set_inner_lock(&output_mutex_);
@@ -349,12 +106,11 @@ ParallelVisits::~ParallelVisits() {
   // tells what the loop said; any other end tells nothing more.
   const bool all_told = batches_out_ == 0 && !run_ended_;
   filling_.reset();
-  for (Batch* batch : waiting_) batch->done = batch->cancelled = true;
-  waiting_.clear();
+  handout_.withdraw(true);
   closing_ = true;
   closing_flag_.store(true);
   lock.unlock();
-  work_waiting_.notify_all();
+  handout_.wake_all();
   front_moved_.notify_all();
   for (auto& worker : workers_) worker->join();
   lock.lock();
@@ -367,71 +123,58 @@ ParallelVisits::~ParallelVisits() {
   }
   // Files written after the end stay where they are not seen: the old
   // files keep their names.
-  {
-    CleanupSignalsHeld held;
-    cleanup_set_waiting_places(nullptr, 0);
-  }
-  for (auto& entry : entries_) drop_written_files(*entry);
+  puts_->places().hide_from_cleanup();
+  for (auto& entry : entries_) InOrderPuts::drop_written_files(*entry);
   loop_route_.reset();
   routed_.set_inner_lock(nullptr);
 }
 
-void ParallelVisits::drop_written_files(Batch& batch) {
-  for (FileOutcome& outcome : batch.outcomes) {
-    for (WaitingReplacement& file : outcome.written_files) {
-      drop_replacement(file);
-    }
-    outcome.written_files.clear();
-  }
-}
-
-void ParallelVisits::before_name(std::string_view name) {
+void ParallelVisits::before_looking_at(std::string_view name) {
   visit_here_ = false;
   if (!watches_names_) return;
-  looked_at_name_ = name;
-  FileIdentity identity;
-  looked_at_identity_.reset();
-  if (rs_.disk.identify(name, identity)) looked_at_identity_ = identity;
+  watched_.look_at(rs_.disk, name);
   std::unique_lock lock(mutex_);
   // The same file as one out, or the file one out has put in its place.
-  if (looked_at_identity_ && identities_out_.count(*looked_at_identity_)) {
+  if (watched_.looked_at_is_out()) {
     wait_for_all(lock);
     // The file under the name may be the one a visit put there meanwhile.
-    looked_at_identity_.reset();
-    if (rs_.disk.identify(name, identity)) looked_at_identity_ = identity;
+    watched_.look_again(rs_.disk);
   }
   // A file the run has written is looked at with all the run knows of it:
   // here, once every file before it is done.
-  if (!rs_.written.source_of(name, looked_at_identity_)) return;
+  if (!rs_.written.source_of(name, watched_.looked_at_identity())) return;
   wait_for_all(lock);
   visit_here_ = true;
 }
 
-void ParallelVisits::visit_current_file() {
-  if (watches_names_ && rs_.source_file.name() != looked_at_name_) {
-    before_name(rs_.source_file.name());
+bool ParallelVisits::written_by_run(const std::string& name) {
+  if (watches_names_) {
+    if (const auto* identity = watched_.identity_of(name)) {
+      return identity->has_value() && rs_.written.holds_identity(**identity);
+    }
+  }
+  return rs_.written.holds_file(rs_.disk, name);
+}
+
+void ParallelVisits::visit(FileJob&& job) {
+  if (watches_names_ && !watched_.saw_last(job.name())) {
+    before_looking_at(job.name());
   }
   if (visit_here_ || halted_) {
     visit_here_ = false;
-    looked_at_name_.clear();
-    visit_file(rs_);
+    watched_.forget_name();
+    rs_.add_outcome(visit_file(rs_, job));
     return;
   }
   // The batch being filled is the loop's alone: the lock is taken only to
   // hand it over, or where the loop has said something to keep in order.
   if (!filling_) filling_ = new_batch();
-  filling_->files.emplace_back().take_from(rs_);
+  filling_->jobs.push_back(std::move(job));
   std::unique_lock lock(mutex_, std::defer_lock);
   if (loop_output_.size() != 0 || watches_names_) lock.lock();
   // What the loop said since the last file comes before this one.
   if (loop_output_.size() != 0) keep_loop_output_before_last_file(lock);
-  if (watches_names_) {
-    if (looked_at_identity_) {
-      filling_->identities.push_back(*looked_at_identity_);
-      identities_out_.insert(*looked_at_identity_);
-    }
-    looked_at_name_.clear();
-  }
+  if (watches_names_) watched_.send_out_looked_at(filling_->identities);
   ++files_sent_;
   // Batches grow with the run, so that a short run spreads over every
   // worker and a long one hands over few batches. When no batch is out the
@@ -441,7 +184,7 @@ void ParallelVisits::visit_current_file() {
   // batches, rather than a file (and a worker woken) at a time.
   const std::size_t wanted = std::clamp<std::size_t>(
       files_sent_ / (2 * worker_count_), 1, most_files_in_batch_);
-  const std::size_t size = filling_->files.size();
+  const std::size_t size = filling_->jobs.size();
   if (size == 1) filling_since_ = std::chrono::steady_clock::now();
   if (size < wanted &&
       (batches_out_ != 0 || (size < std::max<std::size_t>(wanted / 8, 1) &&
@@ -462,11 +205,11 @@ void ParallelVisits::visit_current_file() {
 
 void ParallelVisits::keep_loop_output_before_last_file(
     std::unique_lock<std::mutex>& lock) {
-  FileToVisit last = std::move(filling_->files.back());
-  filling_->files.pop_back();
+  FileJob last = std::move(filling_->jobs.back());
+  filling_->jobs.pop_back();
   keep_loop_output(lock);
   if (!filling_) filling_ = new_batch();
-  filling_->files.push_back(std::move(last));
+  filling_->jobs.push_back(std::move(last));
 }
 
 void ParallelVisits::wait_until_out_at_most(
@@ -475,7 +218,7 @@ void ParallelVisits::wait_until_out_at_most(
   while (batches_out_ > most) {
     // The loop hands over nothing while it sleeps: the batches waiting are
     // for the idle workers to take now.
-    if (!waiting_.empty() && idle_workers_ > 0) work_waiting_.notify_one();
+    handout_.wake_for_waiting();
     loop_waits_for_ = most;
     loop_waits_ = true;
     batch_done_.wait(lock);
@@ -491,18 +234,12 @@ void ParallelVisits::finish() {
 }
 
 void ParallelVisits::send_batch(std::unique_lock<std::mutex>&) {
-  if (!filling_ || filling_->files.empty()) return;
+  if (!filling_ || filling_->jobs.empty()) return;
   filling_->index = next_index_++;
-  waiting_.push_back(filling_.get());
-  batches_waiting_.store(waiting_.size());
+  Batch* batch = filling_.get();
   entries_.push_back(std::move(filling_));
   ++batches_out_;
-  // A sleeping worker is woken (which costs the loop more than handing the
-  // batch over) only when the workers at work would leave batches waiting:
-  // one that finishes takes the next batch without being woken.
-  if (idle_workers_ > 0 && (batches_running_ < 2 || waiting_.size() > 1)) {
-    work_waiting_.notify_one();
-  }
+  handout_.hand(batch);
 }
 
 void ParallelVisits::keep_loop_output(std::unique_lock<std::mutex>& lock) {
@@ -526,9 +263,7 @@ void ParallelVisits::tell_finished(std::unique_lock<std::mutex>& lock) {
     entries_.pop_front();
     if (front->is_batch) {
       --batches_out_;
-      for (const FileIdentity& identity : front->identities) {
-        identities_out_.erase(identities_out_.find(identity));
-      }
+      watched_.take_back(front->identities);
     }
     // A file of the batch visited again here is put in place before any
     // taken after it: this thread puts the batch's files meanwhile.
@@ -541,7 +276,7 @@ void ParallelVisits::tell_finished(std::unique_lock<std::mutex>& lock) {
       tell(*front);
     } catch (...) {
       // The run ends: what the batch's later files wrote stays unseen.
-      drop_written_files(*front);
+      InOrderPuts::drop_written_files(*front);
       lock.lock();
       telling_ = false;
       throw;
@@ -551,85 +286,14 @@ void ParallelVisits::tell_finished(std::unique_lock<std::mutex>& lock) {
     if (sleepers_ > 0) front_moved_.notify_all();
     spare_batches_.push_back(std::move(front));
     if (puts_here) {
-      puts_held_ = false;
-      put_ready_batches(lock);
+      puts_->release();
+      puts_->put_ready(entries_, lock);
     }
   }
 }
 
 bool ParallelVisits::is_tellable(const Batch& batch) {
   return batch.done && !batch.cancelled && (batch.put() || batch.put_failed);
-}
-
-void ParallelVisits::put_ready_batches(std::unique_lock<std::mutex>& lock) {
-  // The files of the batches done are put in place by one thread at a
-  // time, whichever comes, the batches in walk order: the thread putting
-  // takes on the batches done meanwhile, and the others go back to their
-  // visits. The files in place are always the first of the walk, however
-  // the run ends (kill -9 included); a put that fails leaves every file
-  // after it untouched. Taking stops at a batch not done, at one whose
-  // file could not be put in place, and for good after one that ended the
-  // run.
-  if (putting_) return;
-  putting_ = true;
-  for (;;) {
-    if (puts_held_ || puts_stopped_ || closing_) break;
-    Batch* next = nullptr;
-    for (const auto& entry : entries_) {
-      if (!entry->taken_to_put) {
-        next = entry.get();
-        break;
-      }
-    }
-    if (next == nullptr || !next->done || next->cancelled) break;
-    // Begun before the batch is taken: a signal's cleanup that begins
-    // after this waits for its files, and one before keeps it from being
-    // taken.
-    std::optional<CleanupSignalsHeld> puts;
-    if (!next->outcomes.empty()) puts.emplace();
-    next->taken_to_put = true;
-    if (next->ended_with) puts_stopped_ = true;
-    lock.unlock();
-    bool failed = false;
-    const std::size_t put = put_files_of(*next, failed);
-    puts.reset();
-    lock.lock();
-    next->files_put = put;
-    next->put_failed = failed;
-    if (failed) puts_held_ = true;
-  }
-  putting_ = false;
-}
-
-std::size_t ParallelVisits::put_files_of(Batch& batch, bool& failed) {
-  std::size_t put = batch.files_put;
-  for (; put < batch.outcomes.size(); ++put) {
-    std::atomic<const char*>& place = waiting_place_of(batch, put);
-    std::vector<WaitingReplacement>& files = batch.outcomes[put].written_files;
-    bool all_put = true;
-    for (WaitingReplacement& file : files) {
-      KeptFile kept = KeptFile::kNone;
-      if (!all_put || !put_replacement_in_place(file, kept)) {
-        drop_replacement(file);
-        all_put = false;
-      }
-    }
-    // Out of the signal cleanup's list: the name is gone, or the file is.
-    place.store(nullptr);
-    if (!all_put) {
-      failed = true;
-      return put;
-    }
-  }
-  failed = false;
-  return put;
-}
-
-std::atomic<const char*>& ParallelVisits::waiting_place_of(const Batch& batch,
-                                                           std::size_t file) {
-  return waiting_places_[(batch.index % waiting_place_batches_) *
-                             most_files_in_batch_ +
-                         file];
 }
 
 void ParallelVisits::tell(Batch& batch) {
@@ -640,7 +304,7 @@ void ParallelVisits::tell(Batch& batch) {
   }
   // The file that ended the run is told on its own, below.
   const std::size_t ending =
-      batch.ended_with ? batch.outcomes.size() - 1 : batch.outcomes.size();
+      batch.ends_run ? batch.outcomes.size() - 1 : batch.outcomes.size();
   for (;;) {
     tell_files(batch, std::min(batch.files_put, ending));
     if (!batch.put_failed) break;
@@ -649,28 +313,25 @@ void ParallelVisits::tell(Batch& batch) {
     visit_again_here(batch, batch.files_put);
     batch.files_told = ++batch.files_put;
     bool failed = false;
-    batch.files_put = put_files_of(batch, failed);
+    batch.files_put = puts_->put_files_of(batch, failed);
     batch.put_failed = failed;
   }
-  if (!batch.ended_with) return;
+  if (!batch.ends_run) return;
   if (watches_names_) {
     // The files written beside it may have taken the room it ran out of.
     visit_alone_from(batch);
     return;
   }
-  const FileOutcome& last = batch.outcomes.back();
+  const KeptOutcome& last = batch.outcomes.back();
   {
     std::lock_guard output_lock(output_mutex_);
     batch.output.replay(routed_.inner(), start_of_output(batch, ending),
                         last.output_end);
   }
   rs_.store_cursor();
-  rs_.some_file_failed |= last.failed;
-  rs_.some_file_warned |= last.warned;
   // Nothing after this file is told: the run ends here.
   run_ended_ = true;
-  static_cast<RunNames&>(rs_) = *batch.names_at_end;
-  throw ProgramExit{batch.ended_with->status, batch.ended_with->error};
+  rs_.add_outcome(last.outcome);
 }
 
 std::size_t ParallelVisits::start_of_output(const Batch& batch,
@@ -690,37 +351,28 @@ void ParallelVisits::tell_files(Batch& batch, std::size_t end) {
   // through the route, under the lock of the real console).
   rs_.store_cursor();
   for (std::size_t i = begin; i < end; ++i) {
-    FileOutcome& outcome = batch.outcomes[i];
-    rs_.some_file_failed |= outcome.failed;
-    rs_.some_file_warned |= outcome.warned;
-    rs_.foundcount += outcome.found;
+    KeptOutcome& kept = batch.outcomes[i];
+    rs_.add_outcome(kept.outcome);
     const std::size_t records_begin =
         i == 0 ? 0 : batch.outcomes[i - 1].records_end;
-    if (outcome.records_end > records_begin) {
+    if (kept.records_end > records_begin) {
       rs_.written.add_records_of(batch.written, records_begin,
-                                 outcome.records_end);
+                                 kept.records_end);
     }
     // Closed here rather than by the thread that put them in place, which
     // puts every file of the run.
-    for (WaitingReplacement& file : outcome.written_files) {
+    for (WaitingReplacement& file : kept.outcome.files_waiting) {
       let_go_of_replacement(file);
     }
-    outcome.written_files.clear();
+    kept.outcome.files_waiting.clear();
   }
   batch.files_told = end;
   if (rs_.progress_line == nullptr) return;
-  // The line names each file told; the loop's own names stay as they are.
-  const PathText loop_source = rs_.source_file;
-  {
-    const OutputAside straight_out(routed_, nullptr);
-    for (std::size_t i = begin; i < end; ++i) {
-      const FileToVisit& file = batch.files[i];
-      rs_.source_file.assign(
-          std::string_view(file.source_file).substr(0, file.source_name_size));
-      FileProgress progress(rs_);
-    }
+  // The line names each file told.
+  const OutputAside straight_out(routed_, nullptr);
+  for (std::size_t i = begin; i < end; ++i) {
+    const FileProgress progress(rs_.progress_line, batch.jobs[i].shown_name);
   }
-  rs_.source_file = loop_source;
 }
 
 void ParallelVisits::visit_alone_from(Batch& ended) {
@@ -728,15 +380,12 @@ void ParallelVisits::visit_alone_from(Batch& ended) {
   // The workers stop after the file in hand; none begins another.
   halted_ = true;
   halted_flag_.store(true);
-  waiting_.clear();
-  batches_waiting_.store(0);
-  while (batches_running_ > 0) batch_done_.wait(lock);
+  handout_.withdraw(false);
+  while (handout_.running() > 0) batch_done_.wait(lock);
   // What the files after it wrote waits to be put in place: it is given up,
   // and its room with it, since they are visited again.
-  for (std::size_t i = 0; i < waiting_place_count_; ++i) {
-    waiting_places_[i].store(nullptr);
-  }
-  for (auto& entry : entries_) drop_written_files(*entry);
+  puts_->places().clear();
+  for (auto& entry : entries_) InOrderPuts::drop_written_files(*entry);
   std::deque<std::unique_ptr<Batch>> rest = std::move(entries_);
   entries_.clear();
   batches_out_ = 0;
@@ -744,12 +393,12 @@ void ParallelVisits::visit_alone_from(Batch& ended) {
   // From here on the files are visited on this thread, one at a time, as a
   // run on one thread visits them: the one that ended the run first.
   const std::size_t ending = ended.outcomes.size() - 1;
-  for (std::size_t i = ending; i < ended.files.size(); ++i) {
+  for (std::size_t i = ending; i < ended.jobs.size(); ++i) {
     visit_again_here(ended, i);
   }
   for (auto& entry : rest) {
     if (entry->is_batch) {
-      for (std::size_t i = 0; i < entry->files.size(); ++i) {
+      for (std::size_t i = 0; i < entry->jobs.size(); ++i) {
         visit_again_here(*entry, i);
       }
     } else {
@@ -768,33 +417,21 @@ void ParallelVisits::visit_alone_from(Batch& ended) {
 }
 
 void ParallelVisits::visit_again_here(Batch& batch, std::size_t file) {
-  const auto loop_names = std::make_unique<RunNames>(rs_);
-  const FileWalk loop_walk = rs_;
-  batch.files[file].put_into(rs_);
   RecordingConsole output(face_of(rs_.con));
-  std::optional<ProgramExit> ended;
+  FileOutcome outcome;
   {
     // Kept while the file is visited, then told under the lock of the real
     // console; the route ends with the visit, before what it leads to.
     const OutputAside kept(routed_, &output);
-    try {
-      visit_file(rs_);
-    } catch (const ProgramExit& exit) {
-      ended = exit;
-    }
+    outcome = visit_file(rs_, batch.jobs[file]);
   }
   {
     std::lock_guard output_lock(output_mutex_);
     output.replay(routed_.inner());
   }
   rs_.store_cursor();
-  if (ended) {
-    // The names stay as the visit left them: a quiet run names its file.
-    run_ended_ = true;
-    throw ProgramExit{ended->status, ended->error};
-  }
-  static_cast<RunNames&>(rs_) = *loop_names;
-  static_cast<FileWalk&>(rs_) = loop_walk;
+  if (outcome.ended) run_ended_ = true;
+  rs_.add_outcome(outcome);
 }
 
 std::unique_ptr<ParallelVisits::Batch> ParallelVisits::new_batch() {
@@ -806,23 +443,7 @@ std::unique_ptr<ParallelVisits::Batch> ParallelVisits::new_batch() {
 }
 
 ParallelVisits::Batch* ParallelVisits::take_work() {
-  // The loop hands over files a few microseconds apart: looked for a while
-  // before sleeping, so that a worker seldom waits to be woken.
-  for (int i = 0;
-       i < kLooksForWork && batches_waiting_.load() == 0 && !closing_now();
-       ++i) {
-    std::this_thread::yield();
-  }
-  std::unique_lock lock(mutex_);
-  ++idle_workers_;
-  work_waiting_.wait(lock, [&] { return !waiting_.empty() || closing_; });
-  --idle_workers_;
-  if (waiting_.empty()) return nullptr;
-  Batch* batch = waiting_.front();
-  waiting_.pop_front();
-  batches_waiting_.store(waiting_.size());
-  ++batches_running_;
-  return batch;
+  return handout_.take(mutex_, closing_, closing_flag_);
 }
 
 void ParallelVisits::finish_batch(Batch& batch) {
@@ -830,20 +451,19 @@ void ParallelVisits::finish_batch(Batch& batch) {
   {
     std::unique_lock lock(mutex_);
     batch.done = true;
-    --batches_running_;
+    handout_.finished();
     if (halted_) {
       batch_done_.notify_all();
       return;
     }
     // The loop waits for this batch before it takes a new file as a
     // source, as it does for the old one.
-    for (const FileOutcome& outcome : batch.outcomes) {
-      for (const WaitingReplacement& file : outcome.written_files) {
-        batch.identities.push_back(file.new_file);
-        identities_out_.insert(file.new_file);
+    for (const KeptOutcome& kept : batch.outcomes) {
+      for (const WaitingReplacement& file : kept.outcome.files_waiting) {
+        watched_.send_out(file.new_file, batch.identities);
       }
     }
-    put_ready_batches(lock);
+    puts_->put_ready(entries_, lock);
     if (loop_waits_) {
       // The loop is woken when telling what is done would leave no more
       // batches out than it waits for.
@@ -854,7 +474,7 @@ void ParallelVisits::finish_batch(Batch& batch) {
         if (entry->is_batch) ++tellable;
         // Nothing after a batch that ended the run or whose file was not
         // put in place moves on until the loop has told it.
-        needs_loop = needs_loop || entry->ended_with || entry->put_failed;
+        needs_loop = needs_loop || entry->ends_run || entry->put_failed;
       }
       // A worker waiting to write straight through waits for the front to
       // be told: the loop tells it at once.
@@ -865,15 +485,17 @@ void ParallelVisits::finish_batch(Batch& batch) {
   if (wake_loop) batch_done_.notify_one();
 }
 
-void ParallelVisits::take_written_file(Batch& batch,
+void ParallelVisits::take_written_file(const Batch& batch,
+                                       std::vector<WaitingReplacement>& files,
                                        WaitingReplacement&& file) {
   // The batch is its worker's alone until it is done; the signal cleanup
-  // learns of the file through the batch's place in the waiting list.
-  const std::size_t current = batch.outcomes.size() - 1;
-  std::vector<WaitingReplacement>& files =
-      batch.outcomes[current].written_files;
+  // learns of the file through the batch's place in the waiting list, that
+  // of the file being visited, whose outcome is not kept yet.
+  const std::size_t current = batch.outcomes.size();
   files.push_back(std::move(file));
-  waiting_place_of(batch, current).store(files.front().temp_path.c_str());
+  puts_->places()
+      .of(batch.index, current)
+      .store(files.front().temp_path.c_str());
 }
 
 void ParallelVisits::write_through(const Batch& batch,

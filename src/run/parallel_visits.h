@@ -9,31 +9,25 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "commands/file_job.h"
 #include "console/recording_console.h"
 #include "console/routed_console.h"
 #include "platform/disk.h"
 #include "platform/waiting_replacement.h"
+#include "run/batch_handout.h"
+#include "run/batch_worker.h"
+#include "run/in_order_puts.h"
+#include "run/visit_batch.h"
+#include "run/visits.h"
+#include "run/watched_names.h"
+#include "run/worker_setup.h"
 
 struct RunState;
-
-/// Makes the disk that one worker reads and writes its files through.
-using DiskMaker = std::function<std::unique_ptr<Disk>()>;
-
-/// What the program gives a run so that it can visit files on workers: the
-/// console the run's own is routed through, and a disk for each worker.
-struct WorkerSetup {
-  RoutedConsole* console = nullptr;
-  DiskMaker make_disk;
-  /// Standard output is a terminal: the run stays on one thread unless -j
-  /// asks otherwise.
-  bool output_is_terminal = true;
-};
 
 /// The visits of a run's files handed to worker threads, with everything a
 /// person or a script sees kept as a run on one thread gives it: each file's
@@ -51,7 +45,18 @@ struct WorkerSetup {
 /// Memory stays bounded: at most four batches a worker are out at once (two
 /// in a run that writes), and a batch whose output grows large waits until
 /// the files before it are told, then writes straight through.
-class ParallelVisits {
+///
+/// Its parts are rooms of their own, each with one job: handing out batches
+/// to the workers (BatchHandout, run/batch_handout.h); the workers, which
+/// visit each job of a batch through the one per-file path and keep its
+/// outcome (BatchWorker, run/batch_worker.h); putting written files in
+/// place in walk order, with the waiting places the signal cleanup reads
+/// (InOrderPuts, run/in_order_puts.h, and WaitingPlaces); watching the
+/// names an in-place run is writing (WatchedNames, run/watched_names.h).
+/// The batch they pass between them is a VisitBatch (run/visit_batch.h).
+/// What stays here is the loop's side of the Visits interface and the
+/// telling of output and outcomes in walk order.
+class ParallelVisits : public Visits, private BatchSource {
  public:
   /// Starts workers for rs's run; rs.con must be routed, so that what the
   /// loop says between files can be kept in order.
@@ -59,14 +64,14 @@ class ParallelVisits {
                  const DiskMaker& make_disk);
   /// Waits for the files begun; what was done before the end is told and
   /// put in place unless a file ended the run; files after stay untouched.
-  ~ParallelVisits();
+  ~ParallelVisits() override;
   ParallelVisits(const ParallelVisits&) = delete;
   ParallelVisits& operator=(const ParallelVisits&) = delete;
 
   /// Whether this run's files can be visited side by side with the same
   /// outcome as one at a time: the commands that only read, and in-place
   /// replacement, where every file writes its own name only.
-  static bool suits(const RunState& rs);
+  static bool suits(const RunSettings& rs);
 
   /// Called with each name the loop is about to look at: when it may be a
   /// file that a visit still out writes (the same file under another name,
@@ -74,29 +79,25 @@ class ParallelVisits {
   /// the run's own output as a run on one thread does; a file the run has
   /// written is then visited on the loop's thread, with the run's record of
   /// what it wrote.
-  void before_name(std::string_view name);
-  /// The identity before_name took of name, if it was the name it saw last
-  /// (and null otherwise), so that the loop need not look again; an empty
-  /// one when there is no file of that name.
-  const std::optional<FileIdentity>* identity_looked_at(
-      std::string_view name) const {
-    return watches_names_ && name == looked_at_name_ ? &looked_at_identity_
-                                                     : nullptr;
-  }
+  void before_looking_at(std::string_view name) override;
+  /// By the identity before_looking_at took of name when it was the name it
+  /// saw last, so that the loop need not look again.
+  bool written_by_run(const std::string& name) override;
   /// Whether the run's workers write files, so that the loop tells them
-  /// each name it is about to look at (before_name).
-  bool watches_names() const { return watches_names_; }
-  /// Hands the file that rs names now to a worker.
-  void visit_current_file();
+  /// each name it is about to look at (before_looking_at).
+  bool watches_names() const override { return watches_names_; }
+  /// Hands the job to a worker (or visits it here, when before_looking_at
+  /// found that it must be), its outcome added to the run's when it is
+  /// told.
+  void visit(FileJob&& job) override;
+  /// The workers' disks list a walk's directories ahead of it.
+  const DiskMaker* lists_ahead_with() const override { return &make_disk_; }
   /// Waits for every visit and tells it; a visit that ended the run ends it
   /// here, by the same exception, once the files before it are told.
-  void finish();
+  void finish() override;
 
  private:
-  struct FileToVisit;
-  struct FileOutcome;
-  struct Batch;
-  class Worker;
+  using Batch = VisitBatch;
 
   /// Hands the batch being filled to the workers.
   void send_batch(std::unique_lock<std::mutex>& lock);
@@ -116,17 +117,6 @@ class ParallelVisits {
   static std::size_t start_of_output(const Batch& batch, std::size_t file);
   /// Done, and its files in place (or visited again when told).
   static bool is_tellable(const Batch& batch);
-  /// Puts in place the files of the batches done, in walk order, on the
-  /// calling thread.
-  void put_ready_batches(std::unique_lock<std::mutex>& lock);
-  /// Puts in place the written files of the batch's files not put yet, in
-  /// order, until one cannot be (failed); returns how many files are put.
-  std::size_t put_files_of(Batch& batch, bool& failed);
-  /// Gives up every file of the batch waiting to be put in place.
-  void drop_written_files(Batch& batch);
-  /// The signal cleanup's place for a file of the batch.
-  std::atomic<const char*>& waiting_place_of(const Batch& batch,
-                                             std::size_t file);
   /// Visits a file of the batch again here when it could not be put in
   /// place, what its visit said having taken for granted that it would be;
   /// or when it ran out of room.
@@ -144,20 +134,21 @@ class ParallelVisits {
   /// A batch record, from those told already where there is one.
   std::unique_ptr<Batch> new_batch();
 
-  /// Worker side.
-  Batch* take_work();
-  void finish_batch(Batch& batch);
-  /// Takes a file of the batch written in full, to be put in place when
-  /// the batch is told.
-  void take_written_file(Batch& batch, WaitingReplacement&& file);
-  /// Waits until the batch is the first not yet told, then writes out and
-  /// forgets what it has said so far.
-  void write_through(const Batch& batch, RecordingConsole& output);
-  bool closing_now() const { return closing_flag_.load(); }
-  bool halted_now() const { return halted_flag_.load(); }
+  /// The workers' side (BatchSource).
+  Batch* take_work() override;
+  void finish_batch(Batch& batch) override;
+  void take_written_file(const Batch& batch,
+                         std::vector<WaitingReplacement>& files,
+                         WaitingReplacement&& file) override;
+  void write_through(const Batch& batch, RecordingConsole& output) override;
+  bool stops_visits() const override {
+    return closing_flag_.load() || halted_flag_.load();
+  }
+  bool writes_files() const override { return watches_names_; }
 
   RunState& rs_;
   RoutedConsole& routed_;
+  const DiskMaker& make_disk_;
   RecordingConsole loop_output_;
   /// What the loop says goes into loop_output_ while workers visit files.
   std::optional<OutputAside> loop_route_;
@@ -166,13 +157,12 @@ class ParallelVisits {
   /// Held around every write to the real console, after mutex_ when both
   /// are.
   std::mutex output_mutex_;
-  std::condition_variable work_waiting_;
   std::condition_variable batch_done_;
   std::condition_variable front_moved_;
   /// Batches and loop output not yet told, in walk order.
   std::deque<std::unique_ptr<Batch>> entries_;
-  /// Batches not yet taken by a worker, in walk order.
-  std::deque<Batch*> waiting_;
+  /// Batches not yet taken by a worker.
+  BatchHandout handout_;
   /// The files gathered for the next batch (loop's thread only), and when
   /// its first came.
   std::unique_ptr<Batch> filling_;
@@ -183,18 +173,9 @@ class ParallelVisits {
   /// The loop sleeps until telling leaves at most loop_waits_for_ out.
   bool loop_waits_ = false;
   std::size_t loop_waits_for_ = 0;
-  int idle_workers_ = 0;
-  /// Batches a worker has taken and not finished.
-  int batches_running_ = 0;
   /// Files are visited on the loop's thread only (visit_alone_from).
   bool halted_ = false;
   std::atomic<bool> halted_flag_{false};
-  /// No batch is taken to be put in place: for a while (a file that could
-  /// not be put is visited again first), and for good.
-  bool puts_held_ = false;
-  bool puts_stopped_ = false;
-  /// A thread is putting files in place: no other does meanwhile.
-  bool putting_ = false;
   std::size_t files_sent_ = 0;
   std::size_t next_index_ = 0;
   /// A file ended the run: nothing after it is told or put in place.
@@ -206,23 +187,17 @@ class ParallelVisits {
   int sleepers_ = 0;
   /// The loop is telling the batch it took from the front.
   bool telling_ = false;
-  /// The next file is visited on the loop's thread (before_name).
+  /// The next file is visited on the loop's thread (before_looking_at).
   bool visit_here_ = false;
-  /// In-place runs: the files of the batches out and the files waiting to
-  /// take their place, by identity, and the name before_name saw last.
+  /// In-place runs: what the workers write, and the name before_looking_at
+  /// saw last.
   bool watches_names_ = false;
-  std::multiset<FileIdentity> identities_out_;
-  std::string looked_at_name_;
-  std::optional<FileIdentity> looked_at_identity_;
-  /// The temporary files of the batches out, one place a batch by its
-  /// index, for the signal cleanup.
-  std::unique_ptr<std::atomic<const char*>[]> waiting_places_;
-  std::size_t waiting_place_count_ = 0;
-  std::size_t waiting_place_batches_ = 0;
+  WatchedNames watched_;
+  /// The files written, put in place in walk order; made once the size of
+  /// the window is known.
+  std::optional<InOrderPuts> puts_;
   /// The most files a batch takes.
   std::size_t most_files_in_batch_ = 1;
-  /// waiting_.size(), for idle workers to look at without the lock.
-  std::atomic<std::size_t> batches_waiting_{0};
   std::vector<std::unique_ptr<Batch>> spare_batches_;
-  std::vector<std::unique_ptr<Worker>> workers_;
+  std::vector<std::unique_ptr<BatchWorker>> workers_;
 };

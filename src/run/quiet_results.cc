@@ -2,17 +2,17 @@
 
 #include <string>
 
+#include "commands/file_work.h"
 #include "commands/find.h"
 #include "commands/info.h"
 #include "comments/info_report.h"
 #include "console/escaped_name.h"
-#include "run/run_state.h"
 
 namespace {
 
 /// The file's name as a line, escaped so that it stands for that name
 /// only; under --print0 its bytes as they are, ended by a zero byte.
-void write_name(RunState& rs) {
+void write_name(FileWork& rs) {
   std::string line;
   if (rs.print0) {
     line.assign(rs.source_file.name()).push_back('\0');
@@ -24,18 +24,18 @@ void write_name(RunState& rs) {
   rs.results().print(line);
 }
 
-void find_quietly(RunState& rs) {
+void find_quietly(FileWork& rs) {
   find_comments(rs);
   if (rs.found_in_file) write_name(rs);
 }
 
-void list_info_quietly(RunState& rs) {
+void list_info_quietly(FileWork& rs) {
   if (!scan_for_info(rs)) return;
   if (!rs.search_text.empty()) {
     if (!size_text_holds(rs.search_text.view(), rs.screen_width,
                          rs.screen_height))
       return;
-    ++rs.foundcount;
+    ++rs.file_found;
   }
   write_name(rs);
   // Names for xargs -0 come alone, one after the other.
@@ -49,7 +49,7 @@ void list_info_quietly(RunState& rs) {
 
 }  // namespace
 
-bool visit_for_quiet_result(RunState& rs) {
+bool visit_for_quiet_result(FileWork& rs) {
   switch (rs.command) {
     case Command::kFind:
       find_quietly(rs);

@@ -1,6 +1,6 @@
 #pragma once
 
-struct RunState;
+struct FileWork;
 
 /// The per-file work of a quiet run of a search, whose results are its
 /// output: the find command writes each file whose comment holds the search
@@ -13,4 +13,4 @@ struct RunState;
 /// the run holds them, without display padding. True when the command is one
 /// of these two and the file has been handled; false leaves the file to the
 /// command's own routine.
-bool visit_for_quiet_result(RunState& rs);
+bool visit_for_quiet_result(FileWork& rs);

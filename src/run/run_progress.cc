@@ -3,12 +3,12 @@
 #include <exception>
 #include <string_view>
 
-#include "run/run_state.h"
+#include "commands/file_work.h"
 
-FileLoopProgress::FileLoopProgress(RunState& rs)
+FileLoopProgress::FileLoopProgress(FileWork& rs)
     : FileLoopProgress(rs, monotonic_milliseconds) {}
 
-FileLoopProgress::FileLoopProgress(RunState& rs, MonotonicClock clock)
+FileLoopProgress::FileLoopProgress(FileWork& rs, MonotonicClock clock)
     : rs_(rs) {
   // A second loop in the same run (none today) keeps the first one's line.
   // Quiet runs show no progress: their error output is for problems only.
@@ -27,25 +27,26 @@ FileLoopProgress::~FileLoopProgress() {
   rs_.progress_line = nullptr;
 }
 
-void progress_files_found(RunState& rs, std::size_t count, bool final) {
-  if (rs.progress_line == nullptr) return;
-  rs.progress_line->add_files(static_cast<std::int64_t>(count), final);
+void progress_files_found(ProgressLine* line, std::size_t count, bool final) {
+  if (line == nullptr) return;
+  line->add_files(static_cast<std::int64_t>(count), final);
 }
 
-void progress_file_passed_over(RunState& rs) {
-  if (rs.progress_line != nullptr) rs.progress_line->drop_file();
+void progress_file_passed_over(ProgressLine* line) {
+  if (line != nullptr) line->drop_file();
 }
 
-FileProgress::FileProgress(RunState& rs) : rs_(rs) {
-  if (rs.progress_line == nullptr) return;
+FileProgress::FileProgress(ProgressLine* line, std::string_view shown_name)
+    : line_(line) {
+  if (line_ == nullptr) return;
   // The display name without the blanks that line it up.
-  std::string_view name = rs.source_file.view();
+  std::string_view name = shown_name;
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  rs.progress_line->start_file(name);
+  line_->start_file(name);
 }
 
 FileProgress::~FileProgress() {
   // A file whose walk ended the run (a full disk) is not done.
   if (std::uncaught_exceptions() > 0) return;
-  if (rs_.progress_line != nullptr) rs_.progress_line->end_file();
+  if (line_ != nullptr) line_->end_file();
 }

@@ -9,11 +9,12 @@
 #include "gif/gif_record.h"
 #include "gif/set_record.h"
 #include "gif/xmp_packet.h"
-#include "run/file_loop.h"
+#include "run/escape_key.h"
 #include "run/listed_files.h"
 #include "run/name_list.h"
 #include "run/run_progress.h"
 #include "run/run_state.h"
+#include "run/visits.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ class RecordCompare : public WalkListener {
 };
 
 /// The list's name as the picnote: lines show it.
-std::string list_name(const RunState& rs) {
+std::string list_name(const RunSettings& rs) {
   return rs.set_from == kStandardInput ? std::string("(stdin)") : rs.set_from;
 }
 
@@ -104,29 +105,27 @@ void refuse_line(RunState& rs, std::size_t line, const std::string& why) {
 }
 
 /// Visits the record's file, or passes it over when it holds the record.
-void visit_record(RunState& rs, const SetRecord& record) {
-  progress_files_found(rs, 1, false);
-  if (!take_listed_name(rs, record.file)) {
-    progress_file_passed_over(rs);
+void visit_record(RunState& rs, Visits& visits, const SetRecord& record) {
+  progress_files_found(rs.progress_line, 1, false);
+  FileJob job;
+  if (!take_listed_name(rs, record.file, job)) {
+    progress_file_passed_over(rs.progress_line);
     return;
   }
-  before_looking_at(rs, record.file);
-  ++rs.filecount;
-  rs.set_comments = record.comments ? &*record.comments : nullptr;
+  visits.before_looking_at(record.file);
+  job.index = ++rs.filecount;
+  job.set_comments = record.comments;
   // --xmp gives the packet of a record that leaves "xmp" out.
-  rs.set_xmp_packet = record.xmp_packet ? &*record.xmp_packet : nullptr;
+  job.set_xmp_packet = record.xmp_packet;
   if (!record.xmp_packet && !record.removes_xmp && !rs.xmp_packet.empty())
-    rs.set_xmp_packet = &rs.xmp_packet;
-  rs.set_removes_xmp = record.removes_xmp;
-  visit_in_turn(rs);
-  rs.set_comments = nullptr;
-  rs.set_xmp_packet = nullptr;
-  rs.set_removes_xmp = false;
+    job.set_xmp_packet = rs.xmp_packet;
+  job.set_removes_xmp = record.removes_xmp;
+  visits.visit(std::move(job));
 }
 
 }  // namespace
 
-bool holds_its_record(RunState& rs) {
+bool holds_its_record(FileWork& rs) {
   const std::string name(rs.source_file.name());
   const Handle handle = rs.disk.open_read(name);
   if (handle == -1) return false;
@@ -137,11 +136,7 @@ bool holds_its_record(RunState& rs) {
   return compare.same();
 }
 
-bool takes_records(const RunSettings& settings) {
-  return !settings.set_from.empty();
-}
-
-void visit_set_records(RunState& rs) {
+void visit_set_records(RunState& rs, Visits& visits) {
   const Handle list = rs.set_from == kStandardInput
                           ? rs.disk.open_standard_input()
                           : rs.disk.open_read(rs.set_from);
@@ -159,7 +154,7 @@ void visit_set_records(RunState& rs) {
       refuse_line(rs, lines.line_number(), why);
       break;
     }
-    visit_record(rs, record);
+    visit_record(rs, visits, record);
     if (check_for_escape(rs)) break;
   }
   if (lines.failed()) {

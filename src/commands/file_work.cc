@@ -1,9 +1,9 @@
-#include "commands/file_visit.h"
+#include "commands/file_work.h"
 
 #include <string>
 #include <string_view>
 
-void FileVisit::reset_current_file() {
+void FileWork::reset_current_file() {
   interlaced = false;
   source_ended = false;
   comment_flag = false;
@@ -14,7 +14,27 @@ void FileVisit::reset_current_file() {
   extract_file.clear();
 }
 
-void FileVisit::report_failed_open(const char* message, std::string_view name) {
+void FileWork::take_job(const FileJob& job) {
+  source_file.assign(job.name());
+  source_file.pad_to(job.shown_name.size());
+  sdrive.assign(job.sdrive);
+  sdir.assign(job.sdir);
+  sfile.assign(job.sfile);
+  sext.assign(job.sext);
+  ddir.assign(job.ddir);
+  display_width = job.display_width;
+  set_comments = job.set_comments ? &*job.set_comments : nullptr;
+  set_xmp_packet = job.set_xmp_packet ? &*job.set_xmp_packet : nullptr;
+  set_removes_xmp = job.set_removes_xmp;
+}
+
+void FileWork::let_go_of_job() {
+  set_comments = nullptr;
+  set_xmp_packet = nullptr;
+  set_removes_xmp = false;
+}
+
+void FileWork::report_failed_open(const char* message, std::string_view name) {
   const std::string reason = disk.last_error();
   if (name.empty()) {
     con.eprintf("%s: %s\n", message, reason.c_str());
@@ -25,31 +45,30 @@ void FileVisit::report_failed_open(const char* message, std::string_view name) {
     // collecting the error output reads.
     list_file_problem(name, reason);
   }
-  some_file_failed = true;
+  mark_failed();
 }
 
-void FileVisit::refuse_long_name(std::string_view name) {
+void FileWork::refuse_long_name(std::string_view name) {
   con.eprintf("Name too long: %.*s\n", static_cast<int>(name.size()),
               name.data());
 }
 
-void FileVisit::report_file_problem(std::string_view name,
-                                    std::string_view what) {
+void FileWork::report_file_problem(std::string_view name,
+                                   std::string_view what) {
   std::string line = "picnote: ";
   line.append(name).append(": ").append(what).append("\n");
   con.print_error(line);
 }
 
-void FileVisit::list_file_problem(std::string_view name,
-                                  std::string_view what) {
+void FileWork::list_file_problem(std::string_view name, std::string_view what) {
   if (!con.errors_on_screen()) report_file_problem(name, what);
 }
 
-TransferParts FileVisit::transfer_parts() {
+TransferParts FileWork::transfer_parts() {
   return {disk, *this, transfer_buffer, placed(), progress_line};
 }
 
-OverwriteSettings FileVisit::overwrite_settings() const {
+OverwriteSettings FileWork::overwrite_settings() const {
   OverwriteSettings settings;
   settings.output = command == Command::kCreate ? OutputKind::kGifCopy
                                                 : OutputKind::kTextFile;
@@ -61,36 +80,36 @@ OverwriteSettings FileVisit::overwrite_settings() const {
   return settings;
 }
 
-OutputGuard FileVisit::output_guard() {
+OutputGuard FileWork::output_guard() {
   return {overwrite_settings(), placed(), *this, disk, written, output_name()};
 }
 
-CommentSource FileVisit::comment_source() {
+CommentSource FileWork::comment_source() {
   return {transfer_parts(), comment, comment_length, charset};
 }
 
-SearchString FileVisit::search_string() {
+SearchString FileWork::search_string() {
   return {search_text.view(), charset, folded_search_text};
 }
 
-FoundFiles FileVisit::found_files() {
-  return {placed(), source_file, found_in_file, foundcount};
+FoundFiles FileWork::found_files() {
+  return {placed(), source_file, found_in_file, file_found};
 }
 
-InfoEntry FileVisit::info_entry() {
+InfoEntry FileWork::info_entry() {
   return {placed(),   search_text.view(), source_file, *this,
-          interlaced, comment_flag,       foundcount};
+          interlaced, comment_flag,       file_found};
 }
 
-CommentShowing FileVisit::comment_showing() {
+CommentShowing FileWork::comment_showing() {
   return {comment_source(), placed(), results(), sfile, sext, pager_stop};
 }
 
-CommentExtraction FileVisit::comment_extraction() {
+CommentExtraction FileWork::comment_extraction() {
   return {comment_source(), output_guard(), thandle, text_file_kept};
 }
 
-CommentInsertion FileVisit::comment_insertion() {
+CommentInsertion FileWork::comment_insertion() {
   return {transfer_parts(),
           disk,
           *this,

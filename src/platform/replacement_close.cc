@@ -130,16 +130,26 @@ int RealDisk::close(Handle handle) {
     fail(errno);
     result = -1;
   }
-  if (result == 0 && !slot->temp_path.empty() && !put_in_place(*slot)) {
-    fail(errno);
-    result = -1;
-    const std::size_t keep = std::max(problems_before, problems_taken_);
-    problems_.erase(problems_.begin() + static_cast<std::ptrdiff_t>(keep),
-                    problems_.end());
+  if (result == 0 && !slot->temp_path.empty()) {
+    // The put and the end of the temporary file's registration are one
+    // section: the signals are held back once for both, and no signal
+    // between them can send the cleanup after a name that is no longer
+    // the run's.
+    CleanupSignalsHeld held;
+    if (put_in_place(*slot)) {
+      // Renamed, the temporary name is gone.
+      slot->temp_path.clear();
+      register_partial_file();
+    } else {
+      // The old file stays; the release removes the temporary file.
+      fail(errno);
+      result = -1;
+      const std::size_t keep = std::max(problems_before, problems_taken_);
+      problems_.erase(problems_.begin() + static_cast<std::ptrdiff_t>(keep),
+                      problems_.end());
+    }
   }
   if (lock >= 0) ::close(lock);
-  // Renamed, the temporary name is gone; otherwise the old file stays.
-  if (result == 0) slot->temp_path.clear();
   release(*slot);
   return result;
 }

@@ -183,6 +183,7 @@ WaitingReplacement RealDisk::replacement_of(const Slot& slot) {
   file.claim_new = slot.claim_new;
   file.replaces_old = slot.replaces_old;
   file.old_fd = slot.old_fd;
+  if (slot.had_old) file.old_file = slot.old_file;
   file.named = slot.named;
   return file;
 }

@@ -293,9 +293,18 @@ Handle RealDisk::create_guarded(std::string_view name, Handle mode_of,
       break;
   }
   // Opened neither created nor emptied, links not followed, and every
-  // decision is made on what the descriptor turns out to be.
+  // decision is made on what the descriptor turns out to be. In place the
+  // file under the name must be the file read: its own descriptor is
+  // judged, since one opened by the name is the same file or none to
+  // replace.
   bool for_writing = false;
-  const int look = open_final(dest.directory, dest.name, false, for_writing);
+  const int read_index = rule.the_file_read - kFirstHandle;
+  const int read_fd = read_index >= 0 && read_index < static_cast<int>(kSlots)
+                          ? slots_[read_index].fd
+                          : -1;
+  const int look =
+      read_fd >= 0 ? fcntl(read_fd, F_DUPFD_CLOEXEC, 3)
+                   : open_final(dest.directory, dest.name, false, for_writing);
   if (look < 0) {
     // Gone, or a link put in its place, since the look a moment ago.
     if (errno == ENOENT || errno == ELOOP) {
@@ -309,8 +318,7 @@ Handle RealDisk::create_guarded(std::string_view name, Handle mode_of,
   FileIdentity looked_at;
   const bool placed = look_at_open_file(look, st, looked_at) &&
                       S_ISREG(st.st_mode) && same_inode(st, dest.old);
-  const bool is_the_file_read =
-      rule.the_file_read == -1 || is_open_file(rule.the_file_read, st);
+  const bool is_the_file_read = rule.the_file_read == -1 || read_fd >= 0;
   kept_ = !placed || !is_the_file_read
               ? KeptFile::kChanged
               : judge(for_writing ? -1 : look, st, rule);

@@ -136,13 +136,19 @@ int RealDisk::close(Handle handle) {
     // between them can send the cleanup after a name that is no longer
     // the run's.
     CleanupSignalsHeld held;
-    if (put_in_place(*slot)) {
-      // Renamed, the temporary name is gone.
+    WaitingReplacement file = replacement_of(*slot);
+    const bool put = put_in_place(file);
+    const int put_error = errno;
+    if (put || file.in_place) {
+      // Renamed, the temporary name is gone, or holds a file another
+      // process put under the name meanwhile that could not be swapped
+      // back: it is not the run's to remove.
       slot->temp_path.clear();
       register_partial_file();
-    } else {
+    }
+    if (!put) {
       // The old file stays; the release removes the temporary file.
-      fail(errno);
+      fail(put_error);
       result = -1;
       const std::size_t keep = std::max(problems_before, problems_taken_);
       problems_.erase(problems_.begin() + static_cast<std::ptrdiff_t>(keep),

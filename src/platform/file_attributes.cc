@@ -2,6 +2,7 @@
 
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -56,6 +57,16 @@ bool unsupported(int error) {
   return error == ENOTSUP || error == ENOSYS;
 }
 
+/// True when the NUL-separated names hold name.
+bool names_hold(std::string_view names, std::string_view name) {
+  for (std::size_t at = 0; at < names.size();) {
+    const std::size_t end = std::min(names.find('\0', at), names.size());
+    if (names.substr(at, end - at) == name) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 AttributeCopy copy_attributes(int from_fd, int to_fd,
@@ -73,6 +84,14 @@ AttributeCopy copy_attributes(int from_fd, int to_fd,
     }
     return result;
   }
+  // What the copy has already (what its directory's default ACL gave it,
+  // a security label): only that is compared or taken away. Unlisted, it
+  // is taken to have anything.
+  std::string held;
+  const bool held_listed = list_names(to_fd, held);
+  const auto may_hold = [&](std::string_view name) {
+    return !held_listed || names_hold(held, name);
+  };
   bool old_has_acl = false;
   std::string value;
   for (std::size_t at = 0; at < names.size();) {
@@ -97,7 +116,7 @@ AttributeCopy copy_attributes(int from_fd, int to_fd,
       result.capability = value;
       continue;
     }
-    if (holds_value(to_fd, name, value)) continue;
+    if (may_hold(name_text) && holds_value(to_fd, name, value)) continue;
     if (put(name, value) == 0) continue;
     if (is_acl) {
       result.acl_error = errno;
@@ -105,8 +124,9 @@ AttributeCopy copy_attributes(int from_fd, int to_fd,
       result.refused.push_back({std::string(name_text), errno});
     }
   }
-  if (!old_has_acl && fremovexattr(to_fd, kAccessAclAttribute) != 0 &&
-      errno != ENODATA && !unsupported(errno)) {
+  if (!old_has_acl && may_hold(kAccessAclAttribute) &&
+      fremovexattr(to_fd, kAccessAclAttribute) != 0 && errno != ENODATA &&
+      !unsupported(errno)) {
     result.acl_error = errno;
   }
   return result;

@@ -5,6 +5,7 @@
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -220,6 +221,29 @@ int open_final(int directory_fd, const std::string& name, bool writing,
   return fd;
 }
 
+/// What the open file fd is, as fstat tells, and its identity, in one
+/// look; false (and errno) when it cannot be looked at.
+bool look_at_open_file(int fd, struct stat& st, FileIdentity& identity) {
+  constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_NLINK |
+                               STATX_UID | STATX_GID | STATX_INO | STATX_SIZE;
+  struct statx seen {};
+  if (statx(fd, "", AT_EMPTY_PATH, kWanted | STATX_BTIME, &seen) != 0 ||
+      (seen.stx_mask & kWanted) != kWanted) {
+    // A system or file system that tells less: the two looks of old.
+    return fstat(fd, &st) == 0 && identity_of_open_file(fd, identity);
+  }
+  st = {};
+  st.st_dev = makedev(seen.stx_dev_major, seen.stx_dev_minor);
+  st.st_ino = seen.stx_ino;
+  st.st_mode = seen.stx_mode;
+  st.st_nlink = seen.stx_nlink;
+  st.st_uid = seen.stx_uid;
+  st.st_gid = seen.stx_gid;
+  st.st_size = static_cast<off_t>(seen.stx_size);
+  identity = identity_of(seen);
+  return true;
+}
+
 /// The end mark of the text files the extract command writes.
 constexpr char kCtrlZ = 0x1A;
 
@@ -269,9 +293,18 @@ Handle RealDisk::create_guarded(std::string_view name, Handle mode_of,
       break;
   }
   // Opened neither created nor emptied, links not followed, and every
-  // decision is made on what the descriptor turns out to be.
+  // decision is made on what the descriptor turns out to be. In place the
+  // file under the name must be the file read: its own descriptor is
+  // judged, since one opened by the name is the same file or none to
+  // replace.
   bool for_writing = false;
-  const int look = open_final(dest.directory, dest.name, false, for_writing);
+  const int read_index = rule.the_file_read - kFirstHandle;
+  const int read_fd = read_index >= 0 && read_index < static_cast<int>(kSlots)
+                          ? slots_[read_index].fd
+                          : -1;
+  const int look =
+      read_fd >= 0 ? fcntl(read_fd, F_DUPFD_CLOEXEC, 3)
+                   : open_final(dest.directory, dest.name, false, for_writing);
   if (look < 0) {
     // Gone, or a link put in its place, since the look a moment ago.
     if (errno == ENOENT || errno == ELOOP) {
@@ -282,10 +315,10 @@ Handle RealDisk::create_guarded(std::string_view name, Handle mode_of,
     return -1;
   }
   struct stat st {};
-  const bool placed =
-      fstat(look, &st) == 0 && S_ISREG(st.st_mode) && same_inode(st, dest.old);
-  const bool is_the_file_read =
-      rule.the_file_read == -1 || is_open_file(rule.the_file_read, st);
+  FileIdentity looked_at;
+  const bool placed = look_at_open_file(look, st, looked_at) &&
+                      S_ISREG(st.st_mode) && same_inode(st, dest.old);
+  const bool is_the_file_read = rule.the_file_read == -1 || read_fd >= 0;
   kept_ = !placed || !is_the_file_read
               ? KeptFile::kChanged
               : judge(for_writing ? -1 : look, st, rule);
@@ -313,7 +346,8 @@ Handle RealDisk::create_guarded(std::string_view name, Handle mode_of,
   // close (two runs with --overwrite: the last one's copy stays).
   Slot& slot = slots_[handle - kFirstHandle];
   slot.replaces_old = !rule.any_file || rule.only_the_file_looked_at;
-  slot.had_old = identity_of_open_file(look, slot.old_file);
+  slot.had_old = true;
+  slot.old_file = looked_at;
   slot.old_size = st.st_size;
   if (slot.replaces_old) {
     slot.old_fd = look;
@@ -528,9 +562,13 @@ void RealDisk::finish_identity(Slot& slot) {
   if (!slot.keeps_identity) return;
   // In this order: a change of owner clears the set-id bits and the
   // capabilities, and the writes before cleared them too.
-  take_over_owner(slot, true);
   struct stat now {};
   if (fstat(slot.fd, &now) != 0) return;
+  if (now.st_uid != slot.old_uid || now.st_gid != slot.old_gid) {
+    // The file is looked at again once its owner is changed.
+    take_over_owner(slot, true);
+    if (fstat(slot.fd, &now) != 0) return;
+  }
   mode_t mode = slot.old_mode;
   // A set-id bit is kept only with the owner or group it belongs to.
   if (now.st_uid != slot.old_uid) mode &= ~S_ISUID;

@@ -130,16 +130,32 @@ int RealDisk::close(Handle handle) {
     fail(errno);
     result = -1;
   }
-  if (result == 0 && !slot->temp_path.empty() && !put_in_place(*slot)) {
-    fail(errno);
-    result = -1;
-    const std::size_t keep = std::max(problems_before, problems_taken_);
-    problems_.erase(problems_.begin() + static_cast<std::ptrdiff_t>(keep),
-                    problems_.end());
+  if (result == 0 && !slot->temp_path.empty()) {
+    // The put and the end of the temporary file's registration are one
+    // section: the signals are held back once for both, and no signal
+    // between them can send the cleanup after a name that is no longer
+    // the run's.
+    CleanupSignalsHeld held;
+    WaitingReplacement file = replacement_of(*slot);
+    const bool put = put_in_place(file);
+    const int put_error = errno;
+    if (put || file.in_place) {
+      // Renamed, the temporary name is gone, or holds a file another
+      // process put under the name meanwhile that could not be swapped
+      // back: it is not the run's to remove.
+      slot->temp_path.clear();
+      register_partial_file();
+    }
+    if (!put) {
+      // The old file stays; the release removes the temporary file.
+      fail(put_error);
+      result = -1;
+      const std::size_t keep = std::max(problems_before, problems_taken_);
+      problems_.erase(problems_.begin() + static_cast<std::ptrdiff_t>(keep),
+                      problems_.end());
+    }
   }
   if (lock >= 0) ::close(lock);
-  // Renamed, the temporary name is gone; otherwise the old file stays.
-  if (result == 0) slot->temp_path.clear();
   release(*slot);
   return result;
 }
@@ -173,6 +189,7 @@ WaitingReplacement RealDisk::replacement_of(const Slot& slot) {
   file.claim_new = slot.claim_new;
   file.replaces_old = slot.replaces_old;
   file.old_fd = slot.old_fd;
+  if (slot.had_old) file.old_file = slot.old_file;
   file.named = slot.named;
   return file;
 }

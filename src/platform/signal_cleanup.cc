@@ -228,12 +228,14 @@ int continued_count() {
 }
 
 void cleanup_set_partial_file(const char* path) {
+  // Nothing registered stays so without a section: no path is written.
+  if (!path && (partial_slot < 0 || partial_slot >= kPartialSlots ||
+                partial_set[partial_slot].load() == 0)) {
+    return;
+  }
   // The handler never reads a registration that is being written.
   CleanupSignalsHeld held;
-  if (partial_slot < 0) {
-    if (!path) return;
-    partial_slot = partial_slots_taken.fetch_add(1);
-  }
+  if (partial_slot < 0) partial_slot = partial_slots_taken.fetch_add(1);
   if (partial_slot >= kPartialSlots) return;
   std::atomic<int>& set = partial_set[partial_slot];
   char* const partial_path = partial_paths[partial_slot];
@@ -267,17 +269,18 @@ void leave_outside_signals_to_other_threads() {
 }
 
 CleanupSignalsHeld::CleanupSignalsHeld() {
+  // A section within a section of the same thread finishes what the outer
+  // one began, under the signals the outer one holds back.
+  if (sections_here++ > 0) return;
   // A thread that leaves the outside signals to others, and writes to no
   // pipe, meets no handler: its sections are only counted.
-  if (!outside_signals_elsewhere) {
+  masked_ = !outside_signals_elsewhere;
+  if (masked_) {
     sigset_t held;
     sigemptyset(&held);
     for (int sig : kSignals) sigaddset(&held, sig);
     pthread_sigmask(SIG_BLOCK, &held, &old_mask_);
   }
-  // A section within a section of the same thread finishes what the outer
-  // one began.
-  if (sections_here++ > 0) return;
   sections_open.fetch_add(1);
   if (ending.load()) {
     // The handler runs on another thread and the program ends with it: no
@@ -290,10 +293,9 @@ CleanupSignalsHeld::CleanupSignalsHeld() {
 CleanupSignalsHeld::~CleanupSignalsHeld() {
   // Left before the signals come through, so that a handler run on this
   // thread does not wait for its own section.
-  if (--sections_here == 0) sections_open.fetch_sub(1);
-  if (!outside_signals_elsewhere) {
-    pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
-  }
+  if (--sections_here > 0) return;
+  sections_open.fetch_sub(1);
+  if (masked_) pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
 }
 
 void cleanup_set_erase(int fd, const char* bytes, std::size_t size) {

@@ -74,5 +74,8 @@ class CleanupSignalsHeld {
   CleanupSignalsHeld& operator=(const CleanupSignalsHeld&) = delete;
 
  private:
+  /// The outermost section of its thread held the signals back: its end
+  /// lets them through again.
+  bool masked_ = false;
   sigset_t old_mask_;
 };

@@ -152,6 +152,49 @@ TEST(SignalCleanup, ClearedRegistrationLeavesFile) {
   EXPECT_TRUE(dir.exists("kept.gif"));
 }
 
+// A section within another holds the signals only as long as the outer
+// one: one raised after the inner one ends still waits, and arrives, with
+// the registered file removed, when the outer one ends.
+TEST(SignalCleanup, SignalWithinNestedSectionsArrivesWhenTheOuterOneEnds) {
+  TempDir dir;
+  const std::string partial = dir.write(".a.gif.picnote-x", "partial");
+  const std::string marker = dir.at("after-inner");
+  const int status = run_child([&] {
+    install_signal_cleanup();
+    CleanupSignalsHeld outer;
+    {
+      const CleanupSignalsHeld inner;
+      cleanup_set_partial_file(partial.c_str());
+    }
+    raise(SIGINT);
+    // Still held: this runs, and the file stays until the outer section
+    // ends.
+    const int fd = open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) close(fd);
+    if (access(partial.c_str(), F_OK) != 0) _exit(3);
+  });
+  EXPECT_TRUE(died_by_sigint(status)) << status;
+  EXPECT_TRUE(dir.exists("after-inner"));
+  EXPECT_FALSE(dir.exists(".a.gif.picnote-x"));
+}
+
+// Ending a registration that was never made leaves the signals as they
+// were: one held back by the caller stays held.
+TEST(SignalCleanup, ClearingWithoutRegistrationLeavesTheSignalMaskAlone) {
+  const int status = run_child([] {
+    install_signal_cleanup();
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
+    cleanup_set_partial_file(nullptr);
+    sigset_t now;
+    pthread_sigmask(SIG_BLOCK, nullptr, &now);
+    _exit(sigismember(&now, SIGINT) == 1 ? 0 : 4);
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 TEST(SignalCleanup, InterruptRestoresTerminalSettings) {
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);

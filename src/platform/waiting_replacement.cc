@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/real_disk_helpers.h"
@@ -15,13 +16,21 @@ using real_disk_detail::same_inode;
 
 namespace {
 
-/// True when name in the directory is the file held open at held.
-bool holds_file(int directory_fd, const std::string& name, int held) {
-  struct stat now {
-  }, judged{};
-  return fstatat(directory_fd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-         S_ISREG(now.st_mode) && fstat(held, &judged) == 0 &&
-         same_inode(now, judged);
+/// True when name in the directory is the file the replacement is to
+/// replace, held open at its old_fd.
+bool holds_old_file(const WaitingReplacement& file, const std::string& name) {
+  struct stat now {};
+  if (fstatat(file.directory_fd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) !=
+          0 ||
+      !S_ISREG(now.st_mode)) {
+    return false;
+  }
+  if (file.old_file.inode != 0) {
+    return static_cast<std::uint64_t>(now.st_dev) == file.old_file.device &&
+           static_cast<std::uint64_t>(now.st_ino) == file.old_file.inode;
+  }
+  struct stat judged {};
+  return fstat(file.old_fd, &judged) == 0 && same_inode(now, judged);
 }
 
 /// Moves the temporary file onto a name that must still be free.
@@ -63,7 +72,7 @@ bool claim_free_name(const WaitingReplacement& file, KeptFile& kept) {
 bool rename_over_old(const WaitingReplacement& file, const std::string& temp,
                      KeptFile& kept) {
   const int dir = file.directory_fd;
-  if (!holds_file(dir, file.final_name, file.old_fd)) {
+  if (!holds_old_file(file, file.final_name)) {
     kept = KeptFile::kChanged;
     errno = EEXIST;
     return false;
@@ -91,7 +100,7 @@ bool swap_with_old(WaitingReplacement& file, KeptFile& kept) {
     }
     return false;
   }
-  if (holds_file(dir, temp, file.old_fd)) {
+  if (holds_old_file(file, temp)) {
     file.in_place = true;
     unlinkat(dir, temp.c_str(), 0);
     return true;

@@ -36,6 +36,10 @@ struct WaitingReplacement {
   /// old_fd holds it open, so that its inode is no other file's meanwhile.
   bool replaces_old = false;
   int old_fd = -1;
+  /// That file's identity, taken when it was opened (inode 0: not taken):
+  /// held open, it keeps its device and inode, and the checks of what the
+  /// name holds compare with them instead of looking at old_fd again.
+  FileIdentity old_file;
   /// A descriptor of the temporary file, holding its lock; -1 for none.
   int lock_fd = -1;
   /// Renamed onto its name: the temporary name is gone.

@@ -273,6 +273,57 @@ TEST(RenamedOver, WhileTheCopyWaitsToBePutTheNewcomerIsNeverLost) {
   }
 }
 
+// The newcomer renamed over the name while the copy was written comes out
+// of the swap, and the swap back fails: the newcomer then stands under the
+// temporary name, the copy under the name. Neither is removed.
+TEST(RenamedOver, ANewcomerThatCannotBeSwappedBackIsNotRemoved) {
+  if (!have_tool("strace")) GTEST_SKIP() << "needs strace";
+  TempDir dir;
+  dir.write("d/a.gif", kGif);
+  dir.write("d/new.gif", kNewcomer);
+  RunOptions options;
+  options.dir = dir.path();
+  // The copy's name is held two seconds once given; the second rename, the
+  // swap back, fails.
+  options.wrapper = {"strace",
+                     "-f",
+                     "-qq",
+                     "-o",
+                     "/dev/null",
+                     "-E",
+                     "ASAN_OPTIONS=detect_leaks=0",
+                     "-e",
+                     "inject=linkat:delay_exit=2000000:when=1",
+                     "-e",
+                     "inject=renameat2:error=EIO:when=2",
+                     "--"};
+  BinaryRun run;
+  std::thread runner([&] {
+    run = run_binary(
+        {"-q", "-j", "1", "/c", "--in-place", "d/a.gif", "--comment", "N"},
+        options);
+  });
+  bool renamed = false;
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!renamed && std::chrono::steady_clock::now() < give_up) {
+    if (temporaries_in(dir.at("d")).find(".a.gif.") != std::string::npos) {
+      renamed =
+          rename(dir.at("d/new.gif").c_str(), dir.at("d/a.gif").c_str()) == 0;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  runner.join();
+  ASSERT_TRUE(renamed) << "the copy was never seen: " << describe(run);
+  EXPECT_NE(run.exit_status, 0) << describe(run);
+  const std::string temporary = temporaries_in(dir.at("d"));
+  ASSERT_NE(temporary, "") << "the newcomer was removed: " << describe(run);
+  EXPECT_EQ(dir.read("d/" + temporary.substr(0, temporary.size() - 1)),
+            kNewcomer);
+  EXPECT_EQ(dir.read("d/a.gif"),
+            GifBytes::header().comment("N").image().trailer().str());
+}
+
 // ------------------------------------------ an inode freed and reused
 
 ino_t inode_of(const std::string& path) {

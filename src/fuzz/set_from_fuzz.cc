@@ -64,6 +64,33 @@ std::vector<std::string> without_empty(const std::vector<std::string>& all) {
   return kept;
 }
 
+/// What a run of the records makes of a file holding comments: a record
+/// with the comments the file holds (or none) leaves it as it is; the first
+/// that changes it writes it; a later one that would change it again is
+/// refused (the file was written earlier in the run, and a run never takes
+/// its own output for a source).
+struct ListOutcome {
+  std::vector<std::string> comments;
+  bool writes = false;
+  bool refused = false;
+};
+
+ListOutcome outcome_of(const std::vector<SetRecord>& records,
+                       std::vector<std::string> comments) {
+  ListOutcome outcome;
+  for (const SetRecord& record : records) {
+    if (!record.comments || *record.comments == comments) continue;
+    if (outcome.writes) {
+      outcome.refused = true;
+      continue;
+    }
+    comments = without_empty(*record.comments);
+    outcome.writes = true;
+  }
+  outcome.comments = std::move(comments);
+  return outcome;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -74,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // Every record is pointed at the workspace's GIF; the first line that is
   // no record goes in as it is, and ends the list.
   std::string list;
-  std::optional<std::vector<std::string>> expected;
+  std::vector<SetRecord> records;
   bool ends_at_a_bad_line = false;
   while (!input.empty()) {
     const std::size_t end = input.find('\n');
@@ -87,28 +114,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       if (ends_at_a_bad_line) break;
       continue;
     }
-    if (record.comments) expected = without_empty(*record.comments);
     list += record_line(gif, record) + "\n";
+    records.push_back(std::move(record));
   }
   ws.write("A.GIF", reinterpret_cast<const std::uint8_t*>(kGif.data()),
            kGif.size());
   ws.write("LIST.JSONL", reinterpret_cast<const std::uint8_t*>(list.data()),
            list.size());
-  // A line that is no record ends the run with status 2.
-  const int status = ends_at_a_bad_line ? 2 : 0;
   fuzz::EndlessKeysScreen screen;
-  fuzz::run(screen, {"/c", "--set-from", ws.at("LIST.JSONL")}, status);
   RealDisk disk;
-  const GifRecord after = read_gif_record(disk, gif);
-  const std::vector<std::string> wanted =
-      expected.value_or(std::vector<std::string>{"old"});
-  if (after.comments != wanted) fuzz::fail("the GIF's comments are not set");
-  std::string once;
-  std::string twice;
-  ws.read("A.GIF", once);
-  fuzz::run(screen, {"/c", "--set-from", ws.at("LIST.JSONL")}, status);
-  ws.read("A.GIF", twice);
-  if (once != twice) fuzz::fail("the same records again changed the GIF");
+  std::vector<std::string> comments{"old"};
+  // Twice: the second run starts from what the first left, under the same
+  // rule; records the file holds leave its bytes as they are.
+  for (int pass = 0; pass < 2; ++pass) {
+    std::string before;
+    ws.read("A.GIF", before);
+    const ListOutcome outcome = outcome_of(records, comments);
+    // A line that is no record ends the run with status 2, as does a
+    // record refused.
+    const int status = ends_at_a_bad_line || outcome.refused ? 2 : 0;
+    fuzz::run(screen, {"/c", "--set-from", ws.at("LIST.JSONL")}, status);
+    if (read_gif_record(disk, gif).comments != outcome.comments)
+      fuzz::fail("the GIF's comments are not set");
+    std::string after;
+    ws.read("A.GIF", after);
+    if (!outcome.writes && after != before)
+      fuzz::fail("records the GIF holds changed it");
+    comments = outcome.comments;
+  }
   ws.expect_only({"A.GIF", "LIST.JSONL"});
   return 0;
 }

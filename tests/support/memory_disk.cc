@@ -10,7 +10,7 @@
 #include "base/ascii_case.h"
 #include "platform/dir_search.h"
 #include "platform/name_split.h"
-
+#include "support/memory_reads.h"
 namespace {
 
 /// Handles start above the numbers of the standard streams, as RealDisk's.
@@ -150,7 +150,7 @@ Handle MemoryDisk::create(std::string_view name, Handle /*mode_of*/) {
 }
 
 Handle MemoryDisk::create_guarded(std::string_view name, Handle mode_of,
-                                 const ReplaceRule& rule) {
+                                  const ReplaceRule& rule) {
   kept_ = KeptFile::kNone;
   Contents old = find_file(name);
   if (old) {
@@ -159,9 +159,9 @@ Handle MemoryDisk::create_guarded(std::string_view name, Handle mode_of,
       if (open != open_.end() && open->second.contents == old)
         kept_ = KeptFile::kInput;
     }
-    const bool gif = old->size() >= 3 &&
-                     equal_ignoring_case(std::string_view(*old).substr(0, 3),
-                                         "GIF");
+    const bool gif =
+        old->size() >= 3 &&
+        equal_ignoring_case(std::string_view(*old).substr(0, 3), "GIF");
     const bool ctrl_z_ended = !old->empty() && old->back() == '\x1A';
     if (kept_ == KeptFile::kNone && !rule.any_file &&
         !(rule.ctrl_z_ended && ctrl_z_ended) && !(rule.gif_file && gif)) {
@@ -203,12 +203,7 @@ long MemoryDisk::read(Handle handle, void* buffer, std::size_t count) {
   OpenFile* file = open_file(handle);
   if (!file) return -1;
   if (file->writing) return fail(EBADF);
-  const std::string& bytes = *file->contents;
-  const std::size_t offset = std::min(file->offset, bytes.size());
-  const std::size_t take = std::min(count, bytes.size() - offset);
-  std::memcpy(buffer, bytes.data() + offset, take);
-  file->offset = offset + take;
-  return static_cast<long>(take);
+  return memory_reads::read(*file->contents, file->offset, buffer, count);
 }
 
 MemoryDisk::OpenFile* MemoryDisk::reading_file(Handle handle) {
@@ -224,27 +219,19 @@ long MemoryDisk::peek(Handle handle, const std::uint8_t*& data,
                       std::size_t /*want*/) {
   OpenFile* file = reading_file(handle);
   if (!file) return -1;
-  const std::string& bytes = *file->contents;
-  const std::size_t offset = std::min(file->offset, bytes.size());
-  data = reinterpret_cast<const std::uint8_t*>(bytes.data() + offset);
-  return static_cast<long>(bytes.size() - offset);
+  return memory_reads::peek(*file->contents, file->offset, data);
 }
 
 long MemoryDisk::skip(Handle handle, std::size_t count) {
   OpenFile* file = reading_file(handle);
   if (!file) return -1;
-  const std::size_t size = file->contents->size();
-  const std::size_t offset = std::min(file->offset, size);
-  const std::size_t take = std::min(count, size - offset);
-  file->offset = offset + take;
-  return static_cast<long>(take);
+  return memory_reads::skip(*file->contents, file->offset, count);
 }
 
 int MemoryDisk::seek(Handle handle, std::uint64_t offset) {
   OpenFile* file = reading_file(handle);
   if (!file) return -1;
-  file->offset = static_cast<std::size_t>(
-      std::min<std::uint64_t>(offset, file->contents->size()));
+  memory_reads::seek(*file->contents, file->offset, offset);
   return 0;
 }
 

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/memory_reads.h"
+
 namespace {
 
 /// Handles start above the numbers of the standard streams, as RealDisk's.
@@ -60,39 +62,26 @@ Handle MemoryReader::open_standard_input_to_reread() {
 long MemoryReader::read(Handle handle, void* buffer, std::size_t count) {
   OpenFile* file = open_file(handle);
   if (!file) return -1;
-  const std::string& bytes = *file->contents;
-  const std::size_t offset = std::min(file->offset, bytes.size());
-  const std::size_t take = std::min(count, bytes.size() - offset);
-  std::memcpy(buffer, bytes.data() + offset, take);
-  file->offset = offset + take;
-  return static_cast<long>(take);
+  return memory_reads::read(*file->contents, file->offset, buffer, count);
 }
 
 long MemoryReader::peek(Handle handle, const std::uint8_t*& data,
                         std::size_t /*want*/) {
   OpenFile* file = open_file(handle);
   if (!file) return -1;
-  const std::string& bytes = *file->contents;
-  const std::size_t offset = std::min(file->offset, bytes.size());
-  data = reinterpret_cast<const std::uint8_t*>(bytes.data() + offset);
-  return static_cast<long>(bytes.size() - offset);
+  return memory_reads::peek(*file->contents, file->offset, data);
 }
 
 long MemoryReader::skip(Handle handle, std::size_t count) {
   OpenFile* file = open_file(handle);
   if (!file) return -1;
-  const std::size_t size = file->contents->size();
-  const std::size_t offset = std::min(file->offset, size);
-  const std::size_t take = std::min(count, size - offset);
-  file->offset = offset + take;
-  return static_cast<long>(take);
+  return memory_reads::skip(*file->contents, file->offset, count);
 }
 
 int MemoryReader::seek(Handle handle, std::uint64_t offset) {
   OpenFile* file = open_file(handle);
   if (!file) return -1;
-  file->offset = static_cast<std::size_t>(
-      std::min<std::uint64_t>(offset, file->contents->size()));
+  memory_reads::seek(*file->contents, file->offset, offset);
   return 0;
 }
 

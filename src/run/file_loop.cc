@@ -225,10 +225,17 @@ class ReachedOnce {
   std::set<FileIdentity> reached_;
 };
 
-/// Whether the job's found file is reached for the first time.
-bool first_reach_of_found(const FileWork& rs, const FileJob& job,
-                          ReachedOnce& reached) {
-  return reached.first_time(rs, found_path(job));
+/// Whether the job's found file is reached for the first time. Under -L in
+/// place, a file reached again through a link may be one a worker has put
+/// in place since its first reach, under a new identity: the visits out are
+/// waited for first (as the look at a name a worker is writing waits), so
+/// that the run's written files hold it and it is passed over in silence,
+/// as on one thread.
+bool first_reach_of_found(const FileWork& rs, Visits& visits,
+                          const FileJob& job, ReachedOnce& reached) {
+  const std::string name = found_path(job);
+  if (rs.follow_links && rs.in_place) visits.before_looking_at(name);
+  return reached.first_time(rs, name);
 }
 
 /// A walk down the tree below the source pattern's directory: the parts of
@@ -350,7 +357,7 @@ bool visit_directory_files(RunState& rs, Visits& visits, TreeWalk& walk,
   for (const std::string_view name : names) {
     FileJob job = job_in(walk.drive, walk.dir, walk.dest_dir);
     job.found_name = name;
-    if (!first_reach_of_found(rs, job, walk.files) ||
+    if (!first_reach_of_found(rs, visits, job, walk.files) ||
         is_own_output(rs, visits, job)) {
       progress_file_passed_over(rs.progress_line);
       continue;
@@ -542,7 +549,7 @@ void walk_sources(RunState& rs, Visits& visits) {
   for (const std::string_view name : names) {
     FileJob job = in_directory;
     job.found_name = name;
-    if (!first_reach_of_found(rs, job, reached) ||
+    if (!first_reach_of_found(rs, visits, job, reached) ||
         is_own_output(rs, visits, job)) {
       progress_file_passed_over(rs.progress_line);
       continue;

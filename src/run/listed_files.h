@@ -11,7 +11,7 @@ struct RunState;
 class Visits;
 
 /// Whether the run's files are the records of a --set-from list.
-bool takes_records(const RunSettings& rs);
+bool takes_records(const RunSettings& settings);
 
 /// The run's sources come from the list that files_from names (--files-from)
 /// instead of the source slot of the command line.

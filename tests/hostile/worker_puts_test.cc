@@ -445,3 +445,54 @@ TEST(WorkerPuts, AKilledRunLeavesEveryFileWholeAndTheFirstOfTheWalkDone) {
 }
 
 }  // namespace
+
+TEST(WorkerPuts, AKilledSyncRunLeavesTheFirstOfTheWalkWholeAndTheRestOld) {
+  // Under --sync the workers' files are put in place in groups of 128, each
+  // brought to the disk first: a stop leaves a prefix of the walk as well.
+  constexpr int kManyFiles = 1000;
+  TempDir dir;
+  for (int i = 0; i < kManyFiles; ++i) {
+    dir.write("pics/f" + four_digits(i) + ".gif", old_gif());
+  }
+  const std::string new_gif = rewritten(old_gif(), "new text");
+  const std::vector<std::string> order = walk_order(dir, "pics/*.gif");
+  ASSERT_EQ(order.size(), static_cast<std::size_t>(kManyFiles));
+  int stopped_midway = 0;
+  int trials = 0;
+  for (const int signal : {SIGKILL, SIGTERM}) {
+    for (const int wait_for : {0, 130, 300, 520, 700}) {
+      SCOPED_TRACE("signal " + std::to_string(signal) + " once file " +
+                   std::to_string(wait_for) + " was in place");
+      ++trials;
+      for (const std::string& name : order) dir.write(name, old_gif());
+      const StoppedRun stopped =
+          stop_once_replaced(dir.path(),
+                             {"/c", "--in-place", "--sync", "pics/*.gif",
+                              "--comment", "new text", "-j", "8"},
+                             dir.at(order[wait_for]), signal);
+      std::size_t done = 0;
+      const std::string wrong =
+          files_after_the_done_not_old(dir, order, old_gif(), new_gif, done);
+      EXPECT_EQ(wrong, "") << done << " files done first, then these not old";
+      EXPECT_GT(done, static_cast<std::size_t>(wait_for));
+      if (stopped.ended) continue;
+      EXPECT_TRUE(WIFSIGNALED(stopped.status) &&
+                  WTERMSIG(stopped.status) == signal)
+          << stopped.status;
+      // A handled signal takes its temporary files away; kill -9 may leave
+      // those of the group being put in place, for the next run to sweep.
+      if (signal == SIGTERM) {
+        EXPECT_EQ(temporaries_in(dir.at("pics")), "");
+      }
+      if (done < order.size()) ++stopped_midway;
+      for (const std::string& name : directory_listing(dir.at("pics"))) {
+        if (name.find(".picnote-") != std::string::npos) {
+          std::remove(dir.at("pics/" + name).c_str());
+        }
+      }
+    }
+  }
+  std::cout << stopped_midway << " of " << trials
+            << " --sync runs stopped by a signal midway\n";
+  EXPECT_GT(stopped_midway, trials / 2) << "few signals came before the end";
+}

@@ -62,15 +62,17 @@ void InOrderPuts::take_into_group(VisitBatch& batch) {
        ++file) {
     std::vector<WaitingReplacement>& files =
         batch.outcomes[file].outcome.files_waiting;
+    std::atomic<const char*>& place = places_.of(batch.index, file);
     for (WaitingReplacement& written : files) {
       if (group_->full()) put_group_unlocked();
-      // Its group place shows it to the signal cleanup before its batch
-      // place is emptied.
+      // Its group place shows it to the signal cleanup, and its batch
+      // place (which names the file moved) is emptied, in one section.
       const CleanupSignalsHeld held;
       group_->take(std::move(written));
+      place.store(nullptr);
     }
     files.clear();
-    places_.of(batch.index, file).store(nullptr);
+    place.store(nullptr);
   }
   if (group_->full()) put_group_unlocked();
 }

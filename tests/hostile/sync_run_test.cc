@@ -67,18 +67,18 @@ TEST(SyncRun, OneSyncfsPerBatchThenTheRenamesThenTheDirectory) {
     RunOptions options;
     options.dir = dir.path();
     // LeakSanitizer (the asan build) cannot work under ptrace.
-    options.wrapper = {"strace",
-                       "-E",
-                       "ASAN_OPTIONS=detect_leaks=0",
-                       "-f",
-                       "-qq",
-                       "-s",
-                       "100000",
-                       "-o",
-                       log_path,
-                       "-e",
-                       "trace=fdatasync,fsync,syncfs,rename,renameat,"
-                       "renameat2,write"};
+    options.wrapper = {
+        "strace",
+        "-E",
+        "ASAN_OPTIONS=detect_leaks=0",
+        "-f",
+        "-qq",
+        "-s",
+        "100000",
+        "-o",
+        log_path,
+        "-e",
+        "trace=fdatasync,fsync,syncfs,rename,renameat,renameat2,write"};
     const BinaryRun run = run_binary(
         {"/c", "--in-place", "*.gif", "--comment", "N", "--sync"}, options);
     EXPECT_EQ(run.exit_status, 0) << describe(run);
@@ -127,6 +127,19 @@ std::string second_quoted(const std::string& line) {
   return line.substr(from + 1, to - from - 1);
 }
 
+/// The name of the file numbered i in folder ("" for the run's own):
+/// "f1000.gif" on, or the folder's name in place of "f".
+std::string name_in(const std::string& folder, int i) {
+  std::string name = folder.empty() ? "f" : folder;
+  name += std::to_string(1000 + i);
+  name += ".gif";
+  return name;
+}
+
+std::string path_in(const std::string& folder, const std::string& name) {
+  return folder.empty() ? name : folder + "/" + name;
+}
+
 TEST(SyncRun, OnWorkersEachGroupIsSyncedRenamedInWalkOrderThenItsFolders) {
   if (!have_tool("strace") ||
       command_output("strace -qq -e trace=none true 2>&1; echo $?") != "0\n") {
@@ -168,27 +181,26 @@ TEST(SyncRun, OnWorkersEachGroupIsSyncedRenamedInWalkOrderThenItsFolders) {
     std::vector<std::string> written;
     for (const std::string& folder : c.folders) {
       for (int i = 0; i < c.files_a_folder; ++i) {
-        const std::string name =
-            (folder.empty() ? "f" : folder) + std::to_string(1000 + i) + ".gif";
+        const std::string name = name_in(folder, i);
         written.push_back(name);
-        dir.write(folder.empty() ? name : folder + "/" + name, kGif);
+        dir.write(path_in(folder, name), kGif);
       }
     }
     const std::string log_path = dir.at("trace.log");
     RunOptions options;
     options.dir = dir.path();
-    options.wrapper = {"strace",
-                       "-E",
-                       "ASAN_OPTIONS=detect_leaks=0",
-                       "-f",
-                       "-qq",
-                       "-s",
-                       "100000",
-                       "-o",
-                       log_path,
-                       "-e",
-                       "trace=fdatasync,fsync,syncfs,rename,renameat,"
-                       "renameat2,write"};
+    options.wrapper = {
+        "strace",
+        "-E",
+        "ASAN_OPTIONS=detect_leaks=0",
+        "-f",
+        "-qq",
+        "-s",
+        "100000",
+        "-o",
+        log_path,
+        "-e",
+        "trace=fdatasync,fsync,syncfs,rename,renameat,renameat2,write"};
     const BinaryRun run = run_binary(c.args, options);
     EXPECT_EQ(run.exit_status, 0) << describe(run);
     std::vector<std::string> log;
@@ -223,10 +235,8 @@ TEST(SyncRun, OnWorkersEachGroupIsSyncedRenamedInWalkOrderThenItsFolders) {
                                            "call that puts files in place";
     for (const std::string& folder : c.folders) {
       for (int i = 0; i < c.files_a_folder; ++i) {
-        const std::string name =
-            (folder.empty() ? "f" : folder) + std::to_string(1000 + i) + ".gif";
-        ASSERT_EQ(dir.read(folder.empty() ? name : folder + "/" + name), kCopy)
-            << name;
+        const std::string name = name_in(folder, i);
+        ASSERT_EQ(dir.read(path_in(folder, name)), kCopy) << name;
       }
     }
     unlink(log_path.c_str());

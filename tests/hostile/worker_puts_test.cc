@@ -154,11 +154,15 @@ TEST(WorkerPuts, ANeighbourRenamingOverTheNamesNeverEndsAnInPlaceRunBadly) {
     const char* jobs;
     bool quiet;
     int runs;
+    /// --sync: the files wait for the disk in groups, renamed at once.
+    bool sync = false;
   };
-  const Case cases[] = {
-      {"1", false, 3}, {"1", true, 3}, {"8", false, 16}, {"8", true, 16}};
+  const Case cases[] = {{"1", false, 3},       {"1", true, 3},
+                        {"8", false, 16},      {"8", true, 16},
+                        {"1", false, 3, true}, {"8", false, 8, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("-j ") + c.jobs + (c.quiet ? " -q" : ""));
+    SCOPED_TRACE(std::string("-j ") + c.jobs + (c.quiet ? " -q" : "") +
+                 (c.sync ? " --sync" : ""));
     int renamed_over = 0;
     for (int trial = 0; trial < c.runs; ++trial) {
       SCOPED_TRACE("run " + std::to_string(trial));
@@ -168,6 +172,7 @@ TEST(WorkerPuts, ANeighbourRenamingOverTheNamesNeverEndsAnInPlaceRunBadly) {
       std::vector<std::string> args = {
           "/c", "--in-place", "pics/*.gif", "--comment", comment, "-j", c.jobs};
       if (c.quiet) args.emplace_back("-q");
+      if (c.sync) args.emplace_back("--sync");
       BinaryRun run;
       {
         RenamingNeighbour neighbour(dir);
@@ -182,9 +187,9 @@ TEST(WorkerPuts, ANeighbourRenamingOverTheNamesNeverEndsAnInPlaceRunBadly) {
       EXPECT_EQ(files_not_among(dir, "pics", outcomes), "");
       EXPECT_EQ(temporaries_in(dir.at("pics")), "");
     }
-    std::cout << "-j " << c.jobs << (c.quiet ? " -q" : "") << ": "
-              << renamed_over << " files renamed over names in " << c.runs
-              << " runs\n";
+    std::cout << "-j " << c.jobs << (c.quiet ? " -q" : "")
+              << (c.sync ? " --sync" : "") << ": " << renamed_over
+              << " files renamed over names in " << c.runs << " runs\n";
     EXPECT_GT(renamed_over, c.runs) << "the neighbour hardly ever renamed";
   }
 }

@@ -448,7 +448,9 @@ Handle RealDisk::create_replacement(int directory_fd,
     // temporary file behind.
     CleanupSignalsHeld held;
     const bool indexed = case_index_current(final_path);
-    bool named = turn_ == nullptr || !can_name_open_files();
+    // Under --sync a file has its name (and its lock) while it waits for
+    // the disk, as a file of the one-thread batch does.
+    bool named = turn_ == nullptr || settings_.sync || !can_name_open_files();
     const int fd = open_temporary(directory_fd, final_path, mode, temp, named);
     if (named) case_index_follow(temp, indexed);
     if (fd < 0) {

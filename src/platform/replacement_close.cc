@@ -115,12 +115,14 @@ int RealDisk::close(Handle handle) {
     fail(errno);
     result = -1;
   }
-  if (result == 0 && settings_.sync && !slot->temp_path.empty()) {
-    wait_in_batch(*slot);
-    return 0;
-  }
+  // A file written beside others waits its turn (which brings it to the
+  // disk under --sync); one written alone may wait in the --sync batch.
   if (result == 0 && turn_ && !slot->temp_path.empty()) {
     hand_over(*slot);
+    return 0;
+  }
+  if (result == 0 && settings_.sync && !slot->temp_path.empty()) {
+    wait_in_batch(*slot);
     return 0;
   }
   // The lock on the temporary file lasts until it has been renamed.
@@ -176,8 +178,10 @@ void RealDisk::hand_over(Slot& slot) {
     slot.directory_fd = slot.old_fd = -1;
     slot.temp_path.clear();
     release(slot);
+    // A named file is known to the signal cleanup again before this
+    // section ends.
+    turn_->hand_over(std::move(file));
   }
-  turn_->hand_over(std::move(file));
 }
 
 WaitingReplacement RealDisk::replacement_of(const Slot& slot) {

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
+#include "base/file_failure.h"
+#include "run/durable_puts.h"
 #include "run/visit_batch.h"
 #include "run/waiting_places.h"
 
@@ -15,6 +20,12 @@
 /// (kill -9 included); a put that fails leaves every file after it
 /// untouched. The waiting places the signal cleanup reads are kept here.
 ///
+/// Under --sync (durable_files not 0) the files are taken in walk order
+/// into one group (DurablePuts) that is brought to the disk and put in
+/// place when full, or when the run asks (put_group): a batch counts as
+/// put once its files are in the group, and the group's number tells when
+/// they are in place.
+///
 /// Every member is called with the run's lock held, except put_files_of and
 /// drop_written_files, which work on a batch no other thread holds.
 class InOrderPuts {
@@ -22,8 +33,7 @@ class InOrderPuts {
   /// Places for batches batches out at once of at most files_in_batch
   /// files; closing is the visits' end, after which no batch is taken.
   InOrderPuts(std::size_t batches, std::size_t files_in_batch,
-              const bool& closing)
-      : places_(batches, files_in_batch), closing_(closing) {}
+              const bool& closing, std::size_t durable_files = 0);
 
   WaitingPlaces& places() { return places_; }
 
@@ -43,7 +53,25 @@ class InOrderPuts {
   /// Gives up every file of the batch waiting to be put in place.
   static void drop_written_files(VisitBatch& batch);
 
+  /// --sync: puts the group in place now, once no other thread puts,
+  /// unlocking lock meanwhile.
+  void put_group(std::unique_lock<std::mutex>& lock);
+  /// The groups (numbered from 1) in place: a batch whose durable_group is
+  /// at most this has its files in place.
+  std::size_t groups_in_place() const { return groups_in_place_; }
+  /// Moves the failures of the groups put in place into failures.
+  void take_failures(std::vector<FileFailure>& failures);
+
  private:
+  /// Takes the written files of the batch's files not put yet into the
+  /// group, putting it in place whenever it fills; called unlocked.
+  void take_into_group(VisitBatch& batch);
+  /// Puts the group in place, unlocked; its failures wait in
+  /// group_failures_.
+  void put_group_unlocked();
+  /// Records, locked, what putting groups in place came to.
+  void note_groups_put();
+
   WaitingPlaces places_;
   const bool& closing_;
   /// No batch is taken: for a while (a file that could not be put is
@@ -52,4 +80,13 @@ class InOrderPuts {
   bool stopped_ = false;
   /// A thread is putting files in place: no other does meanwhile.
   bool putting_ = false;
+  std::condition_variable putting_ended_;
+  std::optional<DurablePuts> group_;
+  /// The group being filled, and the groups put by the thread putting,
+  /// not yet noted; their failures.
+  std::size_t group_number_ = 1;
+  std::size_t groups_put_unnoted_ = 0;
+  std::size_t groups_in_place_ = 0;
+  std::vector<FileFailure> group_failures_;
+  std::vector<FileFailure> failures_;
 };

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "console/routed_console.h"
+#include "run/disk_problems.h"
+#include "run/durable_puts.h"
 #include "run/run_progress.h"
 #include "run/run_state.h"
 #include "run/visit_file.h"
@@ -45,7 +47,7 @@ RecordingConsole::Face face_of(Console& con) {
 }  // namespace
 
 bool ParallelVisits::suits(const RunSettings& rs) {
-  if (rs.stdin_source || rs.stdout_dest || rs.sync) return false;
+  if (rs.stdin_source || rs.stdout_dest) return false;
   switch (rs.command) {
     case Command::kFind:
     case Command::kInfo:
@@ -64,7 +66,8 @@ ParallelVisits::ParallelVisits(RunState& rs, RoutedConsole& routed, int workers,
       make_disk_(make_disk),
       loop_output_(face_of(rs.con)),
       worker_count_(static_cast<std::size_t>(workers)),
-      watches_names_(rs.command == Command::kCreate) {
+      watches_names_(rs.command == Command::kCreate),
+      durable_(watches_names_ && rs.sync) {
   const RunConfig config = rs.config();
   // Each thread would otherwise get a heap of its own, a few hundred KiB a
   // worker of an in-place run, whose files are held at two places at once;
@@ -83,17 +86,24 @@ ParallelVisits::ParallelVisits(RunState& rs, RoutedConsole& routed, int workers,
   worker_count_ = std::max<std::size_t>(workers_.size(), 1);
   most_out_ = 4 * worker_count_;
   most_files_in_batch_ = kMostFilesInBatch;
+  std::size_t group_files = 0;
   if (watches_names_) {
     // Every file written waits open until its turn: the batches out (one
-    // more than the window at most) hold no more than the descriptors
-    // allow.
+    // more than the window at most), and under --sync the group waiting
+    // for the disk, hold no more than the descriptors allow.
+    std::size_t waiting = most_files_waiting();
+    if (durable_) {
+      group_files =
+          std::clamp<std::size_t>(waiting / 2, 1, DurablePuts::kMostFiles);
+      waiting -= std::min(waiting - 1, group_files);
+    }
     most_out_ = 2 * worker_count_;
-    most_files_in_batch_ = std::clamp<std::size_t>(
-        most_files_waiting() / (most_out_ + 1), 1, kMostFilesWrittenInBatch);
+    most_files_in_batch_ = std::clamp<std::size_t>(waiting / (most_out_ + 1), 1,
+                                                   kMostFilesWrittenInBatch);
   }
   // One place a file of a batch that may be out (each writes one file at
   // most).
-  puts_.emplace(2 * most_out_ + 2, most_files_in_batch_, closing_);
+  puts_.emplace(2 * most_out_ + 2, most_files_in_batch_, closing_, group_files);
   if (watches_names_) puts_->places().show_to_cleanup();
   for (auto& worker : workers_) worker->start();
   loop_route_.emplace(routed_, &loop_output_);
@@ -114,6 +124,14 @@ ParallelVisits::~ParallelVisits() {
   front_moved_.notify_all();
   for (auto& worker : workers_) worker->join();
   lock.lock();
+  // The files told wait for the disk no more than the run: they are put in
+  // place, as a run on one thread puts its batch at any end.
+  if (durable_) {
+    try {
+      put_durable_group(lock);
+    } catch (...) {
+    }
+  }
   if (all_told) {
     try {
       keep_loop_output(lock);
@@ -164,6 +182,9 @@ void ParallelVisits::visit(FileJob&& job) {
     visit_here_ = false;
     watched_.forget_name();
     rs_.add_outcome(visit_file(rs_, job));
+    // Its file is in place, and on the disk, before any the workers write
+    // after it.
+    if (durable_ && !halted_) finish_disk_writes(rs_);
     return;
   }
   // The batch being filled is the loop's alone: the lock is taken only to
@@ -231,6 +252,11 @@ void ParallelVisits::finish() {
   std::unique_lock lock(mutex_);
   keep_loop_output(lock);
   wait_for_all(lock);
+  // What the last group could not put is told before the run's end.
+  if (durable_) {
+    keep_loop_output(lock);
+    tell_finished(lock);
+  }
 }
 
 void ParallelVisits::send_batch(std::unique_lock<std::mutex>&) {
@@ -255,15 +281,55 @@ void ParallelVisits::keep_loop_output(std::unique_lock<std::mutex>& lock) {
 void ParallelVisits::wait_for_all(std::unique_lock<std::mutex>& lock) {
   send_batch(lock);
   wait_until_out_at_most(0, lock);
+  // Every file before is in place, as the loop is about to look.
+  if (durable_) put_durable_group(lock);
+}
+
+void ParallelVisits::put_durable_group(std::unique_lock<std::mutex>& lock) {
+  puts_->put_group(lock);
+  take_back_identities_in_place();
+  tell_group_failures();
+}
+
+void ParallelVisits::take_back_identities_in_place() {
+  while (!identities_held_.empty() &&
+         identities_held_.front().first <= puts_->groups_in_place()) {
+    watched_.take_back(identities_held_.front().second);
+    identities_held_.pop_front();
+  }
+}
+
+void ParallelVisits::tell_group_failures() {
+  std::vector<FileFailure> failures;
+  puts_->take_failures(failures);
+  for (const FileFailure& failure : failures) {
+    rs_.report_file_problem(failure.name, failure.reason());
+    if (failure.lost()) {
+      rs_.mark_failed();
+    } else {
+      rs_.mark_warned();
+    }
+  }
 }
 
 void ParallelVisits::tell_finished(std::unique_lock<std::mutex>& lock) {
+  if (durable_) {
+    take_back_identities_in_place();
+    tell_group_failures();
+  }
   while (!entries_.empty() && is_tellable(*entries_.front())) {
     std::unique_ptr<Batch> front = std::move(entries_.front());
     entries_.pop_front();
     if (front->is_batch) {
       --batches_out_;
-      watched_.take_back(front->identities);
+      if (durable_ && front->durable_group > puts_->groups_in_place()) {
+        // Its files wait for the disk: they are out until in place.
+        identities_held_.emplace_back(front->durable_group,
+                                      std::move(front->identities));
+        front->identities.clear();
+      } else {
+        watched_.take_back(front->identities);
+      }
     }
     // A file of the batch visited again here is put in place before any
     // taken after it: this thread puts the batch's files meanwhile.
@@ -382,6 +448,8 @@ void ParallelVisits::visit_alone_from(Batch& ended) {
   halted_flag_.store(true);
   handout_.withdraw(false);
   while (handout_.running() > 0) batch_done_.wait(lock);
+  // The files before it wait for the disk: they go first.
+  if (durable_) put_durable_group(lock);
   // What the files after it wrote waits to be put in place: it is given up,
   // and its room with it, since they are visited again.
   puts_->places().clear();

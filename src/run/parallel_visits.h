@@ -42,6 +42,9 @@ struct RunState;
 /// thread at a time, in walk order, so that any stop (kill -9 included)
 /// leaves the first files of the walk in place and the rest untouched.
 ///
+/// Under --sync the files are put in place in groups of many batches, each
+/// brought to the disk first (run/durable_puts.h); the rest is as above.
+///
 /// Memory stays bounded: at most four batches a worker are out at once (two
 /// in a run that writes), and a batch whose output grows large waits until
 /// the files before it are told, then writes straight through.
@@ -133,6 +136,14 @@ class ParallelVisits : public Visits, private BatchSource {
                               std::unique_lock<std::mutex>& lock);
   /// A batch record, from those told already where there is one.
   std::unique_ptr<Batch> new_batch();
+  /// --sync: puts the files waiting for the disk in place, tells what could
+  /// not be, and counts their files out no more.
+  void put_durable_group(std::unique_lock<std::mutex>& lock);
+  /// Counts out no more the files of batches told whose group is in place.
+  void take_back_identities_in_place();
+  /// Tells, as the loop's own words, what the groups put in place could not
+  /// put.
+  void tell_group_failures();
 
   /// The workers' side (BatchSource).
   Batch* take_work() override;
@@ -196,6 +207,12 @@ class ParallelVisits : public Visits, private BatchSource {
   /// The files written, put in place in walk order; made once the size of
   /// the window is known.
   std::optional<InOrderPuts> puts_;
+  /// --sync: the files written wait for the disk in groups (DurablePuts);
+  /// a batch is told once its files are in a group, its files counted out
+  /// (held here, with its group) until the group is in place.
+  bool durable_ = false;
+  std::deque<std::pair<std::size_t, std::vector<FileIdentity>>>
+      identities_held_;
   /// The most files a batch takes.
   std::size_t most_files_in_batch_ = 1;
   std::vector<std::unique_ptr<Batch>> spare_batches_;

@@ -49,6 +49,9 @@ struct VisitBatch {
 
   /// A thread has taken the batch's files to put them in place.
   bool taken_to_put = false;
+  /// --sync: the group of files that holds the batch's last written file
+  /// (InOrderPuts::groups_in_place).
+  std::size_t durable_group = 0;
 
   /// Every file visited is in place.
   bool put() const {
@@ -65,5 +68,6 @@ struct VisitBatch {
     outcomes.clear();
     if (!written.empty()) written = WrittenFiles();
     files_put = files_told = 0;
+    durable_group = 0;
   }
 };

@@ -2,10 +2,11 @@
 
 #include "platform/signal_cleanup.h"
 
-WaitingPlaces::WaitingPlaces(std::size_t batches, std::size_t files_in_batch)
+WaitingPlaces::WaitingPlaces(std::size_t batches, std::size_t files_in_batch,
+                             std::size_t extra)
     : batches_(batches),
       files_in_batch_(files_in_batch),
-      count_(batches * files_in_batch),
+      count_(batches * files_in_batch + extra),
       places_(std::make_unique<std::atomic<const char*>[]>(count_)) {}
 
 void WaitingPlaces::show_to_cleanup() {

@@ -574,6 +574,9 @@ TEST(ParallelRun, StartsWorkersOnlyWhereTheOutcomeCannotDiffer) {
       {{"/f", "pics/*.gif", "gimp", "--jobs=4"}, 4},
       {{"/f", "--json", "--files-from", "list.txt", "gimp", "-j", "2"}, 2},
       {{"/c", "--in-place", "pics/*.gif", "--comment", "x", "-j", "3"}, 3},
+      // --sync puts the workers' files in place in groups, each brought to
+      // the disk first.
+      {{"/c", "--in-place", "--sync", "pics/*.gif", "-j", "8"}, 8},
       // Each of these stays on one thread whatever -j says: the outcome
       // could differ, or there is one stream to read.
       {{"/i", "pics/*.gif", "-j", "1"}, 0},
@@ -581,7 +584,6 @@ TEST(ParallelRun, StartsWorkersOnlyWhereTheOutcomeCannotDiffer) {
       {{"/d", "pics/*.gif"}, 0},
       {{"/e", "pics/*.gif", "-j", "8"}, 0},
       {{"/c", "pics/*.gif", "out/*.*", "-j", "8"}, 0},
-      {{"/c", "--in-place", "--sync", "pics/*.gif", "-j", "8"}, 0},
       {{"/i", "-", "-j", "8"}, 0},
   };
   for (const WorkersCase& c : cases) {
@@ -625,8 +627,8 @@ TEST_F(ParallelRunOnATerminal, StartsWorkersWhereNoScreenIsDrawn) {
       {" --quiet 480", -2, "[rc=1]"},
       {" --json", -2, "{\"file\":\"welcome2.gif\""},
       {" -q --json", -2, "{\"file\":\"welcome2.gif\""},
+      {" -q --sync", -2, "welcome2.gif\n        89a - 290 X 48"},
       // The rules on what may run on workers hold on a terminal too.
-      {" -q --sync", 0, "welcome2.gif\n        89a - 290 X 48"},
       {" -q /d", 0, "Fairy Suryana DJ"},
       {" /d", 0, "Fairy Suryana DJ"},
   };

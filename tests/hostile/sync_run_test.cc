@@ -67,18 +67,18 @@ TEST(SyncRun, OneSyncfsPerBatchThenTheRenamesThenTheDirectory) {
     RunOptions options;
     options.dir = dir.path();
     // LeakSanitizer (the asan build) cannot work under ptrace.
-    options.wrapper = {"strace",
-                       "-E",
-                       "ASAN_OPTIONS=detect_leaks=0",
-                       "-f",
-                       "-qq",
-                       "-s",
-                       "100000",
-                       "-o",
-                       log_path,
-                       "-e",
-                       "trace=fdatasync,fsync,syncfs,rename,renameat,"
-                       "renameat2,write"};
+    options.wrapper = {
+        "strace",
+        "-E",
+        "ASAN_OPTIONS=detect_leaks=0",
+        "-f",
+        "-qq",
+        "-s",
+        "100000",
+        "-o",
+        log_path,
+        "-e",
+        "trace=fdatasync,fsync,syncfs,rename,renameat,renameat2,write"};
     const BinaryRun run = run_binary(
         {"/c", "--in-place", "*.gif", "--comment", "N", "--sync"}, options);
     EXPECT_EQ(run.exit_status, 0) << describe(run);
@@ -110,6 +110,135 @@ TEST(SyncRun, OneSyncfsPerBatchThenTheRenamesThenTheDirectory) {
       ASSERT_EQ(dir.read("f" + std::to_string(1000 + i) + ".gif"), kCopy) << i;
     }
     EXPECT_EQ(run.out.find(".picnote-"), std::string::npos);
+    unlink(log_path.c_str());
+    EXPECT_EQ(dir.names().find(".picnote-"), std::string::npos) << dir.names();
+  }
+}
+
+/// The second quoted argument of a logged call: the new name of a rename.
+std::string second_quoted(const std::string& line) {
+  const std::size_t first = line.find('"');
+  const std::size_t first_end =
+      first == std::string::npos ? first : line.find('"', first + 1);
+  if (first_end == std::string::npos) return "";
+  const std::size_t from = line.find('"', first_end + 1);
+  const std::size_t to = line.find('"', from + 1);
+  if (from == std::string::npos || to == std::string::npos) return "";
+  return line.substr(from + 1, to - from - 1);
+}
+
+/// The name of the file numbered i in folder ("" for the run's own):
+/// "f1000.gif" on, or the folder's name in place of "f".
+std::string name_in(const std::string& folder, int i) {
+  std::string name = folder.empty() ? "f" : folder;
+  name += std::to_string(1000 + i);
+  name += ".gif";
+  return name;
+}
+
+std::string path_in(const std::string& folder, const std::string& name) {
+  return folder.empty() ? name : folder + "/" + name;
+}
+
+TEST(SyncRun, OnWorkersEachGroupIsSyncedRenamedInWalkOrderThenItsFolders) {
+  if (!have_tool("strace") ||
+      command_output("strace -qq -e trace=none true 2>&1; echo $?") != "0\n") {
+    GTEST_SKIP() << "strace cannot trace here";
+  }
+  struct Case {
+    const char* label;
+    std::vector<std::string> folders;  // "" for the run's own
+    int files_a_folder;
+    std::vector<std::string> args;
+    /// One letter a call: S syncfs, R a rename, F fsync, in order.
+    std::string calls;
+  };
+  const std::string r128(128, 'R');
+  const Case cases[] = {
+      // Groups of 128: each brought to the disk, renamed, then its folder.
+      {"300 files in one folder",
+       {""},
+       300,
+       {"/c", "--in-place", "*.gif", "--comment", "N", "--sync", "-j", "8"},
+       "S" + r128 + "F" + "S" + r128 + "F" + "S" + std::string(44, 'R') + "F"},
+      // A group over two folders brings each to the disk.
+      {"two folders of 100",
+       {"a", "b"},
+       100,
+       {"/c", "--in-place", "-r", "*.gif", "--comment", "N", "--sync", "-j",
+        "8"},
+       "S" + r128 + "FF" + "S" + std::string(72, 'R') + "F"},
+      // Few files: the run plus one syncfs and one fsync.
+      {"five files",
+       {""},
+       5,
+       {"/c", "--in-place", "*.gif", "--comment", "N", "--sync", "-j", "8"},
+       "S" + std::string(5, 'R') + "F"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    std::vector<std::string> written;
+    for (const std::string& folder : c.folders) {
+      for (int i = 0; i < c.files_a_folder; ++i) {
+        const std::string name = name_in(folder, i);
+        written.push_back(name);
+        dir.write(path_in(folder, name), kGif);
+      }
+    }
+    const std::string log_path = dir.at("trace.log");
+    RunOptions options;
+    options.dir = dir.path();
+    options.wrapper = {
+        "strace",
+        "-E",
+        "ASAN_OPTIONS=detect_leaks=0",
+        "-f",
+        "-qq",
+        "-s",
+        "100000",
+        "-o",
+        log_path,
+        "-e",
+        "trace=fdatasync,fsync,syncfs,rename,renameat,renameat2,write"};
+    const BinaryRun run = run_binary(c.args, options);
+    EXPECT_EQ(run.exit_status, 0) << describe(run);
+    std::vector<std::string> log;
+    std::istringstream lines(dir.read("trace.log"));
+    for (std::string line; std::getline(lines, line);) log.push_back(line);
+    std::vector<std::pair<std::size_t, char>> calls;
+    for (const auto& [name, letter] :
+         std::vector<std::pair<std::string, char>>{{"syncfs", 'S'},
+                                                   {"fsync", 'F'},
+                                                   {"fdatasync", 'D'},
+                                                   {"rename", 'R'},
+                                                   {"renameat", 'R'},
+                                                   {"renameat2", 'R'}}) {
+      for (std::size_t i : calls_of(log, name)) calls.emplace_back(i, letter);
+    }
+    std::sort(calls.begin(), calls.end());
+    std::string letters;
+    std::vector<std::string> renamed;
+    for (const auto& [line, letter] : calls) {
+      letters += letter;
+      if (letter == 'R') renamed.push_back(second_quoted(log[line]));
+    }
+    EXPECT_EQ(letters, c.calls);
+    // In the order of the walk, which here is the order of the names.
+    EXPECT_EQ(renamed, written);
+    std::size_t done = 0;
+    for (std::size_t i : calls_of(log, "write")) {
+      if (log[i].find("Done.") != std::string::npos) done = i;
+    }
+    ASSERT_FALSE(calls.empty());
+    EXPECT_GT(done, calls.back().first) << "\"Done.\" came before the last "
+                                           "call that puts files in place";
+    for (const std::string& folder : c.folders) {
+      for (int i = 0; i < c.files_a_folder; ++i) {
+        const std::string name = name_in(folder, i);
+        ASSERT_EQ(dir.read(path_in(folder, name)), kCopy) << name;
+      }
+    }
     unlink(log_path.c_str());
     EXPECT_EQ(dir.names().find(".picnote-"), std::string::npos) << dir.names();
   }

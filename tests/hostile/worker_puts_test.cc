@@ -154,11 +154,15 @@ TEST(WorkerPuts, ANeighbourRenamingOverTheNamesNeverEndsAnInPlaceRunBadly) {
     const char* jobs;
     bool quiet;
     int runs;
+    /// --sync: the files wait for the disk in groups, renamed at once.
+    bool sync = false;
   };
-  const Case cases[] = {
-      {"1", false, 3}, {"1", true, 3}, {"8", false, 16}, {"8", true, 16}};
+  const Case cases[] = {{"1", false, 3},       {"1", true, 3},
+                        {"8", false, 16},      {"8", true, 16},
+                        {"1", false, 3, true}, {"8", false, 8, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("-j ") + c.jobs + (c.quiet ? " -q" : ""));
+    SCOPED_TRACE(std::string("-j ") + c.jobs + (c.quiet ? " -q" : "") +
+                 (c.sync ? " --sync" : ""));
     int renamed_over = 0;
     for (int trial = 0; trial < c.runs; ++trial) {
       SCOPED_TRACE("run " + std::to_string(trial));
@@ -168,6 +172,7 @@ TEST(WorkerPuts, ANeighbourRenamingOverTheNamesNeverEndsAnInPlaceRunBadly) {
       std::vector<std::string> args = {
           "/c", "--in-place", "pics/*.gif", "--comment", comment, "-j", c.jobs};
       if (c.quiet) args.emplace_back("-q");
+      if (c.sync) args.emplace_back("--sync");
       BinaryRun run;
       {
         RenamingNeighbour neighbour(dir);
@@ -182,9 +187,9 @@ TEST(WorkerPuts, ANeighbourRenamingOverTheNamesNeverEndsAnInPlaceRunBadly) {
       EXPECT_EQ(files_not_among(dir, "pics", outcomes), "");
       EXPECT_EQ(temporaries_in(dir.at("pics")), "");
     }
-    std::cout << "-j " << c.jobs << (c.quiet ? " -q" : "") << ": "
-              << renamed_over << " files renamed over names in " << c.runs
-              << " runs\n";
+    std::cout << "-j " << c.jobs << (c.quiet ? " -q" : "")
+              << (c.sync ? " --sync" : "") << ": " << renamed_over
+              << " files renamed over names in " << c.runs << " runs\n";
     EXPECT_GT(renamed_over, c.runs) << "the neighbour hardly ever renamed";
   }
 }
@@ -445,3 +450,54 @@ TEST(WorkerPuts, AKilledRunLeavesEveryFileWholeAndTheFirstOfTheWalkDone) {
 }
 
 }  // namespace
+
+TEST(WorkerPuts, AKilledSyncRunLeavesTheFirstOfTheWalkWholeAndTheRestOld) {
+  // Under --sync the workers' files are put in place in groups of 128, each
+  // brought to the disk first: a stop leaves a prefix of the walk as well.
+  constexpr int kManyFiles = 1000;
+  TempDir dir;
+  for (int i = 0; i < kManyFiles; ++i) {
+    dir.write("pics/f" + four_digits(i) + ".gif", old_gif());
+  }
+  const std::string new_gif = rewritten(old_gif(), "new text");
+  const std::vector<std::string> order = walk_order(dir, "pics/*.gif");
+  ASSERT_EQ(order.size(), static_cast<std::size_t>(kManyFiles));
+  int stopped_midway = 0;
+  int trials = 0;
+  for (const int signal : {SIGKILL, SIGTERM}) {
+    for (const int wait_for : {0, 130, 300, 520, 700}) {
+      SCOPED_TRACE("signal " + std::to_string(signal) + " once file " +
+                   std::to_string(wait_for) + " was in place");
+      ++trials;
+      for (const std::string& name : order) dir.write(name, old_gif());
+      const StoppedRun stopped =
+          stop_once_replaced(dir.path(),
+                             {"/c", "--in-place", "--sync", "pics/*.gif",
+                              "--comment", "new text", "-j", "8"},
+                             dir.at(order[wait_for]), signal);
+      std::size_t done = 0;
+      const std::string wrong =
+          files_after_the_done_not_old(dir, order, old_gif(), new_gif, done);
+      EXPECT_EQ(wrong, "") << done << " files done first, then these not old";
+      EXPECT_GT(done, static_cast<std::size_t>(wait_for));
+      if (stopped.ended) continue;
+      EXPECT_TRUE(WIFSIGNALED(stopped.status) &&
+                  WTERMSIG(stopped.status) == signal)
+          << stopped.status;
+      // A handled signal takes its temporary files away; kill -9 may leave
+      // those of the group being put in place, for the next run to sweep.
+      if (signal == SIGTERM) {
+        EXPECT_EQ(temporaries_in(dir.at("pics")), "");
+      }
+      if (done < order.size()) ++stopped_midway;
+      for (const std::string& name : directory_listing(dir.at("pics"))) {
+        if (name.find(".picnote-") != std::string::npos) {
+          std::remove(dir.at("pics/" + name).c_str());
+        }
+      }
+    }
+  }
+  std::cout << stopped_midway << " of " << trials
+            << " --sync runs stopped by a signal midway\n";
+  EXPECT_GT(stopped_midway, trials / 2) << "few signals came before the end";
+}

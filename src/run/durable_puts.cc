@@ -1,0 +1,156 @@
+#include "run/durable_puts.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/signal_cleanup.h"
+
+namespace {
+
+/// The directory of a path as the run names it: "." for a bare name.
+std::string_view directory_of(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string reason(const char* what, int error) {
+  return std::string(what) + " (" + std::strerror(error) + ")";
+}
+
+bool holds(const std::vector<dev_t>& devices, dev_t device) {
+  return std::find(devices.begin(), devices.end(), device) != devices.end();
+}
+
+}  // namespace
+
+DurablePuts::DurablePuts(std::atomic<const char*>* places,
+                         std::size_t most_files)
+    : places_(places), most_files_(std::max<std::size_t>(most_files, 1)) {
+  waiting_.reserve(most_files_);
+}
+
+DurablePuts::~DurablePuts() {
+  drop();
+}
+
+void DurablePuts::take(WaitingReplacement&& file) {
+  struct stat st {};
+  if (fstat(file.lock_fd, &st) != 0) st.st_dev = 0;
+  const CleanupSignalsHeld held;
+  waiting_.push_back({std::move(file), st.st_dev});
+  bytes_ += static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
+  places_[waiting_.size() - 1].store(waiting_.back().file.temp_path.c_str());
+}
+
+std::vector<dev_t> DurablePuts::sync_data(std::vector<FileFailure>& failures) {
+  // The data first, once a file system: a name must never come to point at
+  // blocks that a power loss could still take away.
+  std::vector<dev_t> synced;
+  std::vector<dev_t> refused;
+  for (const Waiting& w : waiting_) {
+    if (holds(synced, w.device) || holds(refused, w.device)) continue;
+    if (syncfs(w.file.lock_fd) == 0) {
+      synced.push_back(w.device);
+      continue;
+    }
+    const int error = errno;
+    refused.push_back(w.device);
+    for (const Waiting& same : waiting_) {
+      if (same.device != w.device) continue;
+      failures.push_back(disk_failure(
+          FailureKind::kNotPutInPlace, same.file.final_path, error,
+          reason("could not be brought to the disk; the old file was kept",
+                 error)));
+    }
+  }
+  return synced;
+}
+
+std::vector<const DurablePuts::Waiting*> DurablePuts::rename_all(
+    const std::vector<dev_t>& synced, std::vector<FileFailure>& failures) {
+  std::vector<const Waiting*> directories;
+  const CleanupSignalsHeld held;
+  for (std::size_t i = 0; i < waiting_.size(); ++i) {
+    Waiting& w = waiting_[i];
+    const bool data_safe = holds(synced, w.device);
+    KeptFile kept = KeptFile::kNone;
+    if (data_safe && put_replacement_in_place(w.file, kept)) {
+      const std::string_view directory = directory_of(w.file.final_path);
+      if (std::none_of(directories.begin(), directories.end(),
+                       [&](const Waiting* d) {
+                         return directory_of(d->file.final_path) == directory;
+                       })) {
+        directories.push_back(&w);
+      }
+    } else {
+      if (data_safe) {
+        const int error = errno;
+        failures.push_back(disk_failure(
+            FailureKind::kNotPutInPlace, w.file.final_path, error,
+            reason("could not be put in place; the old file was kept", error)));
+      }
+      // The descriptors stay until the directories are brought to the
+      // disk: only the temporary file goes.
+      if (w.file.named && !w.file.in_place) {
+        unlinkat(w.file.directory_fd, temp_name_of(w.file).c_str(), 0);
+      }
+      w.file.in_place = true;
+    }
+    // Out of the signal cleanup's list: the name is gone, or the file is.
+    places_[i].store(nullptr);
+  }
+  return directories;
+}
+
+void DurablePuts::sync_directories(
+    const std::vector<const Waiting*>& directories,
+    std::vector<FileFailure>& failures) {
+  for (const Waiting* w : directories) {
+    // The directory held open to put the file is O_PATH: it is opened
+    // through it to be flushed, whatever its name leads to now.
+    const int fd =
+        openat(w->file.directory_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 && fsync(fd) == 0) {
+      ::close(fd);
+      continue;
+    }
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    failures.push_back(disk_failure(
+        FailureKind::kNotPutInPlace, directory_of(w->file.final_path), error,
+        reason("the directory's new names could not be brought to the disk",
+               error)));
+  }
+}
+
+void DurablePuts::put_in_place(std::vector<FileFailure>& failures) {
+  if (waiting_.empty()) return;
+  const std::vector<dev_t> synced = sync_data(failures);
+  sync_directories(rename_all(synced, failures), failures);
+  clear();
+}
+
+void DurablePuts::clear() {
+  for (Waiting& w : waiting_) let_go_of_replacement(w.file);
+  waiting_.clear();
+  bytes_ = 0;
+}
+
+void DurablePuts::drop() {
+  if (waiting_.empty()) return;
+  const CleanupSignalsHeld held;
+  for (std::size_t i = 0; i < waiting_.size(); ++i) {
+    drop_replacement(waiting_[i].file);
+    places_[i].store(nullptr);
+  }
+  waiting_.clear();
+  bytes_ = 0;
+}

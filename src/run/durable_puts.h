@@ -1,0 +1,74 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "base/file_failure.h"
+#include "platform/waiting_replacement.h"
+
+/// The files an in-place run's workers wrote under --sync, taken in walk
+/// order, waiting to be put in place together so that a crash or a power
+/// loss leaves each name with its old file or the whole new one: the group
+/// is brought to the disk with one syncfs(2) per file system, then renamed
+/// onto its names in walk order, then each directory that took a name is
+/// brought to the disk with one fsync(2). A group is bounded by its files
+/// (each holds its descriptors, its lock among them) and by its bytes (the
+/// dirty data one flush waits for).
+///
+/// One thread at a time works on it (InOrderPuts sees to that).
+class DurablePuts {
+ public:
+  /// Files a group holds at most, as the --sync batch of one thread.
+  static constexpr std::size_t kMostFiles = 128;
+  /// Bytes a group holds at most before it is put in place.
+  static constexpr std::uint64_t kMostBytes = 64ULL * 1024 * 1024;
+
+  /// places: most_files places the signal cleanup reads, one a waiting
+  /// file, which hold its temporary name until it is put in place.
+  DurablePuts(std::atomic<const char*>* places, std::size_t most_files);
+  /// Whatever still waits is removed: the old files stay.
+  ~DurablePuts();
+  DurablePuts(const DurablePuts&) = delete;
+  DurablePuts& operator=(const DurablePuts&) = delete;
+
+  bool empty() const { return waiting_.empty(); }
+  bool full() const {
+    return waiting_.size() >= most_files_ || bytes_ >= kMostBytes;
+  }
+  /// Takes a written file, to be put in place after those taken before it;
+  /// its place shows it to the signal cleanup from now on. Not full.
+  void take(WaitingReplacement&& file);
+  /// Puts the group in place: syncfs, the renames in order, the directory
+  /// fsyncs; what goes wrong is added to failures (a file whose data could
+  /// not be brought to the disk keeps its old file). Empty afterwards.
+  void put_in_place(std::vector<FileFailure>& failures);
+  /// Removes every waiting temporary file: the old files stay.
+  void drop();
+
+ private:
+  struct Waiting {
+    WaitingReplacement file;
+    dev_t device;
+  };
+  /// Brings the data of the files to the disk, once a file system; the
+  /// devices done, and failures for the files of those refused.
+  std::vector<dev_t> sync_data(std::vector<FileFailure>& failures);
+  /// Renames the files whose data is safe, in order; the directories that
+  /// took a name, each by one of its files.
+  std::vector<const Waiting*> rename_all(const std::vector<dev_t>& synced,
+                                         std::vector<FileFailure>& failures);
+  /// Brings each directory's new names to the disk.
+  static void sync_directories(const std::vector<const Waiting*>& directories,
+                               std::vector<FileFailure>& failures);
+  void clear();
+
+  std::atomic<const char*>* places_;
+  std::size_t most_files_;
+  /// Never reallocated: the places point into its names.
+  std::vector<Waiting> waiting_;
+  std::uint64_t bytes_ = 0;
+};

@@ -1,0 +1,108 @@
+#include "run/durable_puts.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+/// A written temporary file for name in dir, open as its writer holds it,
+/// to take a name that must be free (claim_new) or to replace what is
+/// there.
+WaitingReplacement written(const TempDir& dir, const std::string& name,
+                           const std::string& bytes, bool claim_new) {
+  const std::string temp = "." + name + ".picnote-AAAAAA";
+  WaitingReplacement file;
+  file.temp_path = dir.write(temp, bytes);
+  file.final_path = dir.at(name);
+  file.final_name = name;
+  file.directory_fd =
+      open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  file.lock_fd = open(file.temp_path.c_str(), O_RDWR | O_CLOEXEC);
+  file.claim_new = claim_new;
+  return file;
+}
+
+struct Places {
+  std::atomic<const char*> at[4] = {};
+  std::vector<bool> shown() const {
+    std::vector<bool> out;
+    for (const auto& place : at) out.push_back(place.load() != nullptr);
+    return out;
+  }
+};
+
+TEST(DurablePuts, FilesTakeTheirNamesInOrderAndANameTakenMeanwhileIsTold) {
+  TempDir dir;
+  dir.write("b.gif", "old b");
+  Places places;
+  DurablePuts group(places.at, 4);
+  group.take(written(dir, "b.gif", "new b", false));
+  group.take(written(dir, "a.gif", "new a", true));
+  group.take(written(dir, "c.gif", "new c", true));
+  // The signal cleanup sees each waiting file's temporary name.
+  EXPECT_EQ(places.shown(), (std::vector<bool>{true, true, true, false}));
+  EXPECT_EQ(std::string(places.at[1].load()), dir.at(".a.gif.picnote-AAAAAA"));
+  dir.write("a.gif", "another writer's a");
+  std::vector<FileFailure> failures;
+  group.put_in_place(failures);
+  EXPECT_TRUE(group.empty());
+  EXPECT_EQ(dir.read("b.gif"), "new b");
+  EXPECT_EQ(dir.read("c.gif"), "new c");
+  EXPECT_EQ(dir.read("a.gif"), "another writer's a");
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].name, dir.at("a.gif"));
+  EXPECT_TRUE(failures[0].lost());
+  EXPECT_EQ(failures[0].reason(),
+            "could not be put in place; the old file was kept (File exists)");
+  EXPECT_EQ(places.shown(), std::vector<bool>(4, false));
+  EXPECT_EQ(dir.names().find(".picnote-"), std::string::npos) << dir.names();
+}
+
+TEST(DurablePuts, AGroupIsFullAtItsFilesOrItsBytes) {
+  TempDir dir;
+  Places places;
+  DurablePuts group(places.at, 2);
+  group.take(written(dir, "a.gif", "a", true));
+  EXPECT_FALSE(group.full());
+  group.take(written(dir, "b.gif", "b", true));
+  EXPECT_TRUE(group.full());
+  group.drop();
+  DurablePuts by_bytes(places.at, 4);
+  WaitingReplacement large = written(dir, "large.gif", "", true);
+  ASSERT_EQ(
+      ftruncate(large.lock_fd, static_cast<off_t>(DurablePuts::kMostBytes) - 1),
+      0);
+  by_bytes.take(std::move(large));
+  EXPECT_FALSE(by_bytes.full());
+  by_bytes.take(written(dir, "one.gif", "1", true));
+  EXPECT_TRUE(by_bytes.full());
+}
+
+TEST(DurablePuts, ADroppedGroupLeavesTheOldFilesAndNoTemporary) {
+  TempDir dir;
+  dir.write("a.gif", "old a");
+  Places places;
+  {
+    DurablePuts group(places.at, 4);
+    group.take(written(dir, "a.gif", "new a", false));
+    group.take(written(dir, "b.gif", "new b", true));
+    group.drop();
+    EXPECT_TRUE(group.empty());
+    EXPECT_EQ(places.shown(), std::vector<bool>(4, false));
+    // One more, left to the group's end.
+    group.take(written(dir, "c.gif", "new c", true));
+  }
+  EXPECT_EQ(dir.read("a.gif"), "old a");
+  EXPECT_EQ(dir.names().find("b.gif"), std::string::npos) << dir.names();
+  EXPECT_EQ(dir.names().find("c.gif"), std::string::npos) << dir.names();
+  EXPECT_EQ(places.shown(), std::vector<bool>(4, false));
+}
+
+}  // namespace

@@ -29,8 +29,11 @@ Handle RealDisk::open_read(std::string_view name) {
     fail(errno);
     return -1;
   }
+  // One look at what was opened serves the whole visit: what it is, its
+  // times, and which file it is, which the descriptor cannot change.
   struct stat st {};
-  bool stat_failed = fstat(fd, &st) != 0;
+  FileIdentity identity;
+  bool stat_failed = !look_at_open_file(fd, st, identity);
   if (stat_failed || !S_ISREG(st.st_mode)) {
     refuse_open(fd, stat_failed ? errno : 0, st.st_mode);
     return -1;
@@ -41,6 +44,7 @@ Handle RealDisk::open_read(std::string_view name) {
     Slot& slot = slots_[handle - kFirstHandle];
     slot.times = {st.st_atim, st.st_mtim};
     slot.end_at = 0;
+    slot.opened_as = OpenLook{st, identity};
   }
   return handle;
 }

@@ -5,7 +5,6 @@
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
-#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -221,29 +220,6 @@ int open_final(int directory_fd, const std::string& name, bool writing,
   return fd;
 }
 
-/// What the open file fd is, as fstat tells, and its identity, in one
-/// look; false (and errno) when it cannot be looked at.
-bool look_at_open_file(int fd, struct stat& st, FileIdentity& identity) {
-  constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_NLINK |
-                               STATX_UID | STATX_GID | STATX_INO | STATX_SIZE;
-  struct statx seen {};
-  if (statx(fd, "", AT_EMPTY_PATH, kWanted | STATX_BTIME, &seen) != 0 ||
-      (seen.stx_mask & kWanted) != kWanted) {
-    // A system or file system that tells less: the two looks of old.
-    return fstat(fd, &st) == 0 && identity_of_open_file(fd, identity);
-  }
-  st = {};
-  st.st_dev = makedev(seen.stx_dev_major, seen.stx_dev_minor);
-  st.st_ino = seen.stx_ino;
-  st.st_mode = seen.stx_mode;
-  st.st_nlink = seen.stx_nlink;
-  st.st_uid = seen.stx_uid;
-  st.st_gid = seen.stx_gid;
-  st.st_size = static_cast<off_t>(seen.stx_size);
-  identity = identity_of(seen);
-  return true;
-}
-
 /// The end mark of the text files the extract command writes.
 constexpr char kCtrlZ = 0x1A;
 
@@ -299,9 +275,12 @@ Handle RealDisk::create_guarded(std::string_view name, Handle mode_of,
   // replace.
   bool for_writing = false;
   const int read_index = rule.the_file_read - kFirstHandle;
-  const int read_fd = read_index >= 0 && read_index < static_cast<int>(kSlots)
-                          ? slots_[read_index].fd
-                          : -1;
+  const Slot* read_slot =
+      read_index >= 0 && read_index < static_cast<int>(kSlots) &&
+              slots_[read_index].fd >= 0 && !slots_[read_index].writing
+          ? &slots_[read_index]
+          : nullptr;
+  const int read_fd = read_slot ? read_slot->fd : -1;
   const int look =
       read_fd >= 0 ? fcntl(read_fd, F_DUPFD_CLOEXEC, 3)
                    : open_final(dest.directory, dest.name, false, for_writing);
@@ -316,8 +295,17 @@ Handle RealDisk::create_guarded(std::string_view name, Handle mode_of,
   }
   struct stat st {};
   FileIdentity looked_at;
-  const bool placed = look_at_open_file(look, st, looked_at) &&
-                      S_ISREG(st.st_mode) && same_inode(st, dest.old);
+  // The file read was looked at when it was opened: which file it is no
+  // descriptor of it can change.
+  bool seen = false;
+  if (read_slot && read_slot->opened_as) {
+    st = read_slot->opened_as->st;
+    looked_at = read_slot->opened_as->identity;
+    seen = true;
+  } else {
+    seen = look_at_open_file(look, st, looked_at);
+  }
+  const bool placed = seen && S_ISREG(st.st_mode) && same_inode(st, dest.old);
   const bool is_the_file_read = rule.the_file_read == -1 || read_fd >= 0;
   kept_ = !placed || !is_the_file_read
               ? KeptFile::kChanged

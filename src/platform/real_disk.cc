@@ -92,6 +92,7 @@ Handle RealDisk::take_slot(int fd, bool writing) {
     if (slot.fd >= 0) continue;
     slot.fd = fd;
     slot.writing = writing;
+    slot.opened_as.reset();
     slot.begin = slot.end = 0;
     slot.end_at = -1;
     slot.kept_from = 0;

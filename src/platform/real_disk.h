@@ -125,8 +125,19 @@ class RealDisk : public Disk {
     explicit operator bool() const { return bytes != nullptr; }
   };
 
+  /// What the one look at a file opened for reading told: what it is
+  /// (type, permission bits, owner, group, size, times, device and inode)
+  /// and its identity with its birth time.
+  struct OpenLook {
+    struct stat st {};
+    FileIdentity identity;
+  };
+
   struct Slot {
     int fd = -1;
+    /// A file opened by name for reading, as it was looked at once opened;
+    /// none for another file.
+    std::optional<OpenLook> opened_as;
     bool writing = false;
     std::string temp_path;   ///< The temporary file written, if any.
     std::string final_path;  ///< The name it is renamed onto at the close.

@@ -217,6 +217,7 @@ void RealDisk::release(Slot& slot) {
   bool was_writing = slot.writing;
   slot.fd = slot.copy_to = -1;
   slot.writing = false;
+  slot.opened_as.reset();
   slot.final_path.clear();
   slot.claim_new = slot.replaces_old = slot.had_old = false;
   for (int* fd : {&slot.directory_fd, &slot.old_fd}) {

@@ -550,12 +550,14 @@ void RealDisk::finish_identity(Slot& slot) {
   if (!slot.keeps_identity) return;
   // In this order: a change of owner clears the set-id bits and the
   // capabilities, and the writes before cleared them too.
-  struct stat now {};
-  if (fstat(slot.fd, &now) != 0) return;
+  const OpenLook* written = look_after_writes(slot);
+  if (written == nullptr) return;
+  struct stat now = written->st;
   if (now.st_uid != slot.old_uid || now.st_gid != slot.old_gid) {
     // The file is looked at again once its owner is changed.
     take_over_owner(slot, true);
     if (fstat(slot.fd, &now) != 0) return;
+    slot.written_as->st = now;
   }
   mode_t mode = slot.old_mode;
   // A set-id bit is kept only with the owner or group it belongs to.

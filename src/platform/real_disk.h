@@ -186,6 +186,10 @@ class RealDisk : public Disk {
     uid_t old_uid = 0;
     gid_t old_gid = 0;
     mode_t old_mode = 0;
+    /// The file written, looked at once after its last write (its size,
+    /// owner, group and identity), for every step of the close that asks;
+    /// none until then, and none again after a write.
+    std::optional<OpenLook> written_as;
     /// The file capabilities (security.capability) of the file replaced.
     std::optional<std::string> capability;
     /// The temporary file has its name; a file handed over to wait for its
@@ -195,7 +199,10 @@ class RealDisk : public Disk {
 
   /// False when the file written has another size than the file it is to
   /// replace had (true when that is not known).
-  static bool same_size_as_old(const Slot& slot);
+  bool same_size_as_old(Slot& slot);
+  /// The file of slot as it stands after its last write (Slot::written_as),
+  /// looked at on the first call only; null when it cannot be looked at.
+  const OpenLook* look_after_writes(Slot& slot);
   Slot* slot_of(Handle handle);
   /// False (and EMFILE) when every slot is taken, checked before a file is
   /// opened or truncated.

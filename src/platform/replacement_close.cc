@@ -228,6 +228,7 @@ void RealDisk::release(Slot& slot) {
   slot.old_file = {};
   slot.old_size = -1;
   slot.keeps_identity = false;
+  slot.written_as.reset();
   slot.capability.reset();
   slot.named = true;
   slot.begin = slot.end = 0;
@@ -286,11 +287,20 @@ int RealDisk::close_unless_same(Handle handle) {
   return 0;
 }
 
-bool RealDisk::same_size_as_old(const Slot& slot) {
+bool RealDisk::same_size_as_old(Slot& slot) {
   // A copy of another size is new without a look at the old file's bytes.
   if (slot.old_size < 0) return true;
-  struct stat written {};
-  return fstat(slot.fd, &written) != 0 || written.st_size == slot.old_size;
+  const OpenLook* written = look_after_writes(slot);
+  return written == nullptr || written->st.st_size == slot.old_size;
+}
+
+const RealDisk::OpenLook* RealDisk::look_after_writes(Slot& slot) {
+  if (!slot.written_as) {
+    OpenLook look;
+    if (!look_at_open_file(slot.fd, look.st, look.identity)) return nullptr;
+    slot.written_as = look;
+  }
+  return &*slot.written_as;
 }
 
 void RealDisk::wait_in_batch(Slot& slot) {

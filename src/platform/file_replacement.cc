@@ -220,6 +220,16 @@ int open_final(int directory_fd, const std::string& name, bool writing,
   return fd;
 }
 
+/// True when a file the process makes takes this owner and group as it is
+/// made: the process's own (which it never changes). In a directory that
+/// hands its group down the group may still differ, which the close's look
+/// at the copy puts right.
+bool made_with_owner(uid_t owner, gid_t group) {
+  static const uid_t user = geteuid();
+  static const gid_t own_group = getegid();
+  return owner == user && group == own_group;
+}
+
 /// The end mark of the text files the extract command writes.
 constexpr char kCtrlZ = 0x1A;
 
@@ -489,8 +499,12 @@ mode_t RealDisk::mode_of_handle(Handle handle) {
 }
 
 bool RealDisk::take_over_attributes(Slot& slot) {
-  // The owner first: a change of owner drops some attributes.
-  take_over_owner(slot, false);
+  // The owner first: a change of owner drops some attributes. A copy made
+  // with the old file's owner needs no look at it here: what it takes of
+  // its directory, the close puts right, and a change of group keeps the
+  // attributes copied (only the capabilities go, and they are set last).
+  if (!made_with_owner(slot.old_uid, slot.old_gid))
+    take_over_owner(slot, false);
   const AttributeCopy copy = copy_attributes(
       old_looked_at_, slot.fd,
       [this](int to, const char* name, const void* value, std::size_t size) {

@@ -19,6 +19,7 @@ Handle RealDisk::open_read(std::string_view name) {
   // The file handed over last is known by its own identity from here on:
   // a new visit begins by opening its source.
   handed_over_.reset();
+  put_last_.reset();
   if (!has_free_slot()) return -1;
   settle_waiting(name);
   // Non-blocking, so that a FIFO or a device cannot hold up the open; only

@@ -246,6 +246,7 @@ Handle RealDisk::create_guarded(std::string_view name, Handle mode_of,
                                 const ReplaceRule& rule) {
   kept_ = KeptFile::kNone;
   handed_over_.reset();
+  put_last_.reset();
   if (!has_free_slot()) return -1;
   settle_waiting(name);
   const std::string given = system_name(name);

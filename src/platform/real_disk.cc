@@ -155,6 +155,10 @@ bool RealDisk::identify(std::string_view name, FileIdentity& identity) {
     identity = handed_over_->new_file;
     return true;
   }
+  if (put_last_ && put_last_->final_path == name) {
+    identity = put_last_->file;
+    return true;
+  }
   // A file waiting in the batch is the one its name will hold: the run
   // knows its own output by it without putting the batch in place early.
   const int waiting = batch_.empty() ? -1 : batch_.waiting_for(name);

@@ -324,6 +324,15 @@ class RealDisk : public Disk {
     FileIdentity new_file;
   };
   std::optional<HandedOver> handed_over_;
+  /// The file this disk put in place last, by its own rename, and the name
+  /// it put it under, until the next open or create: identify answers for
+  /// that name with the file renamed onto it (the run's look at what it
+  /// has just written), without looking again.
+  struct PutLast {
+    std::string final_path;
+    FileIdentity file;
+  };
+  std::optional<PutLast> put_last_;
   DurableBatch batch_;
   /// What the rename of each file waiting in batch_ needs (its directory,
   /// a new name still free, the old file still the one looked at), by

@@ -139,6 +139,9 @@ int RealDisk::close(Handle handle) {
     WaitingReplacement file = replacement_of(*slot);
     const bool put = put_in_place(file);
     const int put_error = errno;
+    if (put && slot->written_as) {
+      put_last_ = PutLast{slot->final_path, slot->written_as->identity};
+    }
     if (put || file.in_place) {
       // Renamed, the temporary name is gone, or holds a file another
       // process put under the name meanwhile that could not be swapped

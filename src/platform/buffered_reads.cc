@@ -50,6 +50,13 @@ Handle RealDisk::open_read(std::string_view name) {
   return handle;
 }
 
+bool RealDisk::identify_open(Handle handle, FileIdentity& identity) {
+  const Slot* slot = slot_of(handle);
+  if (slot == nullptr || !slot->opened_as) return false;
+  identity = slot->opened_as->identity;
+  return true;
+}
+
 void RealDisk::refuse_open(int fd, int stat_error, mode_t mode) {
   ::close(fd);
   if (stat_error != 0)

@@ -85,6 +85,7 @@ class RealDisk : public Disk {
   EntryKind entry_kind(std::string_view name) override;
   bool same_file(std::string_view a, std::string_view b) override;
   bool identify(std::string_view name, FileIdentity& identity) override;
+  bool identify_open(Handle handle, FileIdentity& identity) override;
   std::string resolve_case(std::string_view name) override;
 
   std::vector<std::string> matching_files(std::string_view pattern,

@@ -555,6 +555,11 @@ void write_newgif(FileWork& rs) {
     rs.report_failed_open(kSourceOpenFailed, rs.source_file.name());
     return;
   }
+  if (!confirm_claim_on_open(rs.output_guard(), rs.shandle,
+                             rs.source_file.name())) {
+    close_source(rs.disk, rs.shandle);
+    return;
+  }
   // The copy writes the image data from the read-ahead.
   rs.disk.read_ahead_widely(rs.shandle);
   const int comments_in_source = count_comments_for_append(rs);

@@ -10,6 +10,7 @@
 #include "base/program_exit.h"
 #include "comments/comment_display.h"
 #include "platform/waiting_replacement.h"
+#include "platform/written_files.h"
 
 /// One file of the run, as the file loop hands it to a visit: which file it
 /// is and the names the loop made for it. A value: the loop fills one for
@@ -41,6 +42,10 @@ struct FileJob {
   std::optional<std::vector<std::string>> set_comments;
   std::optional<std::string> set_xmp_packet;
   bool set_removes_xmp = false;
+  /// The loop's look at the source's name just before the visit, when it
+  /// took one (whether the run wrote the file): the visit's own look at the
+  /// same name before it opens the file.
+  std::optional<NameLook> looked_at;
 
   /// The name, without the blanks that line it up.
   std::string_view name() const {

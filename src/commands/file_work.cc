@@ -26,12 +26,14 @@ void FileWork::take_job(const FileJob& job) {
   set_comments = job.set_comments ? &*job.set_comments : nullptr;
   set_xmp_packet = job.set_xmp_packet ? &*job.set_xmp_packet : nullptr;
   set_removes_xmp = job.set_removes_xmp;
+  looked_at = job.looked_at ? &*job.looked_at : nullptr;
 }
 
 void FileWork::let_go_of_job() {
   set_comments = nullptr;
   set_xmp_packet = nullptr;
   set_removes_xmp = false;
+  looked_at = nullptr;
 }
 
 void FileWork::report_failed_open(const char* message, std::string_view name) {
@@ -81,7 +83,8 @@ OverwriteSettings FileWork::overwrite_settings() const {
 }
 
 OutputGuard FileWork::output_guard() {
-  return {overwrite_settings(), placed(), *this, disk, written, output_name()};
+  return {overwrite_settings(), placed(), *this, disk, written,
+          output_name(),        looked_at};
 }
 
 CommentSource FileWork::comment_source() {

@@ -70,6 +70,9 @@ struct CurrentFile : GifHeaderFacts, TransferFile {
   /// leaves the file's packets out).
   const std::string* set_xmp_packet = nullptr;
   bool set_removes_xmp = false;
+  /// The loop's look at the current file's name (FileJob::looked_at); null
+  /// when it took none.
+  const NameLook* looked_at = nullptr;
 };
 
 /// The working buffers, allocated once by the driver.

@@ -76,24 +76,64 @@ void refuse_gif_text_file(FileProblemReport& problems, std::string_view name) {
   problems.mark_warned();
 }
 
+namespace {
+
+/// Refuses to write the output name over the copy of first, an earlier
+/// source of the run.
+void refuse_written_from(const OutputGuard& guard, std::string_view first,
+                         std::string_view source) {
+  warn_cannot_overwrite(guard);
+  std::string what = "written from ";
+  what.append(first).append(" earlier in this run; ");
+  what.append(source).append(" is not written over it");
+  // On a line of its own: the warning leaves the cursor behind its text.
+  guard.screen.con.print_error("\n");
+  guard.problems.report_file_problem(guard.output_name.name(), what);
+  guard.screen.store_cursor();
+}
+
+}  // namespace
+
 bool claim_output_name(const OutputGuard& guard, std::string_view source) {
   if (guard.settings.to_standard_output || guard.output_name.empty()) {
     return true;
   }
   const std::string_view name = guard.output_name.name();
+  // The name looked at a moment ago is not looked at again.
+  const std::optional<FileIdentity>* looked_at = guard.looked_at_output();
   const std::optional<std::string_view> first =
-      guard.written.source_of(guard.disk, name);
+      looked_at ? guard.written.source_of(name, *looked_at)
+                : guard.written.source_of(guard.disk, name);
   if (!first) {
-    guard.written.claim(guard.disk, name, source);
+    if (looked_at) {
+      guard.written.claim(name, source, *looked_at);
+    } else {
+      guard.written.claim(guard.disk, name, source);
+    }
     return true;
   }
-  warn_cannot_overwrite(guard);
-  std::string what = "written from ";
-  what.append(*first).append(" earlier in this run; ");
-  what.append(source).append(" is not written over it");
-  // On a line of its own: the warning leaves the cursor behind its text.
-  guard.screen.con.print_error("\n");
-  guard.problems.report_file_problem(name, what);
-  guard.screen.store_cursor();
+  refuse_written_from(guard, *first, source);
+  return false;
+}
+
+bool confirm_claim_on_open(const OutputGuard& guard, Handle opened,
+                           std::string_view source) {
+  const std::optional<FileIdentity>* looked_at = guard.looked_at_output();
+  FileIdentity identity;
+  if (!guard.settings.in_place || looked_at == nullptr ||
+      !guard.disk.identify_open(opened, identity) ||
+      *looked_at == identity) {
+    return true;
+  }
+  // Another file came under the name between the look and the open: the
+  // file opened is the one judged, and claimed.
+  const std::string_view name = guard.output_name.name();
+  const std::optional<std::string_view> first =
+      guard.written.source_of(name, identity);
+  if (!first) {
+    guard.written.claim(name, source, identity);
+    return true;
+  }
+  refuse_written_from(guard, *first, source);
   return false;
 }

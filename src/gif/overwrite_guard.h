@@ -43,6 +43,17 @@ struct OutputGuard {
   /// The file the command writes for the current source (FileWork's
   /// output_name).
   const PathText& output_name;
+  /// The run's look at a name a moment ago (null for none): of the output
+  /// name, what the file under it was then.
+  const NameLook* looked_at = nullptr;
+
+  /// The identity the look found under the output name; null when the
+  /// look was not of that name.
+  const std::optional<FileIdentity>* looked_at_output() const {
+    return looked_at && looked_at->name == output_name.name()
+               ? &looked_at->identity
+               : nullptr;
+  }
 };
 
 /// Which file under the output name the command may write over: with
@@ -54,6 +65,13 @@ struct OutputGuard {
 /// text_handle (-1 for none), open, are never written over.
 ReplaceRule output_replace_rule(const OverwriteSettings& settings,
                                 Handle source, Handle text_handle);
+
+/// In place, once the source is open: when the file opened is not the one
+/// claim_output_name's look found under the name (another came between),
+/// the claim is made again on the file opened; false (after the warning)
+/// when that file is one the run wrote, which is not read as a source.
+bool confirm_claim_on_open(const OutputGuard& guard, Handle opened,
+                           std::string_view source);
 
 /// What the error output says, after its name, of an output name that is
 /// one of the run's inputs (the source, or the text file of the create

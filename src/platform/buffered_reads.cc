@@ -19,6 +19,7 @@ Handle RealDisk::open_read(std::string_view name) {
   // The file handed over last is known by its own identity from here on:
   // a new visit begins by opening its source.
   handed_over_.reset();
+  put_last_.reset();
   if (!has_free_slot()) return -1;
   settle_waiting(name);
   // Non-blocking, so that a FIFO or a device cannot hold up the open; only
@@ -29,8 +30,11 @@ Handle RealDisk::open_read(std::string_view name) {
     fail(errno);
     return -1;
   }
+  // One look at what was opened serves the whole visit: what it is, its
+  // times, and which file it is, which the descriptor cannot change.
   struct stat st {};
-  bool stat_failed = fstat(fd, &st) != 0;
+  FileIdentity identity;
+  bool stat_failed = !look_at_open_file(fd, st, identity);
   if (stat_failed || !S_ISREG(st.st_mode)) {
     refuse_open(fd, stat_failed ? errno : 0, st.st_mode);
     return -1;
@@ -41,8 +45,16 @@ Handle RealDisk::open_read(std::string_view name) {
     Slot& slot = slots_[handle - kFirstHandle];
     slot.times = {st.st_atim, st.st_mtim};
     slot.end_at = 0;
+    slot.opened_as = OpenLook{st, identity};
   }
   return handle;
+}
+
+bool RealDisk::identify_open(Handle handle, FileIdentity& identity) {
+  const Slot* slot = slot_of(handle);
+  if (slot == nullptr || !slot->opened_as) return false;
+  identity = slot->opened_as->identity;
+  return true;
 }
 
 void RealDisk::refuse_open(int fd, int stat_error, mode_t mode) {

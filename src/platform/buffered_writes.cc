@@ -75,6 +75,7 @@ long RealDisk::write(Handle handle, const void* buffer, std::size_t count) {
     return -1;
   }
   const char* data = static_cast<const char*>(buffer);
+  slot->written_as.reset();
   if (slot->pending_error) {
     fail(slot->pending_error);
     return 0;
@@ -130,6 +131,7 @@ int RealDisk::empty_file(Handle handle) {
     fail(EBADF);
     return -1;
   }
+  slot->written_as.reset();
   struct stat st {};
   if (fstat(slot->fd, &st) != 0) {
     fail(errno);

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_handle.h"
+
 /// Which file a name stands for: the same identity means the same file,
 /// however it is named (another spelling, a symbolic link, a hard link).
 struct FileIdentity {
@@ -49,6 +51,12 @@ class Directories {
   /// Puts into identity which file or directory name is, symbolic links
   /// followed; false when there is none (last_error() tells why).
   virtual bool identify(std::string_view name, FileIdentity& identity) = 0;
+  /// The same for a file opened by name for reading (FileReader::open_read),
+  /// as the open looked at it; false when that is not known (a disk that
+  /// does not keep it).
+  virtual bool identify_open(Handle /*handle*/, FileIdentity& /*identity*/) {
+    return false;
+  }
   /// The name itself when it exists; otherwise the one file of its directory
   /// whose name equals it without regard to case, when there is exactly one;
   /// otherwise the name unchanged.

@@ -5,7 +5,6 @@
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
-#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -221,27 +220,14 @@ int open_final(int directory_fd, const std::string& name, bool writing,
   return fd;
 }
 
-/// What the open file fd is, as fstat tells, and its identity, in one
-/// look; false (and errno) when it cannot be looked at.
-bool look_at_open_file(int fd, struct stat& st, FileIdentity& identity) {
-  constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_NLINK |
-                               STATX_UID | STATX_GID | STATX_INO | STATX_SIZE;
-  struct statx seen {};
-  if (statx(fd, "", AT_EMPTY_PATH, kWanted | STATX_BTIME, &seen) != 0 ||
-      (seen.stx_mask & kWanted) != kWanted) {
-    // A system or file system that tells less: the two looks of old.
-    return fstat(fd, &st) == 0 && identity_of_open_file(fd, identity);
-  }
-  st = {};
-  st.st_dev = makedev(seen.stx_dev_major, seen.stx_dev_minor);
-  st.st_ino = seen.stx_ino;
-  st.st_mode = seen.stx_mode;
-  st.st_nlink = seen.stx_nlink;
-  st.st_uid = seen.stx_uid;
-  st.st_gid = seen.stx_gid;
-  st.st_size = static_cast<off_t>(seen.stx_size);
-  identity = identity_of(seen);
-  return true;
+/// True when a file the process makes takes this owner and group as it is
+/// made: the process's own (which it never changes). In a directory that
+/// hands its group down the group may still differ, which the close's look
+/// at the copy puts right.
+bool made_with_owner(uid_t owner, gid_t group) {
+  static const uid_t user = geteuid();
+  static const gid_t own_group = getegid();
+  return owner == user && group == own_group;
 }
 
 /// The end mark of the text files the extract command writes.
@@ -260,6 +246,7 @@ Handle RealDisk::create_guarded(std::string_view name, Handle mode_of,
                                 const ReplaceRule& rule) {
   kept_ = KeptFile::kNone;
   handed_over_.reset();
+  put_last_.reset();
   if (!has_free_slot()) return -1;
   settle_waiting(name);
   const std::string given = system_name(name);
@@ -299,9 +286,12 @@ Handle RealDisk::create_guarded(std::string_view name, Handle mode_of,
   // replace.
   bool for_writing = false;
   const int read_index = rule.the_file_read - kFirstHandle;
-  const int read_fd = read_index >= 0 && read_index < static_cast<int>(kSlots)
-                          ? slots_[read_index].fd
-                          : -1;
+  const Slot* read_slot =
+      read_index >= 0 && read_index < static_cast<int>(kSlots) &&
+              slots_[read_index].fd >= 0 && !slots_[read_index].writing
+          ? &slots_[read_index]
+          : nullptr;
+  const int read_fd = read_slot ? read_slot->fd : -1;
   const int look =
       read_fd >= 0 ? fcntl(read_fd, F_DUPFD_CLOEXEC, 3)
                    : open_final(dest.directory, dest.name, false, for_writing);
@@ -316,8 +306,17 @@ Handle RealDisk::create_guarded(std::string_view name, Handle mode_of,
   }
   struct stat st {};
   FileIdentity looked_at;
-  const bool placed = look_at_open_file(look, st, looked_at) &&
-                      S_ISREG(st.st_mode) && same_inode(st, dest.old);
+  // The file read was looked at when it was opened: which file it is no
+  // descriptor of it can change.
+  bool seen = false;
+  if (read_slot && read_slot->opened_as) {
+    st = read_slot->opened_as->st;
+    looked_at = read_slot->opened_as->identity;
+    seen = true;
+  } else {
+    seen = look_at_open_file(look, st, looked_at);
+  }
+  const bool placed = seen && S_ISREG(st.st_mode) && same_inode(st, dest.old);
   const bool is_the_file_read = rule.the_file_read == -1 || read_fd >= 0;
   kept_ = !placed || !is_the_file_read
               ? KeptFile::kChanged
@@ -503,8 +502,12 @@ mode_t RealDisk::mode_of_handle(Handle handle) {
 }
 
 bool RealDisk::take_over_attributes(Slot& slot) {
-  // The owner first: a change of owner drops some attributes.
-  take_over_owner(slot, false);
+  // The owner first: a change of owner drops some attributes. A copy made
+  // with the old file's owner needs no look at it here: what it takes of
+  // its directory, the close puts right, and a change of group keeps the
+  // attributes copied (only the capabilities go, and they are set last).
+  if (!made_with_owner(slot.old_uid, slot.old_gid))
+    take_over_owner(slot, false);
   const AttributeCopy copy = copy_attributes(
       old_looked_at_, slot.fd,
       [this](int to, const char* name, const void* value, std::size_t size) {
@@ -564,12 +567,14 @@ void RealDisk::finish_identity(Slot& slot) {
   if (!slot.keeps_identity) return;
   // In this order: a change of owner clears the set-id bits and the
   // capabilities, and the writes before cleared them too.
-  struct stat now {};
-  if (fstat(slot.fd, &now) != 0) return;
+  const OpenLook* written = look_after_writes(slot);
+  if (written == nullptr) return;
+  struct stat now = written->st;
   if (now.st_uid != slot.old_uid || now.st_gid != slot.old_gid) {
     // The file is looked at again once its owner is changed.
     take_over_owner(slot, true);
     if (fstat(slot.fd, &now) != 0) return;
+    slot.written_as->st = now;
   }
   mode_t mode = slot.old_mode;
   // A set-id bit is kept only with the owner or group it belongs to.

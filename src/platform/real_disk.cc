@@ -92,6 +92,7 @@ Handle RealDisk::take_slot(int fd, bool writing) {
     if (slot.fd >= 0) continue;
     slot.fd = fd;
     slot.writing = writing;
+    slot.opened_as.reset();
     slot.begin = slot.end = 0;
     slot.end_at = -1;
     slot.kept_from = 0;
@@ -152,6 +153,10 @@ bool RealDisk::same_file(std::string_view a, std::string_view b) {
 bool RealDisk::identify(std::string_view name, FileIdentity& identity) {
   if (handed_over_ && handed_over_->final_path == name) {
     identity = handed_over_->new_file;
+    return true;
+  }
+  if (put_last_ && put_last_->final_path == name) {
+    identity = put_last_->file;
     return true;
   }
   // A file waiting in the batch is the one its name will hold: the run

@@ -85,6 +85,7 @@ class RealDisk : public Disk {
   EntryKind entry_kind(std::string_view name) override;
   bool same_file(std::string_view a, std::string_view b) override;
   bool identify(std::string_view name, FileIdentity& identity) override;
+  bool identify_open(Handle handle, FileIdentity& identity) override;
   std::string resolve_case(std::string_view name) override;
 
   std::vector<std::string> matching_files(std::string_view pattern,
@@ -125,8 +126,19 @@ class RealDisk : public Disk {
     explicit operator bool() const { return bytes != nullptr; }
   };
 
+  /// What the one look at a file opened for reading told: what it is
+  /// (type, permission bits, owner, group, size, times, device and inode)
+  /// and its identity with its birth time.
+  struct OpenLook {
+    struct stat st {};
+    FileIdentity identity;
+  };
+
   struct Slot {
     int fd = -1;
+    /// A file opened by name for reading, as it was looked at once opened;
+    /// none for another file.
+    std::optional<OpenLook> opened_as;
     bool writing = false;
     std::string temp_path;   ///< The temporary file written, if any.
     std::string final_path;  ///< The name it is renamed onto at the close.
@@ -175,6 +187,10 @@ class RealDisk : public Disk {
     uid_t old_uid = 0;
     gid_t old_gid = 0;
     mode_t old_mode = 0;
+    /// The file written, looked at once after its last write (its size,
+    /// owner, group and identity), for every step of the close that asks;
+    /// none until then, and none again after a write.
+    std::optional<OpenLook> written_as;
     /// The file capabilities (security.capability) of the file replaced.
     std::optional<std::string> capability;
     /// The temporary file has its name; a file handed over to wait for its
@@ -184,7 +200,10 @@ class RealDisk : public Disk {
 
   /// False when the file written has another size than the file it is to
   /// replace had (true when that is not known).
-  static bool same_size_as_old(const Slot& slot);
+  bool same_size_as_old(Slot& slot);
+  /// The file of slot as it stands after its last write (Slot::written_as),
+  /// looked at on the first call only; null when it cannot be looked at.
+  const OpenLook* look_after_writes(Slot& slot);
   Slot* slot_of(Handle handle);
   /// False (and EMFILE) when every slot is taken, checked before a file is
   /// opened or truncated.
@@ -306,6 +325,15 @@ class RealDisk : public Disk {
     FileIdentity new_file;
   };
   std::optional<HandedOver> handed_over_;
+  /// The file this disk put in place last, by its own rename, and the name
+  /// it put it under, until the next open or create: identify answers for
+  /// that name with the file renamed onto it (the run's look at what it
+  /// has just written), without looking again.
+  struct PutLast {
+    std::string final_path;
+    FileIdentity file;
+  };
+  std::optional<PutLast> put_last_;
   DurableBatch batch_;
   /// What the rename of each file waiting in batch_ needs (its directory,
   /// a new name still free, the old file still the one looked at), by

@@ -62,6 +62,30 @@ bool identity_of_open_file(int fd, FileIdentity& identity) {
   return true;
 }
 
+bool look_at_open_file(int fd, struct stat& st, FileIdentity& identity) {
+  constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_NLINK |
+                               STATX_UID | STATX_GID | STATX_ATIME |
+                               STATX_MTIME | STATX_INO | STATX_SIZE;
+  struct statx seen {};
+  if (statx(fd, "", AT_EMPTY_PATH, kWanted | STATX_BTIME, &seen) != 0 ||
+      (seen.stx_mask & kWanted) != kWanted) {
+    // A system or file system that tells less: the two looks of old.
+    return fstat(fd, &st) == 0 && identity_of_open_file(fd, identity);
+  }
+  st = {};
+  st.st_dev = makedev(seen.stx_dev_major, seen.stx_dev_minor);
+  st.st_ino = seen.stx_ino;
+  st.st_mode = seen.stx_mode;
+  st.st_nlink = seen.stx_nlink;
+  st.st_uid = seen.stx_uid;
+  st.st_gid = seen.stx_gid;
+  st.st_size = static_cast<off_t>(seen.stx_size);
+  st.st_atim = {seen.stx_atime.tv_sec, seen.stx_atime.tv_nsec};
+  st.st_mtim = {seen.stx_mtime.tv_sec, seen.stx_mtime.tv_nsec};
+  identity = identity_of(seen);
+  return true;
+}
+
 FileIdentity identity_of(const struct statx& st) {
   FileIdentity identity;
   identity.device = makedev(st.stx_dev_major, st.stx_dev_minor);

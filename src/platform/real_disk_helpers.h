@@ -43,6 +43,11 @@ bool same_inode(const struct stat& a, const struct stat& b);
 /// system keeps one; false (and errno) when it cannot be looked at.
 bool identity_of_open_file(int fd, FileIdentity& identity);
 
+/// What the open file fd is, as fstat tells (its type, permission bits,
+/// links, owner, group, size and times), and its identity, in one look;
+/// false (and errno) when it cannot be looked at.
+bool look_at_open_file(int fd, struct stat& st, FileIdentity& identity);
+
 /// The identity statx describes.
 FileIdentity identity_of(const struct statx& st);
 

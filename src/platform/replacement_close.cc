@@ -141,6 +141,9 @@ int RealDisk::close(Handle handle) {
     WaitingReplacement file = replacement_of(*slot);
     const bool put = put_in_place(file);
     const int put_error = errno;
+    if (put && slot->written_as) {
+      put_last_ = PutLast{slot->final_path, slot->written_as->identity};
+    }
     if (put || file.in_place) {
       // Renamed, the temporary name is gone, or holds a file another
       // process put under the name meanwhile that could not be swapped
@@ -221,6 +224,7 @@ void RealDisk::release(Slot& slot) {
   bool was_writing = slot.writing;
   slot.fd = slot.copy_to = -1;
   slot.writing = false;
+  slot.opened_as.reset();
   slot.final_path.clear();
   slot.claim_new = slot.replaces_old = slot.had_old = false;
   for (int* fd : {&slot.directory_fd, &slot.old_fd}) {
@@ -231,6 +235,7 @@ void RealDisk::release(Slot& slot) {
   slot.old_file = {};
   slot.old_size = -1;
   slot.keeps_identity = false;
+  slot.written_as.reset();
   slot.capability.reset();
   slot.named = true;
   slot.begin = slot.end = 0;
@@ -289,11 +294,20 @@ int RealDisk::close_unless_same(Handle handle) {
   return 0;
 }
 
-bool RealDisk::same_size_as_old(const Slot& slot) {
+bool RealDisk::same_size_as_old(Slot& slot) {
   // A copy of another size is new without a look at the old file's bytes.
   if (slot.old_size < 0) return true;
-  struct stat written {};
-  return fstat(slot.fd, &written) != 0 || written.st_size == slot.old_size;
+  const OpenLook* written = look_after_writes(slot);
+  return written == nullptr || written->st.st_size == slot.old_size;
+}
+
+const RealDisk::OpenLook* RealDisk::look_after_writes(Slot& slot) {
+  if (!slot.written_as) {
+    OpenLook look;
+    if (!look_at_open_file(slot.fd, look.st, look.identity)) return nullptr;
+    slot.written_as = look;
+  }
+  return &*slot.written_as;
 }
 
 void RealDisk::wait_in_batch(Slot& slot) {

@@ -204,6 +204,11 @@ void WrittenFiles::claim(Directories& disk, std::string_view name,
       Claim{std::string(name), std::string(source), identity_of(disk, name)};
 }
 
+void WrittenFiles::claim(std::string_view name, std::string_view source,
+                         const std::optional<FileIdentity>& before) {
+  claim_ = Claim{std::string(name), std::string(source), before};
+}
+
 void WrittenFiles::settle(Directories& disk) {
   if (!claim_) return;
   const Claim claim = std::move(*claim_);

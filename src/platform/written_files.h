@@ -42,6 +42,10 @@ class WrittenFiles {
 
   /// Notes that source is about to write the file name.
   void claim(Directories& disk, std::string_view name, std::string_view source);
+  /// The same, with the identity of the file under the name known already
+  /// (none when there is no file).
+  void claim(std::string_view name, std::string_view source,
+             const std::optional<FileIdentity>& before);
   /// Ends the claim: the file is recorded when its name holds a new file.
   void settle(Directories& disk);
   /// Adds what other recorded, written by files visited apart (on a worker)
@@ -106,6 +110,14 @@ class WrittenFiles {
   std::set<FileIdentity> directories_;
   /// The directory of the file recorded last, as named.
   std::string last_directory_;
+};
+
+/// A look at a name: the identity of the file under it then (none when
+/// there was none), handed on so that the same name is not looked at again
+/// a moment later.
+struct NameLook {
+  std::string name;
+  std::optional<FileIdentity> identity;
 };
 
 /// The path with "\" as "/", "." parts and repeated separators taken out, and

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,34 @@ TEST(VisitFile, AWriteThatRunsOutOfRoomEndsTheRunThroughTheOutcome) {
     EXPECT_EQ(exit.status, 1);
   }
   EXPECT_EQ(rs.output_name().name(), copy);
+}
+
+TEST(VisitFile, AFileSwappedInAfterTheLoopsLookIsJudgedOnItsOpen) {
+  TempDir dir;
+  const std::string gif = GifBytes::header().image().trailer().str();
+  dir.write("a.gif", gif);
+  dir.write("b.gif", gif);
+  ScreenConsole screen;
+  FaultyDisk disk;
+  BufferedRunState rs(screen, disk);
+  read_line(rs, {"/c", "--in-place", dir.at("*.gif").c_str(), "--comment",
+                 "a new caption"});
+  const FileOutcome first = visit_file(rs, job_of(dir.at("a.gif"), rs));
+  ASSERT_FALSE(first.failed);
+  const std::string copy_of_a = dir.read("a.gif");
+  ASSERT_NE(copy_of_a, gif);
+  // The loop looks at b.gif; then the run's copy of a.gif is put under
+  // that name before the visit opens it.
+  FileJob job = job_of(dir.at("b.gif"), rs);
+  FileIdentity looked;
+  ASSERT_TRUE(disk.identify(dir.at("b.gif"), looked));
+  job.looked_at = NameLook{dir.at("b.gif"), looked};
+  ASSERT_EQ(std::rename(dir.at("a.gif").c_str(), dir.at("b.gif").c_str()), 0);
+  // The file opened is judged, not the look: the run's own copy is not
+  // read as a source, and stays as it was written.
+  const FileOutcome second = visit_file(rs, job);
+  EXPECT_TRUE(second.failed || second.warned);
+  EXPECT_EQ(dir.read("b.gif"), copy_of_a);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,4 +25,7 @@ class VisitsInTurn : public Visits {
 
  private:
   RunState& rs_;
+  /// The look written_by_run took last, handed to the visit of the same
+  /// name that follows it at once.
+  std::optional<NameLook> last_look_;
 };

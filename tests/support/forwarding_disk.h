@@ -64,6 +64,9 @@ class ForwardingDisk : public Disk {
   void abandon(Handle handle) override { inner_->abandon(handle); }
   int empty_file(Handle handle) override { return inner_->empty_file(handle); }
   long length(Handle handle) override { return inner_->length(handle); }
+  bool identify_open(Handle handle, FileIdentity& identity) override {
+    return inner_->identify_open(handle, identity);
+  }
   std::string last_error() const override { return inner_->last_error(); }
   int last_error_number() const override { return inner_->last_error_number(); }
   EntryKind entry_kind(std::string_view name) override {

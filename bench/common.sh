@@ -23,6 +23,9 @@ if [ -z "$picnote" ]; then
   cmake --build "$repo/build-bench" -j"$(nproc)" --target picnote >/dev/null
 fi
 [ -x "$picnote" ] || die "no picnote binary at $picnote"
+# The scripts run it from the folders they make: a path as given is made
+# absolute first.
+picnote=$(cd "$(dirname "$picnote")" && pwd)/$(basename "$picnote")
 mkdir -p "$work"
 
 [ "${own_files_only:-}" = yes ] || . "$here/files.sh"

@@ -393,8 +393,10 @@ calls_part() {
         printf "  %-20s %6.2f  %s\n", g, sum[g] / files, detail[g] == "" ? "" : "(" detail[g] ")"
       }
       a = total / files; s = sum["stats"] / files
-      printf "calls a file:  %6.2f   (goal: at most %d) goal %s\n", a, calls_goal, a <= calls_goal ? "met" : "missed"
-      printf "stats a file:  %6.2f   (goal: at most %d) goal %s\n", s, stats_goal, s <= stats_goal ? "met" : "missed"
+      # A run that made no calls at all did not run: no goal is met by it.
+      ran = total > 0
+      printf "calls a file:  %6.2f   (goal: at most %d) goal %s\n", a, calls_goal, ran && a <= calls_goal ? "met" : "missed"
+      printf "stats a file:  %6.2f   (goal: at most %d) goal %s\n", s, stats_goal, ran && s <= stats_goal ? "met" : "missed"
     }' "$top/strace")
   section="system calls, -j 1, $small_count files"
   local counted

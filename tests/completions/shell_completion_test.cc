@@ -223,6 +223,12 @@ void check_typed(TmuxSession& pane, const std::vector<TypedCase>& cases) {
           << c.line << ": " << text << "\n"
           << screen;
     }
+    // The first Ctrl-C may only close the list a shell shows (fish's
+    // pager), leaving the line for the next case to be typed after; a
+    // second clears it, and on an empty line does nothing more than a new
+    // prompt.
+    pane.keys("C-c");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     pane.keys("C-c");
   }
 }

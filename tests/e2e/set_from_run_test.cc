@@ -301,26 +301,45 @@ std::map<std::string, std::string> copy_corpus(TempDir& dir) {
   return bytes;
 }
 
+/// The corpus's files as they stand, to be held against them after a run:
+/// bytes, inode and modification time, so that a file written again with
+/// the same bytes still shows.
+struct CorpusState {
+  std::map<std::string, std::string> bytes;
+  std::map<std::string, struct stat> stats;
+};
+
+CorpusState state_of(const TempDir& dir,
+                     const std::map<std::string, std::string>& bytes) {
+  CorpusState state{bytes, {}};
+  for (const auto& [name, _] : bytes) state.stats[name] = stat_of(dir.at(name));
+  return state;
+}
+
+void expect_untouched(const TempDir& dir, const CorpusState& state) {
+  for (const auto& [name, content] : state.bytes) {
+    EXPECT_EQ(dir.read(name), content) << name;
+    const struct stat after = stat_of(dir.at(name));
+    EXPECT_EQ(after.st_ino, state.stats.at(name).st_ino) << name;
+    EXPECT_EQ(after.st_mtim.tv_sec, state.stats.at(name).st_mtim.tv_sec)
+        << name;
+  }
+}
+
 TEST(SetFromRoundTrip, TheRecordsOfJsonLeaveTheCorpusUntouched) {
   TempDir dir;
   const std::map<std::string, std::string> bytes = copy_corpus(dir);
   ASSERT_FALSE(bytes.empty());
   const BinaryRun json = run_in(dir, {"-q", "/i", "--json", "*.gif"});
   dir.write("meta.jsonl", json.out);
-  std::map<std::string, struct stat> before;
-  for (const auto& [name, _] : bytes) before[name] = stat_of(dir.at(name));
+  const CorpusState before = state_of(dir, bytes);
   const BinaryRun run = run_in(dir, {"-q", "/c", "--set-from", "meta.jsonl"});
   // The corpus's one file that ends before its trailer is kept as it is.
   EXPECT_EQ(run.err,
             "picnote: minusnode-notrailer.gif: ends before its trailer; kept "
             "as it is\n");
   EXPECT_EQ(run.exit_status, 2) << describe(run);
-  for (const auto& [name, content] : bytes) {
-    EXPECT_EQ(dir.read(name), content) << name;
-    const struct stat after = stat_of(dir.at(name));
-    EXPECT_EQ(after.st_ino, before[name].st_ino) << name;
-    EXPECT_EQ(after.st_mtim.tv_sec, before[name].st_mtim.tv_sec) << name;
-  }
+  expect_untouched(dir, before);
 }
 
 // The packets exiftool writes come back from --json byte for byte, and so
@@ -344,8 +363,7 @@ TEST(SetFromRoundTrip, TheCorpusWithPacketsExiftoolWroteStaysUntouched) {
   const BinaryRun json = run_in(dir, {"-q", "/i", "--json", "*.gif"});
   ASSERT_NE(json.out.find(R"("xmp":"<?xpacket)"), std::string::npos);
   dir.write("meta.jsonl", json.out);
-  std::map<std::string, struct stat> before;
-  for (const auto& [name, _] : bytes) before[name] = stat_of(dir.at(name));
+  const CorpusState before = state_of(dir, bytes);
   for (const char* jobs : {"1", "4"}) {
     SCOPED_TRACE(std::string("-j ") + jobs);
     const BinaryRun run =
@@ -354,12 +372,7 @@ TEST(SetFromRoundTrip, TheCorpusWithPacketsExiftoolWroteStaysUntouched) {
               "picnote: minusnode-notrailer.gif: ends before its trailer; "
               "kept as it is\n");
     EXPECT_EQ(run.exit_status, 2) << describe(run);
-    for (const auto& [name, content] : bytes) {
-      EXPECT_EQ(dir.read(name), content) << name;
-      const struct stat after = stat_of(dir.at(name));
-      EXPECT_EQ(after.st_ino, before[name].st_ino) << name;
-      EXPECT_EQ(after.st_mtim.tv_sec, before[name].st_mtim.tv_sec) << name;
-    }
+    expect_untouched(dir, before);
   }
 }
 

@@ -48,6 +48,32 @@ std::vector<std::size_t> calls_of(const std::vector<std::string>& log,
   return at;
 }
 
+/// Runs the binary in dir under strace, which writes the calls that bring
+/// files to the disk or rename them (and the writes) into log, a line each.
+BinaryRun run_tracing_syncs(const TempDir& dir,
+                            const std::vector<std::string>& args,
+                            std::vector<std::string>& log) {
+  RunOptions options;
+  options.dir = dir.path();
+  // LeakSanitizer (the asan build) cannot work under ptrace.
+  options.wrapper = {
+      "strace",
+      "-E",
+      "ASAN_OPTIONS=detect_leaks=0",
+      "-f",
+      "-qq",
+      "-s",
+      "100000",
+      "-o",
+      dir.at("trace.log"),
+      "-e",
+      "trace=fdatasync,fsync,syncfs,rename,renameat,renameat2,write"};
+  BinaryRun run = run_binary(args, options);
+  std::istringstream lines(dir.read("trace.log"));
+  for (std::string line; std::getline(lines, line);) log.push_back(line);
+  return run;
+}
+
 TEST(SyncRun, OneSyncfsPerBatchThenTheRenamesThenTheDirectory) {
   if (!have_tool("strace") ||
       command_output("strace -qq -e trace=none true 2>&1; echo $?") != "0\n") {
@@ -63,28 +89,10 @@ TEST(SyncRun, OneSyncfsPerBatchThenTheRenamesThenTheDirectory) {
     for (int i = 0; i < c.files; ++i) {
       dir.write("f" + std::to_string(1000 + i) + ".gif", kGif);
     }
-    const std::string log_path = dir.at("trace.log");
-    RunOptions options;
-    options.dir = dir.path();
-    // LeakSanitizer (the asan build) cannot work under ptrace.
-    options.wrapper = {
-        "strace",
-        "-E",
-        "ASAN_OPTIONS=detect_leaks=0",
-        "-f",
-        "-qq",
-        "-s",
-        "100000",
-        "-o",
-        log_path,
-        "-e",
-        "trace=fdatasync,fsync,syncfs,rename,renameat,renameat2,write"};
-    const BinaryRun run = run_binary(
-        {"/c", "--in-place", "*.gif", "--comment", "N", "--sync"}, options);
-    EXPECT_EQ(run.exit_status, 0) << describe(run);
     std::vector<std::string> log;
-    std::istringstream lines(dir.read("trace.log"));
-    for (std::string line; std::getline(lines, line);) log.push_back(line);
+    const BinaryRun run = run_tracing_syncs(
+        dir, {"/c", "--in-place", "*.gif", "--comment", "N", "--sync"}, log);
+    EXPECT_EQ(run.exit_status, 0) << describe(run);
     EXPECT_EQ(calls_of(log, "syncfs").size(), c.batches)
         << describe(run) << "\ntrace: " << log.size() << " lines, "
         << (log.empty() ? std::string() : log.front());
@@ -110,7 +118,7 @@ TEST(SyncRun, OneSyncfsPerBatchThenTheRenamesThenTheDirectory) {
       ASSERT_EQ(dir.read("f" + std::to_string(1000 + i) + ".gif"), kCopy) << i;
     }
     EXPECT_EQ(run.out.find(".picnote-"), std::string::npos);
-    unlink(log_path.c_str());
+    unlink(dir.at("trace.log").c_str());
     EXPECT_EQ(dir.names().find(".picnote-"), std::string::npos) << dir.names();
   }
 }
@@ -186,26 +194,9 @@ TEST(SyncRun, OnWorkersEachGroupIsSyncedRenamedInWalkOrderThenItsFolders) {
         dir.write(path_in(folder, name), kGif);
       }
     }
-    const std::string log_path = dir.at("trace.log");
-    RunOptions options;
-    options.dir = dir.path();
-    options.wrapper = {
-        "strace",
-        "-E",
-        "ASAN_OPTIONS=detect_leaks=0",
-        "-f",
-        "-qq",
-        "-s",
-        "100000",
-        "-o",
-        log_path,
-        "-e",
-        "trace=fdatasync,fsync,syncfs,rename,renameat,renameat2,write"};
-    const BinaryRun run = run_binary(c.args, options);
-    EXPECT_EQ(run.exit_status, 0) << describe(run);
     std::vector<std::string> log;
-    std::istringstream lines(dir.read("trace.log"));
-    for (std::string line; std::getline(lines, line);) log.push_back(line);
+    const BinaryRun run = run_tracing_syncs(dir, c.args, log);
+    EXPECT_EQ(run.exit_status, 0) << describe(run);
     std::vector<std::pair<std::size_t, char>> calls;
     for (const auto& [name, letter] :
          std::vector<std::pair<std::string, char>>{{"syncfs", 'S'},
@@ -239,7 +230,7 @@ TEST(SyncRun, OnWorkersEachGroupIsSyncedRenamedInWalkOrderThenItsFolders) {
         ASSERT_EQ(dir.read(path_in(folder, name)), kCopy) << name;
       }
     }
-    unlink(log_path.c_str());
+    unlink(dir.at("trace.log").c_str());
     EXPECT_EQ(dir.names().find(".picnote-"), std::string::npos) << dir.names();
   }
 }

@@ -395,7 +395,15 @@ std::vector<std::string> walk_order(const TempDir& dir,
   return names;
 }
 
-TEST(WorkerPuts, AKilledRunLeavesEveryFileWholeAndTheFirstOfTheWalkDone) {
+/// Stops in-place runs over 1,000 files on 8 workers by kill -9 and by
+/// SIGTERM, each once the file at a place of the walk (one of wait_fors)
+/// is in place, and checks what every stop leaves: each file whole, old or
+/// new, the new ones first in walk order; a handled signal takes its
+/// temporary files away (kill -9 may leave those being put in place, for
+/// the next run to sweep). Most runs must be stopped midway.
+void expect_stops_leave_a_prefix(const std::vector<std::string>& options,
+                                 const std::vector<int>& wait_fors,
+                                 int repeats) {
   constexpr int kManyFiles = 1000;
   TempDir dir;
   for (int i = 0; i < kManyFiles; ++i) {
@@ -404,34 +412,31 @@ TEST(WorkerPuts, AKilledRunLeavesEveryFileWholeAndTheFirstOfTheWalkDone) {
   const std::string new_gif = rewritten(old_gif(), "new text");
   const std::vector<std::string> order = walk_order(dir, "pics/*.gif");
   ASSERT_EQ(order.size(), static_cast<std::size_t>(kManyFiles));
+  std::vector<std::string> args = {"/c", "--in-place"};
+  args.insert(args.end(), options.begin(), options.end());
+  for (const char* arg : {"pics/*.gif", "--comment", "new text", "-j", "8"}) {
+    args.emplace_back(arg);
+  }
   int stopped_midway = 0;
   int trials = 0;
   for (const int signal : {SIGKILL, SIGTERM}) {
-    // Each trial waits until a later file is in place before the signal.
-    for (const int wait_for : {0, 30, 100, 200, 300, 450, 600, 750}) {
-      for (int repeat = 0; repeat < 2; ++repeat) {
+    for (const int wait_for : wait_fors) {
+      for (int repeat = 0; repeat < repeats; ++repeat) {
         SCOPED_TRACE("signal " + std::to_string(signal) + " once file " +
                      std::to_string(wait_for) + " was in place");
         ++trials;
         for (const std::string& name : order) dir.write(name, old_gif());
-        const StoppedRun stopped =
-            stop_once_replaced(dir.path(),
-                               {"/c", "--in-place", "pics/*.gif", "--comment",
-                                "new text", "-j", "8"},
-                               dir.at(order[wait_for]), signal);
-        const bool ended = stopped.ended;
-        const int status = stopped.status;
-        // Whole, old or new; the new ones first in walk order.
+        const StoppedRun stopped = stop_once_replaced(
+            dir.path(), args, dir.at(order[wait_for]), signal);
         std::size_t done = 0;
         const std::string wrong =
             files_after_the_done_not_old(dir, order, old_gif(), new_gif, done);
         EXPECT_EQ(wrong, "") << done << " files done first, then these not old";
         EXPECT_GT(done, static_cast<std::size_t>(wait_for));
-        if (ended) continue;
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
-            << status;
-        // A handled signal takes its temporary files away; kill -9 may
-        // leave the one being put in place, for the next run to sweep.
+        if (stopped.ended) continue;
+        EXPECT_TRUE(WIFSIGNALED(stopped.status) &&
+                    WTERMSIG(stopped.status) == signal)
+            << stopped.status;
         if (signal == SIGTERM) {
           EXPECT_EQ(temporaries_in(dir.at("pics")), "");
         }
@@ -449,55 +454,14 @@ TEST(WorkerPuts, AKilledRunLeavesEveryFileWholeAndTheFirstOfTheWalkDone) {
   EXPECT_GT(stopped_midway, trials / 2) << "few signals came before the end";
 }
 
-}  // namespace
+TEST(WorkerPuts, AKilledRunLeavesEveryFileWholeAndTheFirstOfTheWalkDone) {
+  expect_stops_leave_a_prefix({}, {0, 30, 100, 200, 300, 450, 600, 750}, 2);
+}
 
 TEST(WorkerPuts, AKilledSyncRunLeavesTheFirstOfTheWalkWholeAndTheRestOld) {
   // Under --sync the workers' files are put in place in groups of 128, each
   // brought to the disk first: a stop leaves a prefix of the walk as well.
-  constexpr int kManyFiles = 1000;
-  TempDir dir;
-  for (int i = 0; i < kManyFiles; ++i) {
-    dir.write("pics/f" + four_digits(i) + ".gif", old_gif());
-  }
-  const std::string new_gif = rewritten(old_gif(), "new text");
-  const std::vector<std::string> order = walk_order(dir, "pics/*.gif");
-  ASSERT_EQ(order.size(), static_cast<std::size_t>(kManyFiles));
-  int stopped_midway = 0;
-  int trials = 0;
-  for (const int signal : {SIGKILL, SIGTERM}) {
-    for (const int wait_for : {0, 130, 300, 520, 700}) {
-      SCOPED_TRACE("signal " + std::to_string(signal) + " once file " +
-                   std::to_string(wait_for) + " was in place");
-      ++trials;
-      for (const std::string& name : order) dir.write(name, old_gif());
-      const StoppedRun stopped =
-          stop_once_replaced(dir.path(),
-                             {"/c", "--in-place", "--sync", "pics/*.gif",
-                              "--comment", "new text", "-j", "8"},
-                             dir.at(order[wait_for]), signal);
-      std::size_t done = 0;
-      const std::string wrong =
-          files_after_the_done_not_old(dir, order, old_gif(), new_gif, done);
-      EXPECT_EQ(wrong, "") << done << " files done first, then these not old";
-      EXPECT_GT(done, static_cast<std::size_t>(wait_for));
-      if (stopped.ended) continue;
-      EXPECT_TRUE(WIFSIGNALED(stopped.status) &&
-                  WTERMSIG(stopped.status) == signal)
-          << stopped.status;
-      // A handled signal takes its temporary files away; kill -9 may leave
-      // those of the group being put in place, for the next run to sweep.
-      if (signal == SIGTERM) {
-        EXPECT_EQ(temporaries_in(dir.at("pics")), "");
-      }
-      if (done < order.size()) ++stopped_midway;
-      for (const std::string& name : directory_listing(dir.at("pics"))) {
-        if (name.find(".picnote-") != std::string::npos) {
-          std::remove(dir.at("pics/" + name).c_str());
-        }
-      }
-    }
-  }
-  std::cout << stopped_midway << " of " << trials
-            << " --sync runs stopped by a signal midway\n";
-  EXPECT_GT(stopped_midway, trials / 2) << "few signals came before the end";
+  expect_stops_leave_a_prefix({"--sync"}, {0, 130, 300, 520, 700}, 1);
 }
+
+}  // namespace

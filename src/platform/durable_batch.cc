@@ -27,11 +27,27 @@ std::string directory_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string reason(const char* what, int error) {
-  return std::string(what) + " (" + std::strerror(error) + ")";
+}  // namespace
+
+FileFailure durable_failure(DurableStep step, std::string_view name,
+                            int error) {
+  const char* what = "could not be brought to the disk; the old file was kept";
+  if (step == DurableStep::kRename) {
+    what = "could not be put in place; the old file was kept";
+  } else if (step == DurableStep::kDirectory) {
+    what = "the directory's new names could not be brought to the disk";
+  }
+  return disk_failure(FailureKind::kNotPutInPlace, name, error,
+                      std::string(what) + " (" + std::strerror(error) + ")");
 }
 
-}  // namespace
+int sync_directory_names(int at, const char* path) {
+  const int fd = openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int error = fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return error;
+}
 
 DurableBatch::DurableBatch() {
   // No reallocation: the names handed to the signal cleanup stay valid.
@@ -128,10 +144,8 @@ void DurableBatch::put_in_place(const Rename& rename,
     const int error = errno;
     for (const Waiting& same : waiting_) {
       if (same.device != w.device) continue;
-      failures.push_back(disk_failure(
-          FailureKind::kNotPutInPlace, same.final_path, error,
-          reason("could not be brought to the disk; the old file was kept",
-                 error)));
+      failures.push_back(
+          durable_failure(DurableStep::kData, same.final_path, error));
     }
   }
   // Then the names, in the order the files were written; then each
@@ -154,9 +168,8 @@ void DurableBatch::put_in_place(const Rename& rename,
       }
       if (data_safe) {
         const int error = errno;
-        failures.push_back(disk_failure(
-            FailureKind::kNotPutInPlace, w.final_path, error,
-            reason("could not be put in place; the old file was kept", error)));
+        failures.push_back(
+            durable_failure(DurableStep::kRename, w.final_path, error));
       }
       unlink(w.temp.c_str());
       w.temp.clear();
@@ -164,18 +177,11 @@ void DurableBatch::put_in_place(const Rename& rename,
     register_names();
   }
   for (const std::string& directory : directories) {
-    const int fd =
-        ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0 && fsync(fd) == 0) {
-      ::close(fd);
-      continue;
+    const int error = sync_directory_names(AT_FDCWD, directory.c_str());
+    if (error != 0) {
+      failures.push_back(
+          durable_failure(DurableStep::kDirectory, directory, error));
     }
-    const int error = errno;
-    if (fd >= 0) ::close(fd);
-    failures.push_back(disk_failure(
-        FailureKind::kNotPutInPlace, directory, error,
-        reason("the directory's new names could not be brought to the disk",
-               error)));
   }
   clear();
 }

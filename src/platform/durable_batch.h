@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,21 @@
 ///
 /// Each waiting file's descriptor stays open, so that its lock tells later
 /// runs that its writer is alive, and the signal cleanup knows its name.
+/// What a file brought to the disk before its name is put in place (under
+/// --sync) can fail at: its data, its rename, or its directory's new names.
+enum class DurableStep : std::uint8_t { kData, kRename, kDirectory };
+
+/// The failure of a file (or of its directory, for kDirectory) at a step,
+/// in the words every --sync batch tells it with, on one thread or on the
+/// workers: "could not be brought to the disk; the old file was kept
+/// (REASON)" and the like.
+FileFailure durable_failure(DurableStep step, std::string_view name, int error);
+
+/// Brings the names of the directory at path (relative to the directory
+/// descriptor at, or AT_FDCWD) to the disk: 0, or the errno of the open or
+/// the fsync that failed.
+int sync_directory_names(int at, const char* path);
+
 class DurableBatch {
  public:
   /// Files that wait at most before the batch is put in place; fewer when

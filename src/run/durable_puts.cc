@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/durable_batch.h"
 #include "platform/signal_cleanup.h"
 
 namespace {
@@ -19,10 +20,6 @@ std::string_view directory_of(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string_view::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string reason(const char* what, int error) {
-  return std::string(what) + " (" + std::strerror(error) + ")";
 }
 
 bool holds(const std::vector<dev_t>& devices, dev_t device) {
@@ -65,10 +62,8 @@ std::vector<dev_t> DurablePuts::sync_data(std::vector<FileFailure>& failures) {
     refused.push_back(w.device);
     for (const Waiting& same : waiting_) {
       if (same.device != w.device) continue;
-      failures.push_back(disk_failure(
-          FailureKind::kNotPutInPlace, same.file.final_path, error,
-          reason("could not be brought to the disk; the old file was kept",
-                 error)));
+      failures.push_back(
+          durable_failure(DurableStep::kData, same.file.final_path, error));
     }
   }
   return synced;
@@ -93,9 +88,8 @@ std::vector<const DurablePuts::Waiting*> DurablePuts::rename_all(
     } else {
       if (data_safe) {
         const int error = errno;
-        failures.push_back(disk_failure(
-            FailureKind::kNotPutInPlace, w.file.final_path, error,
-            reason("could not be put in place; the old file was kept", error)));
+        failures.push_back(
+            durable_failure(DurableStep::kRename, w.file.final_path, error));
       }
       // The descriptors stay until the directories are brought to the
       // disk: only the temporary file goes.
@@ -116,18 +110,11 @@ void DurablePuts::sync_directories(
   for (const Waiting* w : directories) {
     // The directory held open to put the file is O_PATH: it is opened
     // through it to be flushed, whatever its name leads to now.
-    const int fd =
-        openat(w->file.directory_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0 && fsync(fd) == 0) {
-      ::close(fd);
-      continue;
+    const int error = sync_directory_names(w->file.directory_fd, ".");
+    if (error != 0) {
+      failures.push_back(durable_failure(
+          DurableStep::kDirectory, directory_of(w->file.final_path), error));
     }
-    const int error = errno;
-    if (fd >= 0) ::close(fd);
-    failures.push_back(disk_failure(
-        FailureKind::kNotPutInPlace, directory_of(w->file.final_path), error,
-        reason("the directory's new names could not be brought to the disk",
-               error)));
   }
 }
 

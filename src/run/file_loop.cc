@@ -208,6 +208,8 @@ Links links_of_matches(const RunSettings& rs) {
 class ReachedOnce {
  public:
   explicit ReachedOnce(bool following) : following_(following) {}
+  /// Whether links are followed, so that a file can be reached twice.
+  bool following() const { return following_; }
   /// False when the file or directory of name was reached before; in
   /// place also when it is a file the run has written, which is one reached
   /// before under a new identity.
@@ -233,8 +235,10 @@ class ReachedOnce {
 /// as on one thread.
 bool first_reach_of_found(const FileWork& rs, Visits& visits,
                           const FileJob& job, ReachedOnce& reached) {
+  // Without -L every file is reached once: its name is not even made.
+  if (!reached.following()) return true;
   const std::string name = found_path(job);
-  if (rs.follow_links && rs.in_place) visits.before_looking_at(name);
+  if (rs.in_place) visits.before_looking_at(name);
   return reached.first_time(rs, name);
 }
 

@@ -108,24 +108,6 @@ for name in treescap treescap-interlaced gifgrid x-trans PyBanner048; do
   k=$((k + 1))
 done
 
-# make_set DIR FOLDERS PER_FOLDER: the kinds in turn under distinct names,
-# in FOLDERS folders of DIR (d0000, d0001, ...), or in DIR itself for one.
-make_set() {
-  python3 - "$kinds" "$@" <<'PY'
-import os, sys
-kinds_dir, top, folders, per = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
-kinds = [open(os.path.join(kinds_dir, n), "rb").read() for n in sorted(os.listdir(kinds_dir))]
-i = 0
-for f in range(folders):
-    d = os.path.join(top, "d%04d" % f) if folders > 1 else top
-    os.makedirs(d, exist_ok=True)
-    for _ in range(per):
-        with open(os.path.join(d, "pic%07d.gif" % i), "wb") as out:
-            out.write(kinds[i % len(kinds)])
-        i += 1
-PY
-}
-
 # ------------------------------------------------------------- the floor
 
 # The least atomic replace of a file: read it, write its bytes to a new

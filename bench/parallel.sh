@@ -65,24 +65,6 @@ cp "$corpus/x-trans.gif" "$kinds/3.gif"
 cp "$corpus/PyBanner048.gif" "$kinds/4.gif"
 gifsicle --comment 'A grid, with a note' "$corpus/gifgrid.gif" -o "$kinds/5.gif"
 
-# make_set DIR FOLDERS PER_FOLDER: the kinds in turn under distinct names,
-# in FOLDERS folders of DIR (d0000, d0001, ...), or in DIR itself for one.
-make_set() {
-  python3 - "$kinds" "$@" <<'PY'
-import os, sys
-kinds_dir, top, folders, per = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
-kinds = [open(os.path.join(kinds_dir, n), "rb").read() for n in sorted(os.listdir(kinds_dir))]
-i = 0
-for f in range(folders):
-    d = os.path.join(top, "d%04d" % f) if folders > 1 else top
-    os.makedirs(d, exist_ok=True)
-    for _ in range(per):
-        with open(os.path.join(d, "pic%07d.gif" % i), "wb") as out:
-            out.write(kinds[i % len(kinds)])
-        i += 1
-PY
-}
-
 start=$(date +%s)
 for set in $sets; do
   case $set in

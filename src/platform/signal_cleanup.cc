@@ -53,10 +53,12 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 // ending. Lock-free atomics only: the handler uses them.
 std::atomic<int> sections_open{0};
 std::atomic<bool> ending{false};
-/// The sections the calling thread is in, one within another.
-thread_local int sections_here = 0;
-/// The calling thread has left the outside signals to the other threads.
-thread_local bool outside_signals_elsewhere = false;
+/// The sections the calling thread is in, one within another. The handler
+/// reads it on the same thread: a signal that comes within a section waits
+/// in deferred_signal, and the end of the outermost section raises it again.
+/// Holding a signal so costs no system call, where masking it cost two.
+thread_local volatile std::sig_atomic_t sections_here = 0;
+thread_local volatile std::sig_atomic_t deferred_signal = 0;
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
 
@@ -98,6 +100,12 @@ void erase_drawn() {
 /// Only async-signal-safe calls: tcsetattr, write, unlink, signal, raise,
 /// and the wait for the other threads' sections.
 void on_signal(int sig) {
+  // Within a section of this thread the signal waits for its end, which
+  // raises it again.
+  if (sections_here > 0) {
+    deferred_signal = sig;
+    return;
+  }
   // The signal is held while this runs, so the program ends only once the
   // handler has returned to the code it cut into, errno as it was.
   const int saved_errno = errno;
@@ -187,6 +195,9 @@ void install_unless_ignored(int sig, const struct sigaction& action) {
 void install_signal_cleanup() {
   struct sigaction action {};
   action.sa_handler = on_signal;
+  // The handler returns only when it leaves the signal for the end of a
+  // section: a call it cut into goes on as if none came.
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   for (int sig : kSignals) sigaddset(&action.sa_mask, sig);
   // A signal the caller chose to ignore (nohup, a background job, a shell
@@ -265,22 +276,14 @@ void leave_outside_signals_to_other_threads() {
   sigemptyset(&held);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, sig);
   pthread_sigmask(SIG_BLOCK, &held, nullptr);
-  outside_signals_elsewhere = true;
 }
 
 CleanupSignalsHeld::CleanupSignalsHeld() {
   // A section within a section of the same thread finishes what the outer
-  // one began, under the signals the outer one holds back.
-  if (sections_here++ > 0) return;
-  // A thread that leaves the outside signals to others, and writes to no
-  // pipe, meets no handler: its sections are only counted.
-  masked_ = !outside_signals_elsewhere;
-  if (masked_) {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int sig : kSignals) sigaddset(&held, sig);
-    pthread_sigmask(SIG_BLOCK, &held, &old_mask_);
-  }
+  // one began, under the outer one's hold on the signals.
+  const std::sig_atomic_t outer = sections_here;
+  sections_here = outer + 1;
+  if (outer > 0) return;
   sections_open.fetch_add(1);
   if (ending.load()) {
     // The handler runs on another thread and the program ends with it: no
@@ -291,11 +294,22 @@ CleanupSignalsHeld::CleanupSignalsHeld() {
 }
 
 CleanupSignalsHeld::~CleanupSignalsHeld() {
+  const std::sig_atomic_t outer = sections_here - 1;
+  if (outer > 0) {
+    sections_here = outer;
+    return;
+  }
   // Left before the signals come through, so that a handler run on this
-  // thread does not wait for its own section.
-  if (--sections_here > 0) return;
+  // thread does not wait for its own section; one that comes in between
+  // still finds the section open and waits for the raise below.
   sections_open.fetch_sub(1);
-  if (masked_) pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  sections_here = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  const std::sig_atomic_t sig = deferred_signal;
+  if (sig == 0) return;
+  deferred_signal = 0;
+  raise(sig);
 }
 
 void cleanup_set_erase(int fd, const char* bytes, std::size_t size) {

@@ -57,25 +57,22 @@ void cleanup_set_erase(int fd, const char* bytes, std::size_t size);
 /// the other threads: called by a worker thread as it starts, so that the
 /// cleanup runs on the thread that walks the files. SIGPIPE still reaches
 /// the thread whose write met the closed pipe, which a worker, writing
-/// only regular files, never is; its sections hold no signal back.
+/// only regular files, never is.
 void leave_outside_signals_to_other_threads();
 
 /// Holds the cleanup signals back while it lives, so that a file is never
-/// made without being registered for removal; they arrive when it goes. A
-/// handler that runs meanwhile on another thread waits for it to end before
-/// it removes the registered files, and one begun while the handler runs
-/// waits for the end of the program, making nothing. So too files put in
-/// place within one: those begun are all put, none after.
+/// made without being registered for removal; they arrive when it goes. The
+/// hold is the handler's own: one that comes within the section on its
+/// thread is left for the section's end, so that entering and leaving take
+/// no system call. A handler that runs meanwhile on another thread waits
+/// for it to end before it removes the registered files, and one begun
+/// while the handler runs waits for the end of the program, making nothing.
+/// So too files put in place within one: those begun are all put, none
+/// after.
 class CleanupSignalsHeld {
  public:
   CleanupSignalsHeld();
   ~CleanupSignalsHeld();
   CleanupSignalsHeld(const CleanupSignalsHeld&) = delete;
   CleanupSignalsHeld& operator=(const CleanupSignalsHeld&) = delete;
-
- private:
-  /// The outermost section of its thread held the signals back: its end
-  /// lets them through again.
-  bool masked_ = false;
-  sigset_t old_mask_;
 };

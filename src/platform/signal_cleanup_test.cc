@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -176,6 +177,44 @@ TEST(SignalCleanup, SignalWithinNestedSectionsArrivesWhenTheOuterOneEnds) {
   EXPECT_TRUE(died_by_sigint(status)) << status;
   EXPECT_TRUE(dir.exists("after-inner"));
   EXPECT_FALSE(dir.exists(".a.gif.picnote-x"));
+}
+
+// A signal held back within a section cuts no call short: a read that
+// waits goes on until its data comes (no EINTR), and the signal arrives,
+// the registered file removed, when the section ends.
+TEST(SignalCleanup, SignalWithinASectionLeavesAWaitingCallToFinish) {
+  TempDir dir;
+  const std::string partial = dir.write(".b.gif.picnote-y", "partial");
+  const std::string marker = dir.at("read-whole");
+  const int status = run_child([&] {
+    install_signal_cleanup();
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) _exit(5);
+    const pthread_t self = pthread_self();
+    std::thread other([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      pthread_kill(self, SIGINT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      const ssize_t put = write(pipe_ends[1], "GIF", 3);
+      static_cast<void>(put);
+    });
+    {
+      CleanupSignalsHeld held;
+      cleanup_set_partial_file(partial.c_str());
+      char got[3];
+      const ssize_t read_count = read(pipe_ends[0], got, sizeof got);
+      other.join();
+      if (read_count == 3) {
+        const int fd =
+            open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) close(fd);
+      }
+    }
+    _exit(3);
+  });
+  EXPECT_TRUE(died_by_sigint(status)) << status;
+  EXPECT_TRUE(dir.exists("read-whole")) << "the read was cut short";
+  EXPECT_FALSE(dir.exists(".b.gif.picnote-y"));
 }
 
 // Ending a registration that was never made leaves the signals as they

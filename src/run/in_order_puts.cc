@@ -36,6 +36,7 @@ void InOrderPuts::put_ready(
     if (!next->outcomes.empty() && !group_) puts.emplace();
     next->taken_to_put = true;
     if (next->ends_run) stopped_ = true;
+    const std::size_t put_before = next->files_put;
     lock.unlock();
     bool failed = false;
     std::size_t put = 0;
@@ -48,6 +49,7 @@ void InOrderPuts::put_ready(
     puts.reset();
     lock.lock();
     note_groups_put();
+    if (!group_) keep_put_files(*next, put_before, put);
     next->files_put = put;
     next->put_failed = failed;
     if (group_) next->durable_group = group_number_;
@@ -55,6 +57,29 @@ void InOrderPuts::put_ready(
   }
   putting_ = false;
   putting_ended_.notify_all();
+}
+
+void InOrderPuts::keep_put_files(VisitBatch& batch, std::size_t begin,
+                                 std::size_t end) {
+  for (std::size_t file = begin; file < end; ++file) {
+    std::vector<WaitingReplacement>& files =
+        batch.outcomes[file].outcome.files_waiting;
+    for (WaitingReplacement& put : files) put_files_.push_back(std::move(put));
+    files.clear();
+  }
+}
+
+void InOrderPuts::take_put_files(std::vector<WaitingReplacement>& files) {
+  if (files.empty()) {
+    files.swap(put_files_);
+    return;
+  }
+  for (WaitingReplacement& put : put_files_) files.push_back(std::move(put));
+  put_files_.clear();
+}
+
+InOrderPuts::~InOrderPuts() {
+  for (WaitingReplacement& put : put_files_) let_go_of_replacement(put);
 }
 
 void InOrderPuts::take_into_group(VisitBatch& batch) {

@@ -62,6 +62,17 @@ class InOrderPuts {
   /// Moves the failures of the groups put in place into failures.
   void take_failures(std::vector<FileFailure>& failures);
 
+  /// Moves the files put in place whose descriptors are still open into
+  /// files, for the caller to let go of once it holds the run's lock no
+  /// more: closing the replaced files (the last close frees them) is the
+  /// longest part of a put, and is kept out of the section that puts one
+  /// file after another and of the loop's thread.
+  void take_put_files(std::vector<WaitingReplacement>& files);
+  /// Lets go of the files put in place that nobody took.
+  ~InOrderPuts();
+  InOrderPuts(const InOrderPuts&) = delete;
+  InOrderPuts& operator=(const InOrderPuts&) = delete;
+
  private:
   /// Takes the written files of the batch's files not put yet into the
   /// group, putting it in place whenever it fills; called unlocked.
@@ -71,6 +82,9 @@ class InOrderPuts {
   void put_group_unlocked();
   /// Records, locked, what putting groups in place came to.
   void note_groups_put();
+  /// Keeps the batch's files from begin to end, put in place, for a thread
+  /// to let go of (take_put_files); called locked.
+  void keep_put_files(VisitBatch& batch, std::size_t begin, std::size_t end);
 
   WaitingPlaces places_;
   const bool& closing_;
@@ -89,4 +103,6 @@ class InOrderPuts {
   std::size_t groups_in_place_ = 0;
   std::vector<FileFailure> group_failures_;
   std::vector<FileFailure> failures_;
+  /// Files put in place, their descriptors not closed yet.
+  std::vector<WaitingReplacement> put_files_;
 };

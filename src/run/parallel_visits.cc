@@ -425,8 +425,8 @@ void ParallelVisits::tell_files(Batch& batch, std::size_t end) {
       rs_.written.add_records_of(batch.written, records_begin,
                                  kept.records_end);
     }
-    // Closed here rather than by the thread that put them in place, which
-    // puts every file of the run.
+    // Files the loop put in place itself (those of a batch whose file
+    // could not be put) are closed here; the workers close theirs.
     for (WaitingReplacement& file : kept.outcome.files_waiting) {
       let_go_of_replacement(file);
     }
@@ -516,6 +516,7 @@ ParallelVisits::Batch* ParallelVisits::take_work() {
 
 void ParallelVisits::finish_batch(Batch& batch) {
   bool wake_loop = false;
+  std::vector<WaitingReplacement> put_files;
   {
     std::unique_lock lock(mutex_);
     batch.done = true;
@@ -532,6 +533,7 @@ void ParallelVisits::finish_batch(Batch& batch) {
       }
     }
     puts_->put_ready(entries_, lock);
+    puts_->take_put_files(put_files);
     if (loop_waits_) {
       // The loop is woken when telling what is done would leave no more
       // batches out than it waits for.
@@ -551,6 +553,9 @@ void ParallelVisits::finish_batch(Batch& batch) {
     }
   }
   if (wake_loop) batch_done_.notify_one();
+  // Closed by the worker, after the loop is woken: the loop tells files
+  // and walks on meanwhile.
+  for (WaitingReplacement& file : put_files) let_go_of_replacement(file);
 }
 
 void ParallelVisits::take_written_file(const Batch& batch,

@@ -105,12 +105,27 @@ bool RealDisk::fill_behind(Slot& slot, std::size_t want) {
     slot.begin = slot.kept_from = to;
   }
   ssize_t got =
-      read_retry(slot.fd, buffer + slot.end, slot.read_ahead - slot.end);
+      read_from_file(slot, buffer + slot.end, slot.read_ahead - slot.end);
   if (got < 0) slot.pending_error = errno;
   if (got <= 0) return false;
   slot.end += static_cast<std::size_t>(got);
-  if (slot.end_at >= 0) slot.end_at += got;
   return true;
+}
+
+// A regular file's read falls short of the count only at the file's end:
+// where that end is the size the open saw, a second read would only say
+// so. A file that grew since its look gives more than that size, and is
+// read on until a read says where it ends.
+ssize_t RealDisk::read_from_file(Slot& slot, char* out, std::size_t count) {
+  if (slot.at_known_end) return 0;
+  const ssize_t got = read_retry(slot.fd, out, count);
+  if (got < 0) return got;
+  if (slot.end_at >= 0) slot.end_at += got;
+  if (static_cast<std::size_t>(got) < count && slot.opened_as &&
+      slot.end_at == slot.opened_as->st.st_size) {
+    slot.at_known_end = true;
+  }
+  return got;
 }
 
 long RealDisk::peek(Handle handle, const std::uint8_t*& data,
@@ -147,6 +162,7 @@ long RealDisk::seek_past(Slot& slot, std::size_t count) {
   // (a walk's step over the rest, after the trailer, is mostly such).
   if (step == 0) return 0;
   if (lseek(slot.fd, here + step, SEEK_SET) < 0) return -1;
+  slot.at_known_end = false;
   slot.begin = slot.end = slot.kept_from =
       static_cast<std::size_t>((here + step) % kPageSize);
   slot.end_at = here + step;
@@ -192,6 +208,7 @@ int RealDisk::seek(Handle handle, std::uint64_t offset) {
   slot->begin = slot->end = slot->kept_from =
       static_cast<std::size_t>(to) % kPageSize;
   slot->end_at = to;
+  slot->at_known_end = false;
   slot->pending_error = 0;
   return 0;
 }
@@ -223,15 +240,14 @@ long RealDisk::read_into(Slot& slot, char* out, std::size_t count) {
     std::size_t wanted = count - delivered;
     bool direct = wanted >= slot.read_ahead;
     const std::size_t at = slot.end % kPageSize;
-    ssize_t got = direct ? read_retry(slot.fd, out + delivered, wanted)
-                         : read_retry(slot.fd, slot.read_buffer.get() + at,
-                                      slot.read_ahead - at);
+    ssize_t got = direct ? read_from_file(slot, out + delivered, wanted)
+                         : read_from_file(slot, slot.read_buffer.get() + at,
+                                          slot.read_ahead - at);
     if (got < 0) {
       slot.pending_error = errno;
       break;
     }
     if (got == 0) break;
-    if (slot.end_at >= 0) slot.end_at += got;
     if (direct) {
       // The buffered bytes are no longer the ones just before the file's
       // position.

@@ -95,6 +95,7 @@ Handle RealDisk::take_slot(int fd, bool writing) {
     slot.opened_as.reset();
     slot.begin = slot.end = 0;
     slot.end_at = -1;
+    slot.at_known_end = false;
     slot.kept_from = 0;
     slot.read_ahead = kReadAhead;
     slot.pending_error = 0;

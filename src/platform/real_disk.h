@@ -150,6 +150,10 @@ class RealDisk : public Disk {
     /// Where in the file the byte after the buffered ones lies, once known
     /// (-1 before: standard input until its first seek).
     off_t end_at = -1;
+    /// A read fell short at the size the open's look saw: the file ended
+    /// there, and the reads ask the system for nothing more until a seek
+    /// moves the position.
+    bool at_known_end = false;
     /// The first buffered byte still as read: the bytes from here to end
     /// are the file's just before end_at, whether delivered yet or not, so
     /// that a seek among them needs the file for nothing.
@@ -255,6 +259,9 @@ class RealDisk : public Disk {
   /// Frees a slot after its descriptors were closed.
   void release(Slot& slot);
   long read_into(Slot& slot, char* out, std::size_t count);
+  /// One read of the slot's file at its position, end_at moved on; 0
+  /// without a read once the file is known to end there.
+  static ssize_t read_from_file(Slot& slot, char* out, std::size_t count);
   /// The slot of a handle open for reading, or null (and EBADF).
   Slot* reading_slot(Handle handle);
   /// Reads more of the file behind the buffered bytes, moving them to the

@@ -20,6 +20,11 @@ Handle RealDisk::open_read(std::string_view name) {
   // a new visit begins by opening its source.
   handed_over_.reset();
   put_last_.reset();
+  if (opened_ahead_ && opened_ahead_->name == name) {
+    const Handle handle = opened_ahead_->handle;
+    opened_ahead_.reset();
+    return handle;
+  }
   if (!has_free_slot()) return -1;
   settle_waiting(name);
   // Non-blocking, so that a FIFO or a device cannot hold up the open; only
@@ -39,6 +44,11 @@ Handle RealDisk::open_read(std::string_view name) {
     refuse_open(fd, stat_failed ? errno : 0, st.st_mode);
     return -1;
   }
+  return keep_opened(fd, st, identity);
+}
+
+Handle RealDisk::keep_opened(int fd, const struct stat& st,
+                             const FileIdentity& identity) {
   // O_NONBLOCK has no effect on a regular file, so it may stay set.
   const Handle handle = take_slot(fd, false);
   if (handle != -1) {
@@ -48,6 +58,46 @@ Handle RealDisk::open_read(std::string_view name) {
     slot.opened_as = OpenLook{st, identity};
   }
   return handle;
+}
+
+// The file's identity is taken from the open the read will use: the name
+// is looked up once, and the file judged is the file read. Where the name
+// is what decides (a file this disk is still putting under it), or the open
+// tells nothing (a name that cannot be opened, but may be looked at), the
+// answer is identify's.
+bool RealDisk::identify_to_read(std::string_view name, FileIdentity& identity) {
+  let_go_of_opened_ahead();
+  if (identify_without_looking(name, identity)) return true;
+  if (!has_free_slot()) return identify(name, identity);
+  settle_waiting(name);
+  const int fd =
+      ::open(system_name(name), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return identify(name, identity);
+  struct stat st {};
+  if (!look_at_open_file(fd, st, identity)) {
+    ::close(fd);
+    return identify(name, identity);
+  }
+  const FileIdentity opened = identity;
+  take_for_its_replacement(identity);
+  // What is no regular file is refused by the read's own open; the file
+  // being replaced is read, if at all, as the read finds it then.
+  if (!S_ISREG(st.st_mode) || identity != opened) {
+    ::close(fd);
+    return true;
+  }
+  const Handle handle = keep_opened(fd, st, identity);
+  if (handle != -1) opened_ahead_ = OpenedAhead{std::string(name), handle};
+  return true;
+}
+
+void RealDisk::let_go_of_opened_ahead() {
+  if (!opened_ahead_) return;
+  Slot* slot = slot_of(opened_ahead_->handle);
+  opened_ahead_.reset();
+  if (slot == nullptr) return;
+  ::close(slot->fd);
+  release(*slot);
 }
 
 bool RealDisk::identify_open(Handle handle, FileIdentity& identity) {

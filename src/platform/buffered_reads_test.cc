@@ -1,13 +1,17 @@
 // RealDisk's reads at the end of a file: a short read that ends at the size
 // the open looked at is the end, and nothing more is asked of the system; a
 // file that grew after that look is read whole all the same, and a file
-// whose look tells no size (/proc) is read until a read says it ends.
+// whose look tells no size (/proc) is read until a read says it ends. And
+// the look at a source before it is read (identify_to_read): the open it
+// takes is the one the read gets.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -149,6 +153,89 @@ TEST(RealDiskReadsEnd, AProcFileLookedAtAsEmptyIsReadWhole) {
     EXPECT_NE(text.find(c.near_end), std::string::npos) << text;
     EXPECT_EQ(disk.close(h), 0);
   }
+}
+
+FileIdentity identity_by_name(const std::string& path) {
+  RealDisk disk;
+  FileIdentity identity;
+  EXPECT_TRUE(disk.identify(path, identity)) << path;
+  return identity;
+}
+
+// The file looked at is the file read, whatever comes under the name
+// between the look and the read.
+TEST(RealDiskOpenAhead, TheOpenReadOfTheNameGetsTheFileLookedAt) {
+  TempDir dir;
+  dir.write("f.gif", "the file looked at");
+  dir.write("other.gif", "put there meanwhile");
+  const FileIdentity looked_at = identity_by_name(dir.at("f.gif"));
+  RealDisk disk;
+  FileIdentity identity;
+  ASSERT_TRUE(disk.identify_to_read(dir.at("f.gif"), identity));
+  EXPECT_EQ(identity, looked_at);
+  ASSERT_EQ(std::rename(dir.at("other.gif").c_str(), dir.at("f.gif").c_str()),
+            0);
+  const Handle h = disk.open_read(dir.at("f.gif"));
+  ASSERT_NE(h, -1);
+  FileIdentity opened;
+  ASSERT_TRUE(disk.identify_open(h, opened));
+  EXPECT_EQ(opened, looked_at);
+  EXPECT_EQ(read_to_end(disk, h), "the file looked at");
+  EXPECT_EQ(disk.close(h), 0);
+  // Taken once: the next open of the name opens what is there now.
+  const Handle again = disk.open_read(dir.at("f.gif"));
+  ASSERT_NE(again, -1);
+  EXPECT_EQ(read_to_end(disk, again), "put there meanwhile");
+  EXPECT_EQ(disk.close(again), 0);
+}
+
+// An open no read of its name took is closed by let_go_of_opened_ahead, or
+// by the next look: every slot is free again for the files after it.
+TEST(RealDiskOpenAhead, AnOpenNoReadTookIsClosed) {
+  TempDir dir;
+  dir.write("f.gif", "looked at");
+  dir.write("g.gif", "looked at next");
+  for (const bool looked_again : {false, true}) {
+    SCOPED_TRACE(looked_again ? "another look" : "let go");
+    RealDisk disk;
+    FileIdentity identity;
+    ASSERT_TRUE(disk.identify_to_read(dir.at("f.gif"), identity));
+    if (looked_again) {
+      ASSERT_TRUE(disk.identify_to_read(dir.at("g.gif"), identity));
+      EXPECT_EQ(identity, identity_by_name(dir.at("g.gif")));
+    }
+    disk.let_go_of_opened_ahead();
+    std::vector<Handle> handles;
+    for (std::size_t i = 0; i < RealDisk::kSlots; ++i) {
+      handles.push_back(disk.open_read(dir.at("f.gif")));
+      EXPECT_NE(handles.back(), -1) << i;
+    }
+    for (const Handle h : handles) {
+      if (h != -1) {
+        EXPECT_EQ(disk.close(h), 0);
+      }
+    }
+  }
+}
+
+// What cannot be opened, or is no regular file, is known by its name as
+// identify knows it, and its read opens (and refuses) it as before.
+TEST(RealDiskOpenAhead, WhatIsNoFileToReadIsLookedAtByName) {
+  TempDir dir;
+  dir.mkdir("folder");
+  const std::string fifo = dir.at("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  RealDisk disk;
+  FileIdentity identity;
+  EXPECT_FALSE(disk.identify_to_read(dir.at("missing.gif"), identity));
+  EXPECT_EQ(disk.last_error(), "No such file or directory");
+  for (const std::string& path : {dir.at("folder"), fifo}) {
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(disk.identify_to_read(path, identity));
+    EXPECT_EQ(identity, identity_by_name(path));
+    EXPECT_EQ(disk.open_read(path), -1);
+  }
+  EXPECT_EQ(disk.last_error(), "Not a regular file");
 }
 
 }  // namespace

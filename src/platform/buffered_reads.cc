@@ -20,6 +20,11 @@ Handle RealDisk::open_read(std::string_view name) {
   // a new visit begins by opening its source.
   handed_over_.reset();
   put_last_.reset();
+  if (opened_ahead_ && opened_ahead_->name == name) {
+    const Handle handle = opened_ahead_->handle;
+    opened_ahead_.reset();
+    return handle;
+  }
   if (!has_free_slot()) return -1;
   settle_waiting(name);
   // Non-blocking, so that a FIFO or a device cannot hold up the open; only
@@ -39,6 +44,11 @@ Handle RealDisk::open_read(std::string_view name) {
     refuse_open(fd, stat_failed ? errno : 0, st.st_mode);
     return -1;
   }
+  return keep_opened(fd, st, identity);
+}
+
+Handle RealDisk::keep_opened(int fd, const struct stat& st,
+                             const FileIdentity& identity) {
   // O_NONBLOCK has no effect on a regular file, so it may stay set.
   const Handle handle = take_slot(fd, false);
   if (handle != -1) {
@@ -48,6 +58,46 @@ Handle RealDisk::open_read(std::string_view name) {
     slot.opened_as = OpenLook{st, identity};
   }
   return handle;
+}
+
+// The file's identity is taken from the open the read will use: the name
+// is looked up once, and the file judged is the file read. Where the name
+// is what decides (a file this disk is still putting under it), or the open
+// tells nothing (a name that cannot be opened, but may be looked at), the
+// answer is identify's.
+bool RealDisk::identify_to_read(std::string_view name, FileIdentity& identity) {
+  let_go_of_opened_ahead();
+  if (identify_without_looking(name, identity)) return true;
+  if (!has_free_slot()) return identify(name, identity);
+  settle_waiting(name);
+  const int fd =
+      ::open(system_name(name), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return identify(name, identity);
+  struct stat st {};
+  if (!look_at_open_file(fd, st, identity)) {
+    ::close(fd);
+    return identify(name, identity);
+  }
+  const FileIdentity opened = identity;
+  take_for_its_replacement(identity);
+  // What is no regular file is refused by the read's own open; the file
+  // being replaced is read, if at all, as the read finds it then.
+  if (!S_ISREG(st.st_mode) || identity != opened) {
+    ::close(fd);
+    return true;
+  }
+  const Handle handle = keep_opened(fd, st, identity);
+  if (handle != -1) opened_ahead_ = OpenedAhead{std::string(name), handle};
+  return true;
+}
+
+void RealDisk::let_go_of_opened_ahead() {
+  if (!opened_ahead_) return;
+  Slot* slot = slot_of(opened_ahead_->handle);
+  opened_ahead_.reset();
+  if (slot == nullptr) return;
+  ::close(slot->fd);
+  release(*slot);
 }
 
 bool RealDisk::identify_open(Handle handle, FileIdentity& identity) {
@@ -105,12 +155,27 @@ bool RealDisk::fill_behind(Slot& slot, std::size_t want) {
     slot.begin = slot.kept_from = to;
   }
   ssize_t got =
-      read_retry(slot.fd, buffer + slot.end, slot.read_ahead - slot.end);
+      read_from_file(slot, buffer + slot.end, slot.read_ahead - slot.end);
   if (got < 0) slot.pending_error = errno;
   if (got <= 0) return false;
   slot.end += static_cast<std::size_t>(got);
-  if (slot.end_at >= 0) slot.end_at += got;
   return true;
+}
+
+// A regular file's read falls short of the count only at the file's end:
+// where that end is the size the open saw, a second read would only say
+// so. A file that grew since its look gives more than that size, and is
+// read on until a read says where it ends.
+ssize_t RealDisk::read_from_file(Slot& slot, char* out, std::size_t count) {
+  if (slot.at_known_end) return 0;
+  const ssize_t got = read_retry(slot.fd, out, count);
+  if (got < 0) return got;
+  if (slot.end_at >= 0) slot.end_at += got;
+  if (static_cast<std::size_t>(got) < count && slot.opened_as &&
+      slot.end_at == slot.opened_as->st.st_size) {
+    slot.at_known_end = true;
+  }
+  return got;
 }
 
 long RealDisk::peek(Handle handle, const std::uint8_t*& data,
@@ -147,6 +212,7 @@ long RealDisk::seek_past(Slot& slot, std::size_t count) {
   // (a walk's step over the rest, after the trailer, is mostly such).
   if (step == 0) return 0;
   if (lseek(slot.fd, here + step, SEEK_SET) < 0) return -1;
+  slot.at_known_end = false;
   slot.begin = slot.end = slot.kept_from =
       static_cast<std::size_t>((here + step) % kPageSize);
   slot.end_at = here + step;
@@ -192,6 +258,7 @@ int RealDisk::seek(Handle handle, std::uint64_t offset) {
   slot->begin = slot->end = slot->kept_from =
       static_cast<std::size_t>(to) % kPageSize;
   slot->end_at = to;
+  slot->at_known_end = false;
   slot->pending_error = 0;
   return 0;
 }
@@ -223,15 +290,14 @@ long RealDisk::read_into(Slot& slot, char* out, std::size_t count) {
     std::size_t wanted = count - delivered;
     bool direct = wanted >= slot.read_ahead;
     const std::size_t at = slot.end % kPageSize;
-    ssize_t got = direct ? read_retry(slot.fd, out + delivered, wanted)
-                         : read_retry(slot.fd, slot.read_buffer.get() + at,
-                                      slot.read_ahead - at);
+    ssize_t got = direct ? read_from_file(slot, out + delivered, wanted)
+                         : read_from_file(slot, slot.read_buffer.get() + at,
+                                          slot.read_ahead - at);
     if (got < 0) {
       slot.pending_error = errno;
       break;
     }
     if (got == 0) break;
-    if (slot.end_at >= 0) slot.end_at += got;
     if (direct) {
       // The buffered bytes are no longer the ones just before the file's
       // position.

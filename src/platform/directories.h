@@ -57,6 +57,16 @@ class Directories {
   virtual bool identify_open(Handle /*handle*/, FileIdentity& /*identity*/) {
     return false;
   }
+  /// The same, for a name about to be opened for reading (a visit's
+  /// source): a disk may open the file now, take its identity from that
+  /// open, and hand the open to the open_read of the same name that comes
+  /// next, so that the name is looked up once. By default, identify.
+  virtual bool identify_to_read(std::string_view name, FileIdentity& identity) {
+    return identify(name, identity);
+  }
+  /// Closes the file identify_to_read opened when no open_read took it
+  /// (the file was passed over, or its visit read another).
+  virtual void let_go_of_opened_ahead() {}
   /// The name itself when it exists; otherwise the one file of its directory
   /// whose name equals it without regard to case, when there is exactly one;
   /// otherwise the name unchanged.

@@ -95,6 +95,7 @@ Handle RealDisk::take_slot(int fd, bool writing) {
     slot.opened_as.reset();
     slot.begin = slot.end = 0;
     slot.end_at = -1;
+    slot.at_known_end = false;
     slot.kept_from = 0;
     slot.read_ahead = kReadAhead;
     slot.pending_error = 0;
@@ -151,6 +152,21 @@ bool RealDisk::same_file(std::string_view a, std::string_view b) {
 }
 
 bool RealDisk::identify(std::string_view name, FileIdentity& identity) {
+  if (identify_without_looking(name, identity)) return true;
+  settle_waiting(name);
+  struct statx st {};
+  if (statx(AT_FDCWD, system_name(name), 0, STATX_INO | STATX_BTIME, &st) !=
+      0) {
+    fail(errno);
+    return false;
+  }
+  identity = identity_of(st);
+  take_for_its_replacement(identity);
+  return true;
+}
+
+bool RealDisk::identify_without_looking(std::string_view name,
+                                        FileIdentity& identity) {
   if (handed_over_ && handed_over_->final_path == name) {
     identity = handed_over_->new_file;
     return true;
@@ -162,21 +178,14 @@ bool RealDisk::identify(std::string_view name, FileIdentity& identity) {
   // A file waiting in the batch is the one its name will hold: the run
   // knows its own output by it without putting the batch in place early.
   const int waiting = batch_.empty() ? -1 : batch_.waiting_for(name);
-  if (waiting != -1 && identity_of_open_file(waiting, identity)) return true;
-  settle_waiting(name);
-  struct statx st {};
-  if (statx(AT_FDCWD, system_name(name), 0, STATX_INO | STATX_BTIME, &st) !=
-      0) {
-    fail(errno);
-    return false;
-  }
-  identity = identity_of(st);
-  // A link to the file being replaced stands for the file replacing it.
+  return waiting != -1 && identity_of_open_file(waiting, identity);
+}
+
+void RealDisk::take_for_its_replacement(FileIdentity& identity) const {
   if (handed_over_ && handed_over_->had_old &&
       identity == handed_over_->old_file) {
     identity = handed_over_->new_file;
   }
-  return true;
 }
 
 void RealDisk::set_write_settings(const WriteSettings& settings) {

@@ -86,6 +86,8 @@ class RealDisk : public Disk {
   bool same_file(std::string_view a, std::string_view b) override;
   bool identify(std::string_view name, FileIdentity& identity) override;
   bool identify_open(Handle handle, FileIdentity& identity) override;
+  bool identify_to_read(std::string_view name, FileIdentity& identity) override;
+  void let_go_of_opened_ahead() override;
   std::string resolve_case(std::string_view name) override;
 
   std::vector<std::string> matching_files(std::string_view pattern,
@@ -150,6 +152,10 @@ class RealDisk : public Disk {
     /// Where in the file the byte after the buffered ones lies, once known
     /// (-1 before: standard input until its first seek).
     off_t end_at = -1;
+    /// A read fell short at the size the open's look saw: the file ended
+    /// there, and the reads ask the system for nothing more until a seek
+    /// moves the position.
+    bool at_known_end = false;
     /// The first buffered byte still as read: the bytes from here to end
     /// are the file's just before end_at, whether delivered yet or not, so
     /// that a seek among them needs the file for nothing.
@@ -236,6 +242,16 @@ class RealDisk : public Disk {
   mode_t mode_of_handle(Handle handle);
   /// Removes the temporary file of a failed write: the old file stays.
   void discard(Slot& slot);
+  /// The identity identify answers for name from what this disk itself
+  /// has put or is putting under it, without a look; false when it has
+  /// none.
+  bool identify_without_looking(std::string_view name, FileIdentity& identity);
+  /// A link to the file being replaced stands for the file replacing it.
+  void take_for_its_replacement(FileIdentity& identity) const;
+  /// The slot for fd, a regular file opened by name for reading, as the
+  /// look at it (st, identity) found it; -1 when no slot is free.
+  Handle keep_opened(int fd, const struct stat& st,
+                     const FileIdentity& identity);
   /// Closes an opened descriptor that is no regular file (or could not be
   /// examined) and says why.
   void refuse_open(int fd, int stat_error, mode_t mode);
@@ -255,6 +271,9 @@ class RealDisk : public Disk {
   /// Frees a slot after its descriptors were closed.
   void release(Slot& slot);
   long read_into(Slot& slot, char* out, std::size_t count);
+  /// One read of the slot's file at its position, end_at moved on; 0
+  /// without a read once the file is known to end there.
+  static ssize_t read_from_file(Slot& slot, char* out, std::size_t count);
   /// The slot of a handle open for reading, or null (and EBADF).
   Slot* reading_slot(Handle handle);
   /// Reads more of the file behind the buffered bytes, moving them to the
@@ -334,6 +353,12 @@ class RealDisk : public Disk {
     FileIdentity file;
   };
   std::optional<PutLast> put_last_;
+  /// The file identify_to_read opened, for the next open_read of its name.
+  struct OpenedAhead {
+    std::string name;
+    Handle handle = -1;
+  };
+  std::optional<OpenedAhead> opened_ahead_;
   DurableBatch batch_;
   /// What the rename of each file waiting in batch_ needs (its directory,
   /// a new name still free, the old file still the one looked at), by

@@ -181,6 +181,7 @@ bool RealDisk::identify(std::string_view name, FileIdentity& identity) {
 
 void RealDisk::set_write_settings(const WriteSettings& settings) {
   settings_ = settings;
+  if (settings.sync) batch_.make_room();
 }
 
 int RealDisk::set_attribute(int fd, const char* name, const void* value,

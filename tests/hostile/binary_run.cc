@@ -172,6 +172,7 @@ pid_t start_binary(const std::string& dir, const std::vector<std::string>& args,
   words.emplace_back(PICNOTE_BINARY);
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   const pid_t pid = fork();

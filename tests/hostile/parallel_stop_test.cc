@@ -372,7 +372,9 @@ std::vector<std::string> unnamed_files_of(pid_t pid,
   const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
   for (const std::string& fd : directory_listing(fds)) {
     char target[4096];
-    const std::string link = fds + "/" + fd;
+    std::string link = fds;
+    link += '/';
+    link += fd;
     const ssize_t size = readlink(link.c_str(), target, sizeof target - 1);
     if (size <= 0) continue;
     const std::string text(target, static_cast<std::size_t>(size));
@@ -531,7 +533,7 @@ TEST(ParallelStop, AFileReplacedWhileItIsCopiedInPlaceOnOneThreadIsKept) {
   const auto give_up =
       std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!replaced && std::chrono::steady_clock::now() < give_up) {
-    if (temporaries_in(dir.at("pics")) != "") {
+    if (!temporaries_in(dir.at("pics")).empty()) {
       replaced = rename(dir.at("newcomer.gif").c_str(),
                         dir.at("pics/a-big.gif").c_str()) == 0;
     }

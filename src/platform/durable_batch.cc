@@ -127,11 +127,18 @@ void DurableBatch::add(int fd, const std::string& temp,
     waiting_.reserve(limit_);
     names_.reserve(limit_);
   }
+  const Waiting* const before = waiting_.data();
   waiting_.push_back({fd, st.st_dev, temp, final_path});
   bytes_ += static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
   by_path_.emplace(final_path, waiting_.size() - 1);
   ++by_folded_name_[folded(final_component(final_path))];
-  register_names();
+  if (waiting_.data() == before && names_.size() + 1 == waiting_.size()) {
+    // The names registered stay where they are: only the new one is added.
+    names_.push_back(waiting_.back().temp.c_str());
+    cleanup_set_waiting_files(names_.data(), names_.size());
+  } else {
+    register_names();
+  }
 }
 
 bool DurableBatch::may_hold(std::string_view path) const {

@@ -367,40 +367,49 @@ TEST(SyncRun, DirectoriesTheRunMakesAreBroughtToTheDiskWithTheirFiles) {
 }
 
 TEST(SyncRun, AnEndingSignalWhileFilesWaitLeavesOldOrWholeFilesOnly) {
-  TempDir dir;
-  constexpr int kFiles = 400;
-  for (int i = 0; i < kFiles; ++i) {
-    dir.write("f" + std::to_string(1000 + i) + ".gif", kGif);
-  }
-  const pid_t pid = start_binary(
-      dir.path(), {"/c", "--in-place", "*.gif", "--comment", "N", "--sync"});
-  // Signalled once a score of files wait in their temporary files.
-  const auto waiting = [&dir] {
-    const std::string names = dir.names();
-    int count = 0;
-    for (std::size_t at = 0;
-         (at = names.find(".picnote-", at)) != std::string::npos; ++at) {
-      ++count;
+  // On the workers and on one thread, whose batch holds the temporary
+  // names for the signal's cleanup.
+  for (const char* jobs : {"", "1"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    TempDir dir;
+    constexpr int kFiles = 400;
+    for (int i = 0; i < kFiles; ++i) {
+      dir.write("f" + std::to_string(1000 + i) + ".gif", kGif);
     }
-    return count;
-  };
-  int status = 0;
-  bool ended = false;
-  while (!(ended = waitpid(pid, &status, WNOHANG) != 0) && waiting() < 20) {
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    std::vector<std::string> args = {"/c",        "--in-place", "*.gif",
+                                     "--comment", "N",          "--sync"};
+    if (*jobs != '\0') args.insert(args.end(), {"-j", jobs});
+    const pid_t pid = start_binary(dir.path(), args);
+    // Signalled once a score of files wait in their temporary files.
+    const auto waiting = [&dir] {
+      const std::string names = dir.names();
+      int count = 0;
+      for (std::size_t at = 0;
+           (at = names.find(".picnote-", at)) != std::string::npos; ++at) {
+        ++count;
+      }
+      return count;
+    };
+    int status = 0;
+    bool ended = false;
+    while (!(ended = waitpid(pid, &status, WNOHANG) != 0) && waiting() < 20) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    kill(pid, SIGTERM);
+    if (!ended) waitpid(pid, &status, 0);
+    int replaced = 0;
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string bytes =
+          dir.read("f" + std::to_string(1000 + i) + ".gif");
+      ASSERT_TRUE(bytes == kGif || bytes == kCopy) << i;
+      replaced += bytes == kCopy;
+    }
+    EXPECT_FALSE(ended) << "the run ended before the signal";
+    EXPECT_EQ(dir.names().find(".picnote-"), std::string::npos) << dir.names();
+    std::cout << "SIGTERM during a --sync run (-j " << jobs << ") over "
+              << kFiles << " files: " << replaced
+              << " replaced, the others old\n";
   }
-  kill(pid, SIGTERM);
-  if (!ended) waitpid(pid, &status, 0);
-  int replaced = 0;
-  for (int i = 0; i < kFiles; ++i) {
-    const std::string bytes = dir.read("f" + std::to_string(1000 + i) + ".gif");
-    ASSERT_TRUE(bytes == kGif || bytes == kCopy) << i;
-    replaced += bytes == kCopy;
-  }
-  EXPECT_FALSE(ended) << "the run ended before the signal";
-  EXPECT_EQ(dir.names().find(".picnote-"), std::string::npos) << dir.names();
-  std::cout << "SIGTERM during a --sync run over " << kFiles
-            << " files: " << replaced << " replaced, the others old\n";
 }
 
 }  // namespace

@@ -77,8 +77,8 @@ class DurableBatch {
   using Rename =
       std::function<bool(const std::string& temp, const std::string& final)>;
 
-  /// A batch as many files as the descriptors allow may fill, up to
-  /// kMaxFiles, and kMostWaitingBytes.
+  /// A batch full at as many files as the descriptors allow (kMaxFiles at
+  /// most) or at kMostWaitingBytes.
   DurableBatch();
   /// A batch bounded by most_files (at least one) and most_bytes, whatever
   /// the descriptors allow.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "base/ascii_case.h"
 #include "platform/signal_cleanup.h"
@@ -20,11 +21,37 @@ std::string_view final_component(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+/// A name in capitals, as names that differ only in case compare.
+std::string folded(std::string_view name) {
+  std::string capitals(name);
+  for (char& c : capitals) c = ascii_upper(c);
+  return capitals;
+}
+
 /// The directory of a path as open takes it: "." for a bare name.
 std::string directory_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+/// Descriptors kept for the standard streams and the like before the
+/// waiting files and the run's other files share the rest.
+constexpr std::size_t kDescriptorsSetAside = 32;
+/// As far as the soft limit is raised: room for the most files that wait,
+/// twice over, beside the run's own.
+constexpr rlim_t kDescriptorsWanted =
+    2 * kMostWaitingFiles * kDescriptorsOfWaitingFile + 1024;
+
+/// The soft limit raised to kDescriptorsWanted, or to the hard limit when
+/// that is lower; left as it is when higher already or when refused.
+void raise_descriptor_limit() {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return;
+  const rlim_t wanted = std::min(files.rlim_max, kDescriptorsWanted);
+  if (files.rlim_cur == RLIM_INFINITY || files.rlim_cur >= wanted) return;
+  files.rlim_cur = wanted;
+  setrlimit(RLIMIT_NOFILE, &files);
 }
 
 }  // namespace
@@ -49,20 +76,38 @@ int sync_directory_names(int at, const char* path) {
   return error;
 }
 
-DurableBatch::DurableBatch() {
-  // No reallocation: the names handed to the signal cleanup stay valid.
-  waiting_.reserve(kMaxFiles);
-  names_.reserve(kMaxFiles);
-  // Half of what the process may open, beside the files it reads and
-  // writes and the standard streams; each waiting file holds its own
-  // descriptor and those of its directory and of the file it replaces.
+void make_room_for_waiting_files() {
+  static std::once_flag raised;
+  std::call_once(raised, raise_descriptor_limit);
+}
+
+std::size_t descriptors_allowed() {
   rlimit files{};
-  if (getrlimit(RLIMIT_NOFILE, &files) == 0 &&
-      files.rlim_cur != RLIM_INFINITY) {
-    const rlim_t room = files.rlim_cur > 64 ? (files.rlim_cur - 32) / 2 /
-                                                  kDescriptorsOfWaitingFile
-                                            : 1;
-    limit_ = std::min<std::size_t>(kMaxFiles, room);
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 ||
+      files.rlim_cur == RLIM_INFINITY) {
+    return kDescriptorsWanted;
+  }
+  return static_cast<std::size_t>(files.rlim_cur);
+}
+
+std::size_t files_that_may_wait(std::size_t descriptors) {
+  if (descriptors <= 2 * kDescriptorsSetAside) return 1;
+  return std::max<std::size_t>(
+      (descriptors - kDescriptorsSetAside) / 2 / kDescriptorsOfWaitingFile, 1);
+}
+
+DurableBatch::DurableBatch()
+    : limit_(std::min(kMaxFiles, files_that_may_wait(descriptors_allowed()))) {}
+
+DurableBatch::DurableBatch(std::size_t most_files, std::uint64_t most_bytes)
+    : limit_(std::max<std::size_t>(most_files, 1)),
+      bounded_by_descriptors_(false),
+      most_bytes_(most_bytes) {}
+
+void DurableBatch::make_room() {
+  make_room_for_waiting_files();
+  if (bounded_by_descriptors_ && waiting_.empty()) {
+    limit_ = std::min(kMaxFiles, files_that_may_wait(descriptors_allowed()));
   }
 }
 
@@ -75,22 +120,34 @@ void DurableBatch::add(int fd, const std::string& temp,
   struct stat st {};
   if (fstat(fd, &st) != 0) st.st_dev = 0;
   CleanupSignalsHeld held;
+  // Room for a full batch at once: its names are handed to the signal
+  // cleanup, which must never read one moved (they are registered again
+  // within this section all the same).
+  if (waiting_.capacity() < limit_) {
+    waiting_.reserve(limit_);
+    names_.reserve(limit_);
+  }
+  const Waiting* const before = waiting_.data();
   waiting_.push_back({fd, st.st_dev, temp, final_path});
-  register_names();
+  bytes_ += static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
+  by_path_.emplace(final_path, waiting_.size() - 1);
+  ++by_folded_name_[folded(final_component(final_path))];
+  if (waiting_.data() == before && names_.size() + 1 == waiting_.size()) {
+    // The names registered stay where they are: only the new one is added.
+    names_.push_back(waiting_.back().temp.c_str());
+    cleanup_set_waiting_files(names_.data(), names_.size());
+  } else {
+    register_names();
+  }
 }
 
 bool DurableBatch::may_hold(std::string_view path) const {
-  const std::string_view wanted = final_component(path);
-  return std::any_of(waiting_.begin(), waiting_.end(), [&](const Waiting& w) {
-    return equal_ignoring_case(final_component(w.final_path), wanted);
-  });
+  return by_folded_name_.count(folded(final_component(path))) != 0;
 }
 
 int DurableBatch::waiting_for(std::string_view path) const {
-  for (const Waiting& w : waiting_) {
-    if (w.final_path == path) return w.fd;
-  }
-  return -1;
+  const auto found = by_path_.find(std::string(path));
+  return found == by_path_.end() ? -1 : waiting_[found->second].fd;
 }
 
 void DurableBatch::register_names() {
@@ -105,6 +162,9 @@ void DurableBatch::clear() {
   for (const Waiting& w : waiting_) ::close(w.fd);
   waiting_.clear();
   names_.clear();
+  by_path_.clear();
+  by_folded_name_.clear();
+  bytes_ = 0;
 }
 
 void DurableBatch::discard() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/waiting_replacement.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -80,8 +81,9 @@ TEST(DurableBatch, AFailedRenameIsToldAndLeavesTheOldFileAndNoTemporary) {
 
 TEST(DurableBatch, DiscardedFilesLeaveNothingAndTheBatchFillsAtItsLimit) {
   TempDir dir;
-  DurableBatch batch;
-  for (std::size_t i = 0; i < DurableBatch::kMaxFiles; ++i) {
+  constexpr std::size_t kFiles = 16;
+  DurableBatch batch(kFiles, kMostWaitingBytes);
+  for (std::size_t i = 0; i < kFiles; ++i) {
     EXPECT_FALSE(batch.full());
     const std::string name = "f" + std::to_string(i) + ".gif";
     const int fd = temporary(dir, name, "x");
@@ -92,6 +94,47 @@ TEST(DurableBatch, DiscardedFilesLeaveNothingAndTheBatchFillsAtItsLimit) {
   batch.discard();
   EXPECT_TRUE(batch.empty());
   EXPECT_EQ(dir.names(), "");
+}
+
+TEST(DurableBatch, ABatchFillsOnceItsBytesReachTheBoundAndEmptiesOfThem) {
+  TempDir dir;
+  DurableBatch batch(DurableBatch::kMaxFiles, 10);
+  const auto add = [&](const std::string& name, const std::string& bytes) {
+    const int fd = temporary(dir, name, bytes);
+    ASSERT_GE(fd, 0);
+    batch.add(fd, dir.at("." + name + ".picnote-AAAAAA"), dir.at(name));
+  };
+  add("a.gif", "12345");
+  add("b.gif", "1234");
+  EXPECT_FALSE(batch.full()) << "9 bytes of 10";
+  add("c.gif", "1");
+  EXPECT_TRUE(batch.full()) << "10 bytes of 10";
+  std::vector<std::string> renamed;
+  std::vector<DurableBatch::Failure> failures;
+  batch.put_in_place(plain_rename(renamed), failures);
+  EXPECT_TRUE(failures.empty());
+  EXPECT_EQ(renamed.size(), 3u);
+  // Put in place, the batch holds no bytes and no names any more.
+  add("d.gif", "123456789");
+  EXPECT_FALSE(batch.full());
+  EXPECT_FALSE(batch.may_hold("a.gif"));
+  EXPECT_EQ(batch.waiting_for(dir.at("a.gif")), -1);
+  EXPECT_TRUE(batch.may_hold("D.GIF"));
+  EXPECT_GE(batch.waiting_for(dir.at("d.gif")), 0);
+  batch.discard();
+}
+
+TEST(DurableBatch, WaitingFilesTakeHalfOfTheDescriptorsLeftAfterAFew) {
+  struct Case {
+    std::size_t descriptors;
+    std::size_t files;
+  };
+  // Each waiting file holds three: its own, its directory's, the old
+  // file's.
+  for (const Case& c : {Case{16, 1}, Case{64, 1}, Case{65, 5}, Case{256, 37},
+                        Case{1024, 165}, Case{20000, 3328}}) {
+    EXPECT_EQ(files_that_may_wait(c.descriptors), c.files) << c.descriptors;
+  }
 }
 
 }  // namespace

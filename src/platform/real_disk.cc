@@ -190,6 +190,7 @@ void RealDisk::take_for_its_replacement(FileIdentity& identity) const {
 
 void RealDisk::set_write_settings(const WriteSettings& settings) {
   settings_ = settings;
+  if (settings.sync) batch_.make_room();
 }
 
 int RealDisk::set_attribute(int fd, const char* name, const void* value,

@@ -29,8 +29,10 @@ bool holds(const std::vector<dev_t>& devices, dev_t device) {
 }  // namespace
 
 DurablePuts::DurablePuts(std::atomic<const char*>* places,
-                         std::size_t most_files)
-    : places_(places), most_files_(std::max<std::size_t>(most_files, 1)) {
+                         std::size_t most_files, std::uint64_t most_bytes)
+    : places_(places),
+      most_files_(std::max<std::size_t>(most_files, 1)),
+      most_bytes_(most_bytes) {
   waiting_.reserve(most_files_);
 }
 

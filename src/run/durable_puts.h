@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/file_failure.h"
+#include "platform/durable_batch.h"
 #include "platform/waiting_replacement.h"
 
 /// The files an in-place run's workers wrote under --sync, taken in walk
@@ -22,14 +23,17 @@
 /// One thread at a time works on it (InOrderPuts sees to that).
 class DurablePuts {
  public:
-  /// Files a group holds at most, as the --sync batch of one thread.
-  static constexpr std::size_t kMostFiles = 128;
+  /// Files a group holds at most, as the --sync batch of one thread; fewer
+  /// where the descriptors allow fewer.
+  static constexpr std::size_t kMostFiles = kMostWaitingFiles;
   /// Bytes a group holds at most before it is put in place.
-  static constexpr std::uint64_t kMostBytes = 64ULL * 1024 * 1024;
+  static constexpr std::uint64_t kMostBytes = kMostWaitingBytes;
 
   /// places: most_files places the signal cleanup reads, one a waiting
-  /// file, which hold its temporary name until it is put in place.
-  DurablePuts(std::atomic<const char*>* places, std::size_t most_files);
+  /// file, which hold its temporary name until it is put in place. The
+  /// group is full at most_files files, or once its bytes reach most_bytes.
+  DurablePuts(std::atomic<const char*>* places, std::size_t most_files,
+              std::uint64_t most_bytes = kMostBytes);
   /// Whatever still waits is removed: the old files stay.
   ~DurablePuts();
   DurablePuts(const DurablePuts&) = delete;
@@ -37,7 +41,7 @@ class DurablePuts {
 
   bool empty() const { return waiting_.empty(); }
   bool full() const {
-    return waiting_.size() >= most_files_ || bytes_ >= kMostBytes;
+    return waiting_.size() >= most_files_ || bytes_ >= most_bytes_;
   }
   /// Takes a written file, to be put in place after those taken before it;
   /// its place shows it to the signal cleanup from now on. Not full.
@@ -68,6 +72,7 @@ class DurablePuts {
 
   std::atomic<const char*>* places_;
   std::size_t most_files_;
+  std::uint64_t most_bytes_;
   /// Never reallocated: the places point into its names.
   std::vector<Waiting> waiting_;
   std::uint64_t bytes_ = 0;

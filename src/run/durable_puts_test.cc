@@ -83,6 +83,21 @@ TEST(DurablePuts, AGroupIsFullAtItsFilesOrItsBytes) {
   EXPECT_FALSE(by_bytes.full());
   by_bytes.take(written(dir, "one.gif", "1", true));
   EXPECT_TRUE(by_bytes.full());
+  by_bytes.drop();
+  // A bound of a few bytes, reached by the bytes written.
+  DurablePuts by_few_bytes(places.at, 4, 10);
+  by_few_bytes.take(written(dir, "c.gif", "12345", true));
+  by_few_bytes.take(written(dir, "d.gif", "1234", true));
+  EXPECT_FALSE(by_few_bytes.full()) << "9 bytes of 10";
+  by_few_bytes.take(written(dir, "e.gif", "1", true));
+  EXPECT_TRUE(by_few_bytes.full()) << "10 bytes of 10";
+  std::vector<FileFailure> failures;
+  by_few_bytes.put_in_place(failures);
+  EXPECT_TRUE(failures.empty());
+  EXPECT_EQ(dir.read("c.gif"), "12345");
+  // Put in place, the group counts its bytes afresh.
+  by_few_bytes.take(written(dir, "f.gif", "123456789", true));
+  EXPECT_FALSE(by_few_bytes.full());
 }
 
 TEST(DurablePuts, ADroppedGroupLeavesTheOldFilesAndNoTemporary) {

@@ -92,12 +92,16 @@ ParallelVisits::ParallelVisits(RunState& rs, RoutedConsole& routed, int workers,
     // more than the window at most), and under --sync the group waiting
     // for the disk, hold no more than the descriptors allow.
     std::size_t waiting = most_files_waiting();
-    if (durable_) {
-      group_files =
-          std::clamp<std::size_t>(waiting / 2, 1, DurablePuts::kMostFiles);
-      waiting -= std::min(waiting - 1, group_files);
-    }
     most_out_ = 2 * worker_count_;
+    if (durable_) {
+      // The batches take what full ones need, half at most; the group the
+      // rest, so that a run of small files takes few flushes.
+      const std::size_t for_batches =
+          std::min(waiting / 2, (most_out_ + 1) * kMostFilesWrittenInBatch);
+      group_files = std::clamp<std::size_t>(waiting - for_batches, 1,
+                                            DurablePuts::kMostFiles);
+      waiting = std::max<std::size_t>(for_batches, 1);
+    }
     most_files_in_batch_ = std::clamp<std::size_t>(waiting / (most_out_ + 1), 1,
                                                    kMostFilesWrittenInBatch);
   }

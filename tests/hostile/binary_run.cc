@@ -166,11 +166,13 @@ BinaryRun run_binary(const std::vector<std::string>& args,
   return run;
 }
 
-pid_t start_binary(const std::string& dir,
-                   const std::vector<std::string>& args) {
-  std::vector<std::string> words{PICNOTE_BINARY};
+pid_t start_binary(const std::string& dir, const std::vector<std::string>& args,
+                   const std::vector<std::string>& wrapper) {
+  std::vector<std::string> words = wrapper;
+  words.emplace_back(PICNOTE_BINARY);
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   const pid_t pid = fork();
@@ -183,14 +185,15 @@ pid_t start_binary(const std::string& dir,
 
 StoppedRun stop_once_replaced(const std::string& dir,
                               const std::vector<std::string>& args,
-                              const std::string& path, int signal) {
+                              const std::string& path, int signal,
+                              const std::vector<std::string>& wrapper) {
   const auto inode = [&path] {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
   };
   const ino_t old_inode = inode();
   StoppedRun stopped;
-  const pid_t pid = start_binary(dir, args);
+  const pid_t pid = start_binary(dir, args, wrapper);
   if (pid <= 0) {
     stopped.ended = true;
     stopped.status = -1;

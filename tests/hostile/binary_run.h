@@ -49,9 +49,10 @@ BinaryRun run_in(const TempDir& dir, const std::vector<std::string>& args,
 /// Starts the built picnote in dir with args and does not wait for it:
 /// standard input, output and error are /dev/null, and the signals are at
 /// the dispositions a shell gives them. The process id (-1 when fork failed),
-/// for the caller to signal and wait for.
-pid_t start_binary(const std::string& dir,
-                   const std::vector<std::string>& args);
+/// for the caller to signal and wait for. A wrapper (as RunOptions') runs
+/// the binary when given.
+pid_t start_binary(const std::string& dir, const std::vector<std::string>& args,
+                   const std::vector<std::string>& wrapper = {});
 
 /// How a run started with start_binary and stopped by stop_once_replaced
 /// ended: by itself (ended), or by the signal; status as waitpid gives it.
@@ -62,10 +63,11 @@ struct StoppedRun {
 
 /// Starts the built picnote in dir with args, waits until the file at path
 /// is another inode than it was (put in place), then sends signal; a run
-/// that ends first is not signalled.
+/// that ends first is not signalled. A wrapper runs the binary when given.
 StoppedRun stop_once_replaced(const std::string& dir,
                               const std::vector<std::string>& args,
-                              const std::string& path, int signal);
+                              const std::string& path, int signal,
+                              const std::vector<std::string>& wrapper = {});
 
 /// The files of order (paths in dir, in walk order) after the first done
 /// ones that hold new_bytes, and that do not hold old_bytes either: one a

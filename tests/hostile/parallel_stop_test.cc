@@ -256,6 +256,44 @@ TEST_F(ParallelStopOnAFullDisk,
   }
 }
 
+TEST_F(ParallelStopOnAFullDisk,
+       ASyncRunPutsTheFilesBeforeTheOneThatDoesNotFit) {
+  // Under --sync the files written wait for the disk in one group, which
+  // the file that does not fit ends: the group is put in place first.
+  const std::string caption(3000, 'c');
+  std::vector<std::size_t> kib(60, 1);
+  kib[30] = 3000;
+  std::vector<std::pair<std::string, std::string>> files;
+  for (std::size_t i = 0; i < kib.size(); ++i) {
+    files.emplace_back("full/f" + four_digits(static_cast<int>(i)) + ".gif",
+                       gif_of_kib(kib[i]));
+  }
+  std::vector<BinaryRun> runs;
+  for (const char* jobs : {"-j1", "-j8"}) {
+    SCOPED_TRACE(jobs);
+    restore(files);
+    runs.push_back(run_in(dir_, {"/c", "--in-place", "full/f*.gif", "--comment",
+                                 caption, "--sync", jobs}));
+    const BinaryRun& run = runs.back();
+    EXPECT_EQ(run.exit_status, 1) << describe(run);
+    EXPECT_NE(run.out.find("Error writing " + files[30].first),
+              std::string::npos)
+        << describe(run);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const std::string bytes = dir_.read(files[i].first);
+      EXPECT_EQ(bytes == files[i].second, i >= 30) << files[i].first;
+      // The caption in sub-blocks of 255 bytes.
+      if (i < 30) {
+        EXPECT_NE(bytes.find(caption.substr(0, 255)), std::string::npos)
+            << files[i].first;
+      }
+    }
+    EXPECT_EQ(temporaries_in(mount_point_), "");
+  }
+  EXPECT_EQ(runs[1].out, runs[0].out);
+  EXPECT_EQ(runs[1].err, runs[0].err);
+}
+
 // ------------------------------------------------------------ closed pipe
 
 TEST(ParallelStop, APipeClosedAfterTheFirstLineEndsTheRunAsOnOneThread) {
@@ -334,7 +372,9 @@ std::vector<std::string> unnamed_files_of(pid_t pid,
   const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
   for (const std::string& fd : directory_listing(fds)) {
     char target[4096];
-    const std::string link = fds + "/" + fd;
+    std::string link = fds;
+    link += '/';
+    link += fd;
     const ssize_t size = readlink(link.c_str(), target, sizeof target - 1);
     if (size <= 0) continue;
     const std::string text(target, static_cast<std::size_t>(size));
@@ -493,7 +533,7 @@ TEST(ParallelStop, AFileReplacedWhileItIsCopiedInPlaceOnOneThreadIsKept) {
   const auto give_up =
       std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!replaced && std::chrono::steady_clock::now() < give_up) {
-    if (temporaries_in(dir.at("pics")) != "") {
+    if (!temporaries_in(dir.at("pics")).empty()) {
       replaced = rename(dir.at("newcomer.gif").c_str(),
                         dir.at("pics/a-big.gif").c_str()) == 0;
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <climits>
 #include <cstdlib>
 #include <iostream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -50,13 +52,17 @@ std::vector<std::size_t> calls_of(const std::vector<std::string>& log,
 
 /// Runs the binary in dir under strace, which writes the calls that bring
 /// files to the disk or rename them (and the writes) into log, a line each.
+/// A command before strace (prlimit, to set the descriptors the run may
+/// hold) when given.
 BinaryRun run_tracing_syncs(const TempDir& dir,
                             const std::vector<std::string>& args,
-                            std::vector<std::string>& log) {
+                            std::vector<std::string>& log,
+                            const std::vector<std::string>& before = {}) {
   RunOptions options;
   options.dir = dir.path();
+  options.wrapper = before;
   // LeakSanitizer (the asan build) cannot work under ptrace.
-  options.wrapper = {
+  const std::vector<std::string> tracing = {
       "strace",
       "-E",
       "ASAN_OPTIONS=detect_leaks=0",
@@ -68,6 +74,7 @@ BinaryRun run_tracing_syncs(const TempDir& dir,
       dir.at("trace.log"),
       "-e",
       "trace=fdatasync,fsync,syncfs,rename,renameat,renameat2,write"};
+  options.wrapper.insert(options.wrapper.end(), tracing.begin(), tracing.end());
   BinaryRun run = run_binary(args, options);
   std::istringstream lines(dir.read("trace.log"));
   for (std::string line; std::getline(lines, line);) log.push_back(line);
@@ -81,17 +88,24 @@ TEST(SyncRun, OneSyncfsPerBatchThenTheRenamesThenTheDirectory) {
   }
   struct Case {
     int files;
-    std::size_t batches;  // at most 128 files wait at once
+    const char* jobs;  // "" for the default
+    std::size_t batches;
   };
-  for (const Case& c : {Case{5, 1}, Case{130, 2}}) {
-    SCOPED_TRACE(std::to_string(c.files) + " files");
+  // A batch waits for its bytes to reach 64 MiB, as many files as the
+  // descriptors allow: a run of small files is one batch, on the workers
+  // and on one thread.
+  for (const Case& c : {Case{5, "", 1}, Case{130, "", 1}, Case{130, "1", 1},
+                        Case{1000, "", 1}}) {
+    SCOPED_TRACE(std::to_string(c.files) + " files, -j " + c.jobs);
     TempDir dir;
     for (int i = 0; i < c.files; ++i) {
       dir.write("f" + std::to_string(1000 + i) + ".gif", kGif);
     }
+    std::vector<std::string> args = {"/c",        "--in-place", "*.gif",
+                                     "--comment", "N",          "--sync"};
+    if (*c.jobs != '\0') args.insert(args.end(), {"-j", c.jobs});
     std::vector<std::string> log;
-    const BinaryRun run = run_tracing_syncs(
-        dir, {"/c", "--in-place", "*.gif", "--comment", "N", "--sync"}, log);
+    const BinaryRun run = run_tracing_syncs(dir, args, log);
     EXPECT_EQ(run.exit_status, 0) << describe(run);
     EXPECT_EQ(calls_of(log, "syncfs").size(), c.batches)
         << describe(run) << "\ntrace: " << log.size() << " lines, "
@@ -161,21 +175,21 @@ TEST(SyncRun, OnWorkersEachGroupIsSyncedRenamedInWalkOrderThenItsFolders) {
     /// One letter a call: S syncfs, R a rename, F fsync, in order.
     std::string calls;
   };
-  const std::string r128(128, 'R');
   const Case cases[] = {
-      // Groups of 128: each brought to the disk, renamed, then its folder.
+      // One group of small files: brought to the disk, renamed, then its
+      // folder.
       {"300 files in one folder",
        {""},
        300,
        {"/c", "--in-place", "*.gif", "--comment", "N", "--sync", "-j", "8"},
-       "S" + r128 + "F" + "S" + r128 + "F" + "S" + std::string(44, 'R') + "F"},
+       "S" + std::string(300, 'R') + "F"},
       // A group over two folders brings each to the disk.
       {"two folders of 100",
        {"a", "b"},
        100,
        {"/c", "--in-place", "-r", "*.gif", "--comment", "N", "--sync", "-j",
         "8"},
-       "S" + r128 + "FF" + "S" + std::string(72, 'R') + "F"},
+       "S" + std::string(200, 'R') + "FF"},
       // Few files: the run plus one syncfs and one fsync.
       {"five files",
        {""},
@@ -235,6 +249,86 @@ TEST(SyncRun, OnWorkersEachGroupIsSyncedRenamedInWalkOrderThenItsFolders) {
   }
 }
 
+/// The calls of the log that put files in place, a letter each in order
+/// (S syncfs, R a rename, F fsync, D fdatasync), and the new names of the
+/// renames.
+std::string put_calls_of(const std::vector<std::string>& log,
+                         std::vector<std::string>& renamed) {
+  std::vector<std::pair<std::size_t, char>> calls;
+  for (const auto& [name, letter] :
+       std::vector<std::pair<std::string, char>>{{"syncfs", 'S'},
+                                                 {"fsync", 'F'},
+                                                 {"fdatasync", 'D'},
+                                                 {"rename", 'R'},
+                                                 {"renameat", 'R'},
+                                                 {"renameat2", 'R'}}) {
+    for (std::size_t i : calls_of(log, name)) calls.emplace_back(i, letter);
+  }
+  std::sort(calls.begin(), calls.end());
+  std::string letters;
+  for (const auto& [line, letter] : calls) {
+    letters += letter;
+    if (letter == 'R') renamed.push_back(second_quoted(log[line]));
+  }
+  return letters;
+}
+
+TEST(SyncRun, TheGroupsFitTheDescriptorsTheRunMayHoldRaisedWhereAllowed) {
+  if (!have_tool("strace") || !have_tool("prlimit") ||
+      command_output("strace -qq -e trace=none true 2>&1; echo $?") != "0\n") {
+    GTEST_SKIP() << "strace or prlimit cannot run here";
+  }
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  const bool may_raise = limit.rlim_max >= 4096;
+  struct Case {
+    const char* jobs;
+    /// The soft limit of 256 may be raised to the hard limit; else the
+    /// hard limit is 256 as well.
+    bool raised;
+  };
+  constexpr int kFiles = 300;
+  for (const Case& c :
+       {Case{"1", false}, Case{"8", false}, Case{"1", true}, Case{"8", true}}) {
+    SCOPED_TRACE(std::string("-j ") + c.jobs +
+                 (c.raised ? ", 256 descriptors raised" : ", 256 descriptors"));
+    if (c.raised && !may_raise) continue;
+    TempDir dir;
+    std::vector<std::string> written;
+    for (int i = 0; i < kFiles; ++i) {
+      written.push_back(name_in("", i));
+      dir.write(written.back(), kGif);
+    }
+    const std::string hard =
+        c.raised ? std::to_string(limit.rlim_max) : std::string("256");
+    std::vector<std::string> log;
+    const BinaryRun run = run_tracing_syncs(
+        dir,
+        {"/c", "--in-place", "*.gif", "--comment", "N", "--sync", "-j", c.jobs},
+        log, {"prlimit", "--nofile=256:" + hard});
+    EXPECT_EQ(run.exit_status, 0) << describe(run);
+    EXPECT_EQ(run.err, "");
+    std::vector<std::string> renamed;
+    const std::string letters = put_calls_of(log, renamed);
+    // Each group brought to the disk, renamed in walk order, then its
+    // folder; 300 files, each holding its descriptors while it waits, do
+    // not fit in one group with 256 descriptors.
+    EXPECT_TRUE(std::regex_match(letters, std::regex("(SR+F)+"))) << letters;
+    const auto groups = std::count(letters.begin(), letters.end(), 'S');
+    if (c.raised) {
+      EXPECT_EQ(groups, 1) << letters;
+    } else {
+      EXPECT_GE(groups, 2) << letters;
+    }
+    EXPECT_EQ(renamed, written);
+    for (const std::string& name : written) {
+      ASSERT_EQ(dir.read(name), kCopy) << name;
+    }
+    unlink(dir.at("trace.log").c_str());
+    EXPECT_EQ(dir.names().find(".picnote-"), std::string::npos) << dir.names();
+  }
+}
+
 TEST(SyncRun, DirectoriesTheRunMakesAreBroughtToTheDiskWithTheirFiles) {
   if (!have_tool("strace") ||
       command_output("strace -qq -e trace=none true 2>&1; echo $?") != "0\n") {
@@ -273,40 +367,49 @@ TEST(SyncRun, DirectoriesTheRunMakesAreBroughtToTheDiskWithTheirFiles) {
 }
 
 TEST(SyncRun, AnEndingSignalWhileFilesWaitLeavesOldOrWholeFilesOnly) {
-  TempDir dir;
-  constexpr int kFiles = 400;
-  for (int i = 0; i < kFiles; ++i) {
-    dir.write("f" + std::to_string(1000 + i) + ".gif", kGif);
-  }
-  const pid_t pid = start_binary(
-      dir.path(), {"/c", "--in-place", "*.gif", "--comment", "N", "--sync"});
-  // Signalled once a score of files wait in their temporary files.
-  const auto waiting = [&dir] {
-    const std::string names = dir.names();
-    int count = 0;
-    for (std::size_t at = 0;
-         (at = names.find(".picnote-", at)) != std::string::npos; ++at) {
-      ++count;
+  // On the workers and on one thread, whose batch holds the temporary
+  // names for the signal's cleanup.
+  for (const char* jobs : {"", "1"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    TempDir dir;
+    constexpr int kFiles = 400;
+    for (int i = 0; i < kFiles; ++i) {
+      dir.write("f" + std::to_string(1000 + i) + ".gif", kGif);
     }
-    return count;
-  };
-  int status = 0;
-  bool ended = false;
-  while (!(ended = waitpid(pid, &status, WNOHANG) != 0) && waiting() < 20) {
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    std::vector<std::string> args = {"/c",        "--in-place", "*.gif",
+                                     "--comment", "N",          "--sync"};
+    if (*jobs != '\0') args.insert(args.end(), {"-j", jobs});
+    const pid_t pid = start_binary(dir.path(), args);
+    // Signalled once a score of files wait in their temporary files.
+    const auto waiting = [&dir] {
+      const std::string names = dir.names();
+      int count = 0;
+      for (std::size_t at = 0;
+           (at = names.find(".picnote-", at)) != std::string::npos; ++at) {
+        ++count;
+      }
+      return count;
+    };
+    int status = 0;
+    bool ended = false;
+    while (!(ended = waitpid(pid, &status, WNOHANG) != 0) && waiting() < 20) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    kill(pid, SIGTERM);
+    if (!ended) waitpid(pid, &status, 0);
+    int replaced = 0;
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string bytes =
+          dir.read("f" + std::to_string(1000 + i) + ".gif");
+      ASSERT_TRUE(bytes == kGif || bytes == kCopy) << i;
+      replaced += bytes == kCopy;
+    }
+    EXPECT_FALSE(ended) << "the run ended before the signal";
+    EXPECT_EQ(dir.names().find(".picnote-"), std::string::npos) << dir.names();
+    std::cout << "SIGTERM during a --sync run (-j " << jobs << ") over "
+              << kFiles << " files: " << replaced
+              << " replaced, the others old\n";
   }
-  kill(pid, SIGTERM);
-  if (!ended) waitpid(pid, &status, 0);
-  int replaced = 0;
-  for (int i = 0; i < kFiles; ++i) {
-    const std::string bytes = dir.read("f" + std::to_string(1000 + i) + ".gif");
-    ASSERT_TRUE(bytes == kGif || bytes == kCopy) << i;
-    replaced += bytes == kCopy;
-  }
-  EXPECT_FALSE(ended) << "the run ended before the signal";
-  EXPECT_EQ(dir.names().find(".picnote-"), std::string::npos) << dir.names();
-  std::cout << "SIGTERM during a --sync run over " << kFiles
-            << " files: " << replaced << " replaced, the others old\n";
 }
 
 }  // namespace

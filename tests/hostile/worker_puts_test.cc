@@ -402,8 +402,8 @@ std::vector<std::string> walk_order(const TempDir& dir,
 /// temporary files away (kill -9 may leave those being put in place, for
 /// the next run to sweep). Most runs must be stopped midway.
 void expect_stops_leave_a_prefix(const std::vector<std::string>& options,
-                                 const std::vector<int>& wait_fors,
-                                 int repeats) {
+                                 const std::vector<int>& wait_fors, int repeats,
+                                 const std::vector<std::string>& wrapper = {}) {
   constexpr int kManyFiles = 1000;
   TempDir dir;
   for (int i = 0; i < kManyFiles; ++i) {
@@ -427,7 +427,7 @@ void expect_stops_leave_a_prefix(const std::vector<std::string>& options,
         ++trials;
         for (const std::string& name : order) dir.write(name, old_gif());
         const StoppedRun stopped = stop_once_replaced(
-            dir.path(), args, dir.at(order[wait_for]), signal);
+            dir.path(), args, dir.at(order[wait_for]), signal, wrapper);
         std::size_t done = 0;
         const std::string wrong =
             files_after_the_done_not_old(dir, order, old_gif(), new_gif, done);
@@ -459,9 +459,14 @@ TEST(WorkerPuts, AKilledRunLeavesEveryFileWholeAndTheFirstOfTheWalkDone) {
 }
 
 TEST(WorkerPuts, AKilledSyncRunLeavesTheFirstOfTheWalkWholeAndTheRestOld) {
-  // Under --sync the workers' files are put in place in groups of 128, each
+  // Under --sync the workers' files are put in place in groups, each
   // brought to the disk first: a stop leaves a prefix of the walk as well.
-  expect_stops_leave_a_prefix({"--sync"}, {0, 130, 300, 520, 700}, 1);
+  // A group's renames are all made or none under SIGTERM, and the 1000
+  // small files here would make one group: with 1024 descriptors, which
+  // the run cannot raise, they make a dozen.
+  if (!have_tool("prlimit")) GTEST_SKIP() << "no prlimit";
+  expect_stops_leave_a_prefix({"--sync"}, {0, 130, 300, 520, 700}, 1,
+                              {"prlimit", "--nofile=1024:1024"});
 }
 
 }  // namespace

@@ -360,6 +360,7 @@ Handle RealDisk::create_guarded(std::string_view name, Handle mode_of,
   kept_ = !placed || !is_the_file_read
               ? KeptFile::kChanged
               : judge(for_writing ? -1 : look, st, rule);
+  if (kept_ == KeptFile::kChanged) dest.held.doubt();
   if (kept_ != KeptFile::kNone) {
     fail(EEXIST);
     return -1;
@@ -401,7 +402,10 @@ const struct stat* RealDisk::look_at_name_read(const Slot& read,
 }
 
 SharedDescriptor RealDisk::directory_of_files_read(const std::string& text) {
-  if (held_directory_ && text == held_directory_text_) return held_directory_;
+  if (held_directory_ && !held_directory_.doubted() &&
+      text == held_directory_text_) {
+    return held_directory_;
+  }
   held_directory_.reset();
   held_directory_ = SharedDescriptor::owning(open_directory(AT_FDCWD, text));
   held_directory_text_ = text;

@@ -234,7 +234,9 @@ class RealDisk : public Disk {
                                               const std::string& name);
   /// The directory named by text (as it opens from the current directory),
   /// held open for the files read and replaced in it one after another:
-  /// opened again only when the text changes; none when it cannot be opened.
+  /// opened again only when the text changes, or once a file of it was
+  /// found switched (the directory may have been); none when it cannot be
+  /// opened.
   SharedDescriptor directory_of_files_read(const std::string& text);
   /// Closes the descriptor of a slot, or lets go of its share of it.
   static void close_descriptor(Slot& slot);

@@ -188,6 +188,9 @@ bool put_replacement_in_place(WaitingReplacement& file, KeptFile& kept) {
                        file.directory_fd, file.final_name.c_str()) == 0;
   }
   file.in_place = file.in_place || renamed;
+  // The directory itself may have been switched: the files after this one
+  // open it again by its name.
+  if (kept == KeptFile::kChanged) file.directory_share.doubt();
   return renamed;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,10 +20,20 @@ class SharedDescriptor {
   explicit operator bool() const { return held_ != nullptr; }
   /// Lets go of this share (the descriptor is closed if it was the last).
   void reset() { held_.reset(); }
+  /// Tells every holder that the descriptor may no longer be what its name
+  /// leads to (a directory in which a name was found switched), so that it
+  /// is not taken for that name again.
+  void doubt() const {
+    if (held_) held_->doubted.store(true, std::memory_order_relaxed);
+  }
+  bool doubted() const {
+    return held_ && held_->doubted.load(std::memory_order_relaxed);
+  }
 
  private:
   struct Held {
     int fd;
+    mutable std::atomic<bool> doubted{false};
     explicit Held(int descriptor) : fd(descriptor) {}
     Held(const Held&) = delete;
     Held& operator=(const Held&) = delete;
@@ -56,7 +67,8 @@ struct WaitingReplacement {
   int directory_fd = -1;
   /// A share of directory_fd, which the files of one directory and the
   /// disk that wrote them hold together; without one, directory_fd is this
-  /// file's own to close.
+  /// file's own to close. A put that finds the name switched doubts it, and
+  /// the disk opens the directory afresh for the next file.
   SharedDescriptor directory_share;
   /// The final name within that directory.
   std::string final_name;

@@ -117,10 +117,9 @@ void locate(const std::string& name, Destination& dest,
       return;
     }
     const std::string directory_text = path.substr(0, start);
-    SharedDescriptor opened =
-        hop == 0 && first_directory
-            ? std::move(first_directory)
-            : SharedDescriptor::owning(open_directory(base, directory_text));
+    SharedDescriptor opened = std::exchange(first_directory, {});
+    if (!opened)
+      opened = SharedDescriptor::owning(open_directory(base, directory_text));
     if (!opened) {
       dest.error = errno;
       dest.kind = Destination::kFailed;

@@ -23,8 +23,9 @@ Handle RealDisk::open_read(std::string_view name) {
   if (!has_free_slot()) return -1;
   settle_waiting(name);
   // Non-blocking, so that a FIFO or a device cannot hold up the open; only
-  // regular files are kept. A final link is followed only once it is known
-  // to be one: a file opened without, the name itself held.
+  // regular files are kept. A final link is followed only once an open
+  // that does not follow it fails for it: what that open gives is the file
+  // the name itself held.
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   int fd = ::open(system_name(name), kFlags | O_NOFOLLOW);
   const bool through_link = fd < 0 && errno == ELOOP;

@@ -28,9 +28,13 @@ Handle RealDisk::open_read(std::string_view name) {
   if (!has_free_slot()) return -1;
   settle_waiting(name);
   // Non-blocking, so that a FIFO or a device cannot hold up the open; only
-  // regular files are kept.
-  int fd =
-      ::open(system_name(name), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  // regular files are kept. A final link is followed only once an open
+  // that does not follow it fails for it: what that open gives is the file
+  // the name itself held.
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int fd = ::open(system_name(name), kFlags | O_NOFOLLOW);
+  const bool through_link = fd < 0 && errno == ELOOP;
+  if (through_link) fd = ::open(name_buffer_.c_str(), kFlags);
   if (fd < 0) {
     fail(errno);
     return -1;
@@ -56,6 +60,8 @@ Handle RealDisk::keep_opened(int fd, const struct stat& st,
     slot.times = {st.st_atim, st.st_mtim};
     slot.end_at = 0;
     slot.opened_as = OpenLook{st, identity};
+    slot.opened_name.assign(name);
+    slot.opened_through_link = through_link;
   }
   return handle;
 }

@@ -67,22 +67,25 @@ struct Destination {
     kDirectory,
   } kind = kFailed;
   int error = 0;
-  /// The directory, open with O_PATH; -1 for none. Owned.
+  /// The directory, open with O_PATH; -1 for none. Held by held.
   int directory = -1;
+  SharedDescriptor held;
   /// The directory as text, with its final "/" (empty: the current one).
   std::string directory_path;
   std::string name;
   struct stat old {};
 
-  Destination() = default;
-  Destination(const Destination&) = delete;
-  Destination& operator=(const Destination&) = delete;
-  ~Destination() {
-    if (directory >= 0) ::close(directory);
-  }
   std::string path() const { return directory_path + name; }
+  /// Holds the directory open: the descriptor, or a share of it.
+  void hold(SharedDescriptor share) {
+    held = std::move(share);
+    directory = held.get();
+  }
   /// Hands the directory's descriptor over.
-  int take_directory() { return std::exchange(directory, -1); }
+  SharedDescriptor take_directory() {
+    directory = -1;
+    return std::exchange(held, SharedDescriptor());
+  }
 };
 
 /// Opens the directory part of path (relative to base, the directory of
@@ -96,7 +99,10 @@ int open_directory(int base, const std::string& directory) {
 /// Resolves name: links of the final component are followed, so that a
 /// link's target is replaced and the link stays, but each step from the
 /// directory it was found in, and a link to nothing is no free name.
-void locate(const std::string& name, Destination& dest) {
+/// first_directory, when given, is the directory part of name held open
+/// already.
+void locate(const std::string& name, Destination& dest,
+            SharedDescriptor first_directory = {}) {
   std::string path = name;
   int base = AT_FDCWD;
   for (int hop = 0; hop < kMaxLinks; ++hop) {
@@ -111,8 +117,10 @@ void locate(const std::string& name, Destination& dest) {
       return;
     }
     const std::string directory_text = path.substr(0, start);
-    const int opened = open_directory(base, directory_text);
-    if (opened < 0) {
+    SharedDescriptor opened = std::exchange(first_directory, {});
+    if (!opened)
+      opened = SharedDescriptor::owning(open_directory(base, directory_text));
+    if (!opened) {
       dest.error = errno;
       dest.kind = Destination::kFailed;
       return;
@@ -120,8 +128,8 @@ void locate(const std::string& name, Destination& dest) {
     dest.directory_path = directory_text.starts_with('/') || hop == 0
                               ? directory_text
                               : dest.directory_path + directory_text;
-    if (dest.directory >= 0) ::close(dest.directory);
-    dest.directory = base = opened;
+    dest.hold(std::move(opened));
+    base = dest.directory;
     dest.name = path.substr(start);
     if (fstatat(dest.directory, dest.name.c_str(), &dest.old,
                 AT_SYMLINK_NOFOLLOW) != 0) {
@@ -157,6 +165,25 @@ void locate(const std::string& name, Destination& dest) {
   }
   dest.error = ELOOP;
   dest.kind = Destination::kFailed;
+}
+
+/// Resolves name, the name of the file read, in its directory held open
+/// (none: opened here). When the name held that file itself, no link, at
+/// its open, the look then (read_look) stands for a look at the name now:
+/// the exchange that puts the replacement in place checks that the name
+/// still holds that file, and keeps whatever else it finds there.
+void locate_file_read(const std::string& name, SharedDescriptor directory,
+                      const struct stat* read_look, Destination& dest) {
+  if (!directory || read_look == nullptr) {
+    locate(name, dest, std::move(directory));
+    return;
+  }
+  const std::size_t start = final_start(name);
+  dest.directory_path = name.substr(0, start);
+  dest.name = name.substr(start);
+  dest.hold(std::move(directory));
+  dest.old = *read_look;
+  dest.kind = Destination::kReplace;
 }
 
 /// Creates a new hidden file beside final_path, in the directory open at
@@ -250,8 +277,19 @@ Handle RealDisk::create_guarded(std::string_view name, Handle mode_of,
   if (!has_free_slot()) return -1;
   settle_waiting(name);
   const std::string given = system_name(name);
+  Slot* const read_slot = file_read_of(rule);
   Destination dest;
-  locate(given, dest);
+  const std::size_t final_part = final_start(given);
+  if (read_slot == nullptr || final_part == given.size()) {
+    locate(given, dest);
+  } else {
+    // In place the directory stays open from one file to the next: what
+    // is put in it is put only onto the file read, wherever the directory
+    // may be by then.
+    locate_file_read(given,
+                     directory_of_files_read(given.substr(0, final_part)),
+                     look_at_name_read(*read_slot, given), dest);
+  }
   if (dest.kind != Destination::kFailed) settle_waiting(dest.path());
   switch (dest.kind) {
     case Destination::kFailed:
@@ -285,16 +323,16 @@ Handle RealDisk::create_guarded(std::string_view name, Handle mode_of,
   // judged, since one opened by the name is the same file or none to
   // replace.
   bool for_writing = false;
-  const int read_index = rule.the_file_read - kFirstHandle;
-  const Slot* read_slot =
-      read_index >= 0 && read_index < static_cast<int>(kSlots) &&
-              slots_[read_index].fd >= 0 && !slots_[read_index].writing
-          ? &slots_[read_index]
-          : nullptr;
   const int read_fd = read_slot ? read_slot->fd : -1;
-  const int look =
-      read_fd >= 0 ? fcntl(read_fd, F_DUPFD_CLOEXEC, 3)
-                   : open_final(dest.directory, dest.name, false, for_writing);
+  // The file read is held, until its replacement is put, by the
+  // descriptor it is read through.
+  if (read_slot && !read_slot->fd_share)
+    read_slot->fd_share = SharedDescriptor::owning(read_fd);
+  SharedDescriptor held_old =
+      read_slot ? read_slot->fd_share
+                : SharedDescriptor::owning(open_final(dest.directory, dest.name,
+                                                      false, for_writing));
+  const int look = held_old.get();
   if (look < 0) {
     // Gone, or a link put in its place, since the look a moment ago.
     if (errno == ENOENT || errno == ELOOP) {
@@ -321,15 +359,14 @@ Handle RealDisk::create_guarded(std::string_view name, Handle mode_of,
   kept_ = !placed || !is_the_file_read
               ? KeptFile::kChanged
               : judge(for_writing ? -1 : look, st, rule);
+  if (kept_ == KeptFile::kChanged) dest.held.doubt();
   if (kept_ != KeptFile::kNone) {
-    ::close(look);
     fail(EEXIST);
     return -1;
   }
   // Replacing must not get round a file's own refusal to be written.
   if (faccessat(dest.directory, dest.name.c_str(), W_OK, AT_EACCESS) != 0) {
     fail(errno);
-    ::close(look);
     return -1;
   }
   old_looked_at_ = look;
@@ -337,10 +374,7 @@ Handle RealDisk::create_guarded(std::string_view name, Handle mode_of,
   const Handle handle =
       create_replacement(dest.take_directory(), path, &st, mode_of);
   old_looked_at_ = -1;
-  if (handle == -1) {
-    ::close(look);
-    return -1;
-  }
+  if (handle == -1) return -1;
   // A rule that lets any file go does not care which one is there at the
   // close (two runs with --overwrite: the last one's copy stays).
   Slot& slot = slots_[handle - kFirstHandle];
@@ -348,12 +382,33 @@ Handle RealDisk::create_guarded(std::string_view name, Handle mode_of,
   slot.had_old = true;
   slot.old_file = looked_at;
   slot.old_size = st.st_size;
-  if (slot.replaces_old) {
-    slot.old_fd = look;
-  } else {
-    ::close(look);
-  }
+  if (slot.replaces_old) slot.old_file_open = std::move(held_old);
   return handle;
+}
+
+RealDisk::Slot* RealDisk::file_read_of(const ReplaceRule& rule) {
+  const int index = rule.the_file_read - kFirstHandle;
+  if (index < 0 || index >= static_cast<int>(kSlots)) return nullptr;
+  Slot& slot = slots_[index];
+  return slot.fd >= 0 && !slot.writing ? &slot : nullptr;
+}
+
+const struct stat* RealDisk::look_at_name_read(const Slot& read,
+                                               const std::string& name) {
+  if (!read.opened_as || read.opened_through_link || read.opened_name != name)
+    return nullptr;
+  return &read.opened_as->st;
+}
+
+SharedDescriptor RealDisk::directory_of_files_read(const std::string& text) {
+  if (held_directory_ && !held_directory_.doubted() &&
+      text == held_directory_text_) {
+    return held_directory_;
+  }
+  held_directory_.reset();
+  held_directory_ = SharedDescriptor::owning(open_directory(AT_FDCWD, text));
+  held_directory_text_ = text;
+  return held_directory_;
 }
 
 Handle RealDisk::open_straight_through(int directory_fd,
@@ -431,9 +486,10 @@ bool RealDisk::is_open_file(Handle handle, const struct stat& st) {
          same_inode(open, st);
 }
 
-Handle RealDisk::create_replacement(int directory_fd,
+Handle RealDisk::create_replacement(SharedDescriptor directory_held,
                                     const std::string& final_path,
                                     const struct stat* old, Handle mode_of) {
+  const int directory_fd = directory_held.get();
   const mode_t mode = old ? old->st_mode & 0777 : mode_of_handle(mode_of);
   std::string directory = directory_of(final_path);
   if (directory != last_swept_) {
@@ -454,21 +510,19 @@ Handle RealDisk::create_replacement(int directory_fd,
     if (named) case_index_follow(temp, indexed);
     if (fd < 0) {
       fail(errno);
-      ::close(directory_fd);
       return -1;
     }
     handle = take_slot(fd, true);
     if (handle == -1) {
       if (named)
         unlinkat(directory_fd, temp.substr(final_start(temp)).c_str(), 0);
-      ::close(directory_fd);
       return -1;
     }
     Slot& slot = slots_[handle - kFirstHandle];
     slot.temp_path = temp;
     slot.named = named;
     slot.final_path = final_path;
-    slot.directory_fd = directory_fd;
+    slot.directory = std::move(directory_held);
     slot.final_name = final_path.substr(final_start(final_path));
     register_partial_file();
     if (old) {

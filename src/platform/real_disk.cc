@@ -45,11 +45,11 @@ RealDisk::~RealDisk() {
   for (Slot& slot : slots_) {
     if (slot.fd < 0) continue;
     discard(slot);
-    for (int* fd :
-         {&slot.fd, &slot.copy_to, &slot.directory_fd, &slot.old_fd}) {
-      if (*fd >= 0) ::close(*fd);
-      *fd = -1;
-    }
+    close_descriptor(slot);
+    if (slot.copy_to >= 0) ::close(slot.copy_to);
+    slot.copy_to = -1;
+    slot.directory.reset();
+    slot.old_file_open.reset();
   }
   cleanup_set_partial_file(nullptr);
 }

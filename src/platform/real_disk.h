@@ -138,9 +138,18 @@ class RealDisk : public Disk {
 
   struct Slot {
     int fd = -1;
+    /// Set once a replacement pins the file read through fd: the share
+    /// holds fd from then on, and the close of the slot only lets go of it
+    /// (the last of the two closes it).
+    SharedDescriptor fd_share;
     /// A file opened by name for reading, as it was looked at once opened;
     /// none for another file.
     std::optional<OpenLook> opened_as;
+    /// The name a file read was opened by, and whether its final part was a
+    /// symbolic link then (the file read is then not the one under the name
+    /// itself).
+    std::string opened_name;
+    bool opened_through_link = false;
     bool writing = false;
     std::string temp_path;   ///< The temporary file written, if any.
     std::string final_path;  ///< The name it is renamed onto at the close.
@@ -174,13 +183,14 @@ class RealDisk : public Disk {
     /// still is.
     bool claim_new = false;
     /// The directory that holds final_path, open since the destination was
-    /// resolved (O_PATH), and the final name in it; -1 for none.
-    int directory_fd = -1;
+    /// resolved (O_PATH), and the final name in it; none for none.
+    SharedDescriptor directory;
     std::string final_name;
     /// The file under final_path that was looked at and may be replaced;
-    /// the rename goes ahead only onto that very file, held open at old_fd.
+    /// the rename goes ahead only onto that very file, held open by
+    /// old_file_open (in place: the descriptor it is read through).
     bool replaces_old = false;
-    int old_fd = -1;
+    SharedDescriptor old_file_open;
     /// A file was under the name when it was opened: old_file.
     bool had_old = false;
     FileIdentity old_file;
@@ -216,10 +226,26 @@ class RealDisk : public Disk {
   bool has_free_slot();
   Handle take_slot(int fd, bool writing);
   /// Opens a temporary file that takes the place of the destination at the
-  /// close, in the directory held open at directory_fd (taken over);
-  /// old describes the file there now, or is null when there is none.
-  Handle create_replacement(int directory_fd, const std::string& final_path,
+  /// close, in the directory held open by directory (taken over); old
+  /// describes the file there now, or is null when there is none.
+  Handle create_replacement(SharedDescriptor directory,
+                            const std::string& final_path,
                             const struct stat* old, Handle mode_of);
+  /// The slot of the file read that rule says is to be replaced, while it
+  /// is open; null for none.
+  Slot* file_read_of(const ReplaceRule& rule);
+  /// The look at the file read when it was opened, when name held that very
+  /// file then (opened by name, its final part no link); null otherwise.
+  static const struct stat* look_at_name_read(const Slot& read,
+                                              const std::string& name);
+  /// The directory named by text (as it opens from the current directory),
+  /// held open for the files read and replaced in it one after another:
+  /// opened again only when the text changes, or once a file of it was
+  /// found switched (the directory may have been); none when it cannot be
+  /// opened.
+  SharedDescriptor directory_of_files_read(const std::string& text);
+  /// Closes the descriptor of a slot, or lets go of its share of it.
+  static void close_descriptor(Slot& slot);
   /// Gives the file of a slot, written in full, the owner, permission bits
   /// and file capabilities of the file it replaces; a change that cannot be
   /// made is told as a problem.
@@ -373,6 +399,10 @@ class RealDisk : public Disk {
   KeptFile kept_ = KeptFile::kNone;
   /// The old file looked at, open, while its replacement is made.
   int old_looked_at_ = -1;
+  /// The directory of the files read and replaced last, by the text that
+  /// named it (see directory_of_files_read).
+  std::string held_directory_text_;
+  SharedDescriptor held_directory_;
   int last_errno_ = 0;
   std::string last_text_;
   /// Holds names on their way to the file system; kept for the run, so that

@@ -67,8 +67,8 @@ void RealDisk::discard(Slot& slot) {
     return;
   }
   const bool indexed = case_index_current(slot.temp_path);
-  if (slot.directory_fd >= 0) {
-    unlinkat(slot.directory_fd,
+  if (slot.directory) {
+    unlinkat(slot.directory.get(),
              slot.temp_path.substr(final_start(slot.temp_path)).c_str(), 0);
   } else {
     unlink(slot.temp_path.c_str());
@@ -99,6 +99,12 @@ int RealDisk::close(Handle handle) {
   kept_ = KeptFile::kNone;
   Slot* slot = slot_of(handle);
   if (!slot) return -1;
+  if (slot->fd_share) {
+    // A file read that its replacement still pins: the last of the two
+    // closes the descriptor.
+    release(*slot);
+    return 0;
+  }
   int result = 0;
   if (slot->writing && !flush(*slot)) {
     fail(slot->pending_error);
@@ -178,7 +184,6 @@ void RealDisk::hand_over(Slot& slot) {
     // rename.
     file.lock_fd = slot.fd;
     slot.fd = -1;
-    slot.directory_fd = slot.old_fd = -1;
     slot.temp_path.clear();
     release(slot);
     // A named file is known to the signal cleanup again before this
@@ -191,11 +196,13 @@ WaitingReplacement RealDisk::replacement_of(const Slot& slot) {
   WaitingReplacement file;
   file.temp_path = slot.temp_path;
   file.final_path = slot.final_path;
-  file.directory_fd = slot.directory_fd;
+  file.directory_fd = slot.directory.get();
+  file.directory_share = slot.directory;
   file.final_name = slot.final_name;
   file.claim_new = slot.claim_new;
   file.replaces_old = slot.replaces_old;
-  file.old_fd = slot.old_fd;
+  file.old_fd = slot.old_file_open.get();
+  file.old_share = slot.old_file_open;
   if (slot.had_old) file.old_file = slot.old_file;
   file.named = slot.named;
   return file;
@@ -218,6 +225,12 @@ bool RealDisk::put_in_place(WaitingReplacement& file) {
   return renamed;
 }
 
+void RealDisk::close_descriptor(Slot& slot) {
+  if (!slot.fd_share) ::close(slot.fd);
+  slot.fd_share.reset();
+  slot.fd = -1;
+}
+
 void RealDisk::release(Slot& slot) {
   discard(slot);
   if (slot.copy_to >= 0) ::close(slot.copy_to);
@@ -227,10 +240,9 @@ void RealDisk::release(Slot& slot) {
   slot.opened_as.reset();
   slot.final_path.clear();
   slot.claim_new = slot.replaces_old = slot.had_old = false;
-  for (int* fd : {&slot.directory_fd, &slot.old_fd}) {
-    if (*fd >= 0) ::close(*fd);
-    *fd = -1;
-  }
+  slot.fd_share.reset();
+  slot.directory.reset();
+  slot.old_file_open.reset();
   slot.final_name.clear();
   slot.old_file = {};
   slot.old_size = -1;
@@ -270,7 +282,7 @@ bool RealDisk::copy_out(Slot& slot) {
 void RealDisk::abandon(Handle handle) {
   Slot* slot = slot_of(handle);
   if (!slot) return;
-  ::close(slot->fd);
+  close_descriptor(*slot);
   release(*slot);
 }
 
@@ -280,7 +292,7 @@ int RealDisk::close_unless_same(Handle handle) {
   if (!slot) return -1;
   if (!slot->writing || slot->temp_path.empty() || !flush(*slot) ||
       !same_size_as_old(*slot) ||
-      !same_contents(slot->fd, slot->directory_fd, slot->final_name)) {
+      !same_contents(slot->fd, slot->directory.get(), slot->final_name)) {
     return close(handle);
   }
   // The file in place already is the new one, byte for byte: it is kept
@@ -316,7 +328,6 @@ void RealDisk::wait_in_batch(Slot& slot) {
     WaitingReplacement waiting = replacement_of(slot);
     // The batch holds the file's own descriptor and removes the file if
     // need be; the others wait here.
-    slot.directory_fd = slot.old_fd = -1;
     batch_.add(slot.fd, slot.temp_path, slot.final_path);
     waiting_checks_[slot.temp_path] = std::move(waiting);
     slot.temp_path.clear();

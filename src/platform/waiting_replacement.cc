@@ -138,15 +138,38 @@ void close_kept(int& fd) {
   fd = -1;
 }
 
+/// Lets go of a descriptor held by its share, or closes it when the file
+/// holds it alone.
+void let_go(int& fd, SharedDescriptor& share) {
+  if (share) {
+    share.reset();
+    fd = -1;
+    return;
+  }
+  close_kept(fd);
+}
+
 void let_go_of_descriptors(WaitingReplacement& file) {
   const int error = errno;
   close_kept(file.lock_fd);
-  close_kept(file.old_fd);
-  close_kept(file.directory_fd);
+  let_go(file.old_fd, file.old_share);
+  let_go(file.directory_fd, file.directory_share);
   errno = error;
 }
 
 }  // namespace
+
+SharedDescriptor SharedDescriptor::owning(int fd) {
+  SharedDescriptor share;
+  if (fd >= 0) share.held_ = std::make_shared<const Held>(fd);
+  return share;
+}
+
+SharedDescriptor::Held::~Held() {
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+}
 
 std::string temp_name_of(const WaitingReplacement& file) {
   return file.temp_path.substr(real_disk_detail::final_start(file.temp_path));
@@ -165,6 +188,9 @@ bool put_replacement_in_place(WaitingReplacement& file, KeptFile& kept) {
                        file.directory_fd, file.final_name.c_str()) == 0;
   }
   file.in_place = file.in_place || renamed;
+  // The directory itself may have been switched: the files after this one
+  // open it again by its name.
+  if (kept == KeptFile::kChanged) file.directory_share.doubt();
   return renamed;
 }
 

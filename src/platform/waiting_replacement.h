@@ -1,9 +1,46 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/disk.h"
+
+/// A descriptor that several holders keep open together (the directory of
+/// many files written one after another, a file read that its replacement
+/// pins): the last holder to let go of it closes it, on whichever thread.
+class SharedDescriptor {
+ public:
+  SharedDescriptor() = default;
+  /// Takes fd over; -1 gives none.
+  static SharedDescriptor owning(int fd);
+  /// The descriptor, or -1 for none.
+  int get() const { return held_ ? held_->fd : -1; }
+  explicit operator bool() const { return held_ != nullptr; }
+  /// Lets go of this share (the descriptor is closed if it was the last).
+  void reset() { held_.reset(); }
+  /// Tells every holder that the descriptor may no longer be what its name
+  /// leads to (a directory in which a name was found switched), so that it
+  /// is not taken for that name again.
+  void doubt() const {
+    if (held_) held_->doubted.store(true, std::memory_order_relaxed);
+  }
+  bool doubted() const {
+    return held_ && held_->doubted.load(std::memory_order_relaxed);
+  }
+
+ private:
+  struct Held {
+    int fd;
+    mutable std::atomic<bool> doubted{false};
+    explicit Held(int descriptor) : fd(descriptor) {}
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held();
+  };
+  std::shared_ptr<const Held> held_;
+};
 
 /// Descriptors a waiting replacement holds at most: its own file (with the
 /// lock), the directory of its name and the file it is to replace.
@@ -28,6 +65,11 @@ struct WaitingReplacement {
   std::string final_path;
   /// The directory of both names, open (O_PATH); -1 for none.
   int directory_fd = -1;
+  /// A share of directory_fd, which the files of one directory and the
+  /// disk that wrote them hold together; without one, directory_fd is this
+  /// file's own to close. A put that finds the name switched doubts it, and
+  /// the disk opens the directory afresh for the next file.
+  SharedDescriptor directory_share;
   /// The final name within that directory.
   std::string final_name;
   /// The name was free when the file was opened and must still be.
@@ -36,6 +78,10 @@ struct WaitingReplacement {
   /// old_fd holds it open, so that its inode is no other file's meanwhile.
   bool replaces_old = false;
   int old_fd = -1;
+  /// A share of old_fd (the descriptor the file was read through, when it
+  /// was: the read and this file hold it together); without one, old_fd is
+  /// this file's own to close.
+  SharedDescriptor old_share;
   /// That file's identity, taken when it was opened (inode 0: not taken):
   /// held open, it keeps its device and inode, and the checks of what the
   /// name holds compare with them instead of looking at old_fd again.

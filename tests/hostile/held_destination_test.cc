@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -322,6 +323,100 @@ TEST(RenamedOver, ANewcomerThatCannotBeSwappedBackIsNotRemoved) {
             kNewcomer);
   EXPECT_EQ(dir.read("d/a.gif"),
             GifBytes::header().comment("N").image().trailer().str());
+}
+
+// ------------------------------- a name switched between the read and the put
+
+/// True when some process holds path open (a descriptor of it in /proc).
+bool held_open_anywhere(const std::string& path) {
+  std::error_code unreadable;
+  for (const auto& process :
+       std::filesystem::directory_iterator("/proc", unreadable)) {
+    std::error_code gone;
+    for (const auto& fd :
+         std::filesystem::directory_iterator(process.path() / "fd", gone)) {
+      std::error_code no_link;
+      if (std::filesystem::read_symlink(fd.path(), no_link) == path)
+        return true;
+    }
+  }
+  return false;
+}
+
+/// The lines of text but those strace writes of itself.
+std::string without_strace_lines(const std::string& text) {
+  std::string kept;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find('\n', at), text.size() - 1);
+    const std::string line = text.substr(at, end + 1 - at);
+    if (!line.starts_with("strace: ")) kept += line;
+    at = end + 1;
+  }
+  return kept;
+}
+
+// Once the run has opened d/a.gif (the open held back a second by strace),
+// another program renames a file, or a link to another file, onto the
+// name: the run then reads the file it opened, and its copy is kept from
+// whatever the name holds at the put, which stays as it was.
+TEST(SwitchedAfterTheRead, WhatTheNameHoldsAtThePutIsKept) {
+  if (!have_tool("strace")) GTEST_SKIP() << "needs strace";
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "a link" : "a file");
+    TempDir dir;
+    dir.write("d/a.gif", kGif);
+    dir.write("d/other.gif", kNewcomer);
+    if (link) {
+      ASSERT_EQ(symlink("other.gif", dir.at("d/new").c_str()), 0);
+    } else {
+      dir.write("d/new", kNewcomer);
+    }
+    RunOptions options;
+    options.dir = dir.path();
+    options.wrapper = {"strace",
+                       "-f",
+                       "-qq",
+                       "-o",
+                       "/dev/null",
+                       "-E",
+                       "ASAN_OPTIONS=detect_leaks=0",
+                       "-P",
+                       "d/a.gif",
+                       "-e",
+                       "trace=openat",
+                       "-e",
+                       "inject=openat:delay_exit=1000000:when=1",
+                       "--"};
+    BinaryRun run;
+    std::thread runner([&] {
+      run = run_binary(
+          {"-q", "-j", "1", "/c", "--in-place", "d/a.gif", "--comment", "N"},
+          options);
+    });
+    bool switched = false;
+    const auto give_up =
+        std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!switched && std::chrono::steady_clock::now() < give_up) {
+      if (held_open_anywhere(dir.at("d/a.gif"))) {
+        switched =
+            rename(dir.at("d/new").c_str(), dir.at("d/a.gif").c_str()) == 0;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    runner.join();
+    ASSERT_TRUE(switched) << "the open was never seen: " << describe(run);
+    EXPECT_EQ(run.exit_status, 2) << describe(run);
+    EXPECT_EQ(without_strace_lines(run.err),
+              "picnote: d/a.gif: was put or switched there by someone else "
+              "while this run wrote it, and was kept; --overwrite replaces "
+              "it\n")
+        << describe(run);
+    EXPECT_EQ(dir.read("d/a.gif"), kNewcomer);
+    EXPECT_EQ(dir.read("d/other.gif"), kNewcomer);
+    EXPECT_EQ(std::filesystem::is_symlink(dir.at("d/a.gif")), link);
+    EXPECT_EQ(dir.names("d"), "a.gif other.gif");
+  }
 }
 
 // ------------------------------------------ an inode freed and reused

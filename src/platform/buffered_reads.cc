@@ -31,10 +31,8 @@ Handle RealDisk::open_read(std::string_view name) {
   // regular files are kept. A final link is followed only once an open
   // that does not follow it fails for it: what that open gives is the file
   // the name itself held.
-  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-  int fd = ::open(system_name(name), kFlags | O_NOFOLLOW);
-  const bool through_link = fd < 0 && errno == ELOOP;
-  if (through_link) fd = ::open(name_buffer_.c_str(), kFlags);
+  bool through_link = false;
+  const int fd = open_to_read(name, through_link);
   if (fd < 0) {
     fail(errno);
     return -1;
@@ -48,11 +46,20 @@ Handle RealDisk::open_read(std::string_view name) {
     refuse_open(fd, stat_failed ? errno : 0, st.st_mode);
     return -1;
   }
-  return keep_opened(fd, st, identity);
+  return keep_opened(fd, st, identity, name, through_link);
+}
+
+int RealDisk::open_to_read(std::string_view name, bool& through_link) {
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int fd = ::open(system_name(name), kFlags | O_NOFOLLOW);
+  through_link = fd < 0 && errno == ELOOP;
+  if (through_link) fd = ::open(name_buffer_.c_str(), kFlags);
+  return fd;
 }
 
 Handle RealDisk::keep_opened(int fd, const struct stat& st,
-                             const FileIdentity& identity) {
+                             const FileIdentity& identity,
+                             std::string_view name, bool through_link) {
   // O_NONBLOCK has no effect on a regular file, so it may stay set.
   const Handle handle = take_slot(fd, false);
   if (handle != -1) {
@@ -76,8 +83,8 @@ bool RealDisk::identify_to_read(std::string_view name, FileIdentity& identity) {
   if (identify_without_looking(name, identity)) return true;
   if (!has_free_slot()) return identify(name, identity);
   settle_waiting(name);
-  const int fd =
-      ::open(system_name(name), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  bool through_link = false;
+  const int fd = open_to_read(name, through_link);
   if (fd < 0) return identify(name, identity);
   struct stat st {};
   if (!look_at_open_file(fd, st, identity)) {
@@ -92,7 +99,7 @@ bool RealDisk::identify_to_read(std::string_view name, FileIdentity& identity) {
     ::close(fd);
     return true;
   }
-  const Handle handle = keep_opened(fd, st, identity);
+  const Handle handle = keep_opened(fd, st, identity, name, through_link);
   if (handle != -1) opened_ahead_ = OpenedAhead{std::string(name), handle};
   return true;
 }

@@ -274,10 +274,17 @@ class RealDisk : public Disk {
   bool identify_without_looking(std::string_view name, FileIdentity& identity);
   /// A link to the file being replaced stands for the file replacing it.
   void take_for_its_replacement(FileIdentity& identity) const;
-  /// The slot for fd, a regular file opened by name for reading, as the
-  /// look at it (st, identity) found it; -1 when no slot is free.
+  /// Opens name for reading without waiting on a FIFO or device. A final
+  /// link is followed only once an open that does not follow it fails for
+  /// it (through_link says so): what that open gives is the file the name
+  /// itself held. -1 and errno on failure.
+  int open_to_read(std::string_view name, bool& through_link);
+  /// The slot for fd, a regular file opened by name (through a final link
+  /// or not) for reading, as the look at it (st, identity) found it; -1
+  /// when no slot is free.
   Handle keep_opened(int fd, const struct stat& st,
-                     const FileIdentity& identity);
+                     const FileIdentity& identity, std::string_view name,
+                     bool through_link);
   /// Closes an opened descriptor that is no regular file (or could not be
   /// examined) and says why.
   void refuse_open(int fd, int stat_error, mode_t mode);

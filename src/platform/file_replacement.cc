@@ -327,8 +327,13 @@ Handle RealDisk::create_guarded(std::string_view name, Handle mode_of,
     return -1;
   }
   // Replacing must not get round a file's own refusal to be written.
-  if (faccessat(dest.directory, dest.name.c_str(), W_OK, AT_EACCESS) != 0) {
-    fail(errno);
+  const WriteLeave leave =
+      write_leave_of(st, flags_of_last_look(looked_at),
+                     local_file_systems_.holds(look, st.st_dev));
+  if (leave == WriteLeave::kRefused ||
+      (leave == WriteLeave::kAskTheKernel &&
+       faccessat(dest.directory, dest.name.c_str(), W_OK, AT_EACCESS) != 0)) {
+    fail(leave == WriteLeave::kRefused ? EACCES : errno);
     ::close(look);
     return -1;
   }

@@ -14,6 +14,7 @@
 #include "platform/disk.h"
 #include "platform/durable_batch.h"
 #include "platform/file_attributes.h"
+#include "platform/local_file_systems.h"
 #include "platform/stale_temporaries.h"
 #include "platform/waiting_replacement.h"
 
@@ -312,6 +313,7 @@ class RealDisk : public Disk {
 
   std::array<Slot, kSlots> slots_;
   CaseIndex case_index_;
+  LocalFileSystems local_file_systems_;
   WriteSettings settings_;
   PutInPlaceTurn* turn_ = nullptr;
   /// The file handed to turn_ last, until the next create: identify answers

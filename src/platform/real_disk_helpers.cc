@@ -62,11 +62,23 @@ bool identity_of_open_file(int fd, FileIdentity& identity) {
   return true;
 }
 
+namespace {
+
+/// What the last look of this thread told beyond a struct stat.
+struct LastLook {
+  FileIdentity identity;
+  InodeFlags flags;
+};
+thread_local LastLook last_look;
+
+}  // namespace
+
 bool look_at_open_file(int fd, struct stat& st, FileIdentity& identity) {
   constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_NLINK |
                                STATX_UID | STATX_GID | STATX_ATIME |
                                STATX_MTIME | STATX_INO | STATX_SIZE;
   struct statx seen {};
+  last_look = {};
   if (statx(fd, "", AT_EMPTY_PATH, kWanted | STATX_BTIME, &seen) != 0 ||
       (seen.stx_mask & kWanted) != kWanted) {
     // A system or file system that tells less: the two looks of old.
@@ -83,7 +95,13 @@ bool look_at_open_file(int fd, struct stat& st, FileIdentity& identity) {
   st.st_atim = {seen.stx_atime.tv_sec, seen.stx_atime.tv_nsec};
   st.st_mtim = {seen.stx_mtime.tv_sec, seen.stx_mtime.tv_nsec};
   identity = identity_of(seen);
+  last_look = {identity, {seen.stx_attributes, seen.stx_attributes_mask}};
   return true;
+}
+
+InodeFlags flags_of_last_look(const FileIdentity& identity) {
+  return last_look.identity == identity && identity.inode != 0 ? last_look.flags
+                                                               : InodeFlags{};
 }
 
 FileIdentity identity_of(const struct statx& st) {

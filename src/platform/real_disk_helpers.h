@@ -8,6 +8,7 @@
 
 #include "platform/disk.h"
 #include "platform/stale_temporaries.h"
+#include "platform/write_leave.h"
 
 /// Pieces the parts of RealDisk share (its reads, writes, replacements and
 /// case index), kept out of the class.
@@ -47,6 +48,11 @@ bool identity_of_open_file(int fd, FileIdentity& identity);
 /// links, owner, group, size and times), and its identity, in one look;
 /// false (and errno) when it cannot be looked at.
 bool look_at_open_file(int fd, struct stat& st, FileIdentity& identity);
+
+/// The inode flags this thread's last look_at_open_file told, when it
+/// looked at the file of identity; none told otherwise (a look since at
+/// another file, or a look that told none).
+InodeFlags flags_of_last_look(const FileIdentity& identity);
 
 /// The identity statx describes.
 FileIdentity identity_of(const struct statx& st);

@@ -517,7 +517,8 @@ bool RealDisk::take_over_attributes(Slot& slot) {
       old_looked_at_, slot.fd,
       [this](int to, const char* name, const void* value, std::size_t size) {
         return set_attribute(to, name, value, size);
-      });
+      },
+      default_acls_.made_in(slot.directory_fd, directory_of(slot.final_path)));
   slot.capability = copy.capability;
   // A file left as it was loses nothing: only a replacement's refusals
   // are told.

@@ -314,6 +314,7 @@ class RealDisk : public Disk {
   std::array<Slot, kSlots> slots_;
   CaseIndex case_index_;
   LocalFileSystems local_file_systems_;
+  DefaultAclLook default_acls_;
   WriteSettings settings_;
   PutInPlaceTurn* turn_ = nullptr;
   /// The file handed to turn_ last, until the next create: identify answers

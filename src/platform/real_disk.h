@@ -112,6 +112,11 @@ class RealDisk : public Disk {
   /// double refuses some, as a file system without them would.
   virtual int set_attribute(int fd, const char* name, const void* value,
                             std::size_t size);
+  /// Whether a close of the written file open at fd, on device, may report
+  /// a write error of its own (NFS, FUSE and SMB send the writes then):
+  /// such a file is closed before it is put in place, the others after. A
+  /// test double says which.
+  virtual bool close_may_report_write_errors(int fd, dev_t device);
 
  private:
   /// The name as a zero-ended text for the system, in name_buffer_.
@@ -253,6 +258,9 @@ class RealDisk : public Disk {
   bool put_in_place(const Slot& slot);
   /// The same for a file of the --sync batch.
   bool put_in_place(WaitingReplacement& file);
+  /// Whether the file of slot, written, is to be closed before it is put
+  /// in place (close_may_report_write_errors).
+  bool closes_with_write_errors(const Slot& slot);
   /// Frees a slot after its descriptors were closed.
   void release(Slot& slot);
   long read_into(Slot& slot, char* out, std::size_t count);

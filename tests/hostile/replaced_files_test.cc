@@ -127,6 +127,37 @@ TEST_F(ReplacedFiles, AFileWithoutAnAclGetsNoneFromItsDirectory) {
             "user::rw-\ngroup::---\nother::---\n\n");
 }
 
+TEST_F(ReplacedFiles, InADirectoryWithADefaultAclTheCopyHasTheOldFilesAcl) {
+  // A run through a directory without a default ACL and then one with it:
+  // what the first told is not taken for the second by the one thread.
+  for (const char* name : {"a", "b"}) dir_.mkdir(name);
+  if (!decorated_gif("b/s.gif") || !decorated_gif("a/s.gif")) {
+    GTEST_SKIP() << "no ACLs or user attributes here";
+  }
+  const std::string plain = dir_.write("b/t.gif", kGif);
+  chmod(plain.c_str(), 0600);
+  if (std::system(("setfacl -d -m u:nobody:rwx,g::rwx " +
+                   shell_quote(dir_.at("b")) + " 2>/dev/null")
+                      .c_str()) != 0) {
+    GTEST_SKIP() << "cannot set a default ACL here";
+  }
+  const BinaryRun run =
+      picnote({"-j", "1", "-r", "/c", "--in-place", "*.gif", "--comment", "N"});
+  EXPECT_EQ(run.exit_status, 0) << describe(run);
+  for (const char* name : {"a/s.gif", "b/s.gif", "b/t.gif"}) {
+    EXPECT_EQ(dir_.read(name), kCopy) << name;
+  }
+  for (const char* name : {"a/s.gif", "b/s.gif"}) {
+    EXPECT_EQ(acl_of(dir_.at(name)), kTrialAcl) << name;
+    EXPECT_EQ(user_attributes_of(dir_.at(name)), "user.tag=\"hello\"\n\n")
+        << name;
+  }
+  EXPECT_EQ(acl_of(dir_.at("b/t.gif")),
+            "user::rw-\ngroup::---\nother::---\n\n");
+  EXPECT_EQ(dir_.names("a"), "s.gif");
+  EXPECT_EQ(dir_.names("b"), "s.gif t.gif");
+}
+
 /// The RealDisk on a file system that takes some attributes and refuses
 /// others, as one without ACLs does.
 class RefusingDisk : public RealDisk {

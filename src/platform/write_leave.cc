@@ -5,7 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -29,12 +29,12 @@ std::string small_proc_file(const char* path) {
 /// True when the id map (/proc/self/uid_map or gid_map) maps every id onto
 /// itself, as the initial user namespace's does.
 bool maps_every_id(const char* path) {
-  unsigned long inside = 1, outside = 1, count = 0;
   const std::string text = small_proc_file(path);
-  return std::sscanf(text.c_str(), "%lu %lu %lu", &inside, &outside, &count) ==
-             3 &&
-         inside == 0 && outside == 0 && count == 4294967295UL &&
-         text.find('\n') + 1 == text.size();
+  std::istringstream line(text);
+  std::string inside, outside, count, more;
+  line >> inside >> outside >> count;
+  return inside == "0" && outside == "0" && count == "4294967295" &&
+         !(line >> more);
 }
 
 bool effective_dac_override() {

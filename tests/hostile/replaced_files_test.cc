@@ -463,7 +463,16 @@ TEST_F(ReplacedOwnFiles, InPlaceAFilesOwnRefusalToBeWrittenStands) {
        {0, 0, 0444},
        kDenied},
   };
-  for (const Case& c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  if (have_tool("unshare")) {
+    // Root of a user namespace that maps root alone: the override does not
+    // reach a file of an id it does not map.
+    all.push_back({"another's file, root of a namespace without its owner",
+                   {"unshare", "--user", "--map-root-user", "--"},
+                   {4321, 4321, 0644},
+                   kDenied});
+  }
+  for (const Case& c : all) {
     SCOPED_TRACE(c.what);
     gif("a.gif", c.file.uid, c.file.gid, c.file.mode);
     const BinaryRun run = in_place("1", c.wrapper);

@@ -41,12 +41,13 @@ Handle RealDisk::open_read(std::string_view name) {
   // times, and which file it is, which the descriptor cannot change.
   struct stat st {};
   FileIdentity identity;
-  bool stat_failed = !look_at_open_file(fd, st, identity);
+  InodeFlags flags;
+  bool stat_failed = !look_at_open_file(fd, st, identity, &flags);
   if (stat_failed || !S_ISREG(st.st_mode)) {
     refuse_open(fd, stat_failed ? errno : 0, st.st_mode);
     return -1;
   }
-  return keep_opened(fd, st, identity, name, through_link);
+  return keep_opened(fd, st, identity, flags, name, through_link);
 }
 
 int RealDisk::open_to_read(std::string_view name, bool& through_link) {
@@ -58,7 +59,7 @@ int RealDisk::open_to_read(std::string_view name, bool& through_link) {
 }
 
 Handle RealDisk::keep_opened(int fd, const struct stat& st,
-                             const FileIdentity& identity,
+                             const FileIdentity& identity, InodeFlags flags,
                              std::string_view name, bool through_link) {
   // O_NONBLOCK has no effect on a regular file, so it may stay set.
   const Handle handle = take_slot(fd, false);
@@ -66,7 +67,7 @@ Handle RealDisk::keep_opened(int fd, const struct stat& st,
     Slot& slot = slots_[handle - kFirstHandle];
     slot.times = {st.st_atim, st.st_mtim};
     slot.end_at = 0;
-    slot.opened_as = OpenLook{st, identity};
+    slot.opened_as = OpenLook{st, identity, flags};
     slot.opened_name.assign(name);
     slot.opened_through_link = through_link;
   }
@@ -87,7 +88,8 @@ bool RealDisk::identify_to_read(std::string_view name, FileIdentity& identity) {
   const int fd = open_to_read(name, through_link);
   if (fd < 0) return identify(name, identity);
   struct stat st {};
-  if (!look_at_open_file(fd, st, identity)) {
+  InodeFlags flags;
+  if (!look_at_open_file(fd, st, identity, &flags)) {
     ::close(fd);
     return identify(name, identity);
   }
@@ -99,7 +101,8 @@ bool RealDisk::identify_to_read(std::string_view name, FileIdentity& identity) {
     ::close(fd);
     return true;
   }
-  const Handle handle = keep_opened(fd, st, identity, name, through_link);
+  const Handle handle =
+      keep_opened(fd, st, identity, flags, name, through_link);
   if (handle != -1) opened_ahead_ = OpenedAhead{std::string(name), handle};
   return true;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -67,10 +68,34 @@ bool names_hold(std::string_view names, std::string_view name) {
   return false;
 }
 
+/// True for an attribute a file may be given as it is made without any
+/// ACL from its directory: a security label.
+bool is_security_label(std::string_view name) {
+  return name.starts_with("security.");
+}
+
 }  // namespace
 
+MadeFileHolds DefaultAclLook::made_in(int directory_fd,
+                                      const std::string& directory) {
+  if (known_ && directory == directory_) return holds_;
+  // The directory's own descriptor, named through /proc: an O_PATH one
+  // takes no fgetxattr. ENODATA: ACLs are kept there, and the directory
+  // has no default one.
+  const std::string by_descriptor =
+      "/proc/self/fd/" + std::to_string(directory_fd);
+  const bool none =
+      getxattr(by_descriptor.c_str(), kDefaultAclAttribute, nullptr, 0) < 0 &&
+      errno == ENODATA;
+  known_ = true;
+  directory_ = directory;
+  holds_ = none ? MadeFileHolds::kNoInheritedAcl : MadeFileHolds::kUnknown;
+  return holds_;
+}
+
 AttributeCopy copy_attributes(int from_fd, int to_fd,
-                              const AttributeSetter& set) {
+                              const AttributeSetter& set,
+                              MadeFileHolds to_holds) {
   const auto put = [&](const char* name, const std::string& value) {
     return set ? set(to_fd, name, value.data(), value.size())
                : fsetxattr(to_fd, name, value.data(), value.size(), 0);
@@ -86,10 +111,13 @@ AttributeCopy copy_attributes(int from_fd, int to_fd,
   }
   // What the copy has already (what its directory's default ACL gave it,
   // a security label): only that is compared or taken away. Unlisted, it
-  // is taken to have anything.
+  // is taken to have anything; made without an ACL from its directory, no
+  // more than a security label.
   std::string held;
-  const bool held_listed = list_names(to_fd, held);
+  const bool no_inherited_acl = to_holds == MadeFileHolds::kNoInheritedAcl;
+  const bool held_listed = !no_inherited_acl && list_names(to_fd, held);
   const auto may_hold = [&](std::string_view name) {
+    if (no_inherited_acl) return is_security_label(name);
     return !held_listed || names_hold(held, name);
   };
   bool old_has_acl = false;

@@ -5,9 +5,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "support/shell.h"
 #include "support/temp_dir.h"
@@ -133,6 +135,78 @@ TEST_F(FileAttributes, ValuesHeldAlreadyAreNotSetAgain) {
       [&](int, const char*, const void*, std::size_t) { return ++calls, 0; });
   EXPECT_EQ(copy.acl_error, 0);
   EXPECT_EQ(calls, 0);
+}
+
+TEST_F(FileAttributes, ACopyMadeWithoutAnInheritedAclIsNotListed) {
+  // Made where no default ACL reaches it, the copy holds no ACL to take
+  // away; what the old file has is set, byte for byte.
+  ASSERT_EQ(attribute(fresh_, kAccessAclAttribute), "<none>");
+  std::vector<std::string> set;
+  const AttributeCopy copy = copy_attributes(
+      old_fd_, fd_,
+      [&](int fd, const char* name, const void* value, std::size_t size) {
+        set.emplace_back(name);
+        return fsetxattr(fd, name, value, size, 0);
+      },
+      MadeFileHolds::kNoInheritedAcl);
+  EXPECT_EQ(copy.acl_error, 0);
+  EXPECT_TRUE(copy.refused.empty());
+  std::sort(set.begin(), set.end());
+  EXPECT_EQ(set, (std::vector<std::string>{kAccessAclAttribute, "user.tag"}));
+  EXPECT_EQ(attribute(fresh_, kAccessAclAttribute), acl_);
+  EXPECT_EQ(attribute(fresh_, "user.tag"), "hello");
+}
+
+TEST_F(FileAttributes, ASecurityLabelHeldAlreadyIsNotSetAgainUnlisted) {
+  // A label the system gives every new file may be one the process may
+  // not set, even to the value it has.
+  if (setxattr(old_.c_str(), "security.picnote-test", "l", 1, 0) != 0 ||
+      fsetxattr(fd_, "security.picnote-test", "l", 1, 0) != 0) {
+    GTEST_SKIP() << "cannot set security attributes here: "
+                 << std::strerror(errno);
+  }
+  std::vector<std::string> set;
+  const AttributeCopy copy = copy_attributes(
+      old_fd_, fd_,
+      [&](int fd, const char* name, const void* value, std::size_t size) {
+        set.emplace_back(name);
+        return fsetxattr(fd, name, value, size, 0);
+      },
+      MadeFileHolds::kNoInheritedAcl);
+  EXPECT_EQ(copy.acl_error, 0);
+  EXPECT_EQ(std::count(set.begin(), set.end(), "security.picnote-test"), 0);
+  EXPECT_EQ(attribute(fresh_, "security.picnote-test"), "l");
+}
+
+TEST(DefaultAclLook, EachDirectoryIsAskedOnceWhileTheRunStaysInIt) {
+  TempDir dir;
+  dir.mkdir("with");
+  dir.mkdir("without");
+  const std::string with = dir.at("with"), without = dir.at("without");
+  if (std::system(
+          ("setfacl -d -m u:nobody:rwx " + shell_quote(with) + " 2>/dev/null")
+              .c_str()) != 0) {
+    GTEST_SKIP() << "cannot set a default ACL here";
+  }
+  const auto open_path = [](const std::string& path) {
+    return open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  };
+  const int with_fd = open_path(with), without_fd = open_path(without);
+  ASSERT_GE(with_fd, 0);
+  ASSERT_GE(without_fd, 0);
+  DefaultAclLook look;
+  EXPECT_EQ(look.made_in(without_fd, "without/"),
+            MadeFileHolds::kNoInheritedAcl);
+  EXPECT_EQ(look.made_in(with_fd, "with/"), MadeFileHolds::kUnknown);
+  EXPECT_EQ(look.made_in(without_fd, "without/"),
+            MadeFileHolds::kNoInheritedAcl);
+  // Kept while the run stays in the directory: its descriptor is not
+  // asked again.
+  EXPECT_EQ(look.made_in(-1, "without/"), MadeFileHolds::kNoInheritedAcl);
+  // A directory that cannot be asked is taken to hand anything down.
+  EXPECT_EQ(look.made_in(-1, "gone/"), MadeFileHolds::kUnknown);
+  close(with_fd);
+  close(without_fd);
 }
 
 }  // namespace

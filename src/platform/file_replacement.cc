@@ -347,12 +347,14 @@ Handle RealDisk::create_guarded(std::string_view name, Handle mode_of,
   // The file read was looked at when it was opened: which file it is no
   // descriptor of it can change.
   bool seen = false;
+  InodeFlags flags;
   if (read_slot && read_slot->opened_as) {
     st = read_slot->opened_as->st;
     looked_at = read_slot->opened_as->identity;
+    flags = read_slot->opened_as->flags;
     seen = true;
   } else {
-    seen = look_at_open_file(look, st, looked_at);
+    seen = look_at_open_file(look, st, looked_at, &flags);
   }
   const bool placed = seen && S_ISREG(st.st_mode) && same_inode(st, dest.old);
   const bool is_the_file_read = rule.the_file_read == -1 || read_fd >= 0;
@@ -365,8 +367,13 @@ Handle RealDisk::create_guarded(std::string_view name, Handle mode_of,
     return -1;
   }
   // Replacing must not get round a file's own refusal to be written.
-  if (faccessat(dest.directory, dest.name.c_str(), W_OK, AT_EACCESS) != 0) {
-    fail(errno);
+  const WriteLeave leave =
+      write_leave_of(st, flags,
+                     local_file_systems_.holds(look, st.st_dev));
+  if (leave == WriteLeave::kRefused ||
+      (leave == WriteLeave::kAskTheKernel &&
+       faccessat(dest.directory, dest.name.c_str(), W_OK, AT_EACCESS) != 0)) {
+    fail(leave == WriteLeave::kRefused ? EACCES : errno);
     return -1;
   }
   old_looked_at_ = look;
@@ -566,7 +573,8 @@ bool RealDisk::take_over_attributes(Slot& slot) {
       old_looked_at_, slot.fd,
       [this](int to, const char* name, const void* value, std::size_t size) {
         return set_attribute(to, name, value, size);
-      });
+      },
+      default_acls_.made_in(slot.directory.get(), directory_of(slot.final_path)));
   slot.capability = copy.capability;
   // A file left as it was loses nothing: only a replacement's refusals
   // are told.

@@ -14,8 +14,10 @@
 #include "platform/disk.h"
 #include "platform/durable_batch.h"
 #include "platform/file_attributes.h"
+#include "platform/local_file_systems.h"
 #include "platform/stale_temporaries.h"
 #include "platform/waiting_replacement.h"
+#include "platform/write_leave.h"
 
 /// The Disk on the POSIX file system: buffered file descriptors behind small
 /// handle numbers, and the directory search over regular files. A created
@@ -113,6 +115,11 @@ class RealDisk : public Disk {
   /// double refuses some, as a file system without them would.
   virtual int set_attribute(int fd, const char* name, const void* value,
                             std::size_t size);
+  /// Whether a close of the written file open at fd, on device, may report
+  /// a write error of its own (NFS, FUSE and SMB send the writes then):
+  /// such a file is closed before it is put in place, the others after. A
+  /// test double says which.
+  virtual bool close_may_report_write_errors(int fd, dev_t device);
 
  private:
   /// The name as a zero-ended text for the system, in name_buffer_.
@@ -134,6 +141,7 @@ class RealDisk : public Disk {
   struct OpenLook {
     struct stat st {};
     FileIdentity identity;
+    InodeFlags flags;
   };
 
   struct Slot {
@@ -283,8 +291,8 @@ class RealDisk : public Disk {
   /// or not) for reading, as the look at it (st, identity) found it; -1
   /// when no slot is free.
   Handle keep_opened(int fd, const struct stat& st,
-                     const FileIdentity& identity, std::string_view name,
-                     bool through_link);
+                     const FileIdentity& identity, InodeFlags flags,
+                     std::string_view name, bool through_link);
   /// Closes an opened descriptor that is no regular file (or could not be
   /// examined) and says why.
   void refuse_open(int fd, int stat_error, mode_t mode);
@@ -301,6 +309,9 @@ class RealDisk : public Disk {
   bool put_in_place(const Slot& slot);
   /// The same for a file of the --sync batch.
   bool put_in_place(WaitingReplacement& file);
+  /// Whether the file of slot, written, is to be closed before it is put
+  /// in place (close_may_report_write_errors).
+  bool closes_with_write_errors(const Slot& slot);
   /// Frees a slot after its descriptors were closed.
   void release(Slot& slot);
   long read_into(Slot& slot, char* out, std::size_t count);
@@ -364,6 +375,8 @@ class RealDisk : public Disk {
 
   std::array<Slot, kSlots> slots_;
   CaseIndex case_index_;
+  LocalFileSystems local_file_systems_;
+  DefaultAclLook default_acls_;
   WriteSettings settings_;
   PutInPlaceTurn* turn_ = nullptr;
   /// The file handed to turn_ last, until the next create: identify answers

@@ -62,7 +62,8 @@ bool identity_of_open_file(int fd, FileIdentity& identity) {
   return true;
 }
 
-bool look_at_open_file(int fd, struct stat& st, FileIdentity& identity) {
+bool look_at_open_file(int fd, struct stat& st, FileIdentity& identity,
+                       InodeFlags* flags) {
   constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_NLINK |
                                STATX_UID | STATX_GID | STATX_ATIME |
                                STATX_MTIME | STATX_INO | STATX_SIZE;
@@ -83,6 +84,7 @@ bool look_at_open_file(int fd, struct stat& st, FileIdentity& identity) {
   st.st_atim = {seen.stx_atime.tv_sec, seen.stx_atime.tv_nsec};
   st.st_mtim = {seen.stx_mtime.tv_sec, seen.stx_mtime.tv_nsec};
   identity = identity_of(seen);
+  if (flags) *flags = {seen.stx_attributes, seen.stx_attributes_mask};
   return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/disk.h"
 #include "platform/stale_temporaries.h"
+#include "platform/write_leave.h"
 
 /// Pieces the parts of RealDisk share (its reads, writes, replacements and
 /// case index), kept out of the class.
@@ -45,8 +46,11 @@ bool identity_of_open_file(int fd, FileIdentity& identity);
 
 /// What the open file fd is, as fstat tells (its type, permission bits,
 /// links, owner, group, size and times), and its identity, in one look;
-/// false (and errno) when it cannot be looked at.
-bool look_at_open_file(int fd, struct stat& st, FileIdentity& identity);
+/// false (and errno) when it cannot be looked at. The inode flags the look
+/// tells (immutable, append-only) go to flags when it is given; none are
+/// told where the system tells less.
+bool look_at_open_file(int fd, struct stat& st, FileIdentity& identity,
+                       InodeFlags* flags = nullptr);
 
 /// The identity statx describes.
 FileIdentity identity_of(const struct statx& st);

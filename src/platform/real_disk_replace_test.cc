@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -241,6 +242,63 @@ TEST(RealDiskReplace, PermissionsOfNewAndReplacedFiles) {
     }
     EXPECT_EQ(mode_of(out), c.expected);
     EXPECT_EQ(dir.read("out.gif"), "new");
+  }
+}
+
+/// The RealDisk that says of every written file whether its close may
+/// report a write error, as a file system like NFS's would, and counts the
+/// files it was asked about.
+class JudgedCloseDisk : public RealDisk {
+ public:
+  explicit JudgedCloseDisk(bool reports) : reports_(reports) {}
+  int asked = 0;
+
+ protected:
+  bool close_may_report_write_errors(int /*fd*/, dev_t /*device*/) override {
+    ++asked;
+    return reports_;
+  }
+
+ private:
+  bool reports_;
+};
+
+/// The names of the temporary files in dir, one a line.
+std::string temporaries_in(const TempDir& dir) {
+  std::string found;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".picnote-") != std::string::npos) found += name + "\n";
+  }
+  return found;
+}
+
+TEST(RealDiskReplace, ACopyClosedBeforeOrAfterItsPutReplacesTheOldFileOnly) {
+  for (bool reports : {true, false}) {
+    SCOPED_TRACE(reports ? "closed before the put" : "closed after the put");
+    TempDir dir;
+    const std::string out = dir.write("out.gif", "old");
+    JudgedCloseDisk disk(reports);
+    ASSERT_EQ(create_with(disk, out, "new"), 0);
+    EXPECT_EQ(disk.asked, 1);
+    EXPECT_EQ(dir.read("out.gif"), "new");
+    // A new file has not been looked at after its writes: closed first.
+    ASSERT_EQ(create_with(disk, dir.at("fresh.gif"), "fresh"), 0);
+    EXPECT_EQ(disk.asked, 1);
+    EXPECT_EQ(dir.read("fresh.gif"), "fresh");
+    // The temporary's name taken away before the close: the put fails,
+    // and the file under the name stays.
+    const Handle h = disk.create(out, -1);
+    ASSERT_NE(h, -1);
+    ASSERT_EQ(disk.write(h, "newer", 5), 5);
+    const std::string temporary = temporaries_in(dir);
+    ASSERT_NE(temporary, "");
+    ASSERT_EQ(unlink(dir.at(temporary.substr(0, temporary.size() - 1)).c_str()),
+              0);
+    EXPECT_EQ(disk.close(h), -1);
+    EXPECT_EQ(disk.last_error(), "No such file or directory");
+    EXPECT_EQ(dir.read("out.gif"), "new");
+    EXPECT_EQ(dir.names(), "fresh.gif out.gif");
   }
 }
 

@@ -131,14 +131,21 @@ int RealDisk::close(Handle handle) {
     wait_in_batch(*slot);
     return 0;
   }
-  // The lock on the temporary file lasts until it has been renamed.
-  const int lock =
-      slot->temp_path.empty() ? -1 : fcntl(slot->fd, F_DUPFD_CLOEXEC, 3);
-  if (::close(slot->fd) != 0 && result == 0) {
-    fail(errno);
-    result = -1;
+  // A close that may report a write error comes before the put, and a
+  // copy of the descriptor keeps the temporary file's lock until it has
+  // been renamed; elsewhere the file's own descriptor keeps it, closed once
+  // the put is done.
+  const bool to_put = !slot->temp_path.empty();
+  const bool close_first = !to_put || closes_with_write_errors(*slot);
+  int lock = -1;
+  if (close_first) {
+    lock = to_put ? fcntl(slot->fd, F_DUPFD_CLOEXEC, 3) : -1;
+    if (::close(slot->fd) != 0 && result == 0) {
+      fail(errno);
+      result = -1;
+    }
   }
-  if (result == 0 && !slot->temp_path.empty()) {
+  if (result == 0 && to_put) {
     // The put and the end of the temporary file's registration are one
     // section: the signals are held back once for both, and no signal
     // between them can send the cleanup after a name that is no longer
@@ -166,9 +173,24 @@ int RealDisk::close(Handle handle) {
                       problems_.end());
     }
   }
+  if (!close_first && ::close(slot->fd) != 0 && result == 0) {
+    fail(errno);
+    result = -1;
+  }
   if (lock >= 0) ::close(lock);
   release(*slot);
   return result;
+}
+
+bool RealDisk::closes_with_write_errors(const Slot& slot) {
+  // The device is known from the look after the last write; without that
+  // look (a new file) the close comes first.
+  return !slot.written_as ||
+         close_may_report_write_errors(slot.fd, slot.written_as->st.st_dev);
+}
+
+bool RealDisk::close_may_report_write_errors(int fd, dev_t device) {
+  return !local_file_systems_.holds(fd, device);
 }
 
 void RealDisk::hand_over(Slot& slot) {

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include <optional>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +33,7 @@
 #include "support/gif_bytes.h"
 #include "support/help_text.h"
 #include "support/padded_name.h"
+#include "support/shell.h"
 #include "support/small_tmpfs.h"
 #include "support/temp_dir.h"
 
@@ -530,6 +533,118 @@ TEST_F(AllOrNothing, AnOpenFileNamedThroughProcIsWrittenInPlace) {
     EXPECT_EQ(hex(dir_.read("held.bin")),
               hex(GifBytes::header().image().trailer().str()));
     EXPECT_EQ(dir_.names(), "held.bin src.gif");
+  }
+}
+
+// ------------------------------------------- the close and the put
+
+/// A file system of a type mounted on a directory while it lives; mounting
+/// needs root.
+class Mounted {
+ public:
+  Mounted(const std::string& type, const std::string& on)
+      : on_(on),
+        mounted_(mount(type.c_str(), on.c_str(), type.c_str(), 0, nullptr) ==
+                 0) {}
+  ~Mounted() {
+    if (mounted_) umount2(on_.c_str(), MNT_DETACH);
+  }
+  Mounted(const Mounted&) = delete;
+  Mounted& operator=(const Mounted&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string on_;
+  bool mounted_;
+};
+
+/// Where in the strace log the copy's own descriptor (the temporary's) was
+/// copied, closed and the copy renamed into place: line numbers, -1 for
+/// none.
+struct CloseAndPut {
+  int copied = -1, closed = -1, renamed = -1;
+};
+
+CloseAndPut close_and_put_in(const std::string& log) {
+  CloseAndPut found;
+  const std::regex made(R"(openat\(.*(O_TMPFILE|\.picnote-).*\) = (\d+))");
+  std::istringstream lines(log);
+  std::string line, fd;
+  for (int number = 0; std::getline(lines, line); ++number) {
+    std::smatch match;
+    if (fd.empty() && std::regex_search(line, match, made)) fd = match[2];
+    if (fd.empty()) continue;
+    if (found.copied < 0 &&
+        line.find("fcntl(" + fd + ", F_DUPFD") != std::string::npos)
+      found.copied = number;
+    if (found.closed < 0 && line.find("close(" + fd + ")") != std::string::npos)
+      found.closed = number;
+    if (found.renamed < 0 && line.find("renameat2(") != std::string::npos)
+      found.renamed = number;
+  }
+  return found;
+}
+
+// On a local file system (tmpfs) the copy is put in place with its own
+// descriptor open and closed once after; on another (ramfs, which the
+// list of local ones leaves out) it is closed first, its lock kept by a
+// copy of the descriptor. Either way a failed put leaves the old file.
+TEST_F(AllOrNothing, ACopyIsClosedBeforeItsPutOnlyWhereTheCloseMayFail) {
+  if (!have_tool("strace")) GTEST_SKIP() << "needs strace";
+  for (const char* type : {"tmpfs", "ramfs"}) {
+    SCOPED_TRACE(type);
+    const bool close_first = std::string(type) == "ramfs";
+    TempDir dir;
+    dir.mkdir("d");
+    Mounted file_system(type, dir.at("d"));
+    if (!file_system.mounted()) {
+      GTEST_SKIP() << "cannot mount a " << type << " (needs root)";
+    }
+    dir.write("d/a.gif", kOldGif);
+    const std::string log = dir.at("strace.log");
+    RunOptions options;
+    options.dir = dir.path();
+    options.wrapper = {"strace",
+                       "-f",
+                       "-qq",
+                       "-o",
+                       log,
+                       "-E",
+                       "ASAN_OPTIONS=detect_leaks=0",
+                       "-e",
+                       "trace=openat,fcntl,close,renameat2",
+                       "--"};
+    const std::vector<std::string> args = {
+        "-q", "-j", "1", "/c", "--in-place", "d/a.gif", "--comment", "N"};
+    BinaryRun run = run_binary(args, options);
+    EXPECT_EQ(run.exit_status, 0) << describe(run);
+    const std::string copy =
+        GifBytes::header().comment("N").image().trailer().str();
+    EXPECT_EQ(dir.read("d/a.gif"), copy);
+    const CloseAndPut seen = close_and_put_in(dir.read("strace.log"));
+    ASSERT_GE(seen.closed, 0) << dir.read("strace.log");
+    ASSERT_GE(seen.renamed, 0) << dir.read("strace.log");
+    EXPECT_EQ(seen.copied >= 0, close_first) << dir.read("strace.log");
+    EXPECT_EQ(seen.closed < seen.renamed, close_first)
+        << dir.read("strace.log");
+    // The put fails: the old file stays, and no temporary file.
+    dir.write("d/a.gif", kOldGif);
+    options.wrapper = {"strace",
+                       "-f",
+                       "-qq",
+                       "-o",
+                       "/dev/null",
+                       "-E",
+                       "ASAN_OPTIONS=detect_leaks=0",
+                       "-e",
+                       "inject=renameat2:error=EIO",
+                       "--"};
+    run = run_binary(args, options);
+    EXPECT_EQ(run.exit_status, 1) << describe(run);
+    EXPECT_EQ(run.err, "picnote: d/a.gif: write failed: Input/output error\n")
+        << describe(run);
+    EXPECT_EQ(dir.read("d/a.gif"), kOldGif);
+    EXPECT_EQ(dir.names("d"), "a.gif");
   }
 }
 

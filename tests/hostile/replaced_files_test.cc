@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "support/gif_bytes.h"
 #include "support/in_process_run.h"
 #include "support/shell.h"
+#include "support/small_tmpfs.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -123,6 +125,37 @@ TEST_F(ReplacedFiles, AFileWithoutAnAclGetsNoneFromItsDirectory) {
   EXPECT_EQ(dir_.read("d/s.gif"), kCopy);
   EXPECT_EQ(acl_of(dir_.at("d/s.gif")),
             "user::rw-\ngroup::---\nother::---\n\n");
+}
+
+TEST_F(ReplacedFiles, InADirectoryWithADefaultAclTheCopyHasTheOldFilesAcl) {
+  // A run through a directory without a default ACL and then one with it:
+  // what the first told is not taken for the second by the one thread.
+  for (const char* name : {"a", "b"}) dir_.mkdir(name);
+  if (!decorated_gif("b/s.gif") || !decorated_gif("a/s.gif")) {
+    GTEST_SKIP() << "no ACLs or user attributes here";
+  }
+  const std::string plain = dir_.write("b/t.gif", kGif);
+  chmod(plain.c_str(), 0600);
+  if (std::system(("setfacl -d -m u:nobody:rwx,g::rwx " +
+                   shell_quote(dir_.at("b")) + " 2>/dev/null")
+                      .c_str()) != 0) {
+    GTEST_SKIP() << "cannot set a default ACL here";
+  }
+  const BinaryRun run =
+      picnote({"-j", "1", "-r", "/c", "--in-place", "*.gif", "--comment", "N"});
+  EXPECT_EQ(run.exit_status, 0) << describe(run);
+  for (const char* name : {"a/s.gif", "b/s.gif", "b/t.gif"}) {
+    EXPECT_EQ(dir_.read(name), kCopy) << name;
+  }
+  for (const char* name : {"a/s.gif", "b/s.gif"}) {
+    EXPECT_EQ(acl_of(dir_.at(name)), kTrialAcl) << name;
+    EXPECT_EQ(user_attributes_of(dir_.at(name)), "user.tag=\"hello\"\n\n")
+        << name;
+  }
+  EXPECT_EQ(acl_of(dir_.at("b/t.gif")),
+            "user::rw-\ngroup::---\nother::---\n\n");
+  EXPECT_EQ(dir_.names("a"), "s.gif");
+  EXPECT_EQ(dir_.names("b"), "s.gif t.gif");
 }
 
 /// The RealDisk on a file system that takes some attributes and refuses
@@ -387,6 +420,121 @@ TEST_F(ReplacedOwnFiles, KeepTheirFileCapabilitiesOwnerAndSetIdBits) {
     EXPECT_EQ(dir_.read("d/b.gif"), kCopy);
     EXPECT_EQ(dir_.names("d"), "a.gif b.gif");
   }
+}
+
+// ------------------------------------- a file's own refusal to be written
+
+const char kDenied[] =
+    "Error opening destination GIF file d/a.gif: Permission denied\n"
+    "picnote: d/a.gif: Permission denied\n";
+const char kNotPermitted[] =
+    "Error opening destination GIF file d/a.gif: Operation not permitted\n"
+    "picnote: d/a.gif: Operation not permitted\n";
+
+// Replacing never gets round a file's refusal to be written, whether its
+// owner's bits and the process's privilege tell it or the kernel is asked
+// (another owner's bits): refused as the kernel refuses it, the file as it
+// was; where the process may write the file, it is replaced.
+TEST_F(ReplacedOwnFiles, InPlaceAFilesOwnRefusalToBeWrittenStands) {
+  const std::vector<std::string> user = as_user_1234();
+  if (user.empty()) GTEST_SKIP() << "cannot run the binary as uid 1234";
+  const std::vector<std::string> root_without_override = {
+      "setpriv", "--bounding-set=-dac_override", "--"};
+  ASSERT_EQ(chmod(dir_.at("d").c_str(), 0777), 0);
+  struct Case {
+    const char* what;
+    std::vector<std::string> wrapper;
+    Owned file;
+    const char* err;
+  } cases[] = {
+      {"own file, owner may write", user, {1234, 1234, 0644}, ""},
+      {"own file, owner may not write", user, {1234, 1234, 0464}, kDenied},
+      {"another's file, others may not write",
+       user,
+       {4321, 4321, 0644},
+       kDenied},
+      {"root's own read-only file, overridden", {}, {0, 0, 0444}, ""},
+      {"another's private file, overridden by root",
+       {},
+       {4321, 8765, 0400},
+       ""},
+      {"root's own read-only file, without the override",
+       root_without_override,
+       {0, 0, 0444},
+       kDenied},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  if (have_tool("unshare")) {
+    // Root of a user namespace that maps root alone: the override does not
+    // reach a file of an id it does not map.
+    all.push_back({"another's file, root of a namespace without its owner",
+                   {"unshare", "--user", "--map-root-user", "--"},
+                   {4321, 4321, 0644},
+                   kDenied});
+  }
+  for (const Case& c : all) {
+    SCOPED_TRACE(c.what);
+    gif("a.gif", c.file.uid, c.file.gid, c.file.mode);
+    const BinaryRun run = in_place("1", c.wrapper);
+    const bool replaced = std::string(c.err).empty();
+    EXPECT_EQ(run.exit_status, replaced ? 0 : 2) << describe(run);
+    EXPECT_EQ(run.err, c.err) << describe(run);
+    EXPECT_EQ(dir_.read("d/a.gif"), replaced ? kCopy : kGif);
+    EXPECT_EQ(owned(dir_.at("d/a.gif")), c.file);
+    EXPECT_EQ(dir_.names("d"), "a.gif");
+    unlink(dir_.at("d/a.gif").c_str());
+  }
+}
+
+// An immutable file is refused as a write to it is, before a copy is
+// made; an append-only one is refused by the rename, as it always was.
+TEST_F(ReplacedOwnFiles, InPlaceImmutableAndAppendOnlyFilesStay) {
+  if (!have_tool("chattr")) GTEST_SKIP() << "needs chattr (e2fsprogs)";
+  struct Case {
+    const char* flag;
+    int status;
+    const char* err;
+  } cases[] = {
+      {"i", 2, kNotPermitted},
+      {"a", 1, "picnote: d/a.gif: write failed: Operation not permitted\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flag);
+    const std::string path = gif("a.gif", geteuid(), getegid(), 0644);
+    const std::string set = "chattr +" + std::string(c.flag) + " " +
+                            shell_quote(path) + " 2>/dev/null";
+    if (std::system(set.c_str()) != 0) {
+      GTEST_SKIP() << "chattr +" << c.flag << " is not permitted here";
+    }
+    const BinaryRun run = in_place("1");
+    std::system(
+        ("chattr -" + std::string(c.flag) + " " + shell_quote(path)).c_str());
+    EXPECT_EQ(run.exit_status, c.status) << describe(run);
+    EXPECT_EQ(run.err, c.err) << describe(run);
+    EXPECT_EQ(dir_.read("d/a.gif"), kGif);
+    EXPECT_EQ(dir_.names("d"), "a.gif");
+    unlink(path.c_str());
+  }
+}
+
+// On a read-only file system the file the owner's bits let be written is
+// refused as the kernel refuses it.
+TEST_F(ReplacedOwnFiles, InPlaceAFileOnAReadOnlyFileSystemStays) {
+  SmallTmpfs tmpfs(dir_.at("d"));
+  if (!tmpfs.mounted()) GTEST_SKIP() << tmpfs.why();
+  const std::string path = gif("a.gif", geteuid(), getegid(), 0644);
+  ASSERT_EQ(mount("tmpfs", dir_.at("d").c_str(), "tmpfs",
+                  MS_REMOUNT | MS_RDONLY, nullptr),
+            0)
+      << std::strerror(errno);
+  const BinaryRun run = in_place("1");
+  EXPECT_EQ(run.exit_status, 2) << describe(run);
+  EXPECT_EQ(run.err,
+            "Error opening destination GIF file d/a.gif: Read-only file "
+            "system\npicnote: d/a.gif: Read-only file system\n")
+      << describe(run);
+  EXPECT_EQ(dir_.read("d/a.gif"), kGif);
+  EXPECT_EQ(dir_.names("d"), "a.gif");
 }
 
 }  // namespace

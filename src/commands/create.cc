@@ -297,6 +297,10 @@ class CreateCopy : public GifConsumer {
   ChainUse header_use() override { return ChainUse::kCopy; }
   ChainUse on_image() override {
     put_xmp_before_images();
+    // The copy writes the image data from the read-ahead, widened only
+    // here: what comes before the first image (a comment of megabytes)
+    // passes through the narrow one and keeps the memory of the run small.
+    rs_.disk.read_ahead_widely(rs_.shandle);
     return ChainUse::kCopy;
   }
   ChainUse on_extension(std::uint8_t label) override {
@@ -560,8 +564,6 @@ void write_newgif(FileWork& rs) {
     close_source(rs.disk, rs.shandle);
     return;
   }
-  // The copy writes the image data from the read-ahead.
-  rs.disk.read_ahead_widely(rs.shandle);
   const int comments_in_source = count_comments_for_append(rs);
   if (comments_in_source < 0) {
     close_source(rs.disk, rs.shandle);

@@ -503,11 +503,21 @@ void visit_standard_input(RunState& rs, Visits& visits) {
   visits.visit(std::move(job));
 }
 
-/// Whether the run's files go to workers: more than one job, a program that
-/// gives them disks, and a command whose files can be visited side by side.
+/// Whether the line may name more than one file: a wildcard, a walk down a
+/// tree, a list or records of files. One name names one file, which no
+/// worker visits faster, and workers would only add their memory.
+bool may_name_many_files(const RunState& rs) {
+  return rs.source_has_wildcards || rs.recursive || takes_records(rs) ||
+         takes_sources_from_list(rs);
+}
+
+/// Whether the run's files go to workers: more than one job and perhaps
+/// more than one file, a program that gives them disks, and a command whose
+/// files can be visited side by side.
 bool visits_on_workers(const RunState& rs) {
-  return rs.jobs > 1 && rs.worker_setup != nullptr &&
-         rs.worker_setup->console != nullptr && ParallelVisits::suits(rs);
+  return rs.jobs > 1 && may_name_many_files(rs) &&
+         rs.worker_setup != nullptr && rs.worker_setup->console != nullptr &&
+         ParallelVisits::suits(rs);
 }
 
 /// The visits for rs's run: on workers when it may have them, else in turn.

@@ -585,6 +585,9 @@ TEST(ParallelRun, StartsWorkersOnlyWhereTheOutcomeCannotDiffer) {
       {{"/e", "pics/*.gif", "-j", "8"}, 0},
       {{"/c", "pics/*.gif", "out/*.*", "-j", "8"}, 0},
       {{"/i", "-", "-j", "8"}, 0},
+      // One file named: nothing to share out.
+      {{"/f", "pics/fire.gif", "gimp", "-j", "8"}, 0},
+      {{"/c", "--in-place", "pics/fire.gif", "--comment", "x", "-j", "8"}, 0},
   };
   for (const WorkersCase& c : cases) {
     std::string shown;

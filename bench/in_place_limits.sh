@@ -3,8 +3,10 @@
 # parts, each line marked "goal met" or "goal missed":
 #
 #   calls  the system calls a file of `picnote -j 1 /c --in-place` over
-#          small GIFs (strace -f -c, the whole run divided by the files),
-#          grouped, and the stat-family calls among them;
+#          small GIFs (strace -f -c), grouped, and the stat-family calls
+#          among them: the whole run divided by the files, and what each
+#          file adds (the run over all the files less the same run over
+#          one, shared among the others), on which the goals are judged;
 #   floor  `picnote -j 0 /c --in-place` over one folder of 20,000 small GIFs
 #          and over 40 folders of 500, against the least atomic replace
 #          (read the file, write a temporary beside it, rename it over the
@@ -333,12 +335,27 @@ printf 'disk: %s is on %s (%s)\n' "$work" "$disk_fs" "$(df -P "$disk_top" | awk 
 
 # ------------------------------------------------------- part 1: the calls
 
+# calls_and_stats FILE: the calls and the stat-family calls of a strace -c
+# summary, as "CALLS STATS".
+calls_and_stats() {
+  awk 'NF >= 5 && $4 ~ /^[0-9]+$/ && $NF != "total" {
+         total += $4
+         if ($NF ~ /^(stat|lstat|fstat|newfstatat|statx|fstatat|fstatat64|stat64|lstat64|fstat64)$/) stats += $4
+       }
+       END { print total + 0, stats + 0 }' "$1"
+}
+
 calls_part() {
-  local top=$disk_top dir=$disk_top/calls
+  local top=$disk_top dir=$disk_top/calls one=$disk_top/calls-one
   make_set "$dir" 1 "$small_count"
+  make_set "$one" 1 1
   echo
   echo "== system calls a file: picnote -j 1 /c --in-place over $small_count small GIFs (strace -f -c, the whole run / files)"
   (cd "$dir" && strace -f -c -o "$top/strace" "$picnote" -j 1 /c --in-place '*.gif' \
+    --comment "$caption" >/dev/null 2>&1) || true
+  # The same run over one file: what the run makes once whatever the
+  # number of files (the program's start, the folder's listing, the end).
+  (cd "$one" && strace -f -c -o "$top/strace-one" "$picnote" -j 1 /c --in-place '*.gif' \
     --comment "$caption" >/dev/null 2>&1) || true
   # Each call into its group; the stat family is every call that stats a
   # name or a descriptor. fcntl is no lock of itself (F_DUPFD too), so it
@@ -377,16 +394,34 @@ calls_part() {
       a = total / files; s = sum["stats"] / files
       # A run that made no calls at all did not run: no goal is met by it.
       ran = total > 0
-      printf "calls a file:  %6.2f   (goal: at most %d) goal %s\n", a, calls_goal, ran && a <= calls_goal ? "met" : "missed"
-      printf "stats a file:  %6.2f   (goal: at most %d) goal %s\n", s, stats_goal, ran && s <= stats_goal ? "met" : "missed"
+      printf "whole run / files: %.2f calls, %.2f stats\n", a, s
     }' "$top/strace")
+  # What each file adds: the run over all the files less the run over one,
+  # shared among the files beyond the first. The goals are judged on it.
+  local all_calls all_stats one_calls one_stats
+  read -r all_calls all_stats < <(calls_and_stats "$top/strace")
+  read -r one_calls one_stats < <(calls_and_stats "$top/strace-one")
+  counts+=$'\n'$(awk -v n="$small_count" -v ac="$all_calls" -v as="$all_stats" \
+    -v oc="$one_calls" -v os="$one_stats" -v calls_goal=$calls_goal -v stats_goal=$stats_goal '
+    BEGIN {
+      # Judged as printed, to the hundredth: the listing of a larger folder
+      # and the heap growing with the run add a few calls over thousands of
+      # files, not a call a file.
+      c = sprintf("%.2f", (ac - oc) / (n - 1)) + 0
+      s = sprintf("%.2f", (as - os) / (n - 1)) + 0
+      # A run that made no calls at all did not run: no goal is met by it.
+      ran = ac > 0 && oc > 0
+      printf "the run itself, once (a run over one file less its file): %d calls, %d stats\n", oc - c, os - s
+      printf "calls a file:  %6.2f   (goal: at most %d) goal %s\n", c, calls_goal, ran && c <= calls_goal ? "met" : "missed"
+      printf "stats a file:  %6.2f   (goal: at most %d) goal %s\n", s, stats_goal, ran && s <= stats_goal ? "met" : "missed"
+    }')
   section="system calls, -j 1, $small_count files"
   local counted
   while IFS= read -r counted; do
     if [[ "$counted" == *"(goal: "* ]]; then goal_line "$counted"; else echo "$counted"; fi
   done <<<"$counts"
   check_set "$dir" '*.gif' ""
-  rm -rf "$dir"
+  rm -rf "$dir" "$one"
 }
 
 # ------------------------------------------------------- part 2: the floor

@@ -5,8 +5,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -30,11 +31,18 @@ std::string small_proc_file(const char* path) {
 /// itself, as the initial user namespace's does.
 bool maps_every_id(const char* path) {
   const std::string text = small_proc_file(path);
-  std::istringstream line(text);
-  std::string inside, outside, count, more;
-  line >> inside >> outside >> count;
-  return inside == "0" && outside == "0" && count == "4294967295" &&
-         !(line >> more);
+  // The words of the map, split at blanks: no stream, whose locale machinery
+  // would add most of a megabyte to the program for three numbers.
+  std::vector<std::string_view> words;
+  const std::string_view blanks = " \t\n";
+  for (std::size_t at = text.find_first_not_of(blanks); at != std::string::npos;
+       at = text.find_first_not_of(blanks, at)) {
+    const std::size_t end = text.find_first_of(blanks, at);
+    words.push_back(std::string_view(text).substr(at, end - at));
+    at = end;
+  }
+  return words.size() == 3 && words[0] == "0" && words[1] == "0" &&
+         words[2] == "4294967295";
 }
 
 bool effective_dac_override() {

@@ -604,16 +604,8 @@ TEST_F(AllOrNothing, ACopyIsClosedBeforeItsPutOnlyWhereTheCloseMayFail) {
     const std::string log = dir.at("strace.log");
     RunOptions options;
     options.dir = dir.path();
-    options.wrapper = {"strace",
-                       "-f",
-                       "-qq",
-                       "-o",
-                       log,
-                       "-E",
-                       "ASAN_OPTIONS=detect_leaks=0",
-                       "-e",
-                       "trace=openat,fcntl,close,renameat2",
-                       "--"};
+    options.wrapper =
+        strace_wrapper(log, {"-e", "trace=openat,fcntl,close,renameat2"});
     const std::vector<std::string> args = {
         "-q", "-j", "1", "/c", "--in-place", "d/a.gif", "--comment", "N"};
     BinaryRun run = run_binary(args, options);
@@ -629,16 +621,8 @@ TEST_F(AllOrNothing, ACopyIsClosedBeforeItsPutOnlyWhereTheCloseMayFail) {
         << dir.read("strace.log");
     // The put fails: the old file stays, and no temporary file.
     dir.write("d/a.gif", kOldGif);
-    options.wrapper = {"strace",
-                       "-f",
-                       "-qq",
-                       "-o",
-                       "/dev/null",
-                       "-E",
-                       "ASAN_OPTIONS=detect_leaks=0",
-                       "-e",
-                       "inject=renameat2:error=EIO",
-                       "--"};
+    options.wrapper =
+        strace_wrapper("/dev/null", {"-e", "inject=renameat2:error=EIO"});
     run = run_binary(args, options);
     EXPECT_EQ(run.exit_status, 1) << describe(run);
     EXPECT_EQ(run.err, "picnote: d/a.gif: write failed: Input/output error\n")

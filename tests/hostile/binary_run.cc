@@ -229,18 +229,18 @@ std::string files_after_the_done_not_old(const TempDir& dir,
   return wrong;
 }
 
+std::vector<std::string> strace_wrapper(const std::string& log,
+                                        const std::vector<std::string>& rules) {
+  std::vector<std::string> wrapper = {
+      "strace", "-f", "-qq", "-o", log, "-E", "ASAN_OPTIONS=detect_leaks=0"};
+  wrapper.insert(wrapper.end(), rules.begin(), rules.end());
+  wrapper.push_back("--");
+  return wrapper;
+}
+
 std::vector<std::string> strace_holding_first_rename() {
-  // LeakSanitizer (the asan build) cannot work under ptrace.
-  return {"strace",
-          "-f",
-          "-qq",
-          "-o",
-          "/dev/null",
-          "-E",
-          "ASAN_OPTIONS=detect_leaks=0",
-          "-e",
-          "inject=renameat2:delay_enter=2000000:when=1",
-          "--"};
+  return strace_wrapper("/dev/null",
+                        {"-e", "inject=renameat2:delay_enter=2000000:when=1"});
 }
 
 std::string describe(const BinaryRun& run) {

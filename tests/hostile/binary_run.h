@@ -80,6 +80,13 @@ std::string files_after_the_done_not_old(const TempDir& dir,
                                          const std::string& new_bytes,
                                          std::size_t& done);
 
+/// A wrapper (RunOptions::wrapper) that runs the binary under strace, with
+/// its threads, writing the trace to log ("/dev/null" when only the rules
+/// matter) and taking rules (such as "-e", "inject=renameat2:error=EIO");
+/// LeakSanitizer, which cannot work under ptrace, is turned off.
+std::vector<std::string> strace_wrapper(const std::string& log,
+                                        const std::vector<std::string>& rules);
+
 /// A wrapper (RunOptions::wrapper) that runs the binary under strace with
 /// the first rename of each of its threads held back two seconds, so that
 /// a test can act while a copy waits to be put in place, however loaded

@@ -286,18 +286,9 @@ TEST(RenamedOver, ANewcomerThatCannotBeSwappedBackIsNotRemoved) {
   options.dir = dir.path();
   // The copy's name is held two seconds once given; the second rename, the
   // swap back, fails.
-  options.wrapper = {"strace",
-                     "-f",
-                     "-qq",
-                     "-o",
-                     "/dev/null",
-                     "-E",
-                     "ASAN_OPTIONS=detect_leaks=0",
-                     "-e",
-                     "inject=linkat:delay_exit=2000000:when=1",
-                     "-e",
-                     "inject=renameat2:error=EIO:when=2",
-                     "--"};
+  options.wrapper = strace_wrapper(
+      "/dev/null", {"-e", "inject=linkat:delay_exit=2000000:when=1", "-e",
+                    "inject=renameat2:error=EIO:when=2"});
   BinaryRun run;
   std::thread runner([&] {
     run = run_binary(
@@ -374,20 +365,9 @@ TEST(SwitchedAfterTheRead, WhatTheNameHoldsAtThePutIsKept) {
     }
     RunOptions options;
     options.dir = dir.path();
-    options.wrapper = {"strace",
-                       "-f",
-                       "-qq",
-                       "-o",
-                       "/dev/null",
-                       "-E",
-                       "ASAN_OPTIONS=detect_leaks=0",
-                       "-P",
-                       "d/a.gif",
-                       "-e",
-                       "trace=openat",
-                       "-e",
-                       "inject=openat:delay_exit=1000000:when=1",
-                       "--"};
+    options.wrapper = strace_wrapper(
+        "/dev/null", {"-P", "d/a.gif", "-e", "trace=openat", "-e",
+                      "inject=openat:delay_exit=1000000:when=1"});
     BinaryRun run;
     std::thread runner([&] {
       run = run_binary(

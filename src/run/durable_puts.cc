@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "platform/durable_batch.h"
 #include "platform/signal_cleanup.h"
@@ -26,13 +28,19 @@ bool holds(const std::vector<dev_t>& devices, dev_t device) {
   return std::find(devices.begin(), devices.end(), device) != devices.end();
 }
 
+/// Files below which a thread more to close a group's descriptors costs
+/// more than it saves.
+constexpr std::size_t kFewestFilesToLetGoOfAThread = 64;
+
 }  // namespace
 
 DurablePuts::DurablePuts(std::atomic<const char*>* places,
-                         std::size_t most_files, std::uint64_t most_bytes)
+                         std::size_t most_files, std::uint64_t most_bytes,
+                         std::size_t let_go_threads)
     : places_(places),
       most_files_(std::max<std::size_t>(most_files, 1)),
-      most_bytes_(most_bytes) {
+      most_bytes_(most_bytes),
+      let_go_threads_(std::max<std::size_t>(let_go_threads, 1)) {
   waiting_.reserve(most_files_);
 }
 
@@ -128,7 +136,31 @@ void DurablePuts::put_in_place(std::vector<FileFailure>& failures) {
 }
 
 void DurablePuts::clear() {
-  for (Waiting& w : waiting_) let_go_of_replacement(w.file);
+  const std::size_t count = waiting_.size();
+  const std::size_t threads = std::clamp<std::size_t>(
+      count / kFewestFilesToLetGoOfAThread, 1, let_go_threads_);
+  const std::size_t share = (count + threads - 1) / threads;
+  const auto let_go_of = [this](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      let_go_of_replacement(waiting_[i].file);
+    }
+  };
+  std::vector<std::thread> helpers;
+  helpers.reserve(threads - 1);
+  for (std::size_t begin = share; begin < count; begin += share) {
+    const std::size_t end = std::min(count, begin + share);
+    try {
+      helpers.emplace_back([&let_go_of, begin, end] {
+        leave_outside_signals_to_other_threads();
+        let_go_of(begin, end);
+      });
+    } catch (const std::system_error&) {
+      // No thread to spare: this one closes them.
+      let_go_of(begin, end);
+    }
+  }
+  let_go_of(0, std::min(share, count));
+  for (std::thread& helper : helpers) helper.join();
   waiting_.clear();
   bytes_ = 0;
 }

@@ -32,8 +32,13 @@ class DurablePuts {
   /// places: most_files places the signal cleanup reads, one a waiting
   /// file, which hold its temporary name until it is put in place. The
   /// group is full at most_files files, or once its bytes reach most_bytes.
+  /// let_go_threads: the threads that close the descriptors of a group put
+  /// in place side by side (the last close of each replaced file frees it,
+  /// the file system's work, which is most of a group's time after its
+  /// flush when its files are small).
   DurablePuts(std::atomic<const char*>* places, std::size_t most_files,
-              std::uint64_t most_bytes = kMostBytes);
+              std::uint64_t most_bytes = kMostBytes,
+              std::size_t let_go_threads = 1);
   /// Whatever still waits is removed: the old files stay.
   ~DurablePuts();
   DurablePuts(const DurablePuts&) = delete;
@@ -68,11 +73,14 @@ class DurablePuts {
   /// Brings each directory's new names to the disk.
   static void sync_directories(const std::vector<const Waiting*>& directories,
                                std::vector<FileFailure>& failures);
+  /// Lets go of every file put in place (or given up), on let_go_threads_
+  /// threads at most, and empties the group.
   void clear();
 
   std::atomic<const char*>* places_;
   std::size_t most_files_;
   std::uint64_t most_bytes_;
+  std::size_t let_go_threads_;
   /// Never reallocated: the places point into its names.
   std::vector<Waiting> waiting_;
   std::uint64_t bytes_ = 0;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "platform/durable_batch.h"
 #include "platform/signal_cleanup.h"
@@ -45,7 +46,14 @@ DurablePuts::DurablePuts(std::atomic<const char*>* places,
 }
 
 DurablePuts::~DurablePuts() {
+  join_letting_go();
   drop();
+}
+
+void DurablePuts::start_writing_out(const WaitingReplacement& file) {
+  if (file.lock_fd >= 0) {
+    sync_file_range(file.lock_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
 }
 
 void DurablePuts::take(WaitingReplacement&& file) {
@@ -82,6 +90,8 @@ std::vector<dev_t> DurablePuts::sync_data(std::vector<FileFailure>& failures) {
 std::vector<const DurablePuts::Waiting*> DurablePuts::rename_all(
     const std::vector<dev_t>& synced, std::vector<FileFailure>& failures) {
   std::vector<const Waiting*> directories;
+  const std::size_t share = early_share();
+  std::size_t handed = 0;
   const CleanupSignalsHeld held;
   for (std::size_t i = 0; i < waiting_.size(); ++i) {
     Waiting& w = waiting_[i];
@@ -94,6 +104,8 @@ std::vector<const DurablePuts::Waiting*> DurablePuts::rename_all(
                          return directory_of(d->file.final_path) == directory;
                        })) {
         directories.push_back(&w);
+      } else {
+        w.early = true;
       }
     } else {
       if (data_safe) {
@@ -110,8 +122,46 @@ std::vector<const DurablePuts::Waiting*> DurablePuts::rename_all(
     }
     // Out of the signal cleanup's list: the name is gone, or the file is.
     places_[i].store(nullptr);
+    // Closing the replaced files (the last close of each frees it) goes on
+    // beside the renames, which wait for nothing of it.
+    if (i + 1 - handed >= share) {
+      let_go_early(handed, i + 1);
+      handed = i + 1;
+    }
   }
   return directories;
+}
+
+std::size_t DurablePuts::early_share() const {
+  if (let_go_threads_ <= 1) return waiting_.size() + 1;
+  const std::size_t share =
+      (waiting_.size() + let_go_threads_ - 1) / let_go_threads_;
+  return std::max(share, kFewestFilesToLetGoOfAThread);
+}
+
+void DurablePuts::let_go_early(std::size_t begin, std::size_t end) {
+  std::vector<WaitingReplacement>& files = handed_.emplace_back();
+  for (std::size_t i = begin; i < end; ++i) {
+    // The place left behind holds no descriptor.
+    if (waiting_[i].early) {
+      files.push_back(std::exchange(waiting_[i].file, WaitingReplacement{}));
+    }
+  }
+  try {
+    letting_go_.emplace_back([&files] {
+      leave_outside_signals_to_other_threads();
+      for (WaitingReplacement& file : files) let_go_of_replacement(file);
+    });
+  } catch (const std::system_error&) {
+    // No thread to spare: this one closes them.
+    for (WaitingReplacement& file : files) let_go_of_replacement(file);
+  }
+}
+
+void DurablePuts::join_letting_go() {
+  for (std::thread& thread : letting_go_) thread.join();
+  letting_go_.clear();
+  handed_.clear();
 }
 
 void DurablePuts::sync_directories(
@@ -130,37 +180,16 @@ void DurablePuts::sync_directories(
 
 void DurablePuts::put_in_place(std::vector<FileFailure>& failures) {
   if (waiting_.empty()) return;
+  // The threads of the group before have had its successor's writing to
+  // end in.
+  join_letting_go();
   const std::vector<dev_t> synced = sync_data(failures);
   sync_directories(rename_all(synced, failures), failures);
   clear();
 }
 
 void DurablePuts::clear() {
-  const std::size_t count = waiting_.size();
-  const std::size_t threads = std::clamp<std::size_t>(
-      count / kFewestFilesToLetGoOfAThread, 1, let_go_threads_);
-  const std::size_t share = (count + threads - 1) / threads;
-  const auto let_go_of = [this](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      let_go_of_replacement(waiting_[i].file);
-    }
-  };
-  std::vector<std::thread> helpers;
-  helpers.reserve(threads - 1);
-  for (std::size_t begin = share; begin < count; begin += share) {
-    const std::size_t end = std::min(count, begin + share);
-    try {
-      helpers.emplace_back([&let_go_of, begin, end] {
-        leave_outside_signals_to_other_threads();
-        let_go_of(begin, end);
-      });
-    } catch (const std::system_error&) {
-      // No thread to spare: this one closes them.
-      let_go_of(begin, end);
-    }
-  }
-  let_go_of(0, std::min(share, count));
-  for (std::thread& helper : helpers) helper.join();
+  for (Waiting& w : waiting_) let_go_of_replacement(w.file);
   waiting_.clear();
   bytes_ = 0;
 }
@@ -169,7 +198,8 @@ void DurablePuts::drop() {
   if (waiting_.empty()) return;
   const CleanupSignalsHeld held;
   for (std::size_t i = 0; i < waiting_.size(); ++i) {
-    drop_replacement(waiting_[i].file);
+    // A file handed to a thread to let go of is in place already.
+    if (!waiting_[i].early) drop_replacement(waiting_[i].file);
     places_[i].store(nullptr);
   }
   waiting_.clear();

@@ -32,8 +32,8 @@ class InOrderPuts {
  public:
   /// Places for batches batches out at once of at most files_in_batch
   /// files; closing is the visits' end, after which no batch is taken.
-  /// Under --sync, a group put in place is let go of on let_go_threads
-  /// threads at most.
+  /// Under --sync, the files of a group put in place are let go of on
+  /// let_go_threads threads beside the putting one (DurablePuts).
   InOrderPuts(std::size_t batches, std::size_t files_in_batch,
               const bool& closing, std::size_t durable_files = 0,
               std::size_t let_go_threads = 1);

@@ -522,6 +522,13 @@ ParallelVisits::Batch* ParallelVisits::take_work() {
 void ParallelVisits::finish_batch(Batch& batch) {
   bool wake_loop = false;
   std::vector<WaitingReplacement> put_files;
+  if (durable_) {
+    for (const KeptOutcome& kept : batch.outcomes) {
+      for (const WaitingReplacement& file : kept.outcome.files_waiting) {
+        DurablePuts::start_writing_out(file);
+      }
+    }
+  }
   {
     std::unique_lock lock(mutex_);
     batch.done = true;

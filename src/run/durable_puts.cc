@@ -29,19 +29,19 @@ bool holds(const std::vector<dev_t>& devices, dev_t device) {
   return std::find(devices.begin(), devices.end(), device) != devices.end();
 }
 
-/// Files below which a thread more to close a group's descriptors costs
-/// more than it saves.
-constexpr std::size_t kFewestFilesToLetGoOfAThread = 64;
+/// The files put in place that a thread beside the renames lets go of: a
+/// thread begins as soon as so many are renamed.
+constexpr std::size_t kFilesToLetGoOfAThread = 64;
 
 }  // namespace
 
 DurablePuts::DurablePuts(std::atomic<const char*>* places,
                          std::size_t most_files, std::uint64_t most_bytes,
-                         std::size_t let_go_threads)
+                         bool let_go_beside)
     : places_(places),
       most_files_(std::max<std::size_t>(most_files, 1)),
       most_bytes_(most_bytes),
-      let_go_threads_(std::max<std::size_t>(let_go_threads, 1)) {
+      let_go_beside_(let_go_beside) {
   waiting_.reserve(most_files_);
 }
 
@@ -133,10 +133,7 @@ std::vector<const DurablePuts::Waiting*> DurablePuts::rename_all(
 }
 
 std::size_t DurablePuts::early_share() const {
-  if (let_go_threads_ <= 1) return waiting_.size() + 1;
-  const std::size_t share =
-      (waiting_.size() + let_go_threads_ - 1) / let_go_threads_;
-  return std::max(share, kFewestFilesToLetGoOfAThread);
+  return let_go_beside_ ? kFilesToLetGoOfAThread : waiting_.size() + 1;
 }
 
 void DurablePuts::let_go_early(std::size_t begin, std::size_t end) {

@@ -34,14 +34,16 @@ class DurablePuts {
   /// places: most_files places the signal cleanup reads, one a waiting
   /// file, which hold its temporary name until it is put in place. The
   /// group is full at most_files files, or once its bytes reach most_bytes.
-  /// let_go_threads: the threads that close the descriptors of the files
-  /// put in place side by side, beside the renames and after them (the
-  /// last close of each replaced file frees it, the file system's work,
-  /// which is most of a group's time after its flush when its files are
-  /// small); with one, the putting thread closes them after the group.
+  /// let_go_beside: threads beside the putting one close the descriptors
+  /// of the files put in place, a share of files each, while the renames
+  /// go on and after them (the last close of each replaced file frees it,
+  /// the file system's work, which is most of a group's time after its
+  /// flush when its files are small: it waits more than it computes, so
+  /// many threads end it sooner); without, the putting thread closes them
+  /// after the group.
   DurablePuts(std::atomic<const char*>* places, std::size_t most_files,
               std::uint64_t most_bytes = kMostBytes,
-              std::size_t let_go_threads = 1);
+              bool let_go_beside = false);
   /// Whatever still waits is removed: the old files stay.
   ~DurablePuts();
   DurablePuts(const DurablePuts&) = delete;
@@ -85,8 +87,8 @@ class DurablePuts {
   /// Brings each directory's new names to the disk.
   static void sync_directories(const std::vector<const Waiting*>& directories,
                                std::vector<FileFailure>& failures);
-  /// The files a thread lets go of while the renames go on; none where the
-  /// group has one thread.
+  /// The files a thread lets go of while the renames go on; more than the
+  /// group where none does.
   std::size_t early_share() const;
   /// Hands the files from begin to end that were put in place and whose
   /// directory another file brings to the disk to a thread of their own
@@ -101,7 +103,7 @@ class DurablePuts {
   std::atomic<const char*>* places_;
   std::size_t most_files_;
   std::uint64_t most_bytes_;
-  std::size_t let_go_threads_;
+  bool let_go_beside_;
   /// The files handed to threads that let go of them, and those threads:
   /// joined as the next group is put in place, and at the end.
   std::deque<std::vector<WaitingReplacement>> handed_;

@@ -143,7 +143,7 @@ TEST(DurablePuts, GroupsLetGoOfOnThreadsCloseEveryDescriptorOnce) {
   std::vector<FileFailure> failures;
   const std::size_t before = open_descriptors();
   {
-    DurablePuts group(places.data(), kFiles, DurablePuts::kMostBytes, 4);
+    DurablePuts group(places.data(), kFiles, DurablePuts::kMostBytes, true);
     for (const std::string round : {"first", "second"}) {
       for (std::size_t i = 0; i < kFiles; ++i) {
         const std::string name = "f" + std::to_string(i) + ".gif";

@@ -9,11 +9,11 @@
 
 InOrderPuts::InOrderPuts(std::size_t batches, std::size_t files_in_batch,
                          const bool& closing, std::size_t durable_files,
-                         std::size_t let_go_threads)
+                         bool let_go_beside)
     : places_(batches, files_in_batch, durable_files), closing_(closing) {
   if (durable_files != 0) {
     group_.emplace(places_.extra(), durable_files, DurablePuts::kMostBytes,
-                   let_go_threads);
+                   let_go_beside);
   }
 }
 

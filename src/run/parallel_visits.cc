@@ -108,7 +108,7 @@ ParallelVisits::ParallelVisits(RunState& rs, RoutedConsole& routed, int workers,
   // One place a file of a batch that may be out (each writes one file at
   // most).
   puts_.emplace(2 * most_out_ + 2, most_files_in_batch_, closing_, group_files,
-                worker_count_);
+                worker_count_ > 1);
   if (watches_names_) puts_->places().show_to_cleanup();
   for (auto& worker : workers_) worker->start();
   loop_route_.emplace(routed_, &loop_output_);

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "platform/durable_batch.h"
 #include "platform/signal_cleanup.h"
@@ -26,18 +29,31 @@ bool holds(const std::vector<dev_t>& devices, dev_t device) {
   return std::find(devices.begin(), devices.end(), device) != devices.end();
 }
 
+/// The files put in place that a thread beside the renames lets go of: a
+/// thread begins as soon as so many are renamed.
+constexpr std::size_t kFilesToLetGoOfAThread = 64;
+
 }  // namespace
 
 DurablePuts::DurablePuts(std::atomic<const char*>* places,
-                         std::size_t most_files, std::uint64_t most_bytes)
+                         std::size_t most_files, std::uint64_t most_bytes,
+                         bool let_go_beside)
     : places_(places),
       most_files_(std::max<std::size_t>(most_files, 1)),
-      most_bytes_(most_bytes) {
+      most_bytes_(most_bytes),
+      let_go_beside_(let_go_beside) {
   waiting_.reserve(most_files_);
 }
 
 DurablePuts::~DurablePuts() {
+  join_letting_go();
   drop();
+}
+
+void DurablePuts::start_writing_out(const WaitingReplacement& file) {
+  if (file.lock_fd >= 0) {
+    sync_file_range(file.lock_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
 }
 
 void DurablePuts::take(WaitingReplacement&& file) {
@@ -74,6 +90,8 @@ std::vector<dev_t> DurablePuts::sync_data(std::vector<FileFailure>& failures) {
 std::vector<const DurablePuts::Waiting*> DurablePuts::rename_all(
     const std::vector<dev_t>& synced, std::vector<FileFailure>& failures) {
   std::vector<const Waiting*> directories;
+  const std::size_t share = early_share();
+  std::size_t handed = 0;
   const CleanupSignalsHeld held;
   for (std::size_t i = 0; i < waiting_.size(); ++i) {
     Waiting& w = waiting_[i];
@@ -86,6 +104,8 @@ std::vector<const DurablePuts::Waiting*> DurablePuts::rename_all(
                          return directory_of(d->file.final_path) == directory;
                        })) {
         directories.push_back(&w);
+      } else {
+        w.early = true;
       }
     } else {
       if (data_safe) {
@@ -102,8 +122,43 @@ std::vector<const DurablePuts::Waiting*> DurablePuts::rename_all(
     }
     // Out of the signal cleanup's list: the name is gone, or the file is.
     places_[i].store(nullptr);
+    // Closing the replaced files (the last close of each frees it) goes on
+    // beside the renames, which wait for nothing of it.
+    if (i + 1 - handed >= share) {
+      let_go_early(handed, i + 1);
+      handed = i + 1;
+    }
   }
   return directories;
+}
+
+std::size_t DurablePuts::early_share() const {
+  return let_go_beside_ ? kFilesToLetGoOfAThread : waiting_.size() + 1;
+}
+
+void DurablePuts::let_go_early(std::size_t begin, std::size_t end) {
+  std::vector<WaitingReplacement>& files = handed_.emplace_back();
+  for (std::size_t i = begin; i < end; ++i) {
+    // The place left behind holds no descriptor.
+    if (waiting_[i].early) {
+      files.push_back(std::exchange(waiting_[i].file, WaitingReplacement{}));
+    }
+  }
+  try {
+    letting_go_.emplace_back([&files] {
+      leave_outside_signals_to_other_threads();
+      for (WaitingReplacement& file : files) let_go_of_replacement(file);
+    });
+  } catch (const std::system_error&) {
+    // No thread to spare: this one closes them.
+    for (WaitingReplacement& file : files) let_go_of_replacement(file);
+  }
+}
+
+void DurablePuts::join_letting_go() {
+  for (std::thread& thread : letting_go_) thread.join();
+  letting_go_.clear();
+  handed_.clear();
 }
 
 void DurablePuts::sync_directories(
@@ -122,6 +177,9 @@ void DurablePuts::sync_directories(
 
 void DurablePuts::put_in_place(std::vector<FileFailure>& failures) {
   if (waiting_.empty()) return;
+  // The threads of the group before have had its successor's writing to
+  // end in.
+  join_letting_go();
   const std::vector<dev_t> synced = sync_data(failures);
   sync_directories(rename_all(synced, failures), failures);
   clear();
@@ -137,7 +195,8 @@ void DurablePuts::drop() {
   if (waiting_.empty()) return;
   const CleanupSignalsHeld held;
   for (std::size_t i = 0; i < waiting_.size(); ++i) {
-    drop_replacement(waiting_[i].file);
+    // A file handed to a thread to let go of is in place already.
+    if (!waiting_[i].early) drop_replacement(waiting_[i].file);
     places_[i].store(nullptr);
   }
   waiting_.clear();

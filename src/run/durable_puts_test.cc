@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstddef>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,17 @@ WaitingReplacement written(const TempDir& dir, const std::string& name,
   file.lock_fd = open(file.temp_path.c_str(), O_RDWR | O_CLOEXEC);
   file.claim_new = claim_new;
   return file;
+}
+
+/// Descriptors the process holds open.
+std::size_t open_descriptors() {
+  std::size_t count = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/self/fd")) {
+    static_cast<void>(entry);
+    ++count;
+  }
+  return count;
 }
 
 struct Places {
@@ -118,6 +131,43 @@ TEST(DurablePuts, ADroppedGroupLeavesTheOldFilesAndNoTemporary) {
   EXPECT_EQ(dir.names().find("b.gif"), std::string::npos) << dir.names();
   EXPECT_EQ(dir.names().find("c.gif"), std::string::npos) << dir.names();
   EXPECT_EQ(places.shown(), std::vector<bool>(4, false));
+}
+
+TEST(DurablePuts, GroupsLetGoOfOnThreadsCloseEveryDescriptorOnce) {
+  // Enough files for the threads to let go of them beside the renames, in
+  // two groups one after the other; one name taken meanwhile.
+  constexpr std::size_t kFiles = 300;
+  constexpr std::size_t kTaken = 150;
+  TempDir dir;
+  std::vector<std::atomic<const char*>> places(kFiles);
+  std::vector<FileFailure> failures;
+  const std::size_t before = open_descriptors();
+  {
+    DurablePuts group(places.data(), kFiles, DurablePuts::kMostBytes, true);
+    for (const std::string round : {"first", "second"}) {
+      for (std::size_t i = 0; i < kFiles; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".gif";
+        if (round == "first") dir.write(name, "old");
+        const bool claim_new = round == "first" && i == kTaken;
+        group.take(
+            written(dir, claim_new ? "taken.gif" : name, round, claim_new));
+      }
+      if (round == "first") dir.write("taken.gif", "another writer's");
+      group.put_in_place(failures);
+      EXPECT_TRUE(group.empty());
+      for (std::size_t i = 0; i < kFiles; ++i) {
+        if (round == "first" && i == kTaken) continue;
+        ASSERT_EQ(dir.read("f" + std::to_string(i) + ".gif"), round) << i;
+      }
+      for (const auto& place : places) ASSERT_EQ(place.load(), nullptr);
+    }
+  }
+  EXPECT_EQ(open_descriptors(), before);
+  EXPECT_EQ(dir.read("taken.gif"), "another writer's");
+  EXPECT_EQ(dir.read("f150.gif"), "second");
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].name, dir.at("taken.gif"));
+  EXPECT_EQ(dir.names().find(".picnote-"), std::string::npos) << dir.names();
 }
 
 }  // namespace

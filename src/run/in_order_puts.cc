@@ -8,9 +8,13 @@
 #include "platform/waiting_replacement.h"
 
 InOrderPuts::InOrderPuts(std::size_t batches, std::size_t files_in_batch,
-                         const bool& closing, std::size_t durable_files)
+                         const bool& closing, std::size_t durable_files,
+                         bool let_go_beside)
     : places_(batches, files_in_batch, durable_files), closing_(closing) {
-  if (durable_files != 0) group_.emplace(places_.extra(), durable_files);
+  if (durable_files != 0) {
+    group_.emplace(places_.extra(), durable_files, DurablePuts::kMostBytes,
+                   let_go_beside);
+  }
 }
 
 void InOrderPuts::put_ready(

@@ -32,8 +32,11 @@ class InOrderPuts {
  public:
   /// Places for batches batches out at once of at most files_in_batch
   /// files; closing is the visits' end, after which no batch is taken.
+  /// Under --sync with let_go_beside, the files of a group put in place
+  /// are let go of on threads beside the putting one (DurablePuts).
   InOrderPuts(std::size_t batches, std::size_t files_in_batch,
-              const bool& closing, std::size_t durable_files = 0);
+              const bool& closing, std::size_t durable_files = 0,
+              bool let_go_beside = false);
 
   WaitingPlaces& places() { return places_; }
 

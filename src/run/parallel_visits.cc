@@ -107,7 +107,8 @@ ParallelVisits::ParallelVisits(RunState& rs, RoutedConsole& routed, int workers,
   }
   // One place a file of a batch that may be out (each writes one file at
   // most).
-  puts_.emplace(2 * most_out_ + 2, most_files_in_batch_, closing_, group_files);
+  puts_.emplace(2 * most_out_ + 2, most_files_in_batch_, closing_, group_files,
+                worker_count_ > 1);
   if (watches_names_) puts_->places().show_to_cleanup();
   for (auto& worker : workers_) worker->start();
   loop_route_.emplace(routed_, &loop_output_);
@@ -521,6 +522,13 @@ ParallelVisits::Batch* ParallelVisits::take_work() {
 void ParallelVisits::finish_batch(Batch& batch) {
   bool wake_loop = false;
   std::vector<WaitingReplacement> put_files;
+  if (durable_) {
+    for (const KeptOutcome& kept : batch.outcomes) {
+      for (const WaitingReplacement& file : kept.outcome.files_waiting) {
+        DurablePuts::start_writing_out(file);
+      }
+    }
+  }
   {
     std::unique_lock lock(mutex_);
     batch.done = true;

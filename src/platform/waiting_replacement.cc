@@ -102,11 +102,7 @@ bool swap_with_old(WaitingReplacement& file, KeptFile& kept) {
   }
   if (holds_old_file(file, temp)) {
     file.in_place = true;
-    if (file.removes_old_at_let_go) {
-      file.old_under_temp_name = true;
-    } else {
-      unlinkat(dir, temp.c_str(), 0);
-    }
+    unlinkat(dir, temp.c_str(), 0);
     return true;
   }
   kept = KeptFile::kChanged;
@@ -155,11 +151,6 @@ void let_go(int& fd, SharedDescriptor& share) {
 
 void let_go_of_descriptors(WaitingReplacement& file) {
   const int error = errno;
-  // The file replaced, checked when it was swapped out: nobody else's.
-  if (file.old_under_temp_name) {
-    unlinkat(file.directory_fd, temp_name_of(file).c_str(), 0);
-    file.old_under_temp_name = false;
-  }
   close_kept(file.lock_fd);
   let_go(file.old_fd, file.old_share);
   let_go(file.directory_fd, file.directory_share);

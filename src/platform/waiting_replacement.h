@@ -92,13 +92,6 @@ struct WaitingReplacement {
   bool in_place = false;
   /// The file that is to take the name.
   FileIdentity new_file;
-  /// Set by a caller that puts many files one after another: the file
-  /// swapped out of the name is left under the temporary name, to be
-  /// removed when the replacement is let go of, off the section that puts.
-  bool removes_old_at_let_go = false;
-  /// The file swapped out waits under the temporary name for the let-go;
-  /// the temporary's path stays with the signal cleanup meanwhile.
-  bool old_under_temp_name = false;
 };
 
 /// The final component of the temporary file's name.
@@ -109,15 +102,12 @@ std::string temp_name_of(const WaitingReplacement& file);
 /// file that was kept (KeptFile::kChanged) or kNone. A file that replaces
 /// one looked at is swapped with the name's file (RENAME_EXCHANGE) and the
 /// file swapped out checked: one that is not the file looked at is swapped
-/// back and kept; the file looked at is removed, at once or (when the
-/// caller asks) at the let-go. The descriptors stay open (let_go_of_replacement
-/// closes them), so that a thread that puts many files in place one after
-/// another leaves their closing to others.
+/// back and kept. The descriptors stay open (let_go_of_replacement closes
+/// them), so that a thread that puts many files in place one after another
+/// leaves their closing to others.
 bool put_replacement_in_place(WaitingReplacement& file, KeptFile& kept);
 
-/// Closes the descriptors of a replacement put in place, after removing
-/// the file it swapped out when that was left for now
-/// (removes_old_at_let_go).
+/// Closes the descriptors of a replacement put in place.
 void let_go_of_replacement(WaitingReplacement& file);
 
 /// Removes the temporary file of a replacement that will not be put in

@@ -2,18 +2,10 @@
 
 #include <atomic>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "platform/signal_cleanup.h"
 #include "platform/waiting_replacement.h"
-
-namespace {
-
-/// How many times a worker looks for its waiting place to empty.
-constexpr int kLooksForEmptyPlace = 1 << 20;
-
-}  // namespace
 
 InOrderPuts::InOrderPuts(std::size_t batches, std::size_t files_in_batch,
                          const bool& closing, std::size_t durable_files)
@@ -72,46 +64,22 @@ void InOrderPuts::keep_put_files(VisitBatch& batch, std::size_t begin,
   for (std::size_t file = begin; file < end; ++file) {
     std::vector<WaitingReplacement>& files =
         batch.outcomes[file].outcome.files_waiting;
-    for (WaitingReplacement& put : files) {
-      PutFile kept{std::move(put), nullptr};
-      if (kept.file.old_under_temp_name) {
-        kept.place = &places_.of(batch.index, file);
-      }
-      put_files_.push_back(std::move(kept));
-    }
+    for (WaitingReplacement& put : files) put_files_.push_back(std::move(put));
     files.clear();
   }
 }
 
-void InOrderPuts::take_put_files(std::vector<PutFile>& files) {
+void InOrderPuts::take_put_files(std::vector<WaitingReplacement>& files) {
   if (files.empty()) {
     files.swap(put_files_);
     return;
   }
-  for (PutFile& put : put_files_) files.push_back(std::move(put));
+  for (WaitingReplacement& put : put_files_) files.push_back(std::move(put));
   put_files_.clear();
 }
 
-void InOrderPuts::let_go_of(std::vector<PutFile>& files) {
-  for (PutFile& put : files) {
-    let_go_of_replacement(put.file);
-    // Only once the replaced file is gone: a signal before removes it.
-    if (put.place != nullptr) put.place->store(nullptr);
-  }
-  files.clear();
-}
-
-void InOrderPuts::take_place(std::size_t batch_index, std::size_t file,
-                             const char* path) {
-  std::atomic<const char*>& place = places_.of(batch_index, file);
-  // Held only by a file put from the batch that had the place before,
-  // whose thread is removing the file it replaced: all but never, and for
-  // a few system calls. The wait is bounded all the same, so that no
-  // place left full by mistake can stop a worker.
-  for (int i = 0; i < kLooksForEmptyPlace && place.load() != nullptr; ++i) {
-    std::this_thread::yield();
-  }
-  place.store(path);
+InOrderPuts::~InOrderPuts() {
+  for (WaitingReplacement& put : put_files_) let_go_of_replacement(put);
 }
 
 void InOrderPuts::take_into_group(VisitBatch& batch) {
@@ -180,20 +148,13 @@ std::size_t InOrderPuts::put_files_of(VisitBatch& batch, bool& failed) {
     bool all_put = true;
     for (WaitingReplacement& file : files) {
       KeptFile kept = KeptFile::kNone;
-      // The file it replaces is removed by whoever lets go of it, outside
-      // this section; the place shows its temporary name until then (a
-      // place holds one file's).
-      file.removes_old_at_let_go = files.size() == 1;
       if (!all_put || !put_replacement_in_place(file, kept)) {
         drop_replacement(file);
         all_put = false;
       }
     }
-    // Out of the signal cleanup's list: the name is gone, or the file is,
-    // unless the replaced file waits under the name.
-    if (files.empty() || !files.front().old_under_temp_name) {
-      place.store(nullptr);
-    }
+    // Out of the signal cleanup's list: the name is gone, or the file is.
+    place.store(nullptr);
     if (!all_put) {
       failed = true;
       return put;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -10,7 +9,6 @@
 #include <vector>
 
 #include "base/file_failure.h"
-#include "platform/waiting_replacement.h"
 #include "run/durable_puts.h"
 #include "run/visit_batch.h"
 #include "run/waiting_places.h"
@@ -38,9 +36,6 @@ class InOrderPuts {
               const bool& closing, std::size_t durable_files = 0);
 
   WaitingPlaces& places() { return places_; }
-  /// Shows path in the place of the file of the batch, once a file put in
-  /// place from an earlier batch has let go of it; called unlocked.
-  void take_place(std::size_t batch_index, std::size_t file, const char* path);
 
   /// Puts in place the files of the batches done, in walk order, on the
   /// calling thread, unlocking lock while it puts. Taking stops at a batch
@@ -67,31 +62,14 @@ class InOrderPuts {
   /// Moves the failures of the groups put in place into failures.
   void take_failures(std::vector<FileFailure>& failures);
 
-  /// A file put in place whose descriptors are still open; the file it
-  /// replaced may wait under its temporary name, shown to the signal
-  /// cleanup by its waiting place (place, null for none) until the file is
-  /// let go of. A batch that takes the place later waits for it to empty
-  /// (take_place).
-  /// (The place holds the path of file's temporary name, whose characters
-  /// stay where they are as the file is moved: no temporary name is short
-  /// enough to be kept within the string itself.)
-  struct PutFile {
-    WaitingReplacement file;
-    std::atomic<const char*>* place = nullptr;
-  };
-
   /// Moves the files put in place whose descriptors are still open into
-  /// files, for the caller to let go of (let_go_of) once it holds the
-  /// run's lock no more: removing and closing the replaced files (the last
-  /// close frees them) is the longest part of a put, and is kept out of the
-  /// section that puts one file after another and of the loop's thread.
-  void take_put_files(std::vector<PutFile>& files);
-  /// Removes the replaced files that wait, closes the descriptors and
-  /// empties their places; called unlocked. files is emptied.
-  static void let_go_of(std::vector<PutFile>& files);
+  /// files, for the caller to let go of once it holds the run's lock no
+  /// more: closing the replaced files (the last close frees them) is the
+  /// longest part of a put, and is kept out of the section that puts one
+  /// file after another and of the loop's thread.
+  void take_put_files(std::vector<WaitingReplacement>& files);
   /// Lets go of the files put in place that nobody took.
-  void let_go_of_untaken() { let_go_of(put_files_); }
-  ~InOrderPuts() { let_go_of(put_files_); }
+  ~InOrderPuts();
   InOrderPuts(const InOrderPuts&) = delete;
   InOrderPuts& operator=(const InOrderPuts&) = delete;
 
@@ -126,5 +104,5 @@ class InOrderPuts {
   std::vector<FileFailure> group_failures_;
   std::vector<FileFailure> failures_;
   /// Files put in place, their descriptors not closed yet.
-  std::vector<PutFile> put_files_;
+  std::vector<WaitingReplacement> put_files_;
 };

@@ -144,9 +144,7 @@ ParallelVisits::~ParallelVisits() {
     }
   }
   // Files written after the end stay where they are not seen: the old
-  // files keep their names. The files put are let go of first, while the
-  // signal cleanup still sees the files they replaced.
-  puts_->let_go_of_untaken();
+  // files keep their names.
   puts_->places().hide_from_cleanup();
   for (auto& entry : entries_) InOrderPuts::drop_written_files(*entry);
   loop_route_.reset();
@@ -360,12 +358,6 @@ void ParallelVisits::tell_finished(std::unique_lock<std::mutex>& lock) {
     if (puts_here) {
       puts_->release();
       puts_->put_ready(entries_, lock);
-      // No worker may finish a batch again to let go of what this put.
-      std::vector<InOrderPuts::PutFile> put_files;
-      puts_->take_put_files(put_files);
-      lock.unlock();
-      InOrderPuts::let_go_of(put_files);
-      lock.lock();
     }
   }
 }
@@ -438,15 +430,11 @@ void ParallelVisits::tell_files(Batch& batch, std::size_t end) {
                                  kept.records_end);
     }
     // Files the loop put in place itself (those of a batch whose file
-    // could not be put) are closed here, the files they replaced removed;
-    // the workers close theirs.
-    if (!kept.outcome.files_waiting.empty()) {
-      for (WaitingReplacement& file : kept.outcome.files_waiting) {
-        let_go_of_replacement(file);
-      }
-      kept.outcome.files_waiting.clear();
-      puts_->places().of(batch.index, i).store(nullptr);
+    // could not be put) are closed here; the workers close theirs.
+    for (WaitingReplacement& file : kept.outcome.files_waiting) {
+      let_go_of_replacement(file);
     }
+    kept.outcome.files_waiting.clear();
   }
   batch.files_told = end;
   if (rs_.progress_line == nullptr) return;
@@ -468,7 +456,6 @@ void ParallelVisits::visit_alone_from(Batch& ended) {
   if (durable_) put_durable_group(lock);
   // What the files after it wrote waits to be put in place: it is given up,
   // and its room with it, since they are visited again.
-  puts_->let_go_of_untaken();
   puts_->places().clear();
   for (auto& entry : entries_) InOrderPuts::drop_written_files(*entry);
   std::deque<std::unique_ptr<Batch>> rest = std::move(entries_);
@@ -533,7 +520,7 @@ ParallelVisits::Batch* ParallelVisits::take_work() {
 
 void ParallelVisits::finish_batch(Batch& batch) {
   bool wake_loop = false;
-  std::vector<InOrderPuts::PutFile> put_files;
+  std::vector<WaitingReplacement> put_files;
   {
     std::unique_lock lock(mutex_);
     batch.done = true;
@@ -551,31 +538,28 @@ void ParallelVisits::finish_batch(Batch& batch) {
     }
     puts_->put_ready(entries_, lock);
     puts_->take_put_files(put_files);
-    wake_loop = loop_should_wake();
+    if (loop_waits_) {
+      // The loop is woken when telling what is done would leave no more
+      // batches out than it waits for.
+      std::size_t tellable = 0;
+      bool needs_loop = false;
+      for (const auto& entry : entries_) {
+        if (!is_tellable(*entry)) break;
+        if (entry->is_batch) ++tellable;
+        // Nothing after a batch that ended the run or whose file was not
+        // put in place moves on until the loop has told it.
+        needs_loop = needs_loop || entry->ends_run || entry->put_failed;
+      }
+      // A worker waiting to write straight through waits for the front to
+      // be told: the loop tells it at once.
+      wake_loop = batches_out_ - tellable <= loop_waits_for_ ||
+                  (tellable > 0 && (sleepers_ > 0 || needs_loop));
+    }
   }
   if (wake_loop) batch_done_.notify_one();
-  // Removed and closed by the worker, after the loop is woken: the loop
-  // tells files and walks on meanwhile.
-  InOrderPuts::let_go_of(put_files);
-}
-
-bool ParallelVisits::loop_should_wake() const {
-  if (!loop_waits_) return false;
-  // The loop is woken when telling what is done would leave no more
-  // batches out than it waits for.
-  std::size_t tellable = 0;
-  bool needs_loop = false;
-  for (const auto& entry : entries_) {
-    if (!is_tellable(*entry)) break;
-    if (entry->is_batch) ++tellable;
-    // Nothing after a batch that ended the run or whose file was not
-    // put in place moves on until the loop has told it.
-    needs_loop = needs_loop || entry->ends_run || entry->put_failed;
-  }
-  // A worker waiting to write straight through waits for the front to
-  // be told: the loop tells it at once.
-  return batches_out_ - tellable <= loop_waits_for_ ||
-         (tellable > 0 && (sleepers_ > 0 || needs_loop));
+  // Closed by the worker, after the loop is woken: the loop tells files
+  // and walks on meanwhile.
+  for (WaitingReplacement& file : put_files) let_go_of_replacement(file);
 }
 
 void ParallelVisits::take_written_file(const Batch& batch,
@@ -586,12 +570,9 @@ void ParallelVisits::take_written_file(const Batch& batch,
   // of the file being visited, whose outcome is not kept yet.
   const std::size_t current = batch.outcomes.size();
   files.push_back(std::move(file));
-  const char* path = files.front().temp_path.c_str();
-  if (files.size() == 1) {
-    puts_->take_place(batch.index, current, path);
-  } else {
-    puts_->places().of(batch.index, current).store(path);
-  }
+  puts_->places()
+      .of(batch.index, current)
+      .store(files.front().temp_path.c_str());
 }
 
 void ParallelVisits::write_through(const Batch& batch,

@@ -145,9 +145,6 @@ class ParallelVisits : public Visits, private BatchSource {
   /// put.
   void tell_group_failures();
 
-  /// Whether a batch done or let go of lets the sleeping loop go on.
-  bool loop_should_wake() const;
-
   /// The workers' side (BatchSource).
   Batch* take_work() override;
   void finish_batch(Batch& batch) override;

@@ -422,7 +422,9 @@ TEST(ReusedInode, IsNotTakenForAFileOfTheRunsOwn) {
     serial.write("d/c.gif", kNewcomer);
     ASSERT_EQ(run_in(serial, args).exit_status, 0);
     bool reused = false;
-    for (int trial = 0; trial < 3 && !reused; ++trial) {
+    // The run itself may take the freed inode for its next copy first: a
+    // trial that loses the race is made again.
+    for (int trial = 0; trial < 10 && !reused; ++trial) {
       TempDir dir;
       dir.write("d/a.gif", kGif);
       // Enough that every worker has some before d/c.gif comes.

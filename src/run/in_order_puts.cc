@@ -1,11 +1,23 @@
 #include "run/in_order_puts.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <vector>
 
 #include "platform/signal_cleanup.h"
 #include "platform/waiting_replacement.h"
+
+std::size_t InOrderPuts::most_files_waiting() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return 512;
+  return std::max<std::size_t>(
+      static_cast<std::size_t>(limit.rlim_cur) / 2 / kDescriptorsOfWaitingFile,
+      1);
+}
 
 InOrderPuts::InOrderPuts(std::size_t batches, std::size_t files_in_batch,
                          const bool& closing, std::size_t durable_files,

@@ -40,6 +40,11 @@ class InOrderPuts {
 
   WaitingPlaces& places() { return places_; }
 
+  /// The files a run that writes may keep waiting at once, open: half the
+  /// descriptors the process may have (each waiting file holds a few), the
+  /// rest for the visits.
+  static std::size_t most_files_waiting();
+
   /// Puts in place the files of the batches done, in walk order, on the
   /// calling thread, unlocking lock while it puts. Taking stops at a batch
   /// not done, at one whose file could not be put in place (held until

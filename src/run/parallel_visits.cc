@@ -1,7 +1,6 @@
 #include "run/parallel_visits.h"
 
 #include <malloc.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <optional>
@@ -27,18 +26,6 @@ constexpr std::size_t kMostFilesInBatch = 64;
 /// The same in a run that writes, where each file a batch wrote waits,
 /// open, until its turn to be put in place.
 constexpr std::size_t kMostFilesWrittenInBatch = 16;
-
-/// The files a run that writes may keep waiting at once, open: half the
-/// descriptors the process may have (each waiting file holds a few), the
-/// rest for the visits.
-std::size_t most_files_waiting() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-    return 512;
-  return std::max<std::size_t>(
-      static_cast<std::size_t>(limit.rlim_cur) / 2 / kDescriptorsOfWaitingFile,
-      1);
-}
 
 RecordingConsole::Face face_of(Console& con) {
   return {con.errors_on_screen(), con.rows(), con.columns()};
@@ -91,7 +78,7 @@ ParallelVisits::ParallelVisits(RunState& rs, RoutedConsole& routed, int workers,
     // Every file written waits open until its turn: the batches out (one
     // more than the window at most), and under --sync the group waiting
     // for the disk, hold no more than the descriptors allow.
-    std::size_t waiting = most_files_waiting();
+    std::size_t waiting = InOrderPuts::most_files_waiting();
     most_out_ = 2 * worker_count_;
     if (durable_) {
       // The batches take what full ones need, half at most; the group the

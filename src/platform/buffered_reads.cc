@@ -109,11 +109,9 @@ bool RealDisk::identify_to_read(std::string_view name, FileIdentity& identity) {
 
 void RealDisk::let_go_of_opened_ahead() {
   if (!opened_ahead_) return;
-  Slot* slot = slot_of(opened_ahead_->handle);
+  const Handle handle = opened_ahead_->handle;
   opened_ahead_.reset();
-  if (slot == nullptr) return;
-  ::close(slot->fd);
-  release(*slot);
+  abandon(handle);
 }
 
 bool RealDisk::identify_open(Handle handle, FileIdentity& identity) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 /// The capital of an ASCII letter a to z; every other byte unchanged. Names,
@@ -7,6 +8,14 @@
 /// above 0x7F match only themselves.
 constexpr char ascii_upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+/// text with its ASCII letters in capitals: the form in which names that
+/// differ only in case are one.
+inline std::string ascii_capitals(std::string_view text) {
+  std::string capitals(text);
+  for (char& c : capitals) c = ascii_upper(c);
+  return capitals;
 }
 
 /// True when a and b differ at most in the case of ASCII letters.

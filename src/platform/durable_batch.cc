@@ -21,13 +21,6 @@ std::string_view final_component(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-/// A name in capitals, as names that differ only in case compare.
-std::string folded(std::string_view name) {
-  std::string capitals(name);
-  for (char& c : capitals) c = ascii_upper(c);
-  return capitals;
-}
-
 /// The directory of a path as open takes it: "." for a bare name.
 std::string directory_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -131,7 +124,7 @@ void DurableBatch::add(int fd, const std::string& temp,
   waiting_.push_back({fd, st.st_dev, temp, final_path});
   bytes_ += static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
   by_path_.emplace(final_path, waiting_.size() - 1);
-  ++by_folded_name_[folded(final_component(final_path))];
+  ++by_folded_name_[ascii_capitals(final_component(final_path))];
   if (waiting_.data() == before && names_.size() + 1 == waiting_.size()) {
     // The names registered stay where they are: only the new one is added.
     names_.push_back(waiting_.back().temp.c_str());
@@ -142,7 +135,7 @@ void DurableBatch::add(int fd, const std::string& temp,
 }
 
 bool DurableBatch::may_hold(std::string_view path) const {
-  return by_folded_name_.count(folded(final_component(path))) != 0;
+  return by_folded_name_.count(ascii_capitals(final_component(path))) != 0;
 }
 
 int DurableBatch::waiting_for(std::string_view path) const {

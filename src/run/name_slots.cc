@@ -59,9 +59,7 @@ bool fill_slot(Console& con, PathText& slot, const NamePartFields& fields,
 }
 
 void to_capitals(PathText& text) {
-  std::string upper(text.view());
-  for (char& c : upper) c = ascii_upper(c);
-  text.assign(upper);
+  text.assign(ascii_capitals(text.view()));
 }
 
 }  // namespace

@@ -158,6 +158,32 @@ std::string name_in(const std::string& folder, int i) {
   return name;
 }
 
+/// The calls of the log that put files in place, a letter each in order
+/// (S syncfs, R a rename, F fsync, D fdatasync), and the new names of the
+/// renames; last_line, when given, gets the line of the last of them.
+std::string put_calls_of(const std::vector<std::string>& log,
+                         std::vector<std::string>& renamed,
+                         std::size_t* last_line = nullptr) {
+  std::vector<std::pair<std::size_t, char>> calls;
+  for (const auto& [name, letter] :
+       std::vector<std::pair<std::string, char>>{{"syncfs", 'S'},
+                                                 {"fsync", 'F'},
+                                                 {"fdatasync", 'D'},
+                                                 {"rename", 'R'},
+                                                 {"renameat", 'R'},
+                                                 {"renameat2", 'R'}}) {
+    for (std::size_t i : calls_of(log, name)) calls.emplace_back(i, letter);
+  }
+  std::sort(calls.begin(), calls.end());
+  std::string letters;
+  for (const auto& [line, letter] : calls) {
+    letters += letter;
+    if (letter == 'R') renamed.push_back(second_quoted(log[line]));
+  }
+  if (last_line != nullptr && !calls.empty()) *last_line = calls.back().first;
+  return letters;
+}
+
 std::string path_in(const std::string& folder, const std::string& name) {
   return folder.empty() ? name : folder + "/" + name;
 }
@@ -211,23 +237,9 @@ TEST(SyncRun, OnWorkersEachGroupIsSyncedRenamedInWalkOrderThenItsFolders) {
     std::vector<std::string> log;
     const BinaryRun run = run_tracing_syncs(dir, c.args, log);
     EXPECT_EQ(run.exit_status, 0) << describe(run);
-    std::vector<std::pair<std::size_t, char>> calls;
-    for (const auto& [name, letter] :
-         std::vector<std::pair<std::string, char>>{{"syncfs", 'S'},
-                                                   {"fsync", 'F'},
-                                                   {"fdatasync", 'D'},
-                                                   {"rename", 'R'},
-                                                   {"renameat", 'R'},
-                                                   {"renameat2", 'R'}}) {
-      for (std::size_t i : calls_of(log, name)) calls.emplace_back(i, letter);
-    }
-    std::sort(calls.begin(), calls.end());
-    std::string letters;
     std::vector<std::string> renamed;
-    for (const auto& [line, letter] : calls) {
-      letters += letter;
-      if (letter == 'R') renamed.push_back(second_quoted(log[line]));
-    }
+    std::size_t last_put = 0;
+    const std::string letters = put_calls_of(log, renamed, &last_put);
     EXPECT_EQ(letters, c.calls);
     // In the order of the walk, which here is the order of the names.
     EXPECT_EQ(renamed, written);
@@ -235,9 +247,9 @@ TEST(SyncRun, OnWorkersEachGroupIsSyncedRenamedInWalkOrderThenItsFolders) {
     for (std::size_t i : calls_of(log, "write")) {
       if (log[i].find("Done.") != std::string::npos) done = i;
     }
-    ASSERT_FALSE(calls.empty());
-    EXPECT_GT(done, calls.back().first) << "\"Done.\" came before the last "
-                                           "call that puts files in place";
+    ASSERT_FALSE(letters.empty());
+    EXPECT_GT(done, last_put) << "\"Done.\" came before the last "
+                                 "call that puts files in place";
     for (const std::string& folder : c.folders) {
       for (int i = 0; i < c.files_a_folder; ++i) {
         const std::string name = name_in(folder, i);
@@ -247,30 +259,6 @@ TEST(SyncRun, OnWorkersEachGroupIsSyncedRenamedInWalkOrderThenItsFolders) {
     unlink(dir.at("trace.log").c_str());
     EXPECT_EQ(dir.names().find(".picnote-"), std::string::npos) << dir.names();
   }
-}
-
-/// The calls of the log that put files in place, a letter each in order
-/// (S syncfs, R a rename, F fsync, D fdatasync), and the new names of the
-/// renames.
-std::string put_calls_of(const std::vector<std::string>& log,
-                         std::vector<std::string>& renamed) {
-  std::vector<std::pair<std::size_t, char>> calls;
-  for (const auto& [name, letter] :
-       std::vector<std::pair<std::string, char>>{{"syncfs", 'S'},
-                                                 {"fsync", 'F'},
-                                                 {"fdatasync", 'D'},
-                                                 {"rename", 'R'},
-                                                 {"renameat", 'R'},
-                                                 {"renameat2", 'R'}}) {
-    for (std::size_t i : calls_of(log, name)) calls.emplace_back(i, letter);
-  }
-  std::sort(calls.begin(), calls.end());
-  std::string letters;
-  for (const auto& [line, letter] : calls) {
-    letters += letter;
-    if (letter == 'R') renamed.push_back(second_quoted(log[line]));
-  }
-  return letters;
 }
 
 TEST(SyncRun, TheGroupsFitTheDescriptorsTheRunMayHoldRaisedWhereAllowed) {
